@@ -1,0 +1,199 @@
+// The type environment: the in-memory form of the user's type definitions.
+//
+// All values are immutable once built. Tagged unions are std::variant; the
+// alternatives keep the order in which they are declared here, because the
+// text forms and some queries depend on it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace kelvarn {
+
+// An error that no part of the compiler handles: the run ends with status 1
+// after "kelvarn: " and the message on standard error.
+struct CompilerError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// Where something was written: file name, line and column (both from 1).
+struct SourcePos {
+  std::string file;
+  std::int64_t line = 1;
+  std::int64_t column = 1;
+  friend bool operator==(const SourcePos&, const SourcePos&) = default;
+};
+
+// The generated methods, in their fixed order.
+enum class TMethodName : int {
+  TMnew, TMgetroot, TMnewset, TMdelete, TMshow, TMread, TMapply, TMget,
+  TMgettag, TMset, TMadd, TMaddlist, TMremove, TMremoveall, TMtlvencode,
+  TMtlvdecode, TMisequal, TMforeach, TMlength, TMmakefile
+};
+inline constexpr int kMethodCount = 20;
+// "TMnew", "TMaddlist", ...
+const std::string& methodName(TMethodName m);
+// Index 0..19 to method; anything else throws CompilerError.
+TMethodName methodFromIndex(std::int64_t ix);
+inline int methodIndex(TMethodName m) { return static_cast<int>(m); }
+
+struct TypeDefBody;
+
+// A user type. `defs` points into the finished environment and lists the
+// bodies of every definition of the name, in environment order; null (or an
+// empty list) means not resolved or not defined.
+struct TypeName {
+  std::string name;
+  const std::vector<const TypeDefBody*>* defs = nullptr;
+};
+// A built-in integer type; bits 8, 16, 32, 64, anything else (0) is plain
+// int / uint.
+struct TypePrimInt {
+  bool isSigned = true;
+  int bits = 0;
+};
+struct TypePrimString {};
+
+using TypeRef = std::variant<TypeName, TypePrimInt, TypePrimString>;
+
+bool operator==(const TypeRef& a, const TypeRef& b);
+
+// The definitions a type reference resolved to (empty for built-in types and
+// unresolved names).
+const std::vector<const TypeDefBody*>& definitionsOf(const TypeRef& t);
+
+struct FieldSpec;
+
+using TagNamingFn = std::function<std::string(const TypeRef&, const std::string&, const std::vector<FieldSpec>&)>;
+using FieldNamingFn = std::function<std::string(std::int64_t, const std::string&)>;
+
+struct TagNaming {
+  TagNamingFn fn;
+};
+struct FieldNaming {
+  FieldNamingFn fn;
+};
+using NamingRule = std::variant<TagNaming, FieldNaming>;
+
+// Tag attributes.
+struct TagSourcePos {
+  SourcePos pos;
+};
+struct TagLiteral {
+  std::string literal;
+};
+struct TagFieldName {
+  std::string name;
+};
+struct TagFieldIx {
+  std::int64_t ix = 0;
+};
+struct TagAttrTLVType {
+  std::int64_t type = 0;
+};
+struct TagBuilder {
+  NamingRule rule;
+};
+struct TagAttrFuncPtr {
+  TypeRef result;
+  std::string name;
+  std::vector<TypeRef> args;
+};
+using TagAttr = std::variant<TagSourcePos, TagLiteral, TagFieldName, TagFieldIx, TagAttrTLVType, TagBuilder,
+                             TagAttrFuncPtr>;
+
+struct TagSpec {
+  std::string name;
+  std::vector<TagAttr> attrs;
+};
+inline bool operator==(const TagSpec& a, const TagSpec& b) { return a.name == b.name; }
+
+// Field attributes.
+struct FieldSourcePos {
+  SourcePos pos;
+  friend bool operator==(const FieldSourcePos&, const FieldSourcePos&) = default;
+};
+struct FieldName {
+  std::string name;
+  friend bool operator==(const FieldName&, const FieldName&) = default;
+};
+struct FieldIx {
+  std::int64_t ix = 0;
+  friend bool operator==(const FieldIx&, const FieldIx&) = default;
+};
+struct FieldAttrPostfix {
+  std::string postfix;
+  friend bool operator==(const FieldAttrPostfix&, const FieldAttrPostfix&) = default;
+};
+using FieldAttr = std::variant<FieldSourcePos, FieldName, FieldIx, FieldAttrPostfix>;
+
+struct FieldSpec {
+  TypeRef type;
+  std::vector<FieldAttr> attrs;
+};
+inline bool operator==(const FieldSpec& a, const FieldSpec& b) { return a.type == b.type; }
+
+// Definition attributes.
+struct TypeDefSourcePos {
+  SourcePos pos;
+};
+struct TypeDefMinSize {
+  std::int64_t size = 0;
+};
+struct TypeDefMaxSize {
+  std::int64_t size = 0;
+};
+// `"push" :-> TMadd`: a user function name paired with a method.
+struct TypeDefMethod {
+  std::string function;
+  TMethodName method = TMethodName::TMnew;
+};
+using TypeDefAttr = std::variant<TypeDefSourcePos, TypeDefMinSize, TypeDefMaxSize, TypeDefMethod>;
+
+using Alternative = std::pair<TagSpec, std::vector<FieldSpec>>;
+
+struct TypeDefNormal {
+  std::vector<Alternative> alternatives;
+  std::vector<TypeDefAttr> attrs;
+};
+struct TypeDefContainer {
+  TagSpec tag;
+  FieldSpec element;
+  std::vector<TypeDefAttr> attrs;
+};
+struct TypeDefBody : std::variant<TypeDefNormal, TypeDefContainer> {
+  using variant::variant;
+  const variant& base() const { return *this; }
+};
+
+struct TypeDefSpec {
+  TypeRef type;
+  TypeDefBody body;
+};
+inline bool operator==(const TypeDefSpec& a, const TypeDefSpec& b) { return a.type == b.type; }
+
+// ---- Text forms (used by the debug listing and the checker messages) ----
+
+// A string in double quotes with the escapes of the listing.
+std::string showString(const std::string& s);
+// "\"file\" (line L, column C)", or "(line L, column C)" without a file name.
+std::string showSourcePos(const SourcePos& p);
+
+std::string show(const TypeRef& t);
+std::string show(const NamingRule& r);
+std::string show(const TagAttr& a);
+std::string show(const TagSpec& t);
+std::string show(const FieldAttr& a);
+std::string show(const FieldSpec& f);
+std::string show(const TypeDefAttr& a);
+std::string show(const TypeDefBody& b);
+std::string show(const TypeDefSpec& d);
+std::string show(TMethodName m);
+
+}  // namespace kelvarn

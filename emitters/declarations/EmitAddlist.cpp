@@ -1,0 +1,7 @@
+#include "emitters/declarations/EmitAddlist.hpp"
+
+namespace kelvarn {
+
+void emitAddlist(Emission&, const TypeRef&) {}
+
+}  // namespace kelvarn

@@ -1,0 +1,7 @@
+#include "emitters/declarations/EmitGet.hpp"
+
+namespace kelvarn {
+
+void emitGet(Emission&, const TypeRef&) {}
+
+}  // namespace kelvarn

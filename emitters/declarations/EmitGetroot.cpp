@@ -1,0 +1,7 @@
+#include "emitters/declarations/EmitGetroot.hpp"
+
+namespace kelvarn {
+
+void emitGetroot(Emission&, const TypeRef&) {}
+
+}  // namespace kelvarn

@@ -1,0 +1,7 @@
+#include "emitters/declarations/EmitNewset.hpp"
+
+namespace kelvarn {
+
+void emitNewset(Emission&, const TypeRef&) {}
+
+}  // namespace kelvarn

@@ -1,0 +1,7 @@
+#include "emitters/declarations/EmitSet.hpp"
+
+namespace kelvarn {
+
+void emitSet(Emission&, const TypeRef&) {}
+
+}  // namespace kelvarn

@@ -1,0 +1,7 @@
+#include "emitters/memory/EmitGCengine_C.hpp"
+
+namespace kelvarn {
+
+void emitGCengine_C(Emission&) {}
+
+}  // namespace kelvarn

@@ -1,0 +1,7 @@
+#include "emitters/memory/EmitGCengine_H.hpp"
+
+namespace kelvarn {
+
+void emitGCengine_H(Emission&) {}
+
+}  // namespace kelvarn

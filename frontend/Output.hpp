@@ -1,0 +1,42 @@
+// Writing the parts of an emission: to standard output, or into an output
+// directory through temporary files that replace the old files only when
+// their content changed.
+#pragma once
+
+#include <fstream>
+#include <memory>
+#include <ostream>
+#include <string>
+
+#include "core/TulvaneEngine.hpp"
+#include "frontend/Options.hpp"
+
+namespace kelvarn {
+
+// Thrown to end the run with a status once its last words are written.
+struct ExitRun {
+  int status;
+};
+
+// Creates a missing output directory, refuses a non-empty one (unless -f,
+// and even then when it holds a subdirectory), and under -f removes its
+// ".tmp" files.
+void checkDirReadiness(const Options& options, std::ostream& out);
+
+// Prints the header line of the part's key, then its text.
+std::string outputFilePartStdout(std::ostream& out, const EmitFilePart& part);
+
+// The file the parts are being appended to: one is open at a time.
+struct CurrentOutputFile {
+  std::string name;  // empty: none open
+  std::unique_ptr<std::ofstream> handle;
+};
+
+// Appends the part to DIR/<file>.tmp; returns DIR/<file>.
+std::string outputFilePartDir(CurrentOutputFile& cell, const std::string& dir, const EmitFilePart& part);
+
+// Replaces `path` by `path`.tmp when their contents differ (or `path` does
+// not exist), otherwise removes the temporary file; notes what it did.
+void checkTimeStampAndRename(const std::string& path, std::ostream& err);
+
+}  // namespace kelvarn

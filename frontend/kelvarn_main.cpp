@@ -1,0 +1,13 @@
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "frontend/Main.hpp"
+
+int main(int argc, char** argv) {
+  std::ios::sync_with_stdio(false);
+  const std::vector<std::string> args(argv, argv + argc);
+  const int status = kelvarn::runMain(args, std::cout, std::cerr);
+  std::cout.flush();
+  return std::cout.fail() ? 1 : status;
+}
