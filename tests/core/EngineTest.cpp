@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include "core/TulvaneEngine.hpp"
+
+namespace kelvarn {
+namespace {
+
+// Runs an emission and returns, per kept part in output order, its key and text.
+std::vector<std::pair<std::string, std::string>> run(const std::function<void(Emission&)>& action) {
+  std::vector<std::pair<std::string, std::string>> out;
+  const EmitterEnv env{};
+  runTulvane(
+      [&out](const EmitFilePart& p) {
+        out.emplace_back(showFilePartKey(p.key), renderEmitItems(p));
+        return p.key.file;
+      },
+      env, action);
+  return out;
+}
+
+using Parts = std::vector<std::pair<std::string, std::string>>;
+
+TEST(Engine, TextOutsidePartsIsDropped) {
+  EXPECT_TRUE(run([](Emission& e) {
+                e.l("int x;");
+                e.c("y");
+              }).empty());
+}
+
+TEST(Engine, FirstPartOfAKeyWins) {
+  auto parts = run([](Emission& e) {
+    e.filepart({"Foo.c", 5100, "TMadd"}, [&] { e.l("first"); });
+    e.filepart({"Foo.c", 5100, "TMadd"}, [&] { e.l("second"); });
+  });
+  EXPECT_EQ(parts, (Parts{{"(\"Foo.c\",5100,\"TMadd\")", "first\n"}}));
+}
+
+TEST(Engine, PartsAreOrderedByBaseExtensionPriorityAndSubKey) {
+  auto parts = run([](Emission& e) {
+    const FilePartKey keys[] = {
+        {"Makefile", 1, ""},  {"Foo.c", 10, "y"},      {"GCapi.h", 1, ""},   {"Foo", 1, ""},
+        {"Foo.c", 10, "x"},   {"Foo.c", 9, "z"},       {"Foo.h", 110, "a"},  {"00PrimInt.c", 1, ""},
+        {"Foo.c", 99999999, ""}, {"Foo.c", 5100, ""},  {"00EnumTags.h", 1, ""}, {"00PrimInt.h", 1, ""},
+        {"", 7, ""},          {".hidden", 1, ""},      {"Foo.c", -3, ""}};
+    for (const auto& k : keys) e.filepart(k, [] {});
+  });
+  std::vector<std::string> keys;
+  for (const auto& p : parts) keys.push_back(p.first);
+  EXPECT_EQ(keys, (std::vector<std::string>{
+                      "(\".hidden\",1,\"\")", "(\"\",7,\"\")", "(\"00EnumTags.h\",1,\"\")",
+                      "(\"00PrimInt.h\",1,\"\")", "(\"00PrimInt.c\",1,\"\")", "(\"Foo.h\",110,\"a\")",
+                      "(\"Foo.c\",-3,\"\")", "(\"Foo.c\",9,\"z\")", "(\"Foo.c\",10,\"x\")", "(\"Foo.c\",10,\"y\")",
+                      "(\"Foo.c\",5100,\"\")", "(\"Foo.c\",99999999,\"\")", "(\"Foo\",1,\"\")",
+                      "(\"GCapi.h\",1,\"\")", "(\"Makefile\",1,\"\")"}));
+}
+
+TEST(Engine, SubKeysCompareByteWiseWithPrefixFirst) {
+  auto parts = run([](Emission& e) {
+    for (const char* k : {"TMnew", "TMaddlist", "TMadd", "\xe9", "Z"}) e.filepart({"F.c", 5100, k}, [] {});
+  });
+  std::vector<std::string> keys;
+  for (const auto& p : parts) keys.push_back(p.first);
+  EXPECT_EQ(keys, (std::vector<std::string>{"(\"F.c\",5100,\"TMadd\")", "(\"F.c\",5100,\"TMaddlist\")",
+                                            "(\"F.c\",5100,\"TMnew\")", "(\"F.c\",5100,\"Z\")",
+                                            "(\"F.c\",5100,\"\\233\")"}));
+}
+
+TEST(Engine, RenderingOfLinesLevelsAndText) {
+  struct Case {
+    const char* name;
+    std::function<void(Emission&)> body;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"braces and indent",
+       [](Emission& e) {
+         e.l("{");
+         e.indent([&] { e.l("x"); });
+         e.l("}");
+       },
+       "{\n\tx\n}\n"},
+      {"empty line keeps its tabs", [](Emission& e) { e.indent([&] { e.indent([&] { e.l(""); }); }); }, "\t\t\n"},
+      {"text before the first line", [](Emission& e) {
+         e.c("a");
+         e.c("b");
+       },
+       "ab\n"},
+      {"c continues l", [](Emission& e) {
+         e.l("int");
+         e.c(" x");
+         e.c(";");
+         e.l("y");
+       },
+       "int x;\ny\n"},
+      {"no items", [](Emission&) {}, ""},
+      {"one empty text", [](Emission& e) { e.c(""); }, "\n"},
+  };
+  for (const auto& tc : cases) {
+    auto parts = run([&](Emission& e) { e.filepart({"F.c", 1, ""}, [&] { tc.body(e); }); });
+    ASSERT_EQ(parts.size(), 1u) << tc.name;
+    EXPECT_EQ(parts[0].second, tc.expected) << tc.name;
+  }
+}
+
+TEST(Engine, NestedPartStartsAtLevelZeroAndFollowsItsOuterPart) {
+  std::vector<FilePartKey> order;
+  Emission e(EmitterEnv{});
+  e.indent([&] {
+    e.filepart({"Z.c", 1, "outer"}, [&] {
+      e.indent([&] {
+        e.l("a");
+        e.filepart({"A.c", 1, "inner"}, [&] { e.l("b"); });
+        e.l("c");
+      });
+    });
+    EXPECT_EQ(e.level(), 1);
+  });
+  auto& parts = e.parts();
+  ASSERT_EQ(parts.size(), 2u);
+  EXPECT_EQ(parts[0].key.subKey, "outer");
+  EXPECT_EQ(renderEmitItems(parts[0]), "\ta\n\tc\n");
+  EXPECT_EQ(parts[1].key.subKey, "inner");
+  EXPECT_EQ(renderEmitItems(parts[1]), "b\n");
+}
+
+TEST(Engine, PartsInsideADroppedPartAreKept) {
+  auto parts = run([](Emission& e) {
+    e.filepart({"F.c", 1, ""}, [&] { e.l("one"); });
+    e.filepart({"F.c", 1, ""}, [&] {
+      e.l("two");
+      e.filepart({"F.c", 2, ""}, [&] { e.l("inner"); });
+    });
+  });
+  EXPECT_EQ(parts, (Parts{{"(\"F.c\",1,\"\")", "one\n"}, {"(\"F.c\",2,\"\")", "inner\n"}}));
+}
+
+TEST(Engine, KeyTextEscapesLikeTheListing) {
+  EXPECT_EQ(showFilePartKey({"Foo.h", 110, "TMadd"}), "(\"Foo.h\",110,\"TMadd\")");
+  EXPECT_EQ(showFilePartKey({"a\"b\\c", -1, std::string("\t\n\x0e" "H\x7f\xc8" "1\x01", 8)}),
+            "(\"a\\\"b\\\\c\",-1,\"\\t\\n\\SO\\&H\\DEL\\200\\&1\\SOH\")");
+  EXPECT_EQ(showFilePartKey({std::string("\0", 1), 0, "\x1f\x0e"}), "(\"\\NUL\",0,\"\\US\\SO\")");
+}
+
+TEST(Engine, ManyPartsSortQuickly) {
+  // 200k parts with distinct and repeated keys: the engine must not compare
+  // parts pairwise while de-duplicating.
+  auto parts = run([](Emission& e) {
+    for (int round = 0; round < 2; ++round)
+      for (int i = 0; i < 100000; ++i)
+        e.filepart({"T" + std::to_string(i % 1000) + ".c", i, "k"}, [&] { e.l("x"); });
+  });
+  EXPECT_EQ(parts.size(), 100000u);
+}
+
+}  // namespace
+}  // namespace kelvarn
