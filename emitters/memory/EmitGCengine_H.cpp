@@ -1,7 +1,14 @@
 #include "emitters/memory/EmitGCengine_H.hpp"
 
+#include "core/FixedText.hpp"
+
+KELVARN_FIXED_TEXT(GCengine_h);
+
 namespace kelvarn {
 
-void emitGCengine_H(Emission&) {}
+// GCengine.h is the same for every input: one part holding the fixed text.
+void emitGCengine_H(Emission& e) {
+  e.filepart(FilePartKey{"GCengine.h", 1, ""}, [&e] { emitFixedText(e, kelvarn_text_GCengine_h); });
+}
 
 }  // namespace kelvarn
