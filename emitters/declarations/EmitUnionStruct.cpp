@@ -15,6 +15,14 @@ namespace {
 
 std::string includeLine(const std::string& header) { return "#include \"" + header + "\""; }
 
+// The sub-key of the include of a field type's header: "include " and the
+// type's name. For a type named "files" that would be the key of the part
+// that includes the owner's own header, and the field's include would be
+// dropped, so that one gets a key of its own, sorting right after it.
+std::string fieldIncludeKey(const std::string& typeName) {
+  return typeName == "files" ? "include files.h" : "include " + typeName;
+}
+
 // The include part of a field's type in the owner's source.
 void emitFieldInclude(Emission& e, const TypeRef& owner, const FieldSpec& field) {
   const std::string file = getFileName(owner, ".c");
@@ -22,7 +30,7 @@ void emitFieldInclude(Emission& e, const TypeRef& owner, const FieldSpec& field)
   emitField(
       e, field, [&](const FieldSpec&) { e.filepart({file, 10, "include int"}, [&] { e.l(header); }); },
       [&](const FieldSpec&) { e.filepart({file, 10, "include string"}, [&] { e.l(header); }); },
-      [&](const FieldSpec& f) { e.filepart({file, 10, "include " + getTypeName(f)}, [&] { e.l(header); }); });
+      [&](const FieldSpec& f) { e.filepart({file, 10, fieldIncludeKey(getTypeName(f))}, [&] { e.l(header); }); });
 }
 
 // One member line of a field: its C type and name, then `arraySuffix`; a

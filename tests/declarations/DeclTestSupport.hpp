@@ -1,0 +1,89 @@
+// Compiles definition text in-process through parser, checks and type
+// environment, and runs the declaration emitters (tag enumeration, type
+// declarations, collector callbacks, Makefile) over the built-in types and
+// the user's types, keeping the ordered parts for inspection.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/TulvaneEngine.hpp"
+#include "core/TulvaneTypeEnvBuild.hpp"
+#include "emitters/declarations/EmitEnumTags.hpp"
+#include "emitters/declarations/EmitGCfunc.hpp"
+#include "emitters/declarations/EmitMakefile.hpp"
+#include "emitters/declarations/EmitUnionStruct.hpp"
+#include "frontend/Checks.hpp"
+#include "frontend/Main.hpp"
+#include "frontend/Naming.hpp"
+#include "frontend/Parser.hpp"
+
+namespace kelvarn::testing {
+
+struct EmittedPart {
+  FilePartKey key;
+  std::string text;
+};
+
+class Emitted {
+ public:
+  std::vector<EmittedPart> parts;  // output order
+
+  // The text of the part with this key, or nothing when there is none.
+  std::optional<std::string> part(const std::string& file, std::int64_t priority, const std::string& subKey) const {
+    for (const auto& p : parts)
+      if (p.key == FilePartKey{file, priority, subKey}) return p.text;
+    return std::nullopt;
+  }
+  // The whole file as the driver writes it.
+  std::string file(const std::string& name) const {
+    std::string out;
+    for (const auto& p : parts)
+      if (p.key.file == name) out += p.text;
+    return out;
+  }
+  // The keys of one file's parts, "priority sub-key", in output order.
+  std::vector<std::string> keys(const std::string& name) const {
+    std::vector<std::string> out;
+    for (const auto& p : parts)
+      if (p.key.file == name) out.push_back(std::to_string(p.key.priority) + " " + p.key.subKey);
+    return out;
+  }
+  bool hasFile(const std::string& name) const {
+    for (const auto& p : parts)
+      if (p.key.file == name) return true;
+    return false;
+  }
+};
+
+// The declaration emitters, in the order of the emitter table.
+inline void emitDeclarationParts(Emission& e, const TypeRef& t) {
+  emitEnumTags(e, t);
+  emitUnionStruct(e, t);
+  emitGCfunc(e, t);
+  emitMakefile(e, t);
+}
+
+inline Emitted emitDefinitions(const std::string& text) {
+  const auto stmts = lightuserParser(text, "types.kv");
+  std::ostringstream messages;
+  const auto [emitterEnv, rules] = extractNamings(Options{}, stmts);
+  const auto env = buildTypeEnv(rules, checkDefinitions(stmts, messages));
+  Emitted out;
+  runTulvane(
+      [&out](const EmitFilePart& p) {
+        out.parts.push_back({p.key, renderEmitItems(p)});
+        return std::string();
+      },
+      emitterEnv,
+      [&](Emission& e) {
+        for (const auto& def : builtinDeclarations()) emitDeclarationParts(e, def.type);
+        for (const auto& def : env->defs) emitDeclarationParts(e, def.type);
+      });
+  return out;
+}
+
+}  // namespace kelvarn::testing
