@@ -47,6 +47,29 @@ void emitPrototypePart(Emission& e, const Action& ret, const FunctionNameParts& 
   });
 }
 
+// The first two lines of a definition: the return type alone, then the name
+// with the typed parameter list.
+void emitDefinitionHead(Emission& e, const Action& ret, const FunctionNameParts& name,
+                        const std::vector<Param>& params) {
+  e.l("");
+  ret();
+  e.l("");
+  e.emitFunName(name);
+  emitArgListWithTypGCcontext(e, params);
+}
+
+// A weak declaration of the function under the name prefix + name.
+void emitWeakDecl(Emission& e, const Action& ret, const FunctionNameParts& name, const std::vector<Param>& params,
+                  const char* prefix) {
+  e.l("");
+  ret();
+  e.c(prefix);
+  e.emitFunName(name);
+  emitArgListWithTypGCcontext(e, params);
+  e.c(" __attribute__ ((weak));");
+  e.l("");
+}
+
 }  // namespace
 
 void emitFunDeclGCcontext(Emission& e, const Action& ret, const FunctionNameParts& name,
@@ -54,11 +77,7 @@ void emitFunDeclGCcontext(Emission& e, const Action& ret, const FunctionNamePart
   const std::string key = methodKey(name);
   emitPrototypePart(e, ret, name, params, key);
   e.filepart(FilePartKey{getFileName(name.type, ".c"), 5100, key}, [&] {
-    e.l("");
-    ret();
-    e.l("");
-    e.emitFunName(name);
-    emitArgListWithTypGCcontext(e, params);
+    emitDefinitionHead(e, ret, name, params);
     body();
   });
 }
@@ -68,27 +87,11 @@ void emitFunDeclGCcontextWeakNaming(Emission& e, const Action& ret, const Functi
   const std::string key = methodKey(name);
   emitPrototypePart(e, ret, name, params, key);
   e.filepart(FilePartKey{getFileName(name.type, ".c"), 5000, key}, [&] {
-    e.l("");
-    ret();
-    e.c(" ");
-    e.emitFunName(name);
-    emitArgListWithTypGCcontext(e, params);
-    e.c(" __attribute__ ((weak));");
-    e.l("");
-    e.l("");
-    ret();
-    e.c(" orig");
-    e.emitFunName(name);
-    emitArgListWithTypGCcontext(e, params);
-    e.c(" __attribute__ ((weak));");
-    e.l("");
+    emitWeakDecl(e, ret, name, params, " ");
+    emitWeakDecl(e, ret, name, params, " orig");
   });
   e.filepart(FilePartKey{getFileName(name.type, ".c"), 5100, key}, [&] {
-    e.l("");
-    ret();
-    e.l("");
-    e.emitFunName(name);
-    emitArgListWithTypGCcontext(e, params);
+    emitDefinitionHead(e, ret, name, params);
     e.l("{");
     e.indent([&] {
       e.l("return orig");
