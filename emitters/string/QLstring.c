@@ -1,0 +1,689 @@
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/uio.h>
+#include "QLstring.h"
+#include "GCengine.h"
+#include "00PrimInt.h"
+#define QLSTRING_SIZE (128)
+#define QLSTRING_BUFF_SIZE (QLSTRING_SIZE - sizeof(void*) - sizeof(int))
+/*
+ * A string is a chain of chunks; its bytes are the first `length' bytes of
+ * each chunk's buff, in chain order, without terminator.
+ */
+struct QLstring {
+        struct QLstring* next;
+        int length;
+        char buff[QLSTRING_BUFF_SIZE];
+};
+static struct QLstring *
+QLstring_alloc(struct GC_context *cx)
+{
+        return GC_alloc_young(cx, 1 /*QLstring*/, sizeof(struct QLstring));
+}
+struct QLstring*
+QLstring_new(struct GC_context* cx)
+{
+        struct QLstring* qls;
+
+        qls = QLstring_alloc(cx);
+        qls->next = NULL;
+        qls->length = 0;
+        return qls;
+}
+struct QLstring*
+QLstring_new_from_chararray(struct GC_context* cx, const char* buff, SSIZE_T bufflen)
+{
+        struct QLstring* retval;
+        struct QLstring* qls_p;
+        const char* buff_p;
+        SSIZE_T restlen;
+
+        retval = QLstring_alloc(cx);
+        qls_p = retval;
+        buff_p = buff;
+        restlen = bufflen < 0 ? 0 : bufflen;
+        for (;;) {
+                if (restlen <= (SSIZE_T)QLSTRING_BUFF_SIZE) {
+                        qls_p->next = NULL;
+                        qls_p->length = (int)restlen;
+                        if (restlen > 0) {
+                                memcpy(qls_p->buff, buff_p, (size_t)restlen);
+                        }
+                        break;
+                }
+                qls_p->next = QLstring_alloc(cx);
+                qls_p->length = (int)QLSTRING_BUFF_SIZE;
+                memcpy(qls_p->buff, buff_p, QLSTRING_BUFF_SIZE);
+                buff_p += QLSTRING_BUFF_SIZE;
+                qls_p = qls_p->next;
+                restlen -= (SSIZE_T)QLSTRING_BUFF_SIZE;
+        }
+        return retval;
+}
+struct QLstring*
+QLstring_new_from_cstring(struct GC_context* cx, const char* buff)
+{
+        return QLstring_new_from_chararray(cx, buff, (SSIZE_T)strlen(buff));
+}
+struct QLstring*
+QLstring_clone(struct GC_context* cx, const struct QLstring* src)
+{
+        struct QLstring* retval;
+        struct QLstring* dst_p;
+        const struct QLstring* src_p;
+
+        retval = QLstring_alloc(cx);
+        dst_p = retval;
+        src_p = src;
+        for (;;) {
+                *dst_p = *src_p;
+                if (dst_p->next == NULL) {
+                        break;
+                }
+                dst_p->next = QLstring_alloc(cx);
+                dst_p = dst_p->next;
+                src_p = src_p->next;
+        }
+        return retval;
+}
+SSIZE_T
+QLstring_length(struct GC_context* cx __attribute__((unused)), const struct QLstring* qls)
+{
+        SSIZE_T retval;
+        const struct QLstring* p;
+
+        retval = qls->length;
+        for (p = qls; p->next != NULL; p = p->next) {
+                retval += p->next->length;
+        }
+        return retval;
+}
+SSIZE_T
+QLstring_to_chararray(struct GC_context* cx __attribute__((unused)),
+                      const struct QLstring* qls, char* buff, SSIZE_T bufflen)
+{
+        const struct QLstring* qls_p;
+        int length;
+        SSIZE_T retval;
+        int flag;
+
+        qls_p = qls;
+        retval = 0;
+        flag = (bufflen <= 0);  /* an empty buffer is full from the start */
+        for (;;) {
+                length = qls_p->length;
+                if (flag == 0) {
+                        if ((SSIZE_T)length >= bufflen - retval) {
+                                memcpy(buff + retval, qls_p->buff, (size_t)(bufflen - retval));
+                                flag = 1;
+                        } else {
+                                memcpy(buff + retval, qls_p->buff, (size_t)length);
+                        }
+                }
+                retval += length;
+                if (qls_p->next == NULL) {
+                        break;
+                }
+                qls_p = qls_p->next;
+        }
+        return retval;
+}
+SSIZE_T
+QLstring_to_cstring(struct GC_context* cx __attribute__((unused)),
+                    const struct QLstring* qls, char* buff, SSIZE_T bufflen)
+{
+        SSIZE_T retval;
+
+        if (bufflen <= 0) {
+                /* no room even for the terminator: write nothing */
+                return QLstring_length(cx, qls);
+        }
+        /* the bytes that fit before the terminator, then the terminator */
+        retval = QLstring_to_chararray(cx, qls, buff, bufflen - 1);
+        buff[retval < bufflen - 1 ? retval : bufflen - 1] = '\0';
+        return retval;
+}
+int QLstring_set_from_cstring(struct GC_context* cx, struct QLstring* qls, char* buff)
+{
+        struct QLstring* qls_p;
+        char* buff_p;
+        SSIZE_T restlen;
+
+        restlen = (SSIZE_T)strlen(buff);
+        qls_p = qls;
+        buff_p = buff;
+        for (;;) {
+                if (restlen <= (SSIZE_T)QLSTRING_BUFF_SIZE) {
+                        qls_p->next = NULL; /* XXX free the qls_p->next */
+                        qls_p->length = (int)restlen;
+                        memcpy(qls_p->buff, buff_p, (size_t)restlen);
+                        break;
+                }
+                if (qls_p->next == NULL) {
+                        qls_p->next = QLstring_alloc(cx);
+                        GC_add_card(cx, qls_p, qls_p->next);
+                        qls_p->next->next = NULL;
+                }
+                qls_p->length = (int)QLSTRING_BUFF_SIZE;
+                memcpy(qls_p->buff, buff_p, QLSTRING_BUFF_SIZE);
+                buff_p += QLSTRING_BUFF_SIZE;
+                restlen -= (SSIZE_T)QLSTRING_BUFF_SIZE;
+                qls_p = qls_p->next;
+        }
+        return 0;
+}
+struct QLstring*
+QLstring_add_QLstring(struct GC_context* cx, struct QLstring* lhs, struct QLstring* rhs)
+{
+        struct QLstring* p;
+        const struct QLstring* q;
+
+        for (p = lhs; p->next != NULL; p = p->next) {
+        }
+        /*
+         * A chain that shares a chunk with the chain of lhs ends in the same
+         * last chunk; linking it would close a loop, so a copy goes in instead.
+         */
+        for (q = rhs; q != NULL && q->next != NULL; q = q->next) {
+        }
+        if (q == p) {
+                rhs = QLstring_clone(cx, rhs);
+        }
+        p->next = rhs;
+        GC_add_card(cx, p, p->next);
+        return lhs;
+}
+struct QLstring*
+QLstring_add_chararray(struct GC_context* cx, struct QLstring* lhs, const char* buff, SSIZE_T bufflen)
+{
+        struct QLstring* p;
+        SSIZE_T first_len;
+
+        if (bufflen <= 0) {
+                return lhs;
+        }
+        for (p = lhs; p->next != NULL; p = p->next) {
+        }
+        first_len = (SSIZE_T)QLSTRING_BUFF_SIZE - p->length;
+        if (bufflen <= first_len) {
+                memcpy(p->buff + p->length, buff, (size_t)bufflen);
+                p->length += (int)bufflen;
+        } else {
+                memcpy(p->buff + p->length, buff, (size_t)first_len);
+                p->next = QLstring_new_from_chararray(cx, buff + first_len, bufflen - first_len);
+                p->length = (int)QLSTRING_BUFF_SIZE;
+                GC_add_card(cx, p, p->next);
+        }
+        return lhs;
+}
+struct QLstring*
+QLstring_add_cstring(struct GC_context* cx, struct QLstring* lhs, const char* buff)
+{
+        return QLstring_add_chararray(cx, lhs, buff, (SSIZE_T)strlen(buff));
+}
+SSIZE_T
+QLstring_write(struct GC_context* cx __attribute__((unused)),
+               const struct QLstring* qls, int startpos, int fd, SSIZE_T s)
+{
+        struct iovec vector[1024];
+        const int vector_max = (int)(sizeof(vector) / sizeof(vector[0]));
+        const struct QLstring* qls_p;
+        SSIZE_T passed;
+        SSIZE_T total;
+        int offset;
+        int n;
+
+        if (startpos < 0) {
+                return -1;
+        }
+        if (s < 0) {
+                s = 0;
+        }
+        passed = 0;
+        for (qls_p = qls; passed + qls_p->length <= startpos; qls_p = qls_p->next) {
+                if (qls_p->next == NULL) {
+                        return 0;
+                }
+                passed += qls_p->length;
+        }
+        offset = (int)(startpos - passed);
+        vector[0].iov_base = (void *)(qls_p->buff + offset);
+        vector[0].iov_len = (size_t)(qls_p->length - offset);
+        total = qls_p->length - offset;
+        n = 1;
+        for (qls_p = qls_p->next; total < s && qls_p != NULL && n < vector_max; qls_p = qls_p->next) {
+                vector[n].iov_base = (void *)qls_p->buff;
+                vector[n].iov_len = (size_t)qls_p->length;
+                total += qls_p->length;
+                n++;
+        }
+        if (total > s) {
+                vector[n - 1].iov_len -= (size_t)(total - s);
+        }
+        return writev(fd, vector, n);
+}
+struct QLstring*
+QLstring_tlvencode(struct GC_context* cx, const struct QLstring* x, unsigned int * length)
+{
+        struct QLstring* retval;
+        unsigned int l;
+
+        l = (unsigned int)QLstring_length(cx, x);
+        *length = 4 + l;
+        retval = QLstring_new(cx);
+        QLstring_add_QLstring(cx, retval, uint32_tlvencode(cx, *length, NULL));
+        QLstring_add_QLstring(cx, retval, QLstring_clone(cx, x));
+        return retval;
+}
+unsigned int
+QLstring_tlvdecode(struct GC_context *cx, const char *str, struct QLstring **x)
+{
+        unsigned long length;
+
+        uint32_tlvdecode(cx, str, &length);
+        *x = QLstring_new_from_chararray(cx, str + 4, (SSIZE_T)length - 4);
+        return (unsigned int)length;
+}
+struct QLstring*
+QLstring_show(struct GC_context* cx, const struct QLstring* x)
+{
+#define CTBL_GEN(x) {sizeof(x)-1, (x)}
+        static struct {
+                int len;
+                char* ch;
+        } ctbl[256] = {
+                /* 0 - 017 */
+                CTBL_GEN("\\0"),
+                CTBL_GEN("\\001"),
+                CTBL_GEN("\\002"),
+                CTBL_GEN("\\003"),
+                CTBL_GEN("\\004"),
+                CTBL_GEN("\\005"),
+                CTBL_GEN("\\006"),
+                CTBL_GEN("\\a"),
+                CTBL_GEN("\\b"),
+                CTBL_GEN("\\t"),
+                CTBL_GEN("\\n"),
+                CTBL_GEN("\\v"),
+                CTBL_GEN("\\f"),
+                CTBL_GEN("\\r"),
+                CTBL_GEN("\\016"),
+                CTBL_GEN("\\017"),
+                /* 020 - 037 */
+                CTBL_GEN("\\020"),
+                CTBL_GEN("\\021"),
+                CTBL_GEN("\\022"),
+                CTBL_GEN("\\023"),
+                CTBL_GEN("\\024"),
+                CTBL_GEN("\\025"),
+                CTBL_GEN("\\026"),
+                CTBL_GEN("\\027"),
+                CTBL_GEN("\\030"),
+                CTBL_GEN("\\031"),
+                CTBL_GEN("\\032"),
+                CTBL_GEN("\\033"),
+                CTBL_GEN("\\034"),
+                CTBL_GEN("\\035"),
+                CTBL_GEN("\\036"),
+                CTBL_GEN("\\037"),
+                /* 040 - 057 */
+                CTBL_GEN(" "),
+                CTBL_GEN("!"),
+                CTBL_GEN("\\\""),
+                CTBL_GEN("#"),
+                CTBL_GEN("$"),
+                CTBL_GEN("%"),
+                CTBL_GEN("&"),
+                CTBL_GEN("'"),
+                CTBL_GEN("("),
+                CTBL_GEN(")"),
+                CTBL_GEN("*"),
+                CTBL_GEN("+"),
+                CTBL_GEN(","),
+                CTBL_GEN("-"),
+                CTBL_GEN("."),
+                CTBL_GEN("/"),
+                /* 060 - 077 */
+                CTBL_GEN("0"),
+                CTBL_GEN("1"),
+                CTBL_GEN("2"),
+                CTBL_GEN("3"),
+                CTBL_GEN("4"),
+                CTBL_GEN("5"),
+                CTBL_GEN("6"),
+                CTBL_GEN("7"),
+                CTBL_GEN("8"),
+                CTBL_GEN("9"),
+                CTBL_GEN(":"),
+                CTBL_GEN(";"),
+                CTBL_GEN("<"),
+                CTBL_GEN("="),
+                CTBL_GEN(">"),
+                CTBL_GEN("?"),
+                /* 100 - 117 */
+                CTBL_GEN("@"),
+                CTBL_GEN("A"),
+                CTBL_GEN("B"),
+                CTBL_GEN("C"),
+                CTBL_GEN("D"),
+                CTBL_GEN("E"),
+                CTBL_GEN("F"),
+                CTBL_GEN("G"),
+                CTBL_GEN("H"),
+                CTBL_GEN("I"),
+                CTBL_GEN("J"),
+                CTBL_GEN("K"),
+                CTBL_GEN("L"),
+                CTBL_GEN("M"),
+                CTBL_GEN("N"),
+                CTBL_GEN("O"),
+                /* 120 - 137 */
+                CTBL_GEN("P"),
+                CTBL_GEN("Q"),
+                CTBL_GEN("R"),
+                CTBL_GEN("S"),
+                CTBL_GEN("T"),
+                CTBL_GEN("U"),
+                CTBL_GEN("V"),
+                CTBL_GEN("W"),
+                CTBL_GEN("X"),
+                CTBL_GEN("Y"),
+                CTBL_GEN("Z"),
+                CTBL_GEN("["),
+                CTBL_GEN("\\\\"),
+                CTBL_GEN("]"),
+                CTBL_GEN("^"),
+                CTBL_GEN("_"),
+                /* 140 - 157 */
+                CTBL_GEN("`"),
+                CTBL_GEN("a"),
+                CTBL_GEN("b"),
+                CTBL_GEN("c"),
+                CTBL_GEN("d"),
+                CTBL_GEN("e"),
+                CTBL_GEN("f"),
+                CTBL_GEN("g"),
+                CTBL_GEN("h"),
+                CTBL_GEN("i"),
+                CTBL_GEN("j"),
+                CTBL_GEN("k"),
+                CTBL_GEN("l"),
+                CTBL_GEN("m"),
+                CTBL_GEN("n"),
+                CTBL_GEN("o"),
+                /* 160 - 177 */
+                CTBL_GEN("p"),
+                CTBL_GEN("q"),
+                CTBL_GEN("r"),
+                CTBL_GEN("s"),
+                CTBL_GEN("t"),
+                CTBL_GEN("u"),
+                CTBL_GEN("v"),
+                CTBL_GEN("w"),
+                CTBL_GEN("x"),
+                CTBL_GEN("y"),
+                CTBL_GEN("z"),
+                CTBL_GEN("{"),
+                CTBL_GEN("|"),
+                CTBL_GEN("}"),
+                CTBL_GEN("~"),
+                CTBL_GEN("\\177"),
+                /* 200 - 217 */
+                CTBL_GEN("\\200"),
+                CTBL_GEN("\\201"),
+                CTBL_GEN("\\202"),
+                CTBL_GEN("\\203"),
+                CTBL_GEN("\\204"),
+                CTBL_GEN("\\205"),
+                CTBL_GEN("\\206"),
+                CTBL_GEN("\\207"),
+                CTBL_GEN("\\210"),
+                CTBL_GEN("\\211"),
+                CTBL_GEN("\\212"),
+                CTBL_GEN("\\213"),
+                CTBL_GEN("\\214"),
+                CTBL_GEN("\\215"),
+                CTBL_GEN("\\216"),
+                CTBL_GEN("\\217"),
+                /* 220 - 237 */
+                CTBL_GEN("\\220"),
+                CTBL_GEN("\\221"),
+                CTBL_GEN("\\222"),
+                CTBL_GEN("\\223"),
+                CTBL_GEN("\\224"),
+                CTBL_GEN("\\225"),
+                CTBL_GEN("\\226"),
+                CTBL_GEN("\\227"),
+                CTBL_GEN("\\230"),
+                CTBL_GEN("\\231"),
+                CTBL_GEN("\\232"),
+                CTBL_GEN("\\233"),
+                CTBL_GEN("\\234"),
+                CTBL_GEN("\\235"),
+                CTBL_GEN("\\236"),
+                CTBL_GEN("\\237"),
+                /* 240 - 257 */
+                CTBL_GEN("\\240"),
+                CTBL_GEN("\\241"),
+                CTBL_GEN("\\242"),
+                CTBL_GEN("\\243"),
+                CTBL_GEN("\\244"),
+                CTBL_GEN("\\245"),
+                CTBL_GEN("\\246"),
+                CTBL_GEN("\\247"),
+                CTBL_GEN("\\250"),
+                CTBL_GEN("\\251"),
+                CTBL_GEN("\\252"),
+                CTBL_GEN("\\253"),
+                CTBL_GEN("\\254"),
+                CTBL_GEN("\\255"),
+                CTBL_GEN("\\256"),
+                CTBL_GEN("\\257"),
+                /* 260 - 277 */
+                CTBL_GEN("\\260"),
+                CTBL_GEN("\\261"),
+                CTBL_GEN("\\262"),
+                CTBL_GEN("\\263"),
+                CTBL_GEN("\\264"),
+                CTBL_GEN("\\265"),
+                CTBL_GEN("\\266"),
+                CTBL_GEN("\\267"),
+                CTBL_GEN("\\270"),
+                CTBL_GEN("\\271"),
+                CTBL_GEN("\\272"),
+                CTBL_GEN("\\273"),
+                CTBL_GEN("\\274"),
+                CTBL_GEN("\\275"),
+                CTBL_GEN("\\276"),
+                CTBL_GEN("\\277"),
+                /* 300 - 317 */
+                CTBL_GEN("\\300"),
+                CTBL_GEN("\\301"),
+                CTBL_GEN("\\302"),
+                CTBL_GEN("\\303"),
+                CTBL_GEN("\\304"),
+                CTBL_GEN("\\305"),
+                CTBL_GEN("\\306"),
+                CTBL_GEN("\\307"),
+                CTBL_GEN("\\310"),
+                CTBL_GEN("\\311"),
+                CTBL_GEN("\\312"),
+                CTBL_GEN("\\313"),
+                CTBL_GEN("\\314"),
+                CTBL_GEN("\\315"),
+                CTBL_GEN("\\316"),
+                CTBL_GEN("\\317"),
+                /* 320 - 337 */
+                CTBL_GEN("\\320"),
+                CTBL_GEN("\\321"),
+                CTBL_GEN("\\322"),
+                CTBL_GEN("\\323"),
+                CTBL_GEN("\\324"),
+                CTBL_GEN("\\325"),
+                CTBL_GEN("\\326"),
+                CTBL_GEN("\\327"),
+                CTBL_GEN("\\330"),
+                CTBL_GEN("\\331"),
+                CTBL_GEN("\\332"),
+                CTBL_GEN("\\333"),
+                CTBL_GEN("\\334"),
+                CTBL_GEN("\\335"),
+                CTBL_GEN("\\336"),
+                CTBL_GEN("\\337"),
+                /* 340 - 357 */
+                CTBL_GEN("\\340"),
+                CTBL_GEN("\\341"),
+                CTBL_GEN("\\342"),
+                CTBL_GEN("\\343"),
+                CTBL_GEN("\\344"),
+                CTBL_GEN("\\345"),
+                CTBL_GEN("\\346"),
+                CTBL_GEN("\\347"),
+                CTBL_GEN("\\350"),
+                CTBL_GEN("\\351"),
+                CTBL_GEN("\\352"),
+                CTBL_GEN("\\353"),
+                CTBL_GEN("\\354"),
+                CTBL_GEN("\\355"),
+                CTBL_GEN("\\356"),
+                CTBL_GEN("\\357"),
+                /* 360 - 377 */
+                CTBL_GEN("\\360"),
+                CTBL_GEN("\\361"),
+                CTBL_GEN("\\362"),
+                CTBL_GEN("\\363"),
+                CTBL_GEN("\\364"),
+                CTBL_GEN("\\365"),
+                CTBL_GEN("\\366"),
+                CTBL_GEN("\\367"),
+                CTBL_GEN("\\370"),
+                CTBL_GEN("\\371"),
+                CTBL_GEN("\\372"),
+                CTBL_GEN("\\373"),
+                CTBL_GEN("\\374"),
+                CTBL_GEN("\\375"),
+                CTBL_GEN("\\376"),
+                CTBL_GEN("\\377"),
+        };
+        struct QLstring* retval;
+        struct QLstring* p_retval;
+        const struct QLstring* p_x;
+        const struct QLstring* p_next;
+        const unsigned char *buf;
+        const char* text;
+        int textlen;
+        int i;
+        int j;
+        int start;
+
+        retval = QLstring_new(cx);
+        QLstring_add_cstring(cx, retval, " \"");
+        p_retval = retval;
+        for (p_x = x; p_x != NULL; p_x = p_x->next) {
+                buf = (const unsigned char *)p_x->buff;
+                start = 0;
+                for (i = 0; i < p_x->length; i++) {
+                        if (ctbl[buf[i]].len == 1) {
+                                continue;
+                        }
+                        QLstring_add_chararray(cx, p_retval, p_x->buff + start, i - start);
+                        text = ctbl[buf[i]].ch;
+                        textlen = ctbl[buf[i]].len;
+                        if (buf[i] == 0) {
+                                /*
+                                 * "\0" followed by an octal digit would read back as
+                                 * one escape: such a NUL is spelled with three digits.
+                                 */
+                                for (p_next = p_x, j = i + 1; p_next != NULL && j >= p_next->length; p_next = p_next->next) {
+                                        j = 0;
+                                }
+                                if (p_next != NULL && p_next->buff[j] >= '0' && p_next->buff[j] <= '7') {
+                                        text = "\\000";
+                                        textlen = 4;
+                                }
+                        }
+                        QLstring_add_chararray(cx, p_retval, text, textlen);
+                        if (p_retval->next != NULL) {
+                                p_retval = p_retval->next;
+                        }
+                        start = i + 1;
+                }
+                QLstring_add_chararray(cx, p_retval, p_x->buff + start, p_x->length - start);
+                if (p_retval->next != NULL) {
+                        p_retval = p_retval->next;
+                }
+        }
+        QLstring_add_cstring(cx, retval, "\"");
+        return retval;
+}
+int
+QLstring_isequal(struct GC_context *cx __attribute__((unused)),
+                 struct QLstring *str1, struct QLstring *str2)
+{
+        const struct QLstring *p1;
+        const struct QLstring *p2;
+        int pos1;
+        int pos2;
+        int restlen1;
+        int restlen2;
+        int len;
+
+        if (str1 == NULL || str2 == NULL) {
+                return str1 == str2;
+        }
+        p1 = str1;
+        p2 = str2;
+        pos1 = 0;
+        pos2 = 0;
+        while (p1 != NULL && p2 != NULL) {
+                restlen1 = p1->length - pos1;
+                restlen2 = p2->length - pos2;
+                if (restlen1 < restlen2) {
+                        len = restlen1;
+                } else {
+                        len = restlen2;
+                }
+                if (memcmp(p1->buff + pos1, p2->buff + pos2, (size_t)len) != 0) {
+                        return 0;
+                }
+                if (len == restlen1) {
+                        p1 = p1->next;
+                        pos1 = 0;
+                } else {
+                        pos1 += len;
+                }
+                if (len == restlen2) {
+                        p2 = p2->next;
+                        pos2 = 0;
+                } else {
+                        pos2 += len;
+                }
+        }
+        /* What is left of the longer chain must hold no byte. */
+        for (; p1 != NULL; p1 = p1->next, pos1 = 0) {
+                if (p1->length > pos1) {
+                        return 0;
+                }
+        }
+        for (; p2 != NULL; p2 = p2->next, pos2 = 0) {
+                if (p2->length > pos2) {
+                        return 0;
+                }
+        }
+        return 1;
+}
+/*
+ * Collector callbacks of the string tag: a chunk's one reference is its
+ * successor, so a collection that keeps a chunk keeps the rest of its chain.
+ */
+void
+GCcopyQLstring(struct GC_context *cx, void *p)
+{
+        GC_copy(cx, (void **)&((struct QLstring *)p)->next);
+}
+void
+GCmarkQLstring(struct GC_context *cx, void *p)
+{
+        GC_mark(cx, ((struct QLstring *)p)->next);
+}

@@ -1,0 +1,45 @@
+#include "tests/string/StringFiles.hpp"
+
+#include "emitters/string/EmitQLstring_C.hpp"
+#include "emitters/string/EmitQLstring_H.hpp"
+
+namespace kelvarn::stringtest {
+
+void emitStringFiles(Emission& e) {
+  emitQLstring_C(e);
+  emitQLstring_H(e);
+  // What the tag enumeration and structure emitters write for the string type.
+  e.filepart({"QLstring.h", 2, "struct GC_context"}, [&e] { e.l("struct GC_context;"); });
+  e.filepart({"QLstring.c", 10, "include 00EnumTags"}, [&e] { e.l("#include \"00EnumTags.h\""); });
+  e.filepart({"QLstring.h", 99999999, ""}, [&e] { e.l("#endif /* !QLSTRING_H_INCLUDED */"); });
+  e.filepart({"QLstring.c", 2, "include string"}, [&e] {
+    e.l("#include \"QLstring.h\"");
+    e.l("#define QLstring_CONTAINER_CHUNK_SIZE 13");
+  });
+}
+
+std::vector<std::pair<std::string, std::string>> stringFileParts() {
+  std::vector<std::pair<std::string, std::string>> out;
+  const EmitterEnv env{};
+  runTulvane(
+      [&out](const EmitFilePart& p) {
+        out.emplace_back(showFilePartKey(p.key), renderEmitItems(p));
+        return std::string();
+      },
+      env, emitStringFiles);
+  return out;
+}
+
+std::map<std::string, std::string> stringFiles() {
+  std::map<std::string, std::string> files;
+  const EmitterEnv env{};
+  runTulvane(
+      [&files](const EmitFilePart& p) {
+        files[p.key.file] += renderEmitItems(p);
+        return std::string();
+      },
+      env, emitStringFiles);
+  return files;
+}
+
+}  // namespace kelvarn::stringtest
