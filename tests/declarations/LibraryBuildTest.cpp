@@ -1,0 +1,134 @@
+// End to end: compile a definition file with every kind of field into a
+// library directory, build it with its Makefile and the system C compiler,
+// and link and run a program that uses the generated declarations, the
+// collector callbacks and tables, and GC_CONTEXT_NEW(); once plainly and once
+// with the address and undefined-behaviour sanitizers.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+
+#include "support/RunKelvarn.hpp"
+
+namespace kelvarn {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::freshDir;
+using testing::runKelvarn;
+using testing::shellQuote;
+using testing::writeFile;
+
+const std::string kE2eDir = std::string(KELVARN_SOURCE_DIR) + "/tests/declarations/e2e/";
+const char* kSanitize = "-O1 -g -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all";
+
+struct Shell {
+  int status = -1;
+  std::string output;  // standard output and standard error together
+};
+
+Shell shell(const std::string& command, const fs::path& cwd) {
+  const std::string full = "cd " + shellQuote(cwd.string()) + " && (" + command + ") 2>&1 </dev/null";
+  Shell r;
+  FILE* pipe = ::popen(full.c_str(), "r");
+  if (!pipe) return r;
+  std::array<char, 4096> buf{};
+  std::size_t n;
+  while ((n = std::fread(buf.data(), 1, buf.size(), pipe)) > 0) r.output.append(buf.data(), n);
+  const int raw = ::pclose(pipe);
+  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  return r;
+}
+
+class LibraryBuild : public ::testing::Test {
+ protected:
+  void SetUp() override { dir = freshDir(::testing::UnitTest::GetInstance()->current_test_info()->name()); }
+  void TearDown() override {
+    if (!HasFailure()) fs::remove_all(dir);
+  }
+
+  // Writes the library of `definitions` into dir/lib with kelvarn.
+  void generate(const std::string& definitions) {
+    auto r = runKelvarn({"-o", "lib", definitions}, dir);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+  }
+
+  // Builds generated.a with the Makefile, with `cflags` in place of its own
+  // when given.
+  void make(const std::string& cflags = "") {
+    const std::string cmd = "make -C lib clean && make -C lib" + (cflags.empty() ? "" : " CFLAGS=" + shellQuote(cflags));
+    auto r = shell(cmd, dir);
+    ASSERT_EQ(r.status, 0) << r.output;
+    ASSERT_TRUE(fs::exists(dir / "lib" / "generated.a"));
+  }
+
+  // The string type's TLV functions call the integer codecs; a library built
+  // before those are generated gets stand-ins so that it links.
+  std::string codecStandIn() {
+    auto r = shell("nm -g --defined-only lib/generated.a", dir);
+    EXPECT_EQ(r.status, 0) << r.output;
+    return r.output.find(" uint32_tlvencode\n") == std::string::npos ? shellQuote(kE2eDir + "codec_stand_in.c") : "";
+  }
+
+  // Compiles and links `program` against generated.a and runs it.
+  Shell linkAndRun(const std::string& program, const std::string& cflags) {
+    auto built = shell("cc -std=c11 -Wall -Wextra -Werror " + cflags + " -I lib -o user " + shellQuote(program) + " " +
+                           codecStandIn() + " lib/generated.a",
+                       dir);
+    EXPECT_EQ(built.status, 0) << built.output;
+    if (built.status != 0) return built;
+    return shell("ASAN_OPTIONS=detect_leaks=0 ./user", dir);
+  }
+
+  fs::path dir;
+};
+
+TEST_F(LibraryBuild, EveryKindOfFieldBuildsLinksAndSurvivesCollections) {
+  ASSERT_NO_FATAL_FAILURE(generate(kE2eDir + "everything.kv"));
+  ASSERT_NO_FATAL_FAILURE(make());
+
+  // The declarations, callbacks and tables compile warning-free on their own.
+  for (const char* source : {"Expr.c", "Exprs.c", "Names.c", "Counts.c", "Wide.c", "GCfunc.c"}) {
+    auto r = shell(std::string("cc -std=c11 -Wall -Wextra -Werror -c -o /dev/null lib/") + source, dir);
+    EXPECT_EQ(r.status, 0) << source << ":\n" << r.output;
+  }
+
+  auto run = linkAndRun(kE2eDir + "library_user.c", "");
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("library user: all checks passed"), std::string::npos) << run.output;
+
+  ASSERT_NO_FATAL_FAILURE(make(kSanitize));
+  auto sanitized = linkAndRun(kE2eDir + "library_user.c", kSanitize);
+  EXPECT_EQ(sanitized.status, 0) << sanitized.output;
+  EXPECT_NE(sanitized.output.find("library user: all checks passed"), std::string::npos) << sanitized.output;
+}
+
+// A definition file without tagged or container types still yields a library
+// with its tag enumeration and collector tables, which builds and runs.
+TEST_F(LibraryBuild, NoUserTypesStillBuildsALibrary) {
+  writeFile(dir / "none.kv", "-- nothing but built-in types\n");
+  ASSERT_NO_FATAL_FAILURE(generate("none.kv"));
+  for (const char* name : {"00EnumTags.h", "GCfunc.c", "GCfunc.h", "Makefile"}) EXPECT_TRUE(fs::exists(dir / "lib" / name));
+  ASSERT_NO_FATAL_FAILURE(make());
+  writeFile(dir / "user.c",
+            "#include <stdio.h>\n"
+            "#include \"GCfunc.h\"\n"
+            "#include \"00EnumTags.h\"\n"
+            "int main(void)\n"
+            "{\n"
+            "\tstruct GC_context *cx = GC_CONTEXT_NEW();\n"
+            "\tstruct QLstring *s = QLstring_new_from_cstring(cx, \"kept\");\n"
+            "\tif (GC_max_tagno != QLstring || GCcopyfuncs[QLstring] != GCcopyQLstring || GETTAG(s) != QLstring)\n"
+            "\t\treturn 1;\n"
+            "\tGC_do_minor(cx);\n"
+            "\tGC_do_major(cx);\n"
+            "\tputs(\"ok\");\n"
+            "\treturn 0;\n"
+            "}\n");
+  auto run = linkAndRun((dir / "user.c").string(), kSanitize);
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.output, "ok\n");
+}
+
+}  // namespace
+}  // namespace kelvarn
