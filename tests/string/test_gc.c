@@ -4,6 +4,7 @@
  * holder object (tag 2) is the root; the collector tables stand in for the
  * generated GCfunc.c.
  */
+#include <stdlib.h>
 #include <string.h>
 
 #include "GCapi.h"
@@ -165,5 +166,23 @@ main(void)
         GC_do_major(cx);
         churn(1);
         verify("at the end");
+
+        /* A long chain (tens of thousands of chunks) survives both collections whole. */
+        {
+                const long n = 3000000;
+                char *big = malloc((size_t)n), *got = malloc((size_t)n);
+                pattern(big, n, 4);
+                holder->s[5] = NULL;
+                store(5, QLstring_new_from_chararray(cx, big, n));
+                GC_do_minor(cx);
+                churn(0);
+                GC_do_major(cx);
+                churn(1);
+                CHECK_EQ(QLstring_to_chararray(cx, holder->s[5], got, n), n);
+                CHECK(memcmp(got, big, (size_t)n) == 0);
+                holder->s[5] = NULL;
+                free(big);
+                free(got);
+        }
         return check_finish("test_gc");
 }
