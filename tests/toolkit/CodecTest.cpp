@@ -14,13 +14,15 @@ namespace {
 
 using namespace kelvarn::testing;
 
+// The text that a codec helper writes for one type and byte order.
+struct CodecRow {
+  TypePrimInt type;
+  bool big;
+  const char* text;
+};
+
 TEST(IntegerCodecText, EncodingOneLinePerByte) {
-  struct Row {
-    TypePrimInt type;
-    bool big;
-    const char* text;
-  };
-  const Row rows[] = {
+  const CodecRow rows[] = {
       {primInt(true, 16), true,
        "buf[0] = (unsigned char)((x >> 8) & 0xFF);\n"
        "buf[1] = (unsigned char)((x >> 0) & 0xFF);"},
@@ -56,12 +58,7 @@ TEST(IntegerCodecText, EncodingOneLinePerByte) {
 }
 
 TEST(IntegerCodecText, DecodingBuildsUnsignedAndSignExtends) {
-  struct Row {
-    TypePrimInt type;
-    bool big;
-    const char* text;
-  };
-  const Row rows[] = {
+  const CodecRow rows[] = {
       {primInt(false, 16), true,
        "*x =\n"
        "((unsigned int)(unsigned char)str[0] << 8) +\n"
@@ -179,7 +176,7 @@ int compileAndRun(const std::string& name, const std::string& source, std::strin
     std::ifstream in(log);
     std::stringstream ss;
     ss << in.rdbuf();
-    out = "compile failed:\n" + ss.str() + "\n" + source;
+    out = "compile failed:\n" + ss.str();
     return -1;
   }
   const int status = std::system(("'" + exe.string() + "' >'" + log.string() + "' 2>&1").c_str());
