@@ -89,7 +89,7 @@ TEST_F(RunRoad, StandardOutputCarriesEveryPartBehindItsHeader) {
   ASSERT_FALSE(r.out.empty());
   EXPECT_EQ(r.out.rfind("/* (\"", 0), 0u);
   EXPECT_NE(r.out.find("/* (\"GCengine.c\",1,\"\") */\n"), std::string::npos);
-  EXPECT_NE(r.out.find("/* (\"Makefile\",1,\"\") */\n"), std::string::npos);
+  EXPECT_NE(r.out.find("/* (\"Makefile\",1,\"Makefile header\") */\n"), std::string::npos);
   EXPECT_EQ(entries(dir), (std::vector<std::string>{"types.kv"}));
 }
 
