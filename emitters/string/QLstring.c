@@ -677,13 +677,11 @@ QLstring_isequal(struct GC_context *cx __attribute__((unused)),
  * Collector callbacks of the string tag: a chunk's one reference is its
  * successor, so a collection that keeps a chunk keeps the rest of its chain.
  */
-void
-GCcopyQLstring(struct GC_context *cx, void *p)
+void GCcopyQLstring(struct GC_context *cx, void *p)
 {
         GC_copy(cx, (void **)&((struct QLstring *)p)->next);
 }
-void
-GCmarkQLstring(struct GC_context *cx, void *p)
+void GCmarkQLstring(struct GC_context *cx, void *p)
 {
         GC_mark(cx, ((struct QLstring *)p)->next);
 }

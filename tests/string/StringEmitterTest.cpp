@@ -131,8 +131,8 @@ TEST(StringEmitters, SourceDefinesTheFunctionsInOrder) {
       "QLstring_tlvdecode(struct GC_context *cx, const char *str, struct QLstring **x)",
       "QLstring_show(struct GC_context* cx, const struct QLstring* x)",
       "QLstring_isequal(struct GC_context *cx __attribute__((unused)),",
-      "GCcopyQLstring(struct GC_context *cx, void *p)",
-      "GCmarkQLstring(struct GC_context *cx, void *p)"};
+      "void GCcopyQLstring(struct GC_context *cx, void *p)",
+      "void GCmarkQLstring(struct GC_context *cx, void *p)"};
   long at = 0;
   for (const auto& head : heads) {
     const long found = findLine(c, head, static_cast<std::size_t>(at));
