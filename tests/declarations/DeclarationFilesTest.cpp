@@ -157,10 +157,12 @@ TEST(Makefile, ObjectsSortByTypeName) {
 
 // The parts of a type's header and source come in the documented order:
 // includes of field types named with a capital or a small letter a to e
-// before the own header, "include int" and "include string" after it.
+// before the own header, "include int" and "include string" after it; a type
+// referenced twice, and integers of several widths, are declared and
+// included once.
 TEST(UnionStruct, PartOrderOfTypeFiles) {
   const auto out = emitDefinitions(
-      "X ::= [FuncPtr = int8 f (zeta)] \"x\" zeta beta string Alpha int8 Alpha ; "
+      "X ::= [FuncPtr = int8 f (zeta)] \"x\" zeta beta string Alpha int8 Alpha uint64 int ; "
       "Alpha ::= \"A1\" ; beta ::= * int8 ; zeta ::= \"Z1\" ;");
   EXPECT_EQ(out.keys("X.h"), (Keys{"1 ", "2 struct GC_context", "9 Alpha prior declaration",
                                    "9 beta prior declaration", "9 zeta prior declaration", "10 union X",
