@@ -30,11 +30,12 @@ class Builder {
   Builder(TypeEnv& env, const TagNaming& tagRule, const FieldNaming& fieldRule)
       : env_(env), tagRule_(tagRule), fieldRule_(fieldRule) {}
 
-  TypeDefSpec rebuild(const TypeDefSpec& def) const {
-    if (const auto* n = std::get_if<TypeDefNormal>(&def.body.base()))
-      return TypeDefSpec{resolve(def.type), rebuildTagged(def.type, *n)};
-    const auto& c = std::get<TypeDefContainer>(def.body.base());
-    return TypeDefSpec{resolve(def.type), rebuildContainer(def.type, c)};
+  // Rebuilds one definition, taking over the attributes of the input.
+  TypeDefSpec rebuild(TypeDefSpec&& def) const {
+    if (auto* n = std::get_if<TypeDefNormal>(&def.body))
+      return TypeDefSpec{resolve(def.type), rebuildTagged(def.type, std::move(*n))};
+    auto& c = std::get<TypeDefContainer>(def.body);
+    return TypeDefSpec{resolve(def.type), rebuildContainer(def.type, std::move(c))};
   }
 
  private:
@@ -47,7 +48,7 @@ class Builder {
     return TypeName{n->name, found == env_.byName.end() ? nullptr : &found->second};
   }
 
-  FieldSpec rebuildField(const FieldSpec& f, std::int64_t ix) const {
+  FieldSpec rebuildField(FieldSpec&& f, std::int64_t ix) const {
     const FieldName* written = nullptr;
     for (const auto& a : f.attrs)
       if ((written = std::get_if<FieldName>(&a))) break;
@@ -55,7 +56,7 @@ class Builder {
     attrs.reserve(f.attrs.size() + 2);
     if (!written || written->name.empty()) attrs.emplace_back(FieldName{fieldRule_.fn(ix, getTypeName(f.type))});
     attrs.emplace_back(FieldIx{ix});
-    attrs.insert(attrs.end(), f.attrs.begin(), f.attrs.end());
+    attrs.insert(attrs.end(), std::make_move_iterator(f.attrs.begin()), std::make_move_iterator(f.attrs.end()));
     return FieldSpec{resolve(f.type), std::move(attrs)};
   }
 
@@ -65,7 +66,7 @@ class Builder {
     return (own ? *own : tagRule_).fn(written, literal, fields);
   }
 
-  TypeDefNormal rebuildTagged(const TypeRef& written, const TypeDefNormal& n) const {
+  TypeDefNormal rebuildTagged(const TypeRef& written, TypeDefNormal&& n) const {
     std::vector<std::optional<std::int64_t>> written_numbers;
     written_numbers.reserve(n.alternatives.size());
     for (const auto& [tag, fields] : n.alternatives) {
@@ -80,16 +81,16 @@ class Builder {
     const auto numbers = createCLikeEnumSequence(written_numbers, 1);
 
     TypeDefNormal out;
-    out.attrs = n.attrs;
+    out.attrs = std::move(n.attrs);
     out.alternatives.reserve(n.alternatives.size());
     std::int64_t ix = 0;
-    for (const auto& [tag, fields] : n.alternatives) {
+    for (auto& [tag, fields] : n.alternatives) {
       const EnumNumber number = numbers[static_cast<std::size_t>(ix)];
       ++ix;
       std::vector<FieldSpec> newFields;
       newFields.reserve(fields.size());
       std::int64_t fieldIx = 0;
-      for (const auto& f : fields) newFields.push_back(rebuildField(f, ++fieldIx));
+      for (auto& f : fields) newFields.push_back(rebuildField(std::move(f), ++fieldIx));
 
       const FieldNaming* ownField = ownRule<FieldNaming>(tag.attrs);
       std::vector<TagAttr> attrs;
@@ -98,29 +99,28 @@ class Builder {
       attrs.emplace_back(TagFieldIx{ix});
       attrs.emplace_back(TagLiteral{tag.name});
       if (!number.isExplicit) attrs.emplace_back(TagAttrTLVType{number.value});
-      for (const auto& a : tag.attrs) {
-        if (const auto* fp = std::get_if<TagAttrFuncPtr>(&a)) {
-          TagAttrFuncPtr resolved{resolve(fp->result), fp->name, {}};
-          resolved.args.reserve(fp->args.size());
-          for (const auto& arg : fp->args) resolved.args.push_back(resolve(arg));
-          attrs.emplace_back(std::move(resolved));
-        } else {
-          attrs.push_back(a);
-        }
-      }
       std::string name = tagName(tag.attrs, written, tag.name, newFields);
+      for (auto& a : tag.attrs) {
+        if (auto* fp = std::get_if<TagAttrFuncPtr>(&a)) {
+          fp->result = resolve(fp->result);
+          for (auto& arg : fp->args) arg = resolve(arg);
+        }
+        attrs.push_back(std::move(a));
+      }
       out.alternatives.emplace_back(TagSpec{std::move(name), std::move(attrs)}, std::move(newFields));
     }
     return out;
   }
 
-  TypeDefContainer rebuildContainer(const TypeRef& written, const TypeDefContainer& c) const {
+  TypeDefContainer rebuildContainer(const TypeRef& written, TypeDefContainer&& c) const {
+    std::string name = tagName(c.tag.attrs, written, c.tag.name, std::vector<FieldSpec>{c.element});
     std::vector<TagAttr> attrs;
     attrs.reserve(c.tag.attrs.size() + 1);
-    attrs.emplace_back(TagLiteral{c.tag.name});
-    attrs.insert(attrs.end(), c.tag.attrs.begin(), c.tag.attrs.end());
-    std::string name = tagName(c.tag.attrs, written, c.tag.name, std::vector<FieldSpec>{c.element});
-    return TypeDefContainer{TagSpec{std::move(name), std::move(attrs)}, rebuildField(c.element, 1), c.attrs};
+    attrs.emplace_back(TagLiteral{std::move(c.tag.name)});
+    attrs.insert(attrs.end(), std::make_move_iterator(c.tag.attrs.begin()),
+                 std::make_move_iterator(c.tag.attrs.end()));
+    return TypeDefContainer{TagSpec{std::move(name), std::move(attrs)}, rebuildField(std::move(c.element), 1),
+                            std::move(c.attrs)};
   }
 
   const TypeEnv& env_;
@@ -145,7 +145,7 @@ std::vector<EnumNumber> createCLikeEnumSequence(const std::vector<std::optional<
 }
 
 std::unique_ptr<const TypeEnv> buildTypeEnv(const std::vector<NamingRule>& rules,
-                                            const std::vector<TypeDefSpec>& definitions) {
+                                            std::vector<TypeDefSpec> definitions) {
   const TagNaming* tagRule = firstRule<TagNaming>(rules);
   const FieldNaming* fieldRule = firstRule<FieldNaming>(rules);
   if ((!tagRule || !fieldRule) && !definitions.empty()) throw CompilerError("buildTypeEnv: no tag or field naming rule");
@@ -160,7 +160,7 @@ std::unique_ptr<const TypeEnv> buildTypeEnv(const std::vector<NamingRule>& rules
 
   if (definitions.empty()) return env;
   const Builder builder(*env, *tagRule, *fieldRule);
-  for (std::size_t i = 0; i < definitions.size(); ++i) env->defs[i] = builder.rebuild(definitions[i]);
+  for (std::size_t i = 0; i < definitions.size(); ++i) env->defs[i] = builder.rebuild(std::move(definitions[i]));
   return env;
 }
 

@@ -28,8 +28,9 @@ struct TypeEnv {
 // numbers, C tag names, literals and member names; fields numbered from 1 and
 // named; every type reference pointed at the definitions of its name.
 // `rules` holds the global tag and field rules (the first of each kind wins).
+// The definitions are taken over (pass a copy to keep them).
 std::unique_ptr<const TypeEnv> buildTypeEnv(const std::vector<NamingRule>& rules,
-                                            const std::vector<TypeDefSpec>& definitions);
+                                            std::vector<TypeDefSpec> definitions);
 
 // One number of a C-like enumeration, and whether it was written.
 struct EnumNumber {

@@ -105,6 +105,12 @@ class MacroExpander {
       if (const auto* n = std::get_if<TypeName>(&table[i].name)) index_.emplace(n->name, i);
   }
 
+  bool usesMacro(const Alternative& alt) const {
+    for (const auto& f : alt.second)
+      if (const auto* n = std::get_if<TypeName>(&f.type); n && index_.count(n->name)) return true;
+    return false;
+  }
+
   Alternative expand(const Alternative& alt) {
     fields_.clear();
     prefix_.clear();
@@ -263,23 +269,14 @@ std::pair<std::vector<TypeDefSpec>, MacroTable> separateMacroDefs(const std::vec
   return {std::move(acc.definitions), std::move(acc.macros)};
 }
 
-std::vector<TypeDefSpec> expandMacros(const MacroTable& table, const std::vector<TypeDefSpec>& definitions) {
-  std::vector<TypeDefSpec> out;
-  out.reserve(definitions.size());
+std::vector<TypeDefSpec> expandMacros(const MacroTable& table, std::vector<TypeDefSpec> definitions) {
+  if (table.empty()) return definitions;
   MacroExpander expander(table);
-  for (const auto& def : definitions) {
-    const auto* n = std::get_if<TypeDefNormal>(&def.body.base());
-    if (!n || table.empty()) {
-      out.push_back(def);
-      continue;
-    }
-    TypeDefNormal expanded;
-    expanded.attrs = n->attrs;
-    expanded.alternatives.reserve(n->alternatives.size());
-    for (const auto& alt : n->alternatives) expanded.alternatives.push_back(expander.expand(alt));
-    out.push_back(TypeDefSpec{def.type, std::move(expanded)});
-  }
-  return out;
+  for (auto& def : definitions)
+    if (auto* n = std::get_if<TypeDefNormal>(&def.body))
+      for (auto& alt : n->alternatives)
+        if (expander.usesMacro(alt)) alt = expander.expand(alt);
+  return definitions;
 }
 
 void checkMacroLoops(const MacroTable& table, const std::vector<TypeDefSpec>& definitions, std::ostream& out) {
@@ -305,8 +302,8 @@ void checkCompletenessOfDeclarations(const std::vector<TypeDefSpec>& definitions
 }
 
 std::vector<TypeDefSpec> checkDefinitions(const std::vector<Stmt>& stmts, std::ostream& out) {
-  const auto [definitions, macros] = separateMacroDefs(stmts, out);
-  auto expanded = expandMacros(macros, definitions);
+  auto [definitions, macros] = separateMacroDefs(stmts, out);
+  auto expanded = expandMacros(macros, std::move(definitions));
   checkMacroLoops(macros, expanded, out);
   checkCompletenessOfDeclarations(expanded, out);
   return expanded;

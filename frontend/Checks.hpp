@@ -34,7 +34,7 @@ std::pair<std::vector<TypeDefSpec>, MacroTable> separateMacroDefs(const std::vec
 // the macro's fields, the macro's string literals becoming postfixes of the
 // preceding field or, before any field, part of the tag name. A macro is not
 // expanded inside its own expansion. Containers are returned unchanged.
-std::vector<TypeDefSpec> expandMacros(const MacroTable& table, const std::vector<TypeDefSpec>& definitions);
+std::vector<TypeDefSpec> expandMacros(const MacroTable& table, std::vector<TypeDefSpec> definitions);
 
 // Reports every field whose type still names a macro, then fails with
 // "checkMacroLoops".

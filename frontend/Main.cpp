@@ -126,8 +126,7 @@ void doCompileMain(const Options& options, const EmitterEnv& emitterEnv, const T
 
 void doCompile(const Options& options, const std::vector<Stmt>& stmts, std::ostream& out, std::ostream& err) {
   const auto [emitterEnv, rules] = extractNamings(options, stmts);
-  const auto definitions = checkDefinitions(stmts, out);
-  const auto env = buildTypeEnv(rules, definitions);
+  const auto env = buildTypeEnv(rules, checkDefinitions(stmts, out));
   if (options.optDebug) {
     out << debugListing(*env);
     return;
