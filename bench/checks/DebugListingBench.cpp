@@ -57,7 +57,7 @@ void BM_DebugListing(benchmark::State& state) {
       state.SkipWithError(("kelvarn -d failed: " + out.str().substr(0, 200) + err.str()).c_str());
       break;
     }
-    bytes = out.str().size();
+    bytes = static_cast<std::size_t>(out.tellp());
     benchmark::DoNotOptimize(bytes);
   }
   state.SetComplexityN(n);

@@ -345,5 +345,20 @@ TEST(DebugListing, MacrosAndNamingStatements) {
            });
 }
 
+TEST(DefinitionChecks, MacrosThatExhaustMemoryEndTheRunCleanly) {
+  // Every macro doubles the fields of the next one: 2^40 fields.
+  std::string text;
+  for (int i = 0; i < 40; ++i)
+    text += "M" + std::to_string(i) + " = M" + std::to_string(i + 1) + " M" + std::to_string(i + 1) + " ;\n";
+  text += "M40 = int8 ;\nA ::= \"a\" M0 ;\n";
+  const auto dir = freshDir("memory");
+  writeFile(dir / "big.kv", text);
+  const auto r = runKelvarn({"-c", "ulimit -v 400000 && exec \"$0\" -d big.kv", KELVARN_BINARY}, dir, "/bin/sh");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "kelvarn: out of memory\n");
+  std::filesystem::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace kelvarn
