@@ -3,7 +3,7 @@
 # they are missing.
 set -euo pipefail
 packages=(cmake g++ gcc make libgtest-dev libgmock-dev libbenchmark-dev valgrind)
-if [ "$(dpkg --print-architecture 2>/dev/null)" = amd64 ]; then packages+=(gcc-multilib); fi
+if [ "$(dpkg --print-architecture 2>/dev/null)" = amd64 ]; then packages+=(gcc-multilib qemu-user); fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
