@@ -11,9 +11,10 @@ std::string showFilePartKey(const FilePartKey& k) {
 std::string renderEmitItems(const EmitFilePart& part) { return part.hasItems ? part.text + "\n" : std::string(); }
 
 std::size_t Emission::KeyHash::operator()(const FilePartKey& k) const {
+  auto mix = [](std::size_t h, std::size_t v) { return h ^ (v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2)); };
   std::size_t h = std::hash<std::string>()(k.file);
-  h = h * 1000003u ^ std::hash<std::int64_t>()(k.priority);
-  return h * 1000003u ^ std::hash<std::string>()(k.subKey);
+  h = mix(h, std::hash<std::int64_t>()(k.priority));
+  return mix(h, std::hash<std::string>()(k.subKey));
 }
 
 void Emission::l(std::string_view text) {
