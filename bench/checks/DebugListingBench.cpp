@@ -34,14 +34,24 @@ std::string generate(int n) {
   return text;
 }
 
-// The generated files, written once per size into a private directory.
+// The generated files, written once per size into a private directory that
+// is removed at exit.
+struct Files {
+  std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("kelvarn-bench-checks-" + std::to_string(::getpid()));
+  std::map<int, std::string> paths;
+  ~Files() {
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+  }
+};
+
 const std::string& fileFor(int n) {
-  static std::map<int, std::string> files;
-  auto& path = files[n];
+  static Files files;
+  auto& path = files.paths[n];
   if (path.empty()) {
-    const auto dir = std::filesystem::temp_directory_path() / ("kelvarn-bench-checks-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    path = (dir / ("types" + std::to_string(n) + ".kv")).string();
+    std::filesystem::create_directories(files.dir);
+    path = (files.dir / ("types" + std::to_string(n) + ".kv")).string();
     std::ofstream(path) << generate(n);
   }
   return path;
