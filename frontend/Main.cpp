@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 #include <new>
+#include <sstream>
 #include <unordered_set>
 
 #include "core/Emitters.hpp"
@@ -69,10 +70,19 @@ std::vector<Stmt> processFile(const std::string& fileName, std::ostream& out) {
   }
 }
 
+void writeDebugListing(std::ostream& out, const TypeEnv& env) {
+  std::string block;
+  for (const auto& def : env.defs) {
+    block.clear();
+    listDefinition(block, def);
+    out << block;
+  }
+}
+
 std::string debugListing(const TypeEnv& env) {
-  std::string out;
-  for (const auto& def : env.defs) listDefinition(out, def);
-  return out;
+  std::ostringstream out;
+  writeDebugListing(out, env);
+  return out.str();
 }
 
 const std::vector<TypeDefSpec>& builtinDeclarations() {
@@ -124,11 +134,15 @@ void doCompileMain(const Options& options, const EmitterEnv& emitterEnv, const T
     if (seen.insert(path).second) checkTimeStampAndRename(path, err);
 }
 
-void doCompile(const Options& options, const std::vector<Stmt>& stmts, std::ostream& out, std::ostream& err) {
+void doCompile(const Options& options, std::vector<Stmt> stmts, std::ostream& out, std::ostream& err) {
   const auto [emitterEnv, rules] = extractNamings(options, stmts);
-  const auto env = buildTypeEnv(rules, checkDefinitions(stmts, out));
+  auto definitions = checkDefinitions(stmts, out);
+  // The statements are not needed once checked; free them before the
+  // environment and the emission take their memory.
+  std::vector<Stmt>().swap(stmts);
+  const auto env = buildTypeEnv(rules, std::move(definitions));
   if (options.optDebug) {
-    out << debugListing(*env);
+    writeDebugListing(out, *env);
     return;
   }
   doCompileMain(options, emitterEnv, *env, out, err);
@@ -158,7 +172,7 @@ int runMain(const std::vector<std::string>& args, std::ostream& out, std::ostrea
       stmts.insert(stmts.end(), std::make_move_iterator(fileStmts.begin()), std::make_move_iterator(fileStmts.end()));
     }
     try {
-      doCompile(cl.options, stmts, out, err);
+      doCompile(cl.options, std::move(stmts), out, err);
     } catch (const StepFailure& failure) {
       out << "Stop Compilation at: " << failure.what() << "\n";
       return 1;

@@ -23,9 +23,11 @@ std::vector<Stmt> processFile(const std::string& fileName, std::ostream& out);
 
 // Naming extraction, checks, type environment, then the listing or the
 // emission.
-void doCompile(const Options& options, const std::vector<Stmt>& stmts, std::ostream& out, std::ostream& err);
+void doCompile(const Options& options, std::vector<Stmt> stmts, std::ostream& out, std::ostream& err);
 
-// The listing of the finished environment printed by -d.
+// The listing of the finished environment printed by -d, written one
+// definition at a time.
+void writeDebugListing(std::ostream& out, const TypeEnv& env);
 std::string debugListing(const TypeEnv& env);
 
 // The built-in types, in emission order.

@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/build.sh
-rm -rf out/example
+rm -rf out/example && mkdir -p out
 build/kelvarn -o out/example examples/shapes.kv
 make -C out/example
 ls out/example
