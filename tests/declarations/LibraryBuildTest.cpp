@@ -5,82 +5,27 @@
 // with the address and undefined-behaviour sanitizers.
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
-
-#include "support/RunKelvarn.hpp"
+#include "support/LibraryBuild.hpp"
 
 namespace kelvarn {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::freshDir;
-using testing::runKelvarn;
-using testing::shellQuote;
+using testing::kSanitizeFlags;
+using testing::shell;
 using testing::writeFile;
 
 const std::string kE2eDir = std::string(KELVARN_SOURCE_DIR) + "/tests/declarations/e2e/";
-const char* kSanitize = "-O1 -g -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all";
-
-struct Shell {
-  int status = -1;
-  std::string output;  // standard output and standard error together
-};
-
-Shell shell(const std::string& command, const fs::path& cwd) {
-  const std::string full = "cd " + shellQuote(cwd.string()) + " && (" + command + ") 2>&1 </dev/null";
-  Shell r;
-  FILE* pipe = ::popen(full.c_str(), "r");
-  if (!pipe) return r;
-  std::array<char, 4096> buf{};
-  std::size_t n;
-  while ((n = std::fread(buf.data(), 1, buf.size(), pipe)) > 0) r.output.append(buf.data(), n);
-  const int raw = ::pclose(pipe);
-  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return r;
-}
-
-class LibraryBuild : public ::testing::Test {
+// The string type's TLV functions call the integer codecs; a library built
+// before those are generated gets stand-ins so that it links.
+class LibraryBuild : public testing::LibraryBuild {
  protected:
-  void SetUp() override { dir = freshDir(::testing::UnitTest::GetInstance()->current_test_info()->name()); }
-  void TearDown() override {
-    if (!HasFailure()) fs::remove_all(dir);
-  }
-
-  // Writes the library of `definitions` into dir/lib with kelvarn.
-  void generate(const std::string& definitions) {
-    auto r = runKelvarn({"-o", "lib", definitions}, dir);
-    ASSERT_EQ(r.status, 0) << r.out << r.err;
-  }
-
-  // Builds generated.a with the Makefile, with `cflags` in place of its own
-  // when given.
-  void make(const std::string& cflags = "") {
-    const std::string cmd = "make -C lib clean && make -C lib" + (cflags.empty() ? "" : " CFLAGS=" + shellQuote(cflags));
-    auto r = shell(cmd, dir);
-    ASSERT_EQ(r.status, 0) << r.output;
-    ASSERT_TRUE(fs::exists(dir / "lib" / "generated.a"));
-  }
-
-  // The string type's TLV functions call the integer codecs; a library built
-  // before those are generated gets stand-ins so that it links.
-  std::string codecStandIn() {
-    auto r = shell("nm -g --defined-only lib/generated.a", dir);
+  std::string extraSources() override {
+    auto r = testing::shell("nm -g --defined-only lib/generated.a", dir);
     EXPECT_EQ(r.status, 0) << r.output;
-    return r.output.find(" uint32_tlvencode\n") == std::string::npos ? shellQuote(kE2eDir + "codec_stand_in.c") : "";
+    return r.output.find(" uint32_tlvencode\n") == std::string::npos ? testing::shellQuote(kE2eDir + "codec_stand_in.c")
+                                                                       : "";
   }
-
-  // Compiles and links `program` against generated.a and runs it.
-  Shell linkAndRun(const std::string& program, const std::string& cflags) {
-    auto built = shell("cc -std=c11 -Wall -Wextra -Werror " + cflags + " -I lib -o user " + shellQuote(program) + " " +
-                           codecStandIn() + " lib/generated.a",
-                       dir);
-    EXPECT_EQ(built.status, 0) << built.output;
-    if (built.status != 0) return built;
-    return shell("ASAN_OPTIONS=detect_leaks=0 ./user", dir);
-  }
-
-  fs::path dir;
 };
 
 TEST_F(LibraryBuild, EveryKindOfFieldBuildsLinksAndSurvivesCollections) {
@@ -97,8 +42,8 @@ TEST_F(LibraryBuild, EveryKindOfFieldBuildsLinksAndSurvivesCollections) {
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_NE(run.output.find("library user: all checks passed"), std::string::npos) << run.output;
 
-  ASSERT_NO_FATAL_FAILURE(make(kSanitize));
-  auto sanitized = linkAndRun(kE2eDir + "library_user.c", kSanitize);
+  ASSERT_NO_FATAL_FAILURE(make(kSanitizeFlags));
+  auto sanitized = linkAndRun(kE2eDir + "library_user.c", kSanitizeFlags);
   EXPECT_EQ(sanitized.status, 0) << sanitized.output;
   EXPECT_NE(sanitized.output.find("library user: all checks passed"), std::string::npos) << sanitized.output;
 }
@@ -125,7 +70,7 @@ TEST_F(LibraryBuild, NoUserTypesStillBuildsALibrary) {
             "\tputs(\"ok\");\n"
             "\treturn 0;\n"
             "}\n");
-  auto run = linkAndRun((dir / "user.c").string(), kSanitize);
+  auto run = linkAndRun((dir / "user.c").string(), kSanitizeFlags);
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_EQ(run.output, "ok\n");
 }
