@@ -1,7 +1,44 @@
+// addlist of a container: appends every element of `right` to `left`
+// through add.
 #include "emitters/declarations/EmitAddlist.hpp"
+
+#include "core/TulvaneHeavyUser.hpp"
+#include "core/TulvaneTypeQueries.hpp"
+#include "emitters/declarations/ContainerAccess.hpp"
 
 namespace kelvarn {
 
-void emitAddlist(Emission&, const TypeRef&) {}
+void emitAddlist(Emission& e, const TypeRef& t) {
+  emitType(e, t, emitNone, emitNone, emitNone,
+           [&](const TypeRef& ty, const TagSpec&, const FieldSpec& element, const std::vector<TypeDefAttr>&) {
+             e.emitFunDecl(textAction(e, "void"), TMethodName::TMaddlist, ty, {},
+                           {typeParam(e, ty, "left"), typeParam(e, ty, "right")}, [&] {
+                             e.l("{");
+                             e.indent([&] {
+                               e.l("int i;");
+                               e.l("");
+                               emitTypeType(e, ty);
+                               e.c(" p = right;");
+                               e.l("do {");
+                               e.indent([&] {
+                                 e.l("for(i = 0 ; i < p->chunk_num ; i++) {");
+                                 e.indent([&] {
+                                   e.l("");
+                                   e.emitFunCall(TMethodName::TMadd, ty, {}, {textAction(e, "left"), [&] {
+                                                                                e.c("p->");
+                                                                                emitFieldName(e, element);
+                                                                                e.c("[i]");
+                                                                              }});
+                                   e.c(";");
+                                 });
+                                 e.l("}");
+                                 e.l("p = p->next;");
+                               });
+                               e.l("} while (p != right);");
+                             });
+                             e.l("}");
+                           });
+           });
+}
 
 }  // namespace kelvarn

@@ -1,7 +1,30 @@
+// length of a container: the used slots of all chunks of the ring.
 #include "emitters/declarations/EmitLength.hpp"
+
+#include "core/TulvaneHeavyUser.hpp"
+#include "core/TulvaneTypeQueries.hpp"
+#include "emitters/declarations/ContainerAccess.hpp"
 
 namespace kelvarn {
 
-void emitLength(Emission&, const TypeRef&) {}
+void emitLength(Emission& e, const TypeRef& t) {
+  emitType(e, t, emitNone, emitNone, emitNone,
+           [&](const TypeRef& ty, const TagSpec&, const FieldSpec&, const std::vector<TypeDefAttr>&) {
+             e.emitFunDecl(textAction(e, "int"), TMethodName::TMlength, ty, {}, {typeParam(e, ty, "x")}, [&] {
+               e.l("{");
+               e.indent([&] {
+                 e.l("");
+                 emitTypeType(e, ty);
+                 e.c("m = x;");
+                 e.l("int n = 0;");
+                 e.l("do {");
+                 e.indent([&] { e.l("n += m->chunk_num;"); });
+                 e.l("} while ((m = m->next) != x);");
+                 e.l("return n;");
+               });
+               e.l("}");
+             });
+           });
+}
 
 }  // namespace kelvarn

@@ -67,10 +67,13 @@ inline void emitDeclarationParts(Emission& e, const TypeRef& t) {
   emitMakefile(e, t);
 }
 
-inline Emitted emitDefinitions(const std::string& text) {
+// Runs `perType` (by default the declaration emitters) over the built-in
+// types and the user's types of `text`.
+inline Emitted emitDefinitions(const std::string& text, void (*perType)(Emission&, const TypeRef&) = emitDeclarationParts,
+                               const Options& options = Options{}) {
   const auto stmts = lightuserParser(text, "types.kv");
   std::ostringstream messages;
-  const auto [emitterEnv, rules] = extractNamings(Options{}, stmts);
+  const auto [emitterEnv, rules] = extractNamings(options, stmts);
   const auto env = buildTypeEnv(rules, checkDefinitions(stmts, messages));
   Emitted out;
   runTulvane(
@@ -80,8 +83,8 @@ inline Emitted emitDefinitions(const std::string& text) {
       },
       emitterEnv,
       [&](Emission& e) {
-        for (const auto& def : builtinDeclarations()) emitDeclarationParts(e, def.type);
-        for (const auto& def : env->defs) emitDeclarationParts(e, def.type);
+        for (const auto& def : builtinDeclarations()) perType(e, def.type);
+        for (const auto& def : env->defs) perType(e, def.type);
       });
   return out;
 }

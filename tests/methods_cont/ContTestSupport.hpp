@@ -1,0 +1,65 @@
+// Compiles definition text in-process and runs the container operations and
+// accessors (with the tag enumeration and type declarations before them, as
+// in the emitter table) over the built-in and the user's types, keeping the
+// ordered parts; and the row type of the golden tables.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include "declarations/DeclTestSupport.hpp"
+#include "emitters/declarations/EmitAdd.hpp"
+#include "emitters/declarations/EmitAddlist.hpp"
+#include "emitters/declarations/EmitForeach.hpp"
+#include "emitters/declarations/EmitGet.hpp"
+#include "emitters/declarations/EmitGettag.hpp"
+#include "emitters/declarations/EmitLength.hpp"
+#include "emitters/declarations/EmitRemove.hpp"
+#include "emitters/declarations/EmitRemoveall.hpp"
+#include "emitters/declarations/EmitSet.hpp"
+
+namespace kelvarn::testing {
+
+// The emitters under test in the order of the emitter table.
+inline void emitAccessParts(Emission& e, const TypeRef& t) {
+  emitEnumTags(e, t);
+  emitUnionStruct(e, t);
+  emitForeach(e, t);
+  emitAdd(e, t);
+  emitAddlist(e, t);
+  emitRemove(e, t);
+  emitRemoveall(e, t);
+  emitGet(e, t);
+  emitGettag(e, t);
+  emitSet(e, t);
+  emitLength(e, t);
+}
+
+inline Emitted emitAccess(const std::string& text, bool weak = false) {
+  Options options;
+  options.optWeakNaming = weak;
+  return emitDefinitions(text, emitAccessParts, options);
+}
+
+// A row of the golden tables: a small definition file and one part with the
+// text it must hold (nullopt: the part must not exist).
+struct PartCase {
+  const char* name;
+  const char* definitions;
+  const char* file;
+  std::int64_t priority;
+  const char* subKey;
+  std::optional<std::string> text;
+};
+
+inline std::ostream& operator<<(std::ostream& os, const PartCase& c) { return os << c.name; }
+
+// Instantiated with each table of rows.
+class MethodPart : public ::testing::TestWithParam<PartCase> {};
+
+inline std::string partCaseName(const ::testing::TestParamInfo<PartCase>& param) { return param.param.name; }
+
+}  // namespace kelvarn::testing
