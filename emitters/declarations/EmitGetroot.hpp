@@ -1,3 +1,5 @@
+// The constructor `getroot`: the singleton of a container or of one
+// alternative, made once per engine context in the permanent generation.
 #pragma once
 
 #include "core/TulvaneEngine.hpp"

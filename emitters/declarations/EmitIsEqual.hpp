@@ -1,3 +1,4 @@
+// The method `isequal`: structural equality of two values of a type.
 #pragma once
 
 #include "core/TulvaneEngine.hpp"

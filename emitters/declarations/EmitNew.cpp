@@ -1,7 +1,102 @@
+// `new`: a fresh object in the young generation. A container starts as one
+// empty base chunk; a tagged value gets the size of its own alternative's
+// structure (not of the whole union), carries that alternative's tag and has
+// every field reset.
 #include "emitters/declarations/EmitNew.hpp"
+
+#include "core/TulvaneHeavyUser.hpp"
+#include "core/TulvaneTypeQueries.hpp"
 
 namespace kelvarn {
 
-void emitNew(Emission&, const TypeRef&) {}
+namespace constructor {
+
+void emitConstructor(Emission& e, const TypeRef& t, TMethodName method, std::vector<std::string> suffix,
+                     const std::vector<Param>& params, const Action& statements) {
+  e.emitFunDecl([&] { emitTypeType(e, t); }, method, t, std::move(suffix), params, [&] {
+    e.l("{");
+    e.indent([&] {
+      e.l("");
+      emitTypeType(e, t);
+      e.c("x;");
+      statements();
+      e.l("return x;");
+    });
+    e.l("}");
+  });
+}
+
+void emitAllocation(Emission& e, const TypeRef& t, std::string_view allocator, bool cast, const TagSpec& tag,
+                    const Action& size) {
+  e.l("x = ");
+  if (cast) {
+    e.c("(");
+    emitTypeType(e, t);
+    e.c(")");
+  }
+  e.c(allocator);
+  e.c("(cx, (int)");
+  emitTagName(e, tag);
+  e.c(", sizeof(");
+  size();
+  e.c("));");
+}
+
+Action containerSize(Emission& e, const TypeRef& t) {
+  return [&e, &t] { emitTypeTypeForEntity(e, t); };
+}
+
+Action alternativeSize(Emission& e, const TagSpec& tag) {
+  return [&e, &tag] {
+    e.c("struct ");
+    emitTagName(e, tag);
+  };
+}
+
+void emitEmptyRing(Emission& e) {
+  e.l("x->next = x;");
+  e.l("x->prev = x;");
+  e.l("x->chunk_num = 0;");
+}
+
+void emitMemberStore(Emission& e, const TagSpec& tag, const FieldSpec& field) {
+  e.l("x->");
+  emitFieldName(e, tag);
+  e.c(".");
+  emitFieldName(e, field);
+}
+
+void emitFieldResets(Emission& e, const TagSpec& tag, const std::vector<FieldSpec>& fields) {
+  const auto pointer = [&](const FieldSpec& f) {
+    emitMemberStore(e, tag, f);
+    e.c(" = NULL;");
+  };
+  const auto integer = [&](const FieldSpec& f) {
+    emitMemberStore(e, tag, f);
+    e.c(" = 0;");
+  };
+  for (const auto& f : fields) emitField(e, f, integer, pointer, pointer);
+}
+
+}  // namespace constructor
+
+void emitNew(Emission& e, const TypeRef& t) {
+  using namespace constructor;
+  emitType(
+      e, t, emitNone, emitNone,
+      [&](const TypeRef& ty, const std::vector<Alternative>& alternatives, const std::vector<TypeDefAttr>&) {
+        for (const auto& [tag, fields] : alternatives)
+          emitConstructor(e, ty, TMethodName::TMnew, {getTagName(tag)}, {}, [&] {
+            emitAllocation(e, ty, "GC_alloc_young", true, tag, alternativeSize(e, tag));
+            emitFieldResets(e, tag, fields);
+          });
+      },
+      [&](const TypeRef& ty, const TagSpec& tag, const FieldSpec&, const std::vector<TypeDefAttr>&) {
+        emitConstructor(e, ty, TMethodName::TMnew, {}, {}, [&] {
+          emitAllocation(e, ty, "GC_alloc_young", true, tag, containerSize(e, ty));
+          emitEmptyRing(e);
+        });
+      });
+}
 
 }  // namespace kelvarn

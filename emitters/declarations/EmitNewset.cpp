@@ -1,7 +1,40 @@
+// `newset` takes one argument "arg_<field>" per field, in field order
+// (function-pointer members get none), allocates like `new` and stores each
+// argument into its field. Containers get no `newset`.
 #include "emitters/declarations/EmitNewset.hpp"
+
+#include "core/TulvaneHeavyUser.hpp"
+#include "core/TulvaneTypeQueries.hpp"
+#include "emitters/declarations/EmitNew.hpp"
 
 namespace kelvarn {
 
-void emitNewset(Emission&, const TypeRef&) {}
+void emitNewset(Emission& e, const TypeRef& t) {
+  using namespace constructor;
+  emitType(
+      e, t, emitNone, emitNone,
+      [&](const TypeRef& ty, const std::vector<Alternative>& alternatives, const std::vector<TypeDefAttr>&) {
+        for (const auto& [tag, fields] : alternatives) {
+          std::vector<Param> params;
+          params.reserve(fields.size());
+          for (const auto& f : fields)
+            params.push_back({[&e, &f] { emitTypeType(e, f); },
+                              [&e, &f] {
+                                e.c("arg_");
+                                emitFieldName(e, f);
+                              }});
+          emitConstructor(e, ty, TMethodName::TMnewset, {getTagName(tag)}, params, [&] {
+            emitAllocation(e, ty, "GC_alloc_young", true, tag, alternativeSize(e, tag));
+            for (const auto& f : fields) {
+              emitMemberStore(e, tag, f);
+              e.c(" = arg_");
+              emitFieldName(e, f);
+              e.c(";");
+            }
+          });
+        }
+      },
+      emitNone);
+}
 
 }  // namespace kelvarn

@@ -1,3 +1,5 @@
+// The constructor `newset`: a fresh value of one alternative of a tagged type
+// with every field given as an argument.
 #pragma once
 
 #include "core/TulvaneEngine.hpp"
