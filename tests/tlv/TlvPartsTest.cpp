@@ -1,0 +1,367 @@
+// Golden checks of the TLV encoder and decoder parts: each row is a small
+// definition file and one part with the text that it must hold, or no such
+// part at all.
+#include <gtest/gtest.h>
+
+#include "declarations/DeclTestSupport.hpp"
+#include "emitters/codec/EmitTLVDecode.hpp"
+#include "emitters/codec/EmitTLVEncode.hpp"
+
+namespace kelvarn {
+namespace {
+
+using testing::Emitted;
+
+// The declaration emitters and then the two codec emitters, in table order.
+void emitWithCodecs(Emission& e, const TypeRef& t) {
+  testing::emitDeclarationParts(e, t);
+  emitTLVEncode(e, t);
+  emitTLVDecode(e, t);
+}
+
+Emitted emitCodecs(const std::string& text) { return testing::emitDefinitions(text, emitWithCodecs); }
+
+struct PartCase {
+  const char* name;
+  const char* definitions;
+  const char* file;
+  std::int64_t priority;
+  const char* subKey;
+  std::optional<std::string> text;  // nullopt: the part must not exist
+};
+
+std::ostream& operator<<(std::ostream& os, const PartCase& c) { return os << c.name; }
+
+const char* kPair = "Pair ::= \"pair\" int8 string | \"none\" ;";
+const char* kTree = "Tree ::= \"leaf\" int32 | \"node\" Tree Tree {right} ;";
+const char* kInts = "Ints ::= * int16 ;";
+const char* kTrees = "Tree ::= \"leaf\" int32 | \"node\" Tree Tree ; Trees ::= * Tree ;";
+
+const PartCase kCases[] = {
+    // Integer encoders: the record is as wide as the type, whatever the size
+    // of its C type.
+    {"Int16Big", "", "00PrimInt.c", 5100, "TMtlvencodeint16big",
+     "struct QLstring *\n"
+     "int16_tlvencode_big(struct GC_context *cx, short x, unsigned int *length)\n"
+     "{\n"
+     "\tunsigned int l = 2;\n"
+     "\tchar buf[2];\n"
+     "\tbuf[0] = (unsigned char)((x >> 8) & 0xFF);\n"
+     "\tbuf[1] = (unsigned char)((x >> 0) & 0xFF);\n"
+     "\tif (length != NULL) *length = l;\n"
+     "\treturn QLstring_new_from_chararray(cx, buf, l);\n"
+     "}\n"},
+    {"Int32LittleIsFourBytes", "", "00PrimInt.c", 5100, "TMtlvencodeint32little",
+     "struct QLstring *\n"
+     "int32_tlvencode_little(struct GC_context *cx, long x, unsigned int *length)\n"
+     "{\n"
+     "\tunsigned int l = 4;\n"
+     "\tchar buf[4];\n"
+     "\tbuf[0] = (unsigned char)((x >> 0) & 0xFF);\n"
+     "\tbuf[1] = (unsigned char)((x >> 8) & 0xFF);\n"
+     "\tbuf[2] = (unsigned char)((x >> 16) & 0xFF);\n"
+     "\tbuf[3] = (unsigned char)((x >> 24) & 0xFF);\n"
+     "\tif (length != NULL) *length = l;\n"
+     "\treturn QLstring_new_from_chararray(cx, buf, l);\n"
+     "}\n"},
+    {"PlainIntIsFourBytes", "", "00PrimInt.c", 5100, "TMtlvencodeuintbig",
+     "struct QLstring *\n"
+     "uint_tlvencode_big(struct GC_context *cx, unsigned int x, unsigned int *length)\n"
+     "{\n"
+     "\tunsigned int l = 4;\n"
+     "\tchar buf[4];\n"
+     "\tbuf[0] = (unsigned char)((x >> 24) & 0xFF);\n"
+     "\tbuf[1] = (unsigned char)((x >> 16) & 0xFF);\n"
+     "\tbuf[2] = (unsigned char)((x >> 8) & 0xFF);\n"
+     "\tbuf[3] = (unsigned char)((x >> 0) & 0xFF);\n"
+     "\tif (length != NULL) *length = l;\n"
+     "\treturn QLstring_new_from_chararray(cx, buf, l);\n"
+     "}\n"},
+    {"PlainEncoderCallsBig", "", "00PrimInt.c", 5100, "TMtlvencodeuint32",
+     "struct QLstring *\n"
+     "uint32_tlvencode(struct GC_context *cx, unsigned long x, unsigned int *length)\n"
+     "{\n"
+     "\treturn uint32_tlvencode_big(cx, x, length);\n"
+     "}\n"},
+    {"EncoderPrototype", "", "00PrimInt.h", 110, "TMtlvencodeuint32",
+     "struct QLstring * uint32_tlvencode(struct GC_context *cx, unsigned long x, unsigned int *length);\n"},
+    {"Int64LittlePrototype", "", "00PrimInt.h", 110, "TMtlvencodeint64little",
+     "struct QLstring * int64_tlvencode_little(struct GC_context *cx, long long x, unsigned int *length);\n"},
+
+    // Integer decoders.
+    {"PlainDecoderCallsBig", "", "00PrimInt.c", 5100, "TMtlvdecodeint32",
+     "unsigned int\n"
+     "int32_tlvdecode(struct GC_context *cx, const char *str, long *x)\n"
+     "{\n"
+     "\treturn int32_tlvdecode_big(cx, str, x);\n"
+     "}\n"},
+    {"DecoderPrototype", "", "00PrimInt.h", 110, "TMtlvdecodeuint32little",
+     "unsigned int uint32_tlvdecode_little(struct GC_context *cx, const char *str, unsigned long *x);\n"},
+
+    // The string type has its encoder and decoder in the fixed text.
+    {"NoStringEncoder", "", "QLstring.c", 5100, "TMtlvencode", std::nullopt},
+    {"NoStringDecoder", "", "QLstring.c", 5100, "TMtlvdecode", std::nullopt},
+    {"NoStringPrototype", "", "QLstring.h", 110, "TMtlvencode", std::nullopt},
+
+    // Includes.
+    {"TaggedHeaderInclude", kPair, "Pair.h", 9, "Pair prior declaration", "#include \"00PrimInt.h\"\n"},
+    {"ContainerHeaderInclude", kInts, "Ints.h", 9, "Ints prior declaration", "#include \"00PrimInt.h\"\n"},
+    {"SelfReferenceKeepsForwardDeclaration", kTree, "Tree.h", 9, "Tree prior declaration", "union Tree;\n"},
+    {"TaggedSourceIncludes", kPair, "Pair.c", 2, "include", "#include <string.h>\n#include \"00PrimInt.h\"\n"},
+    {"ContainerSourceIncludes", kInts, "Ints.c", 2, "include", "#include \"00PrimInt.h\"\n"},
+    {"SelfReferenceSourceIncludes", kTree, "Tree.c", 2, "include", "#include <string.h>\n#include \"00PrimInt.h\"\n"},
+
+    // Tagged encoders.
+    {"TaggedEncoder", kPair, "Pair.c", 5100, "TMtlvencode",
+     "struct QLstring *\n"
+     "Pair_tlvencode(struct GC_context *cx, union Pair *x, unsigned int *length)\n"
+     "{\n"
+     "\tstruct QLstring *field, *retval;\n"
+     "\t*length = 8;\n"
+     "\tunsigned int l; \n"
+     "\tint tid;\n"
+     "\tfield = QLstring_new(cx);\n"
+     "\tswitch (GETTAG(x)) {\n"
+     "\tcase pair:\n"
+     "\t\ttid = 1;\n"
+     "\t\t(void)QLstring_add_QLstring(cx, field, int8_tlvencode(cx, x->m1.m1, &l));\n"
+     "\t\t*length += l;\n"
+     "\t\t(void)QLstring_add_QLstring(cx, field, QLstring_tlvencode(cx, x->m1.m2, &l));\n"
+     "\t\t*length += l;\n"
+     "\t\tbreak;\n"
+     "\tcase none:\n"
+     "\t\ttid = 2;\n"
+     "\t\tbreak;\n"
+     "\tdefault:\n"
+     "\t\ttid = -1;\n"
+     "\t\tbreak;\n"
+     "\t}\n"
+     "\tretval = QLstring_new(cx);\n"
+     "\tQLstring_add_QLstring(cx, retval, uint32_tlvencode(cx, (unsigned int)tid, NULL));\n"
+     "\tQLstring_add_QLstring(cx, retval, uint32_tlvencode(cx, *length, NULL));\n"
+     "\tQLstring_add_QLstring(cx, retval, field);\n"
+     "\treturn retval;\n"
+     "}\n"},
+    {"FieldlessTaggedEncoderHasNoCount", "Flag ::= \"on\" | [tlvtype = 7] \"off\" ;", "Flag.c", 5100, "TMtlvencode",
+     "struct QLstring *\n"
+     "Flag_tlvencode(struct GC_context *cx, union Flag *x, unsigned int *length)\n"
+     "{\n"
+     "\tstruct QLstring *field, *retval;\n"
+     "\t*length = 8; \n"
+     "\tint tid;\n"
+     "\tfield = QLstring_new(cx);\n"
+     "\tswitch (GETTAG(x)) {\n"
+     "\tcase on:\n"
+     "\t\ttid = 1;\n"
+     "\t\tbreak;\n"
+     "\tcase off:\n"
+     "\t\ttid = 7;\n"
+     "\t\tbreak;\n"
+     "\tdefault:\n"
+     "\t\ttid = -1;\n"
+     "\t\tbreak;\n"
+     "\t}\n"
+     "\tretval = QLstring_new(cx);\n"
+     "\tQLstring_add_QLstring(cx, retval, uint32_tlvencode(cx, (unsigned int)tid, NULL));\n"
+     "\tQLstring_add_QLstring(cx, retval, uint32_tlvencode(cx, *length, NULL));\n"
+     "\tQLstring_add_QLstring(cx, retval, field);\n"
+     "\treturn retval;\n"
+     "}\n"},
+    {"TaggedEncoderPrototype", kPair, "Pair.h", 110, "TMtlvencode",
+     "struct QLstring * Pair_tlvencode(struct GC_context *cx, union Pair *x, unsigned int *length);\n"},
+
+    // Container encoders.
+    {"ContainerEncoder", kTrees, "Trees.c", 5100, "TMtlvencode",
+     "struct QLstring *\n"
+     "Trees_tlvencode(struct GC_context *cx, struct Trees *base, unsigned int *length)\n"
+     "{\n"
+     "\tstruct QLstring *field, *retval;\n"
+     "\t*length = 4;\n"
+     "\tstruct Trees * x = base;\n"
+     "\tunsigned int l;\n"
+     "\tint i;\n"
+     "\tfield = QLstring_new(cx);\n"
+     "\tdo{\n"
+     "\t\tfor(i = 0; i < x->chunk_num; i++) {\n"
+     "\t\t\t(void)QLstring_add_QLstring(cx, field, Tree_tlvencode(cx, x->m1[i] , &l)\n"
+     "\t\t\t);\n"
+     "\t\t\t*length += l;\n"
+     "\t\t}\n"
+     "\t} while((x = x->next) != base);\n"
+     "\tretval = QLstring_new(cx);\n"
+     "\tQLstring_add_QLstring(cx, retval, uint32_tlvencode(cx, *length, NULL));\n"
+     "\tQLstring_add_QLstring(cx, retval, field);\n"
+     "\treturn retval;\n"
+     "}\n"},
+
+    // Tagged decoders: each field is read only when its record fits into
+    // what is left of the enclosing record.
+    {"TaggedDecoder", kPair, "Pair.c", 5100, "TMtlvdecode",
+     "unsigned int\n"
+     "Pair_tlvdecode(struct GC_context *cx, const char *str, union Pair **x)\n"
+     "{\n"
+     "\tunsigned int ofs = 0;\n"
+     "\tunsigned long t, length;\n"
+     "\tunsigned long n;\n"
+     "\tuint32_tlvdecode(cx, str, &t);\n"
+     "\tuint32_tlvdecode(cx, str + 4, &length);\n"
+     "\tofs = 8;\n"
+     "\tif (length < 8)\n"
+     "\t\tlength = 8;\n"
+     "\tswitch(t){\n"
+     "\t\tcase 1:\n"
+     "\t\t\t*x = Pair_new_pair(cx);\n"
+     "\t\t\tif (length - ofs < 1)\n"
+     "\t\t\t\tbreak;\n"
+     "\t\t\tofs += int8_tlvdecode(cx, str + ofs, &(*x)->m1.m1);\n"
+     "\t\t\tif (length - ofs < 4 || (uint32_tlvdecode(cx, str + ofs, &n), n < 4 || n > length - ofs))\n"
+     "\t\t\t\tbreak;\n"
+     "\t\t\tofs += QLstring_tlvdecode(cx, str + ofs, &(*x)->m1.m2);\n"
+     "\t\t\tbreak;\n"
+     "\t\tcase 2:\n"
+     "\t\t\t*x = Pair_new_none(cx);\n"
+     "\t\t\tbreak;\n"
+     "\t\tdefault:\n"
+     "\t\t\t*x = NULL;\n"
+     "\t}\n"
+     "\treturn length;\n"
+     "}\n"},
+    {"RecursiveTaggedDecoderChecksNestedHeaders", kTree, "Tree.c", 5100, "TMtlvdecode",
+     "unsigned int\n"
+     "Tree_tlvdecode(struct GC_context *cx, const char *str, union Tree **x)\n"
+     "{\n"
+     "\tunsigned int ofs = 0;\n"
+     "\tunsigned long t, length;\n"
+     "\tunsigned long n;\n"
+     "\tuint32_tlvdecode(cx, str, &t);\n"
+     "\tuint32_tlvdecode(cx, str + 4, &length);\n"
+     "\tofs = 8;\n"
+     "\tif (length < 8)\n"
+     "\t\tlength = 8;\n"
+     "\tswitch(t){\n"
+     "\t\tcase 1:\n"
+     "\t\t\t*x = Tree_new_leaf(cx);\n"
+     "\t\t\tif (length - ofs < 4)\n"
+     "\t\t\t\tbreak;\n"
+     "\t\t\tofs += int32_tlvdecode(cx, str + ofs, &(*x)->m1.m1);\n"
+     "\t\t\tbreak;\n"
+     "\t\tcase 2:\n"
+     "\t\t\t*x = Tree_new_node(cx);\n"
+     "\t\t\tif (length - ofs < 8 || (uint32_tlvdecode(cx, str + ofs + 4, &n), n < 8 || n > length - ofs))\n"
+     "\t\t\t\tbreak;\n"
+     "\t\t\tofs += Tree_tlvdecode(cx, str + ofs, &(*x)->m2.m1);\n"
+     "\t\t\tif (length - ofs < 8 || (uint32_tlvdecode(cx, str + ofs + 4, &n), n < 8 || n > length - ofs))\n"
+     "\t\t\t\tbreak;\n"
+     "\t\t\tofs += Tree_tlvdecode(cx, str + ofs, &(*x)->m2.right);\n"
+     "\t\t\tbreak;\n"
+     "\t\tdefault:\n"
+     "\t\t\t*x = NULL;\n"
+     "\t}\n"
+     "\treturn length;\n"
+     "}\n"},
+    {"FieldlessTaggedDecoder", "Flag ::= \"on\" | [tlvtype = 7] \"off\" ;", "Flag.c", 5100, "TMtlvdecode",
+     "unsigned int\n"
+     "Flag_tlvdecode(struct GC_context *cx, const char *str, union Flag **x)\n"
+     "{\n"
+     "\tunsigned int ofs = 0;\n"
+     "\tunsigned long t, length;\n"
+     "\tuint32_tlvdecode(cx, str, &t);\n"
+     "\tuint32_tlvdecode(cx, str + 4, &length);\n"
+     "\tofs = 8;\n"
+     "\t(void)ofs;\n"
+     "\tif (length < 8)\n"
+     "\t\tlength = 8;\n"
+     "\tswitch(t){\n"
+     "\t\tcase 1:\n"
+     "\t\t\t*x = Flag_new_on(cx);\n"
+     "\t\t\tbreak;\n"
+     "\t\tcase 7:\n"
+     "\t\t\t*x = Flag_new_off(cx);\n"
+     "\t\t\tbreak;\n"
+     "\t\tdefault:\n"
+     "\t\t\t*x = NULL;\n"
+     "\t}\n"
+     "\treturn length;\n"
+     "}\n"},
+    {"TaggedDecoderPrototype", kPair, "Pair.h", 110, "TMtlvdecode",
+     "unsigned int Pair_tlvdecode(struct GC_context *cx, const char *str, union Pair **x);\n"},
+
+    // Container decoders: an element is read only when its record fits.
+    {"IntegerContainerDecoder", kInts, "Ints.c", 5100, "TMtlvdecode",
+     "unsigned int\n"
+     "Ints_tlvdecode(struct GC_context *cx, const char *str, struct Ints **x)\n"
+     "{\n"
+     "\tunsigned int ofs;\n"
+     "\tshort  field;\n"
+     "\tunsigned long length;\n"
+     "\tuint32_tlvdecode(cx, str, &length);\n"
+     "\tofs = 4;\n"
+     "\tif (length < 4)\n"
+     "\t\tlength = 4;\n"
+     "\t*x = Ints_new(cx);\n"
+     "\twhile (ofs < length){\n"
+     "\t\tif (length - ofs < 2)\n"
+     "\t\t\tbreak;\n"
+     "\t\tofs += int16_tlvdecode(cx, str + ofs, &field);\n"
+     "\t\tInts_add(cx, *x, field);\n"
+     "\t}\n"
+     "\treturn length;\n"
+     "}\n"},
+    {"StringContainerDecoder", "Names ::= * string ;", "Names.c", 5100, "TMtlvdecode",
+     "unsigned int\n"
+     "Names_tlvdecode(struct GC_context *cx, const char *str, struct Names **x)\n"
+     "{\n"
+     "\tunsigned int ofs;\n"
+     "\tstruct QLstring * field;\n"
+     "\tunsigned long length;\n"
+     "\tunsigned long n;\n"
+     "\tuint32_tlvdecode(cx, str, &length);\n"
+     "\tofs = 4;\n"
+     "\tif (length < 4)\n"
+     "\t\tlength = 4;\n"
+     "\t*x = Names_new(cx);\n"
+     "\twhile (ofs < length){\n"
+     "\t\tif (length - ofs < 4 || (uint32_tlvdecode(cx, str + ofs, &n), n < 4 || n > length - ofs))\n"
+     "\t\t\tbreak;\n"
+     "\t\tofs += QLstring_tlvdecode(cx, str + ofs, &field);\n"
+     "\t\tNames_add(cx, *x, field);\n"
+     "\t}\n"
+     "\treturn length;\n"
+     "}\n"},
+};
+
+class TlvPart : public ::testing::TestWithParam<PartCase> {};
+
+TEST_P(TlvPart, HoldsExpectedText) {
+  const PartCase& c = GetParam();
+  EXPECT_EQ(emitCodecs(c.definitions).part(c.file, c.priority, c.subKey), c.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Codecs, TlvPart, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<PartCase>& row) { return std::string(row.param.name); });
+
+// Three encoders and three decoders for each of the ten integer types, each
+// under its own key, and every byte-order decoder ends in exactly one return
+// of its width.
+TEST(TlvIntegerParts, ThirtyEncodersAndThirtyDecoders) {
+  const auto out = emitCodecs("");
+  int encoders = 0, decoders = 0;
+  for (const auto& p : out.parts) {
+    if (p.key.file != "00PrimInt.c" || p.key.priority != 5100) continue;
+    if (p.key.subKey.starts_with("TMtlvencode")) ++encoders;
+    if (!p.key.subKey.starts_with("TMtlvdecode")) continue;
+    ++decoders;
+    std::size_t returns = 0;
+    for (std::size_t at = p.text.find("return "); at != std::string::npos; at = p.text.find("return ", at + 1))
+      ++returns;
+    EXPECT_EQ(returns, 1u) << p.key.subKey << ":\n" << p.text;
+  }
+  EXPECT_EQ(encoders, 30);
+  EXPECT_EQ(decoders, 30);
+  for (const char* key : {"TMtlvdecodeint64big", "TMtlvdecodeuint64little"})
+    EXPECT_NE(out.part("00PrimInt.c", 5100, key)->find("\treturn 8;\n}\n"), std::string::npos) << key;
+  EXPECT_NE(out.part("00PrimInt.c", 5100, "TMtlvdecodeint8little")->find("\treturn 1;\n}\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kelvarn
