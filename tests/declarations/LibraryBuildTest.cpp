@@ -16,34 +16,28 @@ using testing::shell;
 using testing::writeFile;
 
 const std::string kE2eDir = std::string(KELVARN_SOURCE_DIR) + "/tests/declarations/e2e/";
-// The string type's TLV functions call the integer codecs; a library built
-// before those are generated gets stand-ins so that it links.
-class LibraryBuild : public testing::LibraryBuild {
- protected:
-  std::string extraSources() override {
-    auto r = testing::shell("nm -g --defined-only lib/generated.a", dir);
-    EXPECT_EQ(r.status, 0) << r.output;
-    return r.output.find(" uint32_tlvencode\n") == std::string::npos ? testing::shellQuote(kE2eDir + "codec_stand_in.c")
-                                                                       : "";
-  }
-};
+using testing::LibraryBuild;
 
 TEST_F(LibraryBuild, EveryKindOfFieldBuildsLinksAndSurvivesCollections) {
   ASSERT_NO_FATAL_FAILURE(generate(kE2eDir + "everything.kv"));
   ASSERT_NO_FATAL_FAILURE(make());
 
-  // The declarations, callbacks and tables compile warning-free on their own.
+  // The declarations, callbacks and tables compile warning-free on their own
+  // (every method takes the engine context, which not every body uses).
   for (const char* source : {"Expr.c", "Exprs.c", "Names.c", "Counts.c", "Wide.c", "GCfunc.c"}) {
-    auto r = shell(std::string("cc -std=c11 -Wall -Wextra -Werror -c -o /dev/null lib/") + source, dir);
+    auto r = shell(std::string("cc -std=c11 -Wall -Wextra -Wno-unused-parameter -Werror -c -o /dev/null lib/") + source,
+                   dir);
     EXPECT_EQ(r.status, 0) << source << ":\n" << r.output;
   }
 
-  auto run = linkAndRun(kE2eDir + "library_user.c", "");
+  // The program includes type sources, whose methods do not all use `cx`.
+  const std::string kUserFlags = " -Wno-unused-parameter";
+  auto run = linkAndRun(kE2eDir + "library_user.c", kUserFlags);
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_NE(run.output.find("library user: all checks passed"), std::string::npos) << run.output;
 
   ASSERT_NO_FATAL_FAILURE(make(kSanitizeFlags));
-  auto sanitized = linkAndRun(kE2eDir + "library_user.c", kSanitizeFlags);
+  auto sanitized = linkAndRun(kE2eDir + "library_user.c", kSanitizeFlags + kUserFlags);
   EXPECT_EQ(sanitized.status, 0) << sanitized.output;
   EXPECT_NE(sanitized.output.find("library user: all checks passed"), std::string::npos) << sanitized.output;
 }
