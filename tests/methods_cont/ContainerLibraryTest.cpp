@@ -17,29 +17,11 @@ using testing::shell;
 
 const std::string kE2eDir = std::string(KELVARN_SOURCE_DIR) + "/tests/methods_cont/e2e/";
 
-class ContainerLibrary : public testing::LibraryBuild {
- protected:
-  // True when the built library defines the function.
-  bool defines(const std::string& function) {
-    auto r = shell("nm -g --defined-only lib/generated.a", dir);
-    EXPECT_EQ(r.status, 0) << r.output;
-    return r.output.find(" T " + function + "\n") != std::string::npos;
-  }
-  // The string type's TLV functions call the integer codecs; a library
-  // generated before those exist gets the stand-ins of the declaration tests.
-  std::string extraSources() override {
-    return defines("uint32_tlvencode")
-               ? ""
-               : testing::shellQuote(std::string(KELVARN_SOURCE_DIR) + "/tests/declarations/e2e/codec_stand_in.c");
-  }
-};
+using ContainerLibrary = testing::LibraryBuild;
 
 TEST_F(ContainerLibrary, OperationsAndAccessorsWorkAndSurviveCollections) {
   ASSERT_NO_FATAL_FAILURE(generate(kE2eDir + "containers.kv"));
   ASSERT_NO_FATAL_FAILURE(make());
-  // add calls the container's constructor, and the program makes its
-  // objects with the constructors.
-  if (!defines("Counts_new")) GTEST_SKIP() << "the library has no constructors yet";
 
   // The type sources compile without warnings; every method takes the
   // context, which not every body needs.
