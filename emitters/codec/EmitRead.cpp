@@ -1,7 +1,630 @@
+// The readers of the textual form that the printers write, one per type.
+//
+// All readers follow one continuation-passing protocol. A reader
+//   const char *<Type>_read(cx, const char *str, <T> *x, void *cont0)
+// reads one value at `str` into `*x` and then, instead of returning, calls
+// the continuation `cont0` (a record on the C stack whose first member is
+// the function that reads what follows). The whole text is thus read in one
+// chain of nested calls, and a failure anywhere later reaches every reader
+// still on the stack, which lets the tagged reader try its next alternative.
+// A reader returns NULL when everything up to the end of the text was read,
+// otherwise the position where reading failed.
+//
+// Records: cont_f (the readcont function), cont_cont (the continuation to
+// resume after this step), parenflags (2 only in a list's item record: a
+// list read as the last thing of a list element must stand in brackets),
+// then what the step needs, usually the object being read (cont_obj).
 #include "emitters/codec/EmitRead.hpp"
+
+#include <string>
+
+#include "core/TulvaneHeavyUser.hpp"
+#include "core/TulvaneTypeQueries.hpp"
 
 namespace kelvarn {
 
-void emitRead(Emission&, const TypeRef&) {}
+namespace {
+
+constexpr const char* kSkipSpaces = "while (isspace((unsigned char)*str)) str++; /* skip white-spaces */";
+constexpr const char* kContFMember = "const char *(*cont_f)(struct GC_context *, const char *, void *);";
+constexpr const char* kCallCont =
+    "return (*(const char *(**)(struct GC_context *, const char *, void *))cont0)(cx, str, cont0);";
+constexpr const char* kReadcontParams = "(struct GC_context *cx, const char *str, void *cont0)";
+constexpr const char* kReadcontParamTypes = "(struct GC_context *, const char *, void *);";
+
+void emitReadSkipSpaces(Emission& e) { e.l(kSkipSpaces); }
+
+// The name of a reader or readcont function of `t`.
+void emitReadName(Emission& e, const TypeRef& t, std::vector<std::string> suffix) {
+  e.emitFunName(FunctionNameParts{TMethodName::TMread, t, std::move(suffix)});
+}
+
+// A call of a reader or readcont function of `t` with the given argument
+// texts (after cx).
+void emitReadCall(Emission& e, const TypeRef& t, std::vector<std::string> suffix,
+                  const std::vector<std::string>& arguments) {
+  std::vector<Action> args;
+  args.reserve(arguments.size());
+  for (const auto& a : arguments) args.push_back([&e, &a] { e.c(a); });
+  e.emitFunCall(TMethodName::TMread, t, std::move(suffix), args);
+}
+
+// "const char *<name>(struct GC_context *cx, const char *str, void *cont0)"
+void emitReadcontHead(Emission& e, const TypeRef& t, std::vector<std::string> suffix) {
+  e.l("const char *");
+  emitReadName(e, t, std::move(suffix));
+  e.c(kReadcontParams);
+}
+
+// "const char *<name>(struct GC_context *, const char *, void *);"
+void emitReadcontPrototype(Emission& e, const TypeRef& t, std::vector<std::string> suffix) {
+  e.l("const char *");
+  emitReadName(e, t, std::move(suffix));
+  e.c(kReadcontParamTypes);
+}
+
+// The three members that every record begins with.
+void emitCommonMembers(Emission& e) {
+  e.l(kContFMember);
+  e.l("void *cont_cont;");
+  e.l("int parenflags;");
+}
+
+// A member line: the C type text of `t` (it ends in a blank or '*'), then
+// `rest`.
+void emitTypedMember(Emission& e, const TypeRef& t, const std::string& rest) {
+  e.l("");
+  emitTypeType(e, t);
+  e.c(rest);
+}
+
+// The four members of a record that holds the object being read.
+void emitObjectMembers(Emission& e, const TypeRef& t) {
+  emitCommonMembers(e);
+  emitTypedMember(e, t, "cont_obj;");
+}
+
+// A record made in the current frame: "struct {", the members, then
+// "} <variable> = {" and the name of its readcont function (of `t`, with
+// `suffix`); the caller writes the rest of the initialiser.
+void emitRecord(Emission& e, const TypeRef& t, const Action& members, const std::string& variable,
+                const std::vector<std::string>& suffix) {
+  e.l("struct {");
+  e.indent(members);
+  e.l("} " + variable + " = {");
+  emitReadName(e, t, suffix);
+}
+
+// "struct {", the members, "} *cont_casted = cont0;" and the check that the
+// record was made for this function.
+void emitRecordView(Emission& e, const TypeRef& t, const std::vector<std::string>& suffix, const Action& members) {
+  e.l("struct {");
+  e.indent(members);
+  e.l("} *cont_casted = cont0;");
+  e.l("assert(cont_casted->cont_f == ");
+  emitReadName(e, t, suffix);
+  e.c(");");
+}
+
+// The end of a value with `str` just behind it: resume the continuation, or
+// without one require white space up to the end of the text. After a word
+// (an integer, a field-less literal, a list) a letter or digit may not
+// follow directly.
+void emitReadCallCont(Emission& e, bool word) {
+  e.l("if (cont0) {");
+  e.indent([&] {
+    e.l("/* call continuation */");
+    if (word) {
+      e.l("if (isalnum((unsigned char)*str)) {");
+      e.indent([&] { e.l("return str; /* failed: need at least one space between words */"); });
+      e.l("}");
+    }
+    e.l(kCallCont);
+  });
+  e.l("} else {");
+  e.indent([&] {
+    emitReadSkipSpaces(e);
+    e.l("if (*str == '\\0') {");
+    e.indent([&] { e.l("return NULL; /* OK */"); });
+    e.l("} else {");
+    e.indent([&] { e.l("return str; /* failed */"); });
+    e.l("}");
+  });
+  e.l("}");
+}
+
+// The includes that every reader's source file needs.
+void emitReadIncludes(Emission& e, const TypeRef& t) {
+  const std::string source = getFileName(t, ".c");
+  e.filepart({source, 2, "include assert"}, [&] { e.l("#include <assert.h>"); });
+  e.filepart({source, 2, "include ctype"}, [&] { e.l("#include <ctype.h>"); });
+}
+
+// The readcont function that ends a parenthesised value ("parenthesis",
+// ')') or a bracketed list ("bracket", ']'): pops its record, skips white
+// space, requires the closing character and resumes after it. Its prototype
+// and definition are parts of their own, keyed by the kind and the type.
+void emitClosingReadcont(Emission& e, const TypeRef& t, const std::string& kind, char closing) {
+  const std::string source = getFileName(t, ".c");
+  const std::string name = getTypeName(t);
+  const std::vector<std::string> suffix{kind};
+  e.filepart({source, 499, "prototype for readcont " + kind + " " + name},
+             [&] { emitReadcontPrototype(e, t, suffix); });
+  e.filepart({source, 5001, "readcont " + kind + " " + name}, [&] {
+    emitReadcontHead(e, t, suffix);
+    e.l("{");
+    e.indent([&] {
+      emitRecordView(e, t, suffix, [&] { emitObjectMembers(e, t); });
+      e.l("cont0 = cont_casted->cont_cont;");
+      emitReadSkipSpaces(e);
+      e.l(std::string("if (*str != '") + closing + "') {");
+      e.indent([&] { e.l("return str; /* failed */"); });
+      e.l("}");
+      e.l("str++;");
+      emitReadCallCont(e, false);
+    });
+    e.l("}");
+  });
+}
+
+// A value in parentheses: read the same type again after the '(' with a
+// record whose function requires the ')'. Also writes that function.
+void emitReadParenthesis(Emission& e, const TypeRef& t) {
+  const std::vector<std::string> suffix{"parenthesis"};
+  e.l("if (*str == '(') {");
+  e.indent([&] {
+    emitRecord(e, t, [&] { emitObjectMembers(e, t); }, "cont_closeparen", suffix);
+    e.c(", cont0, 0, *x},*cont1 = &cont_closeparen;");
+    e.l("return ");
+    emitReadCall(e, t, {}, {"str + 1", "x", "cont1"});
+    e.c(";");
+  });
+  e.l("}");
+
+  emitClosingReadcont(e, t, "parenthesis", ')');
+}
+
+// The reader's declaration: "const char *", (str, <T>*x, cont0).
+void emitReaderDecl(Emission& e, const TypeRef& t, const Action& body) {
+  e.emitFunDecl([&e] { e.c("const char *"); }, TMethodName::TMread, t, {},
+                {Param{[&e] { e.c("const char *"); }, [&e] { e.c("str"); }},
+                 Param{[&e, &t] {
+                         emitTypeType(e, t);
+                         e.c("*");
+                       },
+                       [&e] { e.c("x"); }},
+                 Param{[&e] { e.c("void *"); }, [&e] { e.c("cont0"); }}},
+                body);
+}
+
+// ---- Integers and strings -------------------------------------------------
+
+// A decimal number as the strtol family reads it in base 10.
+void emitReadInt(Emission& e, const TypeRef& t) {
+  emitReadIncludes(e, t);
+  emitReaderDecl(e, t, [&] {
+    e.l("{");
+    e.indent([&] {
+      e.l("char *endptr;");
+      emitReadSkipSpaces(e);
+      emitReadParenthesis(e, t);
+      e.l("*x = ");
+      emitStrtol(e, t);
+      e.c("(str, &endptr, ");
+      emitIntBase(e, t);
+      e.c(");");
+      e.l("if (str == endptr) {");
+      e.indent([&] { e.l("return str; /* failed */"); });
+      e.l("}");
+      e.l("str = endptr;");
+      emitReadCallCont(e, true);
+    });
+    e.l("}");
+  });
+}
+
+// The escapes of one character each: the character after the backslash and
+// the C escape of the byte it stands for.
+struct SimpleEscape {
+  const char* caseLabel;
+  const char* literal;
+};
+constexpr SimpleEscape kSimpleEscapes[] = {
+    {"'a'", "\"\\a\""}, {"'b'", "\"\\b\""}, {"'t'", "\"\\t\""},   {"'n'", "\"\\n\""},   {"'v'", "\"\\v\""},
+    {"'f'", "\"\\f\""}, {"'r'", "\"\\r\""}, {"'\"'", "\"\\\"\""}, {"'\\\\'", "\"\\\\\""},
+};
+
+// One further octal digit of an escape; the position rests on the last
+// digit taken.
+void emitOctalDigit(Emission& e, const Action& further) {
+  e.l("str++;");
+  e.l("if (*str >= '0' && *str <= '7') {");
+  e.indent([&] {
+    e.l("octbuf = octbuf * 8 + (*str - '0');");
+    further();
+  });
+  e.l("} else {");
+  e.indent([&] { e.l("str--;"); });
+  e.l("}");
+}
+
+// A string between double quotes with the C escapes. Runs of plain
+// characters are appended in one piece each.
+void emitReadString(Emission& e, const TypeRef& t) {
+  emitReadIncludes(e, t);
+  emitReaderDecl(e, t, [&] {
+    e.l("{");
+    e.indent([&] {
+      e.l("char octbuf;");
+      e.l("const char *lastpos;");
+      emitReadSkipSpaces(e);
+      emitReadParenthesis(e, t);
+      e.l("if (*str != '\"') {");
+      e.indent([&] { e.l("return str; /* failed */"); });
+      e.l("}");
+      e.l("str++;");
+      e.l("*x = ");
+      e.emitFunCall(TMethodName::TMnew, t, {}, {});
+      e.c(";");
+      e.l("lastpos = str;");
+      e.l("for (; *str != '\"' && *str != '\\0'; str++) {");
+      e.indent([&] {
+        e.l("if (*str != '\\\\') {");
+        e.indent([&] { e.l("continue;"); });
+        e.l("}");
+        e.l("if (lastpos < str) {");
+        e.indent([&] { e.l("QLstring_add_chararray(cx, *x, lastpos, str - lastpos);"); });
+        e.l("}");
+        e.l("str++;");
+        e.l("switch (*str) {");
+        e.l("case '\\0':");
+        e.indent([&] { e.l("return str - 1; /* premature end of string */"); });
+        for (const auto& esc : kSimpleEscapes) {
+          e.l(std::string("case ") + esc.caseLabel + ":");
+          e.indent([&] {
+            e.l(std::string("QLstring_add_chararray(cx, *x, ") + esc.literal + ", 1);");
+            e.l("break;");
+          });
+        }
+        e.l("case '0': case '1': case '2': case '3': case '4': case '5': case '6': case '7':");
+        e.indent([&] {
+          e.l("octbuf = *str - '0';");
+          emitOctalDigit(e, [&] { emitOctalDigit(e, [] {}); });
+          e.l("QLstring_add_chararray(cx, *x, &octbuf, 1);");
+          e.l("break;");
+        });
+        e.l("default:");
+        e.indent([&] {
+          e.l("lastpos = str; /* merely ignore '\\' */");
+          e.l("continue;");
+        });
+        e.l("}");
+        e.l("lastpos = str + 1;");
+      });
+      e.l("}");
+      e.l("if (*str == '\\0') {");
+      e.indent([&] { e.l("return str; /* un-quoted string */"); });
+      e.l("}");
+      e.l("if (lastpos < str) {");
+      e.indent([&] { e.l("QLstring_add_chararray(cx, *x, lastpos, str - lastpos);"); });
+      e.l("}");
+      e.l("str++;");
+      emitReadCallCont(e, false);
+    });
+    e.l("}");
+  });
+}
+
+// ---- Tagged types ---------------------------------------------------------
+
+// The member address of field `f` of alternative `tag` behind `object`.
+std::string fieldAddress(const std::string& object, const TagSpec& tag, const FieldSpec& f) {
+  return "&" + object + getFieldName(tag) + "." + getFieldName(f);
+}
+
+// Skip white space, require `literal` (matched byte for byte) and step over
+// it.
+void emitReadPostfix(Emission& e, const std::string& literal) {
+  const std::string length = std::to_string(literal.size());
+  emitReadSkipSpaces(e);
+  e.l("if (strncmp(str, \"" + cStringText(literal) + "\", " + length + ") != 0) {");
+  e.indent([&] { e.l("return str; /* failed */"); });
+  e.l("} else {");
+  e.indent([&] { e.l("str += " + length + ";"); });
+  e.l("}");
+}
+
+// One attempt: create the alternative's object and read its fields through
+// a chain of records: field 1 -> record of field 2 -> ... -> record of field
+// N -> the last-postfix record -> cont0. The records are pointed to by
+// cont1 .. cont(S-1), S being the number of steps after field 1 plus one.
+void emitReadAttempt(Emission& e, const TypeRef& t, const TagSpec& tag, const std::vector<FieldSpec>& fields) {
+  const std::string& literal = getTagLiteral(tag);
+  const std::string position = literal.empty() ? "str" : "str + " + std::to_string(literal.size());
+  if (!literal.empty()) {
+    e.l("if (strncmp(str, \"");
+    emitTagLiteral(e, tag);
+    e.c("\", " + std::to_string(literal.size()) + ") == 0)");
+  }
+  e.l("{");
+  e.indent([&] {
+    e.l("*x = ");
+    e.emitFunCall(TMethodName::TMnew, t, {getTagName(tag)}, {});
+    e.c(";");
+    if (fields.empty()) {
+      if (!literal.empty()) e.l("str += " + std::to_string(literal.size()) + ";");
+      emitReadCallCont(e, true);
+      return;
+    }
+    const bool lastPostfix = !getLastPostfix(fields).empty();
+    const std::size_t steps = fields.size() + (lastPostfix ? 1 : 0);
+    const std::string tagName = getTagName(tag);
+    e.l("{");
+    e.indent([&] {
+      if (lastPostfix) {
+        emitRecord(e, t, [&] { emitObjectMembers(e, t); }, "contLastpostfix", {tagName, "Lastpostfix"});
+        e.c(",cont0,0,*x}, *cont1 = &contLastpostfix;");
+      }
+      for (std::size_t k = fields.size(); k >= 2; --k) {
+        const FieldSpec& f = fields[k - 1];
+        emitRecord(e, t, [&] { emitObjectMembers(e, t); }, "cont_" + getFieldName(f), getTaggedFieldName(tag, f));
+        e.c(",cont");
+        emitValue(e, steps - k);
+        e.c(",0,*x}, *cont");
+        emitValue(e, steps - k + 1);
+        e.c(" = &cont_" + getFieldName(f) + ";");
+      }
+      e.l("const char *endptr;");
+      e.l("endptr = ");
+      emitReadCall(e, getType(fields.front()), {},
+                   {position, fieldAddress("(*x)->", tag, fields.front()), "cont" + std::to_string(steps - 1)});
+      e.c(";");
+      e.l("if (endptr == NULL) {");
+      e.indent([&] { e.l("return NULL; /* OK */"); });
+      e.l("}");
+      e.l("/* otherwise, back track */");
+      e.l("if (maxendptr < endptr) {");
+      e.indent([&] { e.l("maxendptr = endptr;"); });
+      e.l("}");
+    });
+    e.l("}");
+  });
+  e.l("}");
+}
+
+// The readcont functions of one alternative: fields 2 .. N, each after the
+// previous field's postfix, then the check of the last postfix.
+void emitReadcontFunctions(Emission& e, const TypeRef& t, const TagSpec& tag, const std::vector<FieldSpec>& fields) {
+  for (std::size_t k = 2; k <= fields.size(); ++k) {
+    const FieldSpec& f = fields[k - 1];
+    const auto suffix = getTaggedFieldName(tag, f);
+    emitReadcontHead(e, t, suffix);
+    e.l("{");
+    e.indent([&] {
+      emitRecordView(e, t, suffix, [&] { emitObjectMembers(e, t); });
+      const std::string& previousPostfix = getFieldPostfix(fields[k - 2]);
+      if (!previousPostfix.empty()) emitReadPostfix(e, previousPostfix);
+      e.l("return ");
+      emitReadCall(e, getType(f), {},
+                   {"str", fieldAddress("cont_casted->cont_obj->", tag, f), "cont_casted->cont_cont"});
+      e.c(";");
+    });
+    e.l("}");
+  }
+  const std::string& lastPostfix = getLastPostfix(fields);
+  if (lastPostfix.empty()) return;
+  const std::vector<std::string> suffix{getTagName(tag), "Lastpostfix"};
+  emitReadcontHead(e, t, suffix);
+  e.l("{");
+  e.indent([&] {
+    emitRecordView(e, t, suffix, [&] { emitObjectMembers(e, t); });
+    emitReadPostfix(e, lastPostfix);
+    e.l("cont0 = cont_casted->cont_cont;");
+    emitReadCallCont(e, false);
+  });
+  e.l("}");
+}
+
+// Tries the alternatives in declaration order from the same position and
+// returns NULL for the first that reads the whole rest of the text, else the
+// furthest position at which any of them failed.
+void emitReadTagged(Emission& e, const TypeRef& t, const std::vector<Alternative>& alternatives) {
+  emitReadIncludes(e, t);
+  e.filepart({getFileName(t, ".c"), 500, "prototype for readcont"}, [&] {
+    for (const auto& [tag, fields] : alternatives) {
+      if (!getLastPostfix(fields).empty()) emitReadcontPrototype(e, t, {getTagName(tag), "Lastpostfix"});
+      for (std::size_t k = 2; k <= fields.size(); ++k)
+        emitReadcontPrototype(e, t, getTaggedFieldName(tag, fields[k - 1]));
+    }
+  });
+  emitReaderDecl(e, t, [&] {
+    e.l("{");
+    e.indent([&] {
+      e.l("const char *maxendptr = str;");
+      emitReadSkipSpaces(e);
+      emitReadParenthesis(e, t);
+      for (const auto& [tag, fields] : alternatives) emitReadAttempt(e, t, tag, fields);
+      e.l("return maxendptr; /* failed */");
+    });
+    e.l("}");
+    for (const auto& [tag, fields] : alternatives) emitReadcontFunctions(e, t, tag, fields);
+  });
+}
+
+// ---- Lists ----------------------------------------------------------------
+
+// The members of the item record: the list being filled, the element read
+// last, and whether an element has been read into the holder since the
+// last append (so that 0 and NULL elements are appended like any other).
+void emitItemMembers(Emission& e, const TypeRef& list, const TypeRef& elem) {
+  emitObjectMembers(e, list);
+  emitTypedMember(e, elem, "cont_item_holder;");
+  e.l("int cont_item_filled;");
+}
+
+// Takes the last element out of the list `cont_casted->cont_obj` again: the
+// last chunk is the base's `prev`; a chunk other than the base that becomes
+// empty leaves the ring.
+void emitUndoAppend(Emission& e) {
+  e.l("last = cont_casted->cont_obj->prev;");
+  e.l("last->chunk_num--;");
+  e.l("if (last->chunk_num == 0 && last != cont_casted->cont_obj) {");
+  e.indent([&] {
+    e.l("last->prev->next = cont_casted->cont_obj;");
+    e.l("GC_add_card(cx, last->prev, cont_casted->cont_obj);");
+    e.l("cont_casted->cont_obj->prev = last->prev;");
+    e.l("GC_add_card(cx, cont_casted->cont_obj, last->prev);");
+  });
+  e.l("}");
+}
+
+// The item function: appends the element that the previous element's
+// reader completed (none on the first call), then reads the next element
+// with the item record as its continuation, or ends the list.
+void emitListItemFunction(Emission& e, const TypeRef& t, const TypeRef& elem) {
+  const std::string source = getFileName(t, ".c");
+  const std::vector<std::string> myself{"myself"};
+  auto itemMembers = [&] { emitItemMembers(e, t, elem); };
+  e.filepart({source, 499, "prototype for readcont _myself"}, [&] {
+    e.l("const char *");
+    emitReadName(e, t, myself);
+    e.c(kReadcontParams);
+    e.c(";");
+  });
+  e.filepart({source, 5000, "readcont _myself"}, [&] {
+    emitReadcontHead(e, t, myself);
+    e.l("{");
+    e.indent([&] {
+      e.l("{");
+      e.indent([&] {
+        e.l("const char *endptr;");
+        emitRecordView(e, t, myself, itemMembers);
+        e.l("if (cont_casted->cont_item_filled) {");
+        e.indent([&] {
+          e.l("");
+          emitTypeType(e, t);
+          e.c("last;");
+          e.l("");
+          e.emitFunCall(TMethodName::TMadd, t, {},
+                        {[&e] { e.c("cont_casted->cont_obj"); }, [&e] { e.c("cont_casted->cont_item_holder"); }});
+          e.c(";");
+          e.l("cont_casted->cont_item_filled = 0;");
+          e.l("/* read on; when that fails, take the element out again */");
+          e.l("endptr = ");
+          emitReadCall(e, t, myself, {"str", "cont0"});
+          e.c(";");
+          e.l("if (endptr != NULL) {");
+          e.indent([&] { emitUndoAppend(e); });
+          e.l("}");
+          e.l("return endptr;");
+        });
+        e.l("}");
+        emitReadSkipSpaces(e);
+        e.l("cont_casted->cont_item_filled = 1;");
+        e.l("/* use current continuation (don't push new cont to avoid backtrack) */");
+        e.l("endptr = ");
+        emitReadCall(e, elem, {}, {"str", "&cont_casted->cont_item_holder", "cont0"});
+        e.c(";");
+        e.l("if (endptr == str) {");
+        e.indent([&] {
+          e.l("/* there are no more item: pop continuation */");
+          e.l("cont0 = cont_casted->cont_cont;");
+          emitReadCallCont(e, true);
+        });
+        e.l("} else {");
+        e.indent([&] { e.l("return endptr;"); });
+        e.l("}");
+      });
+      e.l("}");
+    });
+    e.l("}");
+  });
+
+}
+
+// Reads the elements one by one: each element's reader gets the item record
+// as its continuation, so the item function runs again after every element,
+// appends it and reads on. The list ends where no element begins.
+//
+// An element reader may complete more than one value at the same place (a
+// tagged reader that tries its alternatives in turn), and each completion
+// appends. So an append is taken back when what follows it fails: a text
+// that reads successfully yields exactly the elements of the path that
+// succeeded.
+void emitReadList(Emission& e, const TypeRef& t, const FieldSpec& element) {
+  const TypeRef& elem = getType(element);
+  const bool intElements = std::holds_alternative<TypePrimInt>(elem);
+  const std::string itemInit = intElements ? ", 2, *x, 0, 0}" : ", 2, *x, NULL, 0}";
+  const std::vector<std::string> myself{"myself"};
+  const std::vector<std::string> bracket{"bracket"};
+  auto itemMembers = [&] { emitItemMembers(e, t, elem); };
+
+  emitReadIncludes(e, t);
+  emitListItemFunction(e, t, elem);
+
+  emitReaderDecl(e, t, [&] {
+    e.l("{");
+    e.indent([&] {
+      e.l("struct cont_cont_chain {");
+      e.indent([&] {
+        e.l(kContFMember);
+        e.l("struct cont_cont_chain *cont_cont;");
+        e.l("int parenflags;");
+      });
+      e.l("} *cont_cont_chain = (struct cont_cont_chain *)cont0;");
+      e.l("*x = ");
+      e.emitFunCall(TMethodName::TMnew, t, {}, {});
+      e.c(";");
+      emitReadSkipSpaces(e);
+      e.l("if (*str == '[') {");
+      e.indent([&] {
+        emitRecord(
+            e, t,
+            [&] {
+              emitCommonMembers(e);
+              emitTypedMember(e, t, "*cont_obj_ptr;");
+            },
+            "cont_closebracket", bracket);
+        e.c(", cont0, 0, x},*cont1 = &cont_closebracket;");
+        emitRecord(e, t, itemMembers, "cont_myself", myself);
+        e.c(", cont1" + itemInit + ",*cont2 = &cont_myself;");
+        e.l("return ");
+        emitReadCall(e, t, myself, {"str + 1", "cont2"});
+        e.c(";");
+      });
+      e.l("}");
+      e.l("if (cont_cont_chain != NULL && cont_cont_chain->parenflags != 0) {");
+      e.indent([&] {
+        e.l("/* force brackets [...] around the list. */");
+        e.l("return str; /* failed */");
+      });
+      e.l("} else {");
+      e.indent([&] {
+        emitRecord(e, t, itemMembers, "cont_myself", myself);
+        e.c(", cont0" + itemInit + ";");
+        e.l("return ");
+        emitReadCall(e, t, myself, {"str", "&cont_myself"});
+        e.c(";");
+      });
+      e.l("}");
+    });
+    e.l("}");
+
+    emitClosingReadcont(e, t, "bracket", ']');
+  });
+}
+
+}  // namespace
+
+void emitRead(Emission& e, const TypeRef& t) {
+  emitType(
+      e, t, [&](const TypeRef& ty) { emitReadInt(e, ty); }, [&](const TypeRef& ty) { emitReadString(e, ty); },
+      [&](const TypeRef& ty, const std::vector<Alternative>& alternatives, const std::vector<TypeDefAttr>&) {
+        emitReadTagged(e, ty, alternatives);
+      },
+      [&](const TypeRef& ty, const TagSpec&, const FieldSpec& element, const std::vector<TypeDefAttr>&) {
+        emitReadList(e, ty, element);
+      });
+}
 
 }  // namespace kelvarn

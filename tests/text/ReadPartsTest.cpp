@@ -1,0 +1,394 @@
+// Golden checks of the readers: the reader functions, their readcont
+// functions and the parts that hold them, for integer, string, tagged and
+// list types.
+#include <gtest/gtest.h>
+
+#include "text/TextTestSupport.hpp"
+
+namespace kelvarn {
+namespace {
+
+using testing::countParts;
+using testing::emitText;
+
+// The three members that every continuation record begins with.
+const std::string kCommon =
+    "const char *(*cont_f)(struct GC_context *, const char *, void *);\n"
+    "void *cont_cont;\n"
+    "int parenflags;\n";
+
+// `text` with `tabs` TABs before every line.
+std::string at(int tabs, const std::string& text) {
+  std::string out;
+  bool lineStart = true;
+  for (char ch : text) {
+    if (lineStart) out.append(static_cast<std::size_t>(tabs), '\t');
+    out += ch;
+    lineStart = ch == '\n';
+  }
+  return out;
+}
+
+const std::string kSkip = "while (isspace((unsigned char)*str)) str++; /* skip white-spaces */\n";
+const std::string kCall =
+    "return (*(const char *(**)(struct GC_context *, const char *, void *))cont0)(cx, str, cont0);\n";
+
+// The end of a value, word or plain variant.
+std::string callCont(bool word) {
+  return "if (cont0) {\n"
+         "\t/* call continuation */\n" +
+         std::string(word ? "\tif (isalnum((unsigned char)*str)) {\n"
+                            "\t\treturn str; /* failed: need at least one space between words */\n"
+                            "\t}\n"
+                          : "") +
+         "\t" + kCall +
+         "} else {\n" + at(1, kSkip) +
+         "\tif (*str == '\\0') {\n"
+         "\t\treturn NULL; /* OK */\n"
+         "\t} else {\n"
+         "\t\treturn str; /* failed */\n"
+         "\t}\n"
+         "}\n";
+}
+
+// A record "struct {" ... "}" with the three common members and `more`,
+// closed by `close`.
+std::string record(const std::string& more, const std::string& close) {
+  return "struct {\n" + at(1, kCommon + more) + close + "\n";
+}
+
+// The parenthesis wrapper of a type whose C type is `ctype` and whose
+// reader is `reader`.
+std::string parenWrapper(const std::string& reader, const std::string& ctype) {
+  return "if (*str == '(') {\n" +
+         at(1, record(ctype + "cont_obj;\n",
+                      "} cont_closeparen = {" + reader + "_parenthesis, cont0, 0, *x},*cont1 = &cont_closeparen;")) +
+         "\treturn " + reader + "(cx, str + 1, x, cont1);\n"
+         "}\n";
+}
+
+TEST(ReadInteger, ReaderDefinition) {
+  const auto parts = emitText("");
+  EXPECT_EQ(parts.part("00PrimInt.h", 110, "TMreadint32"),
+            "const char * int32_read(struct GC_context *cx, const char *str, long *x, void *cont0);\n");
+  EXPECT_EQ(parts.part("00PrimInt.c", 5100, "TMreadint32"),
+            "const char *\n"
+            "int32_read(struct GC_context *cx, const char *str, long *x, void *cont0)\n"
+            "{\n"
+            "\tchar *endptr;\n" +
+                at(1, kSkip + parenWrapper("int32_read", "long ") +
+                          "*x = strtol(str, &endptr, 10);\n"
+                          "if (str == endptr) {\n"
+                          "\treturn str; /* failed */\n"
+                          "}\n"
+                          "str = endptr;\n" +
+                          callCont(true)) +
+                "}\n");
+  EXPECT_NE(parts.part("00PrimInt.c", 5100, "TMreaduint64")->find("\t*x = strtoull(str, &endptr, 10);\n"),
+            std::string::npos);
+  EXPECT_NE(parts.part("00PrimInt.c", 5100, "TMreadint64")->find("\t*x = strtoll(str, &endptr, 10);\n"),
+            std::string::npos);
+  EXPECT_NE(parts.part("00PrimInt.c", 5100, "TMreaduint8")->find("\t*x = strtoul(str, &endptr, 10);\n"),
+            std::string::npos);
+}
+
+TEST(ReadInteger, ParenthesisFunction) {
+  const auto parts = emitText("");
+  EXPECT_EQ(parts.part("00PrimInt.c", 499, "prototype for readcont parenthesis int16"),
+            "const char *int16_read_parenthesis(struct GC_context *, const char *, void *);\n");
+  EXPECT_EQ(parts.part("00PrimInt.c", 5001, "readcont parenthesis int16"),
+            "const char *int16_read_parenthesis(struct GC_context *cx, const char *str, void *cont0)\n"
+            "{\n" +
+                at(1, record("short cont_obj;\n", "} *cont_casted = cont0;") +
+                          "assert(cont_casted->cont_f == int16_read_parenthesis);\n"
+                          "cont0 = cont_casted->cont_cont;\n" +
+                          kSkip +
+                          "if (*str != ')') {\n"
+                          "\treturn str; /* failed */\n"
+                          "}\n"
+                          "str++;\n" +
+                          callCont(false)) +
+                "}\n");
+}
+
+// All integer types share one source file: one pair of includes and one
+// parenthesis function per type.
+TEST(ReadInteger, SharedFileHoldsEachPieceOnce) {
+  const auto parts = emitText("");
+  EXPECT_EQ(parts.part("00PrimInt.c", 2, "include assert"), "#include <assert.h>\n");
+  EXPECT_EQ(parts.part("00PrimInt.c", 2, "include ctype"), "#include <ctype.h>\n");
+  EXPECT_EQ(countParts(parts, "00PrimInt.c", "include"), 2u);
+  EXPECT_EQ(countParts(parts, "00PrimInt.c", "readcont parenthesis "), 10u);
+  EXPECT_EQ(countParts(parts, "00PrimInt.c", "prototype for readcont parenthesis "), 10u);
+  EXPECT_EQ(countParts(parts, "00PrimInt.c", "TMread"), 10u);
+}
+
+TEST(ReadString, ReaderPieces) {
+  const auto parts = emitText("");
+  EXPECT_EQ(parts.part("QLstring.h", 110, "TMread"),
+            "const char * QLstring_read(struct GC_context *cx, const char *str, struct QLstring **x, void *cont0);\n");
+  EXPECT_EQ(parts.part("QLstring.c", 2, "include assert"), "#include <assert.h>\n");
+  EXPECT_EQ(parts.part("QLstring.c", 2, "include ctype"), "#include <ctype.h>\n");
+  EXPECT_TRUE(parts.part("QLstring.c", 5001, "readcont parenthesis QLstring").has_value());
+  const auto text = parts.part("QLstring.c", 5100, "TMread");
+  ASSERT_TRUE(text.has_value());
+  const std::string head =
+      "const char *\n"
+      "QLstring_read(struct GC_context *cx, const char *str, struct QLstring **x, void *cont0)\n"
+      "{\n"
+      "\tchar octbuf;\n"
+      "\tconst char *lastpos;\n" +
+      at(1, kSkip + parenWrapper("QLstring_read", "struct QLstring *") +
+                "if (*str != '\"') {\n"
+                "\treturn str; /* failed */\n"
+                "}\n"
+                "str++;\n"
+                "*x = QLstring_new(cx);\n"
+                "lastpos = str;\n"
+                "for (; *str != '\"' && *str != '\\0'; str++) {\n");
+  EXPECT_EQ(text->substr(0, head.size()), head);
+  for (const char* line : {
+           "QLstring_add_chararray(cx, *x, lastpos, str - lastpos);\n",
+           "return str - 1; /* premature end of string */\n",
+           "QLstring_add_chararray(cx, *x, \"\\v\", 1);\n",
+           "QLstring_add_chararray(cx, *x, \"\\\"\", 1);\n",
+           "QLstring_add_chararray(cx, *x, \"\\\\\", 1);\n",
+           "if (*str >= '0' && *str <= '7') {\n",
+           "QLstring_add_chararray(cx, *x, &octbuf, 1);\n",
+           "/* merely ignore '\\' */\n",
+           "return str; /* un-quoted string */\n",
+       })
+    EXPECT_NE(text->find(line), std::string::npos) << line;
+  const std::string tail = "\tstr++;\n" + at(1, callCont(false)) + "}\n";
+  ASSERT_GE(text->size(), tail.size());
+  EXPECT_EQ(text->substr(text->size() - tail.size()), tail);
+}
+
+// A tagged type: one alternative with a literal, two integer fields and
+// postfixes after both, one without literal whose one field has no postfix,
+// and one without fields.
+const char* kTagged = "Shape ::= \"rect\" int32 \",\" int32 \")\" | string | \"nil\" ;";
+
+TEST(ReadTagged, ContinuationPrototypes) {
+  EXPECT_EQ(emitText(kTagged).part("Shape.c", 500, "prototype for readcont"),
+            "const char *Shape_read_rect_Lastpostfix(struct GC_context *, const char *, void *);\n"
+            "const char *Shape_read_rect_m2(struct GC_context *, const char *, void *);\n");
+  // Written even when no alternative needs a continuation function.
+  EXPECT_EQ(emitText("T ::= \"a\" int8 | \"b\" ;").part("T.c", 500, "prototype for readcont"), "");
+}
+
+TEST(ReadTagged, ReaderAndContinuations) {
+  const std::string shapeRecord = "union Shape *cont_obj;\n";
+  const std::string rectAttempt =
+      "if (strncmp(str, \"rect\", 4) == 0)\n"
+      "{\n"
+      "\t*x = Shape_new_rect(cx);\n"
+      "\t{\n" +
+      at(2, record(shapeRecord,
+                   "} contLastpostfix = {Shape_read_rect_Lastpostfix,cont0,0,*x}, *cont1 = &contLastpostfix;") +
+                record(shapeRecord, "} cont_m2 = {Shape_read_rect_m2,cont1,0,*x}, *cont2 = &cont_m2;") +
+                "const char *endptr;\n"
+                "endptr = int32_read(cx, str + 4, &(*x)->m1.m1, cont2);\n"
+                "if (endptr == NULL) {\n"
+                "\treturn NULL; /* OK */\n"
+                "}\n"
+                "/* otherwise, back track */\n"
+                "if (maxendptr < endptr) {\n"
+                "\tmaxendptr = endptr;\n"
+                "}\n") +
+      "\t}\n"
+      "}\n";
+  const std::string stringAttempt =
+      "{\n"
+      "\t*x = Shape_new_Shape(cx);\n"
+      "\t{\n"
+      "\t\tconst char *endptr;\n"
+      "\t\tendptr = QLstring_read(cx, str, &(*x)->m2.m1, cont0);\n"
+      "\t\tif (endptr == NULL) {\n"
+      "\t\t\treturn NULL; /* OK */\n"
+      "\t\t}\n"
+      "\t\t/* otherwise, back track */\n"
+      "\t\tif (maxendptr < endptr) {\n"
+      "\t\t\tmaxendptr = endptr;\n"
+      "\t\t}\n"
+      "\t}\n"
+      "}\n";
+  const std::string nilAttempt =
+      "if (strncmp(str, \"nil\", 3) == 0)\n"
+      "{\n"
+      "\t*x = Shape_new_nil(cx);\n"
+      "\tstr += 3;\n" +
+      at(1, callCont(true)) + "}\n";
+  const std::string postfixCheck = [](const char* postfix) {
+    return std::string(kSkip) + "if (strncmp(str, \"" + postfix +
+           "\", 1) != 0) {\n"
+           "\treturn str; /* failed */\n"
+           "} else {\n"
+           "\tstr += 1;\n"
+           "}\n";
+  }(",");
+  const std::string m2Function =
+      "const char *Shape_read_rect_m2(struct GC_context *cx, const char *str, void *cont0)\n"
+      "{\n" +
+      at(1, record(shapeRecord, "} *cont_casted = cont0;") + "assert(cont_casted->cont_f == Shape_read_rect_m2);\n" +
+                postfixCheck + "return int32_read(cx, str, &cont_casted->cont_obj->m1.m2, cont_casted->cont_cont);\n") +
+      "}\n";
+  const std::string lastFunction =
+      "const char *Shape_read_rect_Lastpostfix(struct GC_context *cx, const char *str, void *cont0)\n"
+      "{\n" +
+      at(1, record(shapeRecord, "} *cont_casted = cont0;") +
+                "assert(cont_casted->cont_f == Shape_read_rect_Lastpostfix);\n" + kSkip +
+                "if (strncmp(str, \")\", 1) != 0) {\n"
+                "\treturn str; /* failed */\n"
+                "} else {\n"
+                "\tstr += 1;\n"
+                "}\n"
+                "cont0 = cont_casted->cont_cont;\n" +
+                callCont(false)) +
+      "}\n";
+  EXPECT_EQ(emitText(kTagged).part("Shape.c", 5100, "TMread"),
+            "const char *\n"
+            "Shape_read(struct GC_context *cx, const char *str, union Shape **x, void *cont0)\n"
+            "{\n"
+            "\tconst char *maxendptr = str;\n" +
+                at(1, kSkip + parenWrapper("Shape_read", "union Shape *") + rectAttempt + stringAttempt + nilAttempt +
+                          "return maxendptr; /* failed */\n") +
+                "}\n" + m2Function + lastFunction);
+}
+
+// Literals and postfixes are compared byte for byte: escaped in the C
+// string literal, counted unescaped.
+TEST(ReadTagged, EscapedLiteralKeepsItsLength) {
+  const auto text = emitText("Q ::= \"say\\\"\\\\\" int8 \"\\\\\\\"\" ;").part("Q.c", 5100, "TMread");
+  ASSERT_TRUE(text.has_value());
+  EXPECT_NE(text->find("\tif (strncmp(str, \"say\\\"\\\\\", 5) == 0)\n"), std::string::npos) << *text;
+  EXPECT_NE(text->find("\tif (strncmp(str, \"\\\\\\\"\", 2) != 0) {\n"), std::string::npos) << *text;
+}
+
+const char* kList = "Shapes ::= * Shape ; Shape ::= \"nil\" ;";
+
+TEST(ReadList, Reader) {
+  const auto parts = emitText(kList);
+  const std::string itemMembers =
+      "struct Shapes *cont_obj;\nunion Shape *cont_item_holder;\nint cont_item_filled;\n";
+  EXPECT_EQ(parts.part("Shapes.h", 110, "TMread"),
+            "const char * Shapes_read(struct GC_context *cx, const char *str, struct Shapes **x, void *cont0);\n");
+  EXPECT_EQ(
+      parts.part("Shapes.c", 5100, "TMread"),
+      "const char *\n"
+      "Shapes_read(struct GC_context *cx, const char *str, struct Shapes **x, void *cont0)\n"
+      "{\n"
+      "\tstruct cont_cont_chain {\n"
+      "\t\tconst char *(*cont_f)(struct GC_context *, const char *, void *);\n"
+      "\t\tstruct cont_cont_chain *cont_cont;\n"
+      "\t\tint parenflags;\n"
+      "\t} *cont_cont_chain = (struct cont_cont_chain *)cont0;\n"
+      "\t*x = Shapes_new(cx);\n" +
+          at(1, kSkip) +
+          "\tif (*str == '[') {\n" +
+          at(2, record("struct Shapes **cont_obj_ptr;\n",
+                       "} cont_closebracket = {Shapes_read_bracket, cont0, 0, x},*cont1 = &cont_closebracket;") +
+                    record(itemMembers, "} cont_myself = {Shapes_read_myself, cont1, 2, *x, NULL, 0},*cont2 = &cont_myself;") +
+                    "return Shapes_read_myself(cx, str + 1, cont2);\n") +
+          "\t}\n"
+          "\tif (cont_cont_chain != NULL && cont_cont_chain->parenflags != 0) {\n"
+          "\t\t/* force brackets [...] around the list. */\n"
+          "\t\treturn str; /* failed */\n"
+          "\t} else {\n" +
+          at(2, record(itemMembers, "} cont_myself = {Shapes_read_myself, cont0, 2, *x, NULL, 0};") +
+                    "return Shapes_read_myself(cx, str, &cont_myself);\n") +
+          "\t}\n"
+          "}\n");
+}
+
+TEST(ReadList, ItemAndBracketFunctions) {
+  const auto parts = emitText(kList);
+  EXPECT_EQ(parts.part("Shapes.c", 499, "prototype for readcont _myself"),
+            "const char *Shapes_read_myself(struct GC_context *cx, const char *str, void *cont0);\n");
+  EXPECT_EQ(parts.part("Shapes.c", 499, "prototype for readcont bracket Shapes"),
+            "const char *Shapes_read_bracket(struct GC_context *, const char *, void *);\n");
+  EXPECT_EQ(parts.part("Shapes.c", 5000, "readcont _myself"),
+            "const char *Shapes_read_myself(struct GC_context *cx, const char *str, void *cont0)\n"
+            "{\n"
+            "\t{\n" +
+                at(2, "const char *endptr;\n" +
+                          record("struct Shapes *cont_obj;\nunion Shape *cont_item_holder;\nint cont_item_filled;\n",
+                                 "} *cont_casted = cont0;") +
+                          "assert(cont_casted->cont_f == Shapes_read_myself);\n"
+                          "if (cont_casted->cont_item_filled) {\n"
+                          "\tstruct Shapes *last;\n"
+                          "\tShapes_add(cx, cont_casted->cont_obj, cont_casted->cont_item_holder);\n"
+                          "\tcont_casted->cont_item_filled = 0;\n"
+                          "\t/* read on; when that fails, take the element out again */\n"
+                          "\tendptr = Shapes_read_myself(cx, str, cont0);\n"
+                          "\tif (endptr != NULL) {\n"
+                          "\t\tlast = cont_casted->cont_obj->prev;\n"
+                          "\t\tlast->chunk_num--;\n"
+                          "\t\tif (last->chunk_num == 0 && last != cont_casted->cont_obj) {\n"
+                          "\t\t\tlast->prev->next = cont_casted->cont_obj;\n"
+                          "\t\t\tGC_add_card(cx, last->prev, cont_casted->cont_obj);\n"
+                          "\t\t\tcont_casted->cont_obj->prev = last->prev;\n"
+                          "\t\t\tGC_add_card(cx, cont_casted->cont_obj, last->prev);\n"
+                          "\t\t}\n"
+                          "\t}\n"
+                          "\treturn endptr;\n"
+                          "}\n" +
+                          kSkip +
+                          "cont_casted->cont_item_filled = 1;\n"
+                          "/* use current continuation (don't push new cont to avoid backtrack) */\n"
+                          "endptr = Shape_read(cx, str, &cont_casted->cont_item_holder, cont0);\n"
+                          "if (endptr == str) {\n"
+                          "\t/* there are no more item: pop continuation */\n"
+                          "\tcont0 = cont_casted->cont_cont;\n" +
+                          at(1, callCont(true)) +
+                          "} else {\n"
+                          "\treturn endptr;\n"
+                          "}\n") +
+                "\t}\n"
+                "}\n");
+  EXPECT_EQ(parts.part("Shapes.c", 5001, "readcont bracket Shapes"),
+            "const char *Shapes_read_bracket(struct GC_context *cx, const char *str, void *cont0)\n"
+            "{\n" +
+                at(1, record("struct Shapes *cont_obj;\n", "} *cont_casted = cont0;") +
+                          "assert(cont_casted->cont_f == Shapes_read_bracket);\n"
+                          "cont0 = cont_casted->cont_cont;\n" +
+                          kSkip +
+                          "if (*str != ']') {\n"
+                          "\treturn str; /* failed */\n"
+                          "}\n"
+                          "str++;\n" +
+                          callCont(false)) +
+                "}\n");
+}
+
+// A list has no parenthesised form; its continuation functions are
+// declared before they are defined, and both before the reader.
+TEST(ReadList, PartsOfTheListFile) {
+  const auto parts = emitText(kList);
+  EXPECT_EQ(parts.keys("Shapes.c"),
+            (std::vector<std::string>{"2 include assert", "2 include ctype", "499 prototype for readcont _myself",
+                                      "499 prototype for readcont bracket Shapes", "5000 readcont _myself",
+                                      "5001 readcont bracket Shapes", "5100 TMread", "5100 TMshow"}));
+}
+
+// Integer elements: the holder starts as 0, and the flag, not the holder's
+// value, tells that an element was read, so 0 is appended like any value.
+TEST(ReadList, IntegerElements) {
+  const auto parts = emitText("Ints ::= * int16 ;");
+  const auto reader = parts.part("Ints.c", 5100, "TMread");
+  ASSERT_TRUE(reader.has_value());
+  EXPECT_NE(reader->find("\t\t\tshort cont_item_holder;\n\t\t\tint cont_item_filled;\n"
+                         "\t\t} cont_myself = {Ints_read_myself, cont1, 2, *x, 0, 0},*cont2 = &cont_myself;\n"),
+            std::string::npos)
+      << *reader;
+  EXPECT_NE(reader->find("\t\t} cont_myself = {Ints_read_myself, cont0, 2, *x, 0, 0};\n"), std::string::npos)
+      << *reader;
+  const auto item = parts.part("Ints.c", 5000, "readcont _myself");
+  ASSERT_TRUE(item.has_value());
+  EXPECT_NE(item->find("\t\tendptr = int16_read(cx, str, &cont_casted->cont_item_holder, cont0);\n"),
+            std::string::npos)
+      << *item;
+}
+
+}  // namespace
+}  // namespace kelvarn

@@ -1,0 +1,337 @@
+/*
+ * Printing and reading back the values of text.kv.
+ *
+ * First a table of texts: each is read as a value of one type, and the
+ * reader must succeed and the value print as stated, or fail at the stated
+ * offset. Then values built in C are printed, their text is read back, and
+ * the value read must equal the original and print the same text.
+ *
+ * Prints "text user: all checks passed" and returns 0 when every check
+ * holds; otherwise prints each failed check and returns 1.
+ */
+#include <limits.h>
+#include <stdio.h>
+#include <string.h>
+
+#include "GCfunc.h"
+#include "00EnumTags.h"
+#include "00PrimInt.h"
+#include "Alt.h"
+#include "Alts.h"
+#include "Grid.h"
+#include "Ints.h"
+#include "Names.h"
+#include "Quoted.h"
+#include "Shape.h"
+#include "Shapes.h"
+#include "Wide.h"
+
+static struct GC_context *cx;
+static int failures;
+
+#define CHECK(cond, ...)                                 \
+	do {                                             \
+		if (!(cond)) {                           \
+			failures++;                      \
+			printf("line %d: ", __LINE__);   \
+			printf(__VA_ARGS__);             \
+			printf("\n");                    \
+		}                                        \
+	} while (0)
+
+/* The text of a printed value (printed values hold no NUL byte). */
+static char *text_of(struct QLstring *s, char *buf, size_t size)
+{
+	QLstring_to_cstring(cx, s, buf, (SSIZE_T)size);
+	return buf;
+}
+
+enum kind { INT8, INT32, INT64, UINT32, UINT64, STRING, SHAPE, SHAPES, NAMES, INTS, GRID, WIDE, QUOTED, ALTS };
+
+/* Reads `text` as a value of `kind` with no continuation; on success
+ * stores the printed value in *shown and the length in *length (the
+ * element count of a list, else 0). */
+static const char *read_show(enum kind kind, const char *text, struct QLstring **shown, int *length)
+{
+	const char *r = NULL;
+
+	*shown = NULL;
+	*length = 0;
+#define READ_SHOW(T, ctype, init)                              \
+	{                                                      \
+		ctype v = init;                                \
+		r = T##_read(cx, text, &v, NULL);              \
+		if (r == NULL) {                               \
+			*shown = T##_show(cx, v);              \
+		}                                              \
+		break;                                         \
+	}
+#define READ_SHOW_LIST(T)                                      \
+	{                                                      \
+		struct T *v = NULL;                            \
+		r = T##_read(cx, text, &v, NULL);              \
+		if (r == NULL) {                               \
+			*shown = T##_show(cx, v);              \
+			*length = T##_length(cx, v);           \
+		}                                              \
+		break;                                         \
+	}
+	switch (kind) {
+	case INT8: READ_SHOW(int8, signed char, 0)
+	case INT32: READ_SHOW(int32, long, 0)
+	case INT64: READ_SHOW(int64, long long, 0)
+	case UINT32: READ_SHOW(uint32, unsigned long, 0)
+	case UINT64: READ_SHOW(uint64, unsigned long long, 0)
+	case STRING: READ_SHOW(QLstring, struct QLstring *, NULL)
+	case SHAPE: READ_SHOW(Shape, union Shape *, NULL)
+	case WIDE: READ_SHOW(Wide, union Wide *, NULL)
+	case QUOTED: READ_SHOW(Quoted, union Quoted *, NULL)
+	case SHAPES: READ_SHOW_LIST(Shapes)
+	case NAMES: READ_SHOW_LIST(Names)
+	case INTS: READ_SHOW_LIST(Ints)
+	case GRID: READ_SHOW_LIST(Grid)
+	case ALTS: READ_SHOW_LIST(Alts)
+	}
+	return r;
+}
+
+struct read_case {
+	enum kind kind;
+	const char *text;
+	int fail_at;       /* offset of the failure, -1: the read succeeds */
+	const char *shown; /* the printed value after a successful read */
+	int length;        /* element count of a list read */
+};
+
+static const struct read_case read_cases[] = {
+	/* integers, blanks and parentheses */
+	{INT32, "7", -1, "7", 0},
+	{INT32, "  7  ", -1, "7", 0},
+	{INT32, "(7)", -1, "7", 0},
+	{INT32, "( ( 7 ) )", -1, "7", 0},
+	{INT32, "(7", 2, NULL, 0},
+	{INT32, "(7))", 3, NULL, 0},
+	{INT32, "7 x", 2, NULL, 0},
+	{INT32, "()", 1, NULL, 0},
+	{INT32, "-12", -1, "-12", 0},
+	{INT8, "300", -1, "44", 0},
+	{INT8, "-", 0, NULL, 0},
+	{INT8, "0x10", 1, NULL, 0},
+	{UINT32, "-1", -1, NULL, 0}, /* the largest unsigned long, checked below */
+	{INT64, "-9223372036854775808", -1, "-9223372036854775808", 0},
+	{UINT64, "18446744073709551615", -1, "18446744073709551615", 0},
+	/* strings */
+	{STRING, "\"\"", -1, " \"\"", 0},
+	{STRING, "  x", 2, NULL, 0},
+	{STRING, "", 0, NULL, 0},
+	{STRING, "\"abc", 4, NULL, 0},
+	{STRING, "\"ab\\", 3, NULL, 0},
+	{STRING, "\"\\1\\11\\111\"", -1, " \"\\001\\tI\"", 0},
+	{STRING, "\"\\1111\"", -1, " \"I1\"", 0},
+	{STRING, "\"\\18\"", -1, " \"\\0018\"", 0},
+	{STRING, "\"\\400\"", -1, " \"\\0\"", 0},
+	{STRING, "\"\\q\"", -1, " \"q\"", 0},
+	{STRING, "\"a\\\"b\\\\c\\n\"", -1, " \"a\\\"b\\\\c\\n\"", 0},
+	{STRING, "( \"x\" )", -1, " \"x\"", 0},
+	{STRING, "\"x\"y", 3, NULL, 0},
+	/* tagged values */
+	{SHAPE, "rect 3,4)", -1, "rect 3,4)", 0},
+	{SHAPE, "rect3 , 4 )", -1, "rect 3,4)", 0},
+	{SHAPE, "((rect 3,4)))", -1, "rect 3,4)", 0},
+	{SHAPE, "circle 5", -1, "circle 5 ", 0},
+	{SHAPE, "circle 5x", 8, NULL, 0},
+	{SHAPE, "nil", -1, "nil ", 0},
+	{SHAPE, "nilx", 3, NULL, 0},
+	{SHAPE, "named \"hi\"", -1, "named  \"hi\" ", 0},
+	{SHAPE, "named\"hi\"", -1, "named  \"hi\" ", 0},
+	{SHAPE, "pair nil circle 2", -1, "pair nil  circle 2  ", 0},
+	{SHAPE, "pair pair nil nil rect 1,2)", -1, "pair pair nil  nil   rect 1,2) ", 0},
+	{SHAPE, "rect 1,2", 8, NULL, 0},
+	{SHAPE, "rect 1;2)", 6, NULL, 0},
+	{SHAPE, "square", 0, NULL, 0},
+	{SHAPE, "  square", 0, NULL, 0},
+	{WIDE, "wide -1 -2 -3 -4 -5 1 2 3 4 5", -1, "wide -1 -2 -3 -4 -5 1 2 3 4 5 ", 0},
+	{WIDE, "wide -1 -2 -3 -4 -5 1 2 3 4", 27, NULL, 0},
+	{QUOTED, "say\"\\ 5\\\"", -1, "say\"\\ 5\\\"", 0},
+	{QUOTED, "say\"\\ 5 \\", 8, NULL, 0},
+	{QUOTED, "lists [1] [\"x\" \"\"]", -1, "lists [1] [ \"x\" \"\"] ", 0},
+	{QUOTED, "lists 1 2 \"x\"", -1, "lists [12] [ \"x\"] ", 0},
+	/* lists */
+	{INTS, "[1 2 3]", -1, "[123]", 3},
+	{INTS, "[0 7 0]", -1, "[070]", 3},
+	{INTS, "[123]", -1, "[123]", 1},
+	{INTS, "[]", -1, "[]", 0},
+	{INTS, " [ ] ", -1, "[]", 0},
+	{INTS, "", -1, "[]", 0},
+	{INTS, "   ", -1, "[]", 0},
+	{INTS, "1 2 3", -1, "[123]", 3},
+	{INTS, "(1) (2)", -1, "[12]", 2},
+	{INTS, "[1 2", 4, NULL, 0},
+	{INTS, "[1 2 x]", 5, NULL, 0},
+	{INTS, "[1 2] x", 6, NULL, 0},
+	{INTS, "1 2 x", 4, NULL, 0},
+	{INTS, "([1])", 1, NULL, 0},
+	{GRID, "[[1 2] [3]]", -1, "[[12][3]]", 2},
+	{GRID, "[[][]]", -1, "[[][]]", 2},
+	{GRID, "[1 2]", 1, NULL, 0},
+	{SHAPES, "[rect 1,2) nil circle 7]", -1, "[rect 1,2)nil circle 7 ]", 3},
+	{SHAPES, "nil nil", -1, "[nil nil ]", 2},
+	{SHAPES, "[nil", 4, NULL, 0},
+	{NAMES, "[\"a\" \"b\"]", -1, "[ \"a\" \"b\"]", 2},
+	{NAMES, "[\"a\"\"b\"]", -1, "[ \"a\" \"b\"]", 2},
+	/* one element: the first alternative reads "a 1", then the rest fails
+	 * at the 2, and the second alternative reads "a 1 2" */
+	{ALTS, "[a 1 2]", -1, "[a 1 2 ]", 1},
+	{ALTS, "[a 1 a 1 2 a 3]", -1, "[a 1 a 1 2 a 3 ]", 3},
+};
+
+static void check_read_cases(void)
+{
+	char buf[4096];
+	size_t i;
+
+	for (i = 0; i < sizeof read_cases / sizeof read_cases[0]; i++) {
+		const struct read_case *c = &read_cases[i];
+		struct QLstring *shown;
+		int length;
+		const char *r = read_show(c->kind, c->text, &shown, &length);
+		int at = r == NULL ? -1 : (int)(r - c->text);
+
+		CHECK(at == c->fail_at, "reading '%s': result %d, expected %d", c->text, at, c->fail_at);
+		if (at != -1 || c->fail_at != -1) {
+			continue;
+		}
+		if (c->shown != NULL) {
+			CHECK(strcmp(text_of(shown, buf, sizeof buf), c->shown) == 0, "reading '%s' printed '%s', expected '%s'",
+			      c->text, buf, c->shown);
+		}
+		CHECK(length == c->length, "reading '%s': %d elements, expected %d", c->text, length, c->length);
+	}
+	{
+		unsigned long v = 0;
+		CHECK(uint32_read(cx, "-1", &v, NULL) == NULL && v == ULONG_MAX, "uint32 -1");
+	}
+}
+
+/* Prints `value`, reads the text back, and checks that the value read
+ * equals the original and prints the same text. */
+static char first[1 << 16];
+static char second[1 << 16];
+
+#define ROUND_TRIP(T, ctype, value)                                                                   \
+	do {                                                                                          \
+		ctype back = 0;                                                                       \
+		const char *r;                                                                        \
+		text_of(T##_show(cx, value), first, sizeof first);                                    \
+		r = T##_read(cx, first, &back, NULL);                                                 \
+		CHECK(r == NULL, #value ": reading '%s' failed at %d", first, r ? (int)(r - first) : -1); \
+		if (r == NULL) {                                                                      \
+			CHECK(T##_isequal(cx, value, back), #value ": '%s' reads back as another value", first); \
+			text_of(T##_show(cx, back), second, sizeof second);                           \
+			CHECK(strcmp(first, second) == 0, #value ": '%s' reads back as '%s'", first, second); \
+		}                                                                                     \
+	} while (0)
+
+static struct QLstring *every_byte(void)
+{
+	char bytes[256];
+	int i;
+
+	for (i = 0; i < 256; i++) {
+		bytes[i] = (char)i;
+	}
+	return QLstring_new_from_chararray(cx, bytes, 256);
+}
+
+static void check_round_trips(void)
+{
+	union Shape *rect = Shape_newset_rect(cx, 3, -4);
+	union Shape *named = Shape_newset_named(cx, QLstring_new_from_cstring(cx, "tab\there \"q\" \\ \001 end"));
+	union Shape *nested = Shape_newset_pair(cx, rect, Shape_newset_pair(cx, named, Shape_newset_nil(cx)));
+	union Shape *nul_digit = Shape_newset_named(cx, QLstring_new_from_chararray(cx, "a\0" "1", 3));
+	union Shape *bytes = Shape_newset_named(cx, every_byte());
+	union Shape *empty_name = Shape_newset_named(cx, QLstring_new(cx));
+	union Shape *big = Shape_newset_circle(cx, LLONG_MIN);
+	union Wide *wide_min = Wide_newset_wide(cx, SCHAR_MIN, SHRT_MIN, LONG_MIN, LLONG_MIN, INT_MIN, 0, 0, 0, 0, 0);
+	union Wide *wide_max =
+	    Wide_newset_wide(cx, SCHAR_MAX, SHRT_MAX, LONG_MAX, LLONG_MAX, INT_MAX, UCHAR_MAX, USHRT_MAX, ULONG_MAX, ULLONG_MAX, UINT_MAX);
+	struct Shapes *shapes = Shapes_new(cx);
+	struct Shapes *no_shapes = Shapes_new(cx);
+	struct Names *names = Names_new(cx);
+	struct Grid *grid = Grid_new(cx);
+	struct Ints *seven = Ints_new(cx);
+	struct Ints *none = Ints_new(cx);
+	struct Ints *minus = Ints_new(cx);
+	struct Alts *alts = Alts_new(cx);
+	union Quoted *say = Quoted_newset_say(cx, -5);
+	union Quoted *lists;
+	int i;
+
+	for (i = 0; i < 500; i++) {
+		switch (i % 4) {
+		case 0: Shapes_add(cx, shapes, Shape_newset_rect(cx, i, -i)); break;
+		case 1: Shapes_add(cx, shapes, Shape_newset_nil(cx)); break;
+		case 2: Shapes_add(cx, shapes, Shape_newset_circle(cx, i * 1000003LL)); break;
+		default: Shapes_add(cx, shapes, named); break;
+		}
+	}
+	Names_add(cx, names, QLstring_new_from_cstring(cx, "first"));
+	Names_add(cx, names, QLstring_new(cx));
+	Names_add(cx, names, QLstring_new_from_chararray(cx, "\0" "7", 2));
+	Names_add(cx, names, every_byte());
+	Ints_add(cx, seven, 7);
+	Ints_add(cx, minus, -3);
+	Grid_add(cx, grid, seven);
+	Grid_add(cx, grid, none);
+	Grid_add(cx, grid, minus);
+	Alts_add(cx, alts, Alt_newset_a1(cx, 1));
+	Alts_add(cx, alts, Alt_newset_a2(cx, 1, 2));
+	Alts_add(cx, alts, Alt_newset_a2(cx, 0, 0));
+	Alts_add(cx, alts, Alt_newset_a1(cx, 9));
+	lists = Quoted_newset_lists(cx, seven, names);
+
+	ROUND_TRIP(Shape, union Shape *, rect);
+	ROUND_TRIP(Shape, union Shape *, named);
+	ROUND_TRIP(Shape, union Shape *, nested);
+	ROUND_TRIP(Shape, union Shape *, nul_digit);
+	ROUND_TRIP(Shape, union Shape *, bytes);
+	ROUND_TRIP(Shape, union Shape *, empty_name);
+	ROUND_TRIP(Shape, union Shape *, big);
+	ROUND_TRIP(Wide, union Wide *, wide_min);
+	ROUND_TRIP(Wide, union Wide *, wide_max);
+	ROUND_TRIP(Shapes, struct Shapes *, shapes);
+	ROUND_TRIP(Shapes, struct Shapes *, no_shapes);
+	ROUND_TRIP(Names, struct Names *, names);
+	ROUND_TRIP(Grid, struct Grid *, grid);
+	ROUND_TRIP(Alts, struct Alts *, alts);
+	ROUND_TRIP(Quoted, union Quoted *, say);
+	ROUND_TRIP(Quoted, union Quoted *, lists);
+	CHECK(Shapes_length(cx, shapes) == 500, "500 shapes");
+}
+
+/* Fields that were never set print as an empty text (a tagged value), "[]"
+ * (a list) and "" (a string) instead of reading through NULL. */
+static void check_unset_fields(void)
+{
+	char buf[256];
+
+	CHECK(strcmp(text_of(Shape_show(cx, Shape_new_pair(cx)), buf, sizeof buf), "pair   ") == 0, "unset pair: '%s'", buf);
+	CHECK(strcmp(text_of(Quoted_show(cx, Quoted_new_lists(cx)), buf, sizeof buf), "lists [] [] ") == 0,
+	      "unset lists: '%s'", buf);
+	CHECK(strcmp(text_of(Shape_show(cx, Shape_new_named(cx)), buf, sizeof buf), "named  \"\" ") == 0,
+	      "unset name: '%s'", buf);
+}
+
+int main(void)
+{
+	cx = GC_CONTEXT_NEW();
+	check_read_cases();
+	check_round_trips();
+	check_unset_fields();
+	if (failures != 0) {
+		printf("text user: %d checks failed\n", failures);
+		return 1;
+	}
+	printf("text user: all checks passed\n");
+	return 0;
+}
