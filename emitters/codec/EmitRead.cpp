@@ -454,12 +454,14 @@ void emitReadTagged(Emission& e, const TypeRef& t, const std::vector<Alternative
 // ---- Lists ----------------------------------------------------------------
 
 // The members of the item record: the list being filled, the element read
-// last, and whether an element has been read into the holder since the
-// last append (so that 0 and NULL elements are appended like any other).
+// last, whether an element has been read into the holder since the last
+// append (so that 0 and NULL elements are appended like any other), and
+// where that element began.
 void emitItemMembers(Emission& e, const TypeRef& list, const TypeRef& elem) {
   emitObjectMembers(e, list);
   emitTypedMember(e, elem, "cont_item_holder;");
   e.l("int cont_item_filled;");
+  e.l("const char *cont_item_start;");
 }
 
 // Takes the last element out of the list `cont_casted->cont_obj` again: the
@@ -504,6 +506,13 @@ void emitListItemFunction(Emission& e, const TypeRef& t, const TypeRef& elem) {
           e.l("");
           emitTypeType(e, t);
           e.c("last;");
+          e.l("if (str == cont_casted->cont_item_start) {");
+          e.indent([&] {
+            e.l("/* an element read from no text would repeat without end: it ends the list */");
+            e.l("cont0 = cont_casted->cont_cont;");
+            emitReadCallCont(e, true);
+          });
+          e.l("}");
           e.l("");
           e.emitFunCall(TMethodName::TMadd, t, {},
                         {[&e] { e.c("cont_casted->cont_obj"); }, [&e] { e.c("cont_casted->cont_item_holder"); }});
@@ -521,6 +530,7 @@ void emitListItemFunction(Emission& e, const TypeRef& t, const TypeRef& elem) {
         e.l("}");
         emitReadSkipSpaces(e);
         e.l("cont_casted->cont_item_filled = 1;");
+        e.l("cont_casted->cont_item_start = str;");
         e.l("/* use current continuation (don't push new cont to avoid backtrack) */");
         e.l("endptr = ");
         emitReadCall(e, elem, {}, {"str", "&cont_casted->cont_item_holder", "cont0"});
@@ -554,7 +564,7 @@ void emitListItemFunction(Emission& e, const TypeRef& t, const TypeRef& elem) {
 void emitReadList(Emission& e, const TypeRef& t, const FieldSpec& element) {
   const TypeRef& elem = getType(element);
   const bool intElements = std::holds_alternative<TypePrimInt>(elem);
-  const std::string itemInit = intElements ? ", 2, *x, 0, 0}" : ", 2, *x, NULL, 0}";
+  const std::string itemInit = intElements ? ", 2, *x, 0, 0, NULL}" : ", 2, *x, NULL, 0, NULL}";
   const std::vector<std::string> myself{"myself"};
   const std::vector<std::string> bracket{"bracket"};
   auto itemMembers = [&] { emitItemMembers(e, t, elem); };

@@ -270,7 +270,7 @@ const char* kList = "Shapes ::= * Shape ; Shape ::= \"nil\" ;";
 TEST(ReadList, Reader) {
   const auto parts = emitText(kList);
   const std::string itemMembers =
-      "struct Shapes *cont_obj;\nunion Shape *cont_item_holder;\nint cont_item_filled;\n";
+      "struct Shapes *cont_obj;\nunion Shape *cont_item_holder;\nint cont_item_filled;\nconst char *cont_item_start;\n";
   EXPECT_EQ(parts.part("Shapes.h", 110, "TMread"),
             "const char * Shapes_read(struct GC_context *cx, const char *str, struct Shapes **x, void *cont0);\n");
   EXPECT_EQ(
@@ -288,14 +288,14 @@ TEST(ReadList, Reader) {
           "\tif (*str == '[') {\n" +
           at(2, record("struct Shapes **cont_obj_ptr;\n",
                        "} cont_closebracket = {Shapes_read_bracket, cont0, 0, x},*cont1 = &cont_closebracket;") +
-                    record(itemMembers, "} cont_myself = {Shapes_read_myself, cont1, 2, *x, NULL, 0},*cont2 = &cont_myself;") +
+                    record(itemMembers, "} cont_myself = {Shapes_read_myself, cont1, 2, *x, NULL, 0, NULL},*cont2 = &cont_myself;") +
                     "return Shapes_read_myself(cx, str + 1, cont2);\n") +
           "\t}\n"
           "\tif (cont_cont_chain != NULL && cont_cont_chain->parenflags != 0) {\n"
           "\t\t/* force brackets [...] around the list. */\n"
           "\t\treturn str; /* failed */\n"
           "\t} else {\n" +
-          at(2, record(itemMembers, "} cont_myself = {Shapes_read_myself, cont0, 2, *x, NULL, 0};") +
+          at(2, record(itemMembers, "} cont_myself = {Shapes_read_myself, cont0, 2, *x, NULL, 0, NULL};") +
                     "return Shapes_read_myself(cx, str, &cont_myself);\n") +
           "\t}\n"
           "}\n");
@@ -312,11 +312,17 @@ TEST(ReadList, ItemAndBracketFunctions) {
             "{\n"
             "\t{\n" +
                 at(2, "const char *endptr;\n" +
-                          record("struct Shapes *cont_obj;\nunion Shape *cont_item_holder;\nint cont_item_filled;\n",
+                          record("struct Shapes *cont_obj;\nunion Shape *cont_item_holder;\nint cont_item_filled;\n"
+                                 "const char *cont_item_start;\n",
                                  "} *cont_casted = cont0;") +
                           "assert(cont_casted->cont_f == Shapes_read_myself);\n"
                           "if (cont_casted->cont_item_filled) {\n"
                           "\tstruct Shapes *last;\n"
+                          "\tif (str == cont_casted->cont_item_start) {\n"
+                          "\t\t/* an element read from no text would repeat without end: it ends the list */\n"
+                          "\t\tcont0 = cont_casted->cont_cont;\n" +
+                          at(2, callCont(true)) +
+                          "\t}\n"
                           "\tShapes_add(cx, cont_casted->cont_obj, cont_casted->cont_item_holder);\n"
                           "\tcont_casted->cont_item_filled = 0;\n"
                           "\t/* read on; when that fails, take the element out again */\n"
@@ -335,6 +341,7 @@ TEST(ReadList, ItemAndBracketFunctions) {
                           "}\n" +
                           kSkip +
                           "cont_casted->cont_item_filled = 1;\n"
+                          "cont_casted->cont_item_start = str;\n"
                           "/* use current continuation (don't push new cont to avoid backtrack) */\n"
                           "endptr = Shape_read(cx, str, &cont_casted->cont_item_holder, cont0);\n"
                           "if (endptr == str) {\n"
@@ -377,11 +384,11 @@ TEST(ReadList, IntegerElements) {
   const auto parts = emitText("Ints ::= * int16 ;");
   const auto reader = parts.part("Ints.c", 5100, "TMread");
   ASSERT_TRUE(reader.has_value());
-  EXPECT_NE(reader->find("\t\t\tshort cont_item_holder;\n\t\t\tint cont_item_filled;\n"
-                         "\t\t} cont_myself = {Ints_read_myself, cont1, 2, *x, 0, 0},*cont2 = &cont_myself;\n"),
+  EXPECT_NE(reader->find("\t\t\tshort cont_item_holder;\n\t\t\tint cont_item_filled;\n\t\t\tconst char *cont_item_start;\n"
+                         "\t\t} cont_myself = {Ints_read_myself, cont1, 2, *x, 0, 0, NULL},*cont2 = &cont_myself;\n"),
             std::string::npos)
       << *reader;
-  EXPECT_NE(reader->find("\t\t} cont_myself = {Ints_read_myself, cont0, 2, *x, 0, 0};\n"), std::string::npos)
+  EXPECT_NE(reader->find("\t\t} cont_myself = {Ints_read_myself, cont0, 2, *x, 0, 0, NULL};\n"), std::string::npos)
       << *reader;
   const auto item = parts.part("Ints.c", 5000, "readcont _myself");
   ASSERT_TRUE(item.has_value());

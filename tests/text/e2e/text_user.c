@@ -20,6 +20,7 @@
 #include "Alts.h"
 #include "Grid.h"
 #include "Ints.h"
+#include "Maybes.h"
 #include "Names.h"
 #include "Quoted.h"
 #include "Shape.h"
@@ -46,7 +47,7 @@ static char *text_of(struct QLstring *s, char *buf, size_t size)
 	return buf;
 }
 
-enum kind { INT8, INT32, INT64, UINT32, UINT64, STRING, SHAPE, SHAPES, NAMES, INTS, GRID, WIDE, QUOTED, ALTS };
+enum kind { INT8, INT32, INT64, UINT32, UINT64, STRING, SHAPE, SHAPES, NAMES, INTS, GRID, WIDE, QUOTED, ALTS, MAYBES };
 
 /* Reads `text` as a value of `kind` with no continuation; on success
  * stores the printed value in *shown and the length in *length (the
@@ -91,6 +92,7 @@ static const char *read_show(enum kind kind, const char *text, struct QLstring *
 	case INTS: READ_SHOW_LIST(Ints)
 	case GRID: READ_SHOW_LIST(Grid)
 	case ALTS: READ_SHOW_LIST(Alts)
+	case MAYBES: READ_SHOW_LIST(Maybes)
 	}
 	return r;
 }
@@ -183,6 +185,10 @@ static const struct read_case read_cases[] = {
 	 * at the 2, and the second alternative reads "a 1 2" */
 	{ALTS, "[a 1 2]", -1, "[a 1 2 ]", 1},
 	{ALTS, "[a 1 a 1 2 a 3]", -1, "[a 1 a 1 2 a 3 ]", 3},
+	/* the empty alternative is tried first and ends the list at once */
+	{MAYBES, "[ ]", -1, "[]", 0},
+	{MAYBES, "", -1, "[]", 0},
+	{MAYBES, "[just 1]", 1, NULL, 0},
 };
 
 static void check_read_cases(void)
