@@ -1,5 +1,5 @@
 // addlist of a container: appends every element of `right` to `left`
-// through add.
+// through add, as many as `right` holds when the call begins.
 #include "emitters/declarations/EmitAddlist.hpp"
 
 #include "core/TulvaneHeavyUser.hpp"
@@ -15,13 +15,21 @@ void emitAddlist(Emission& e, const TypeRef& t) {
                            {typeParam(e, ty, "left"), typeParam(e, ty, "right")}, [&] {
                              e.l("{");
                              e.indent([&] {
-                               e.l("int i;");
+                               e.l("int i, n;");
                                e.l("");
                                emitTypeType(e, ty);
                                e.c(" p = right;");
+                               // The elements are counted before any is added, so
+                               // that adding a container to itself appends one copy
+                               // instead of chasing its own growing end.
+                               e.l("");
+                               emitTypeType(e, ty);
+                               e.c(" last = right->prev;");
+                               e.l("int last_num = last->chunk_num;");
                                e.l("do {");
                                e.indent([&] {
-                                 e.l("for(i = 0 ; i < p->chunk_num ; i++) {");
+                                 e.l("n = p == last ? last_num : p->chunk_num;");
+                                 e.l("for(i = 0 ; i < n ; i++) {");
                                  e.indent([&] {
                                    e.l("");
                                    e.emitFunCall(TMethodName::TMadd, ty, {}, {textAction(e, "left"), [&] {
@@ -32,6 +40,8 @@ void emitAddlist(Emission& e, const TypeRef& t) {
                                    e.c(";");
                                  });
                                  e.l("}");
+                                 e.l("if (p == last)");
+                                 e.indent([&] { e.l("break;"); });
                                  e.l("p = p->next;");
                                });
                                e.l("} while (p != right);");

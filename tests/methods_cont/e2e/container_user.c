@@ -67,7 +67,7 @@ static struct Counts *counts_of(struct GC_context *cx, const long *v, int n)
 
 static void check_integers(struct GC_context *cx)
 {
-	long v[40], want[40];
+	long v[40], want[60];
 	struct Counts *c, *left, *right, *empty;
 	int i;
 
@@ -160,6 +160,21 @@ static void check_integers(struct GC_context *cx)
 	CHECK(counts_are(cx, left, v, 30));
 	Counts_addlist(cx, empty, right);
 	CHECK(counts_are(cx, empty, v + 10, 20));
+
+	/* A container added to itself gains one copy of what it held, whether
+	 * its last chunk is partly filled, exactly full, or its only one. */
+	{
+		static const int sizes[] = { 20, 13, 26, 5, 0 };
+		unsigned k;
+		for (k = 0; k < sizeof sizes / sizeof sizes[0]; k++) {
+			int n = sizes[k];
+			c = counts_of(cx, v, n);
+			Counts_addlist(cx, c, c);
+			for (i = 0; i < 2 * n; i++)
+				want[i] = v[i % n];
+			CHECK(counts_are(cx, c, want, 2 * n));
+		}
+	}
 }
 
 /* ---- Collected elements and fields ---------------------------------------- */
