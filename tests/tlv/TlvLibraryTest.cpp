@@ -33,6 +33,16 @@ TEST_F(LibraryBuild, RecordsRoundTripAndDamagedRecordsStayInBounds) {
   EXPECT_NE(sanitized.output.find(kPassed), std::string::npos) << sanitized.output;
 }
 
+// Under weak naming every codec forwards to its "orig" twin; the records are
+// the same.
+TEST_F(LibraryBuild, WeakNamedCodecsRoundTrip) {
+  ASSERT_NO_FATAL_FAILURE(generate(kE2eDir + "codec.kv", {"-w"}));
+  ASSERT_NO_FATAL_FAILURE(make());
+  auto run = linkAndRun(kProgram, "");
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find(kPassed), std::string::npos) << run.output;
+}
+
 // int32 and uint32 are "long" in C, 8 bytes on 64-bit targets and 4 on
 // 32-bit ones; their records are 4 bytes on both.
 TEST_F(LibraryBuild, ThirtyTwoBitBuildWritesTheSameRecords) {
