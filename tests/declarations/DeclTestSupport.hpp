@@ -67,6 +67,20 @@ inline void emitDeclarationParts(Emission& e, const TypeRef& t) {
   emitMakefile(e, t);
 }
 
+// A row of the golden tables: a small definition file and one part with the
+// text it must hold (nullopt: the part must not exist); `weak` emits as -w.
+struct PartCase {
+  const char* name;
+  std::string definitions;
+  const char* file;
+  std::int64_t priority;
+  const char* subKey;
+  std::optional<std::string> text;
+  bool weak = false;
+};
+
+inline std::ostream& operator<<(std::ostream& os, const PartCase& c) { return os << c.name; }
+
 // Runs `perType` (by default the declaration emitters) over the built-in
 // types and the user's types of `text`.
 inline Emitted emitDefinitions(const std::string& text, void (*perType)(Emission&, const TypeRef&) = emitDeclarationParts,

@@ -10,16 +10,7 @@ namespace {
 
 using testing::emitDefinitions;
 
-struct PartCase {
-  const char* name;
-  const char* definitions;
-  const char* file;
-  std::int64_t priority;
-  const char* subKey;
-  std::optional<std::string> text;  // nullopt: the part must not exist
-};
-
-std::ostream& operator<<(std::ostream& os, const PartCase& c) { return os << c.name; }
+using testing::PartCase;
 
 const char* kShapes =
     "Shape ::= \"Circle\" int32 | \"Rect\" int32 int32 ;\n"

@@ -44,18 +44,7 @@ inline Emitted emitAccess(const std::string& text, bool weak = false) {
   return emitDefinitions(text, emitAccessParts, options);
 }
 
-// A row of the golden tables: a small definition file and one part with the
-// text it must hold (nullopt: the part must not exist).
-struct PartCase {
-  const char* name;
-  const char* definitions;
-  const char* file;
-  std::int64_t priority;
-  const char* subKey;
-  std::optional<std::string> text;
-};
-
-inline std::ostream& operator<<(std::ostream& os, const PartCase& c) { return os << c.name; }
+using testing::PartCase;
 
 // Instantiated with each table of rows.
 class MethodPart : public ::testing::TestWithParam<PartCase> {};

@@ -19,17 +19,7 @@ const char* kRec = "Rec ::= \"Node\" int16 {n} string {s} Rec {next} | \"Leaf\" 
 const char* kExpr = "Expr ::= [FieldNaming = num] \"Num\" int64 | [FieldNaming = add] \"Add\" Expr Expr ;\n";
 const char* kPascal = "% FunctionNaming = {Type}{Method}{AdditionalParts} ;\n";
 
-struct PartCase {
-  const char* name;
-  std::string definitions;
-  const char* file;
-  std::int64_t priority;
-  const char* subKey;
-  std::optional<std::string> text;  // nullopt: the part must not exist
-  bool weak = false;
-};
-
-std::ostream& operator<<(std::ostream& os, const PartCase& c) { return os << c.name; }
+using testing::PartCase;
 
 const PartCase kCases[] = {
     // ---- new

@@ -12,6 +12,7 @@
 
 #include "core/TulvaneEngine.hpp"
 #include "core/TulvaneTypeEnvBuild.hpp"
+#include "declarations/DeclTestSupport.hpp"
 #include "frontend/Checks.hpp"
 #include "frontend/Main.hpp"
 #include "frontend/Naming.hpp"

@@ -16,6 +16,9 @@ namespace kelvarn::testing {
 inline const char* kSanitizeFlags =
     "-O1 -g -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all";
 
+// Headers shared by the C test programs (check.h).
+inline const std::string kSupportDir = std::string(KELVARN_SOURCE_DIR) + "/tests/support";
+
 struct Shell {
   int status = -1;
   std::string output;  // standard output and standard error together
@@ -67,7 +70,8 @@ class LibraryBuild : public ::testing::Test {
 
   // Compiles and links `program` against generated.a and runs it.
   Shell linkAndRun(const std::string& program, const std::string& cflags) {
-    auto built = shell("cc -std=c11 -Wall -Wextra -Werror " + cflags + " -I lib -o user " + shellQuote(program) + " " +
+    auto built = shell("cc -std=c11 -Wall -Wextra -Werror " + cflags + " -I lib -I " + shellQuote(kSupportDir) +
+                           " -o user " + shellQuote(program) + " " +
                            extraSources() + " lib/generated.a",
                        dir);
     EXPECT_EQ(built.status, 0) << built.output;

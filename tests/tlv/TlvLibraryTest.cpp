@@ -57,7 +57,7 @@ TEST_F(LibraryBuild, ThirtyTwoBitBuildWritesTheSameRecords) {
 
   ASSERT_NO_FATAL_FAILURE(make("-m32 -O -g -Wall -Wextra"));
   auto built = shell(
-      "cc -m32 -std=c11 -Wall -Wextra -Werror -I lib -o user32 " + shellQuote(kProgram) + " lib/generated.a", dir);
+      "cc -m32 -std=c11 -Wall -Wextra -Werror -I lib -I " + shellQuote(testing::kSupportDir) + " -o user32 " + shellQuote(kProgram) + " lib/generated.a", dir);
   ASSERT_EQ(built.status, 0) << built.output;
   const std::string runner = "sh " + shellQuote(std::string(KELVARN_SOURCE_DIR) + "/tests/memory/run_or_skip.sh");
   auto run = shell(runner + " ./user32", dir);

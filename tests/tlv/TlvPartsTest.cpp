@@ -21,16 +21,7 @@ void emitWithCodecs(Emission& e, const TypeRef& t) {
 
 Emitted emitCodecs(const std::string& text) { return testing::emitDefinitions(text, emitWithCodecs); }
 
-struct PartCase {
-  const char* name;
-  const char* definitions;
-  const char* file;
-  std::int64_t priority;
-  const char* subKey;
-  std::optional<std::string> text;  // nullopt: the part must not exist
-};
-
-std::ostream& operator<<(std::ostream& os, const PartCase& c) { return os << c.name; }
+using testing::PartCase;
 
 const char* kPair = "Pair ::= \"pair\" int8 string | \"none\" ;";
 const char* kTree = "Tree ::= \"leaf\" int32 | \"node\" Tree Tree {right} ;";

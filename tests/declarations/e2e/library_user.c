@@ -18,16 +18,7 @@
 #include "Counts.c"
 #include "Wide.c"
 
-static int failures;
-
-#define CHECK(cond)                                                          \
-	do {                                                                     \
-		if (!(cond)) {                                                       \
-			fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, \
-			        #cond);                                                  \
-			failures++;                                                      \
-		}                                                                    \
-	} while (0)
+#include "check.h"
 
 static long eval_num(struct GC_context *cx, union Expr *x, struct QLstring *s)
 {

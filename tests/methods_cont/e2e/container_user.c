@@ -15,16 +15,7 @@
 #include "Node.h"
 #include "Item.h"
 
-static int failures;
-
-#define CHECK(cond)                                                          \
-	do {                                                                     \
-		if (!(cond)) {                                                       \
-			fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, \
-			        #cond);                                                  \
-			failures++;                                                      \
-		}                                                                    \
-	} while (0)
+#include "check.h"
 
 /* ---- Containers of integers ---------------------------------------------- */
 

@@ -18,16 +18,7 @@
 #include "Names.h"
 #include "Pair.h"
 
-static int failures;
-
-#define CHECK(cond)                                                          \
-	do {                                                                     \
-		if (!(cond)) {                                                       \
-			fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, \
-			        #cond);                                                  \
-			failures++;                                                      \
-		}                                                                    \
-	} while (0)
+#include "check.h"
 
 /* The body size that the engine recorded in the object's header. */
 static int body_size(void *x)

@@ -23,16 +23,7 @@
 #include "Grid.h"
 #include "Wide.h"
 
-static int failures;
-
-#define CHECK(cond)                                                          \
-	do {                                                                     \
-		if (!(cond)) {                                                       \
-			fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, \
-			        #cond);                                                  \
-			failures++;                                                      \
-		}                                                                    \
-	} while (0)
+#include "check.h"
 
 static struct GC_context *cx;
 
