@@ -9,5 +9,9 @@ int main(int argc, char** argv) {
   const std::vector<std::string> args(argv, argv + argc);
   const int status = kelvarn::runMain(args, std::cout, std::cerr);
   std::cout.flush();
-  return std::cout.fail() ? 1 : status;
+  if (std::cout.fail()) {
+    std::cerr << "kelvarn: error writing standard output\n";
+    return 1;
+  }
+  return status;
 }

@@ -93,6 +93,16 @@ TEST_F(RunRoad, StandardOutputCarriesEveryPartBehindItsHeader) {
   EXPECT_EQ(entries(dir), (std::vector<std::string>{"types.kv"}));
 }
 
+TEST_F(RunRoad, AFailedWriteToStandardOutputIsAnError) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  const auto err = dir / "err";
+  const std::string cmd = "cd " + testing::shellQuote(dir.string()) + " && " + testing::shellQuote(KELVARN_BINARY) +
+                          " types.kv >/dev/full 2>" + testing::shellQuote(err.string());
+  const int raw = std::system(cmd.c_str());
+  EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 1);
+  EXPECT_EQ(readFile(err), "kelvarn: error writing standard output\n");
+}
+
 TEST_F(RunRoad, MissingOutputDirectoryIsCreatedAndFilesNoted) {
   auto r = runKelvarn({"-o", "out", "types.kv"}, dir);
   ASSERT_EQ(r.status, 0) << r.out << r.err;
