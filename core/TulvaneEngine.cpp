@@ -10,15 +10,8 @@ std::string showFilePartKey(const FilePartKey& k) {
 
 std::string renderEmitItems(const EmitFilePart& part) { return part.hasItems ? part.text + "\n" : std::string(); }
 
-std::size_t Emission::KeyHash::operator()(const FilePartKey& k) const {
-  auto mix = [](std::size_t h, std::size_t v) { return h ^ (v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2)); };
-  std::size_t h = std::hash<std::string>()(k.file);
-  h = mix(h, std::hash<std::int64_t>()(k.priority));
-  return mix(h, std::hash<std::string>()(k.subKey));
-}
-
 void Emission::l(std::string_view text) {
-  if (current_ >= parts_.size()) return;  // outside every part, or a dropped part
+  if (current_ >= parts_.size()) return;  // outside every part
   EmitFilePart& p = parts_[current_];
   if (p.hasItems) p.text += '\n';
   p.text.append(static_cast<std::size_t>(level_), '\t');
@@ -46,14 +39,10 @@ void Emission::filepart(FilePartKey key, const std::function<void()>& body) {
     }
   } restore{*this, outerPart, outerLevel};
 
-  // A part whose key was seen before is dropped whole; its body still runs,
-  // since the parts made inside it have keys of their own.
-  if (seen_.insert(key).second) {
-    current_ = parts_.size();
-    parts_.push_back(EmitFilePart{std::move(key), {}, false});
-  } else {
-    current_ = kDiscard;
-  }
+  // The part's place is taken before its body runs, so that it comes before
+  // the parts made inside the body.
+  current_ = parts_.size();
+  parts_.push_back(EmitFilePart{std::move(key), {}, false});
   level_ = 0;
   body();
 }
@@ -71,29 +60,44 @@ void Emission::emitFunDecl(const Action& ret, TMethodName method, const TypeRef&
 }
 
 void sortFileParts(std::vector<EmitFilePart>& parts) {
-  // The base name ends at the first '.'; the extension is the rest.
+  // The base name ends at the first '.'; the extension is the rest. Equal
+  // keys sort by the order they were written in, so the first of each run
+  // of equal keys is the part that was written first, and the only one kept.
   struct Entry {
     std::string_view base, ext;
-    EmitFilePart* part;
+    std::size_t index;
   };
   std::vector<Entry> entries;
   entries.reserve(parts.size());
-  for (auto& p : parts) {
-    std::string_view name = p.key.file;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    std::string_view name = parts[i].key.file;
     const auto dot = name.find('.');
     const auto cut = dot == std::string_view::npos ? name.size() : dot;
-    entries.push_back(Entry{name.substr(0, cut), name.substr(cut), &p});
+    entries.push_back(Entry{name.substr(0, cut), name.substr(cut), i});
   }
-  std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+  const auto sameKey = [&parts](const Entry& a, const Entry& b) {
+    const FilePartKey& x = parts[a.index].key;
+    const FilePartKey& y = parts[b.index].key;
+    return x.priority == y.priority && a.base == b.base && a.ext == b.ext && x.subKey == y.subKey;
+  };
+  std::sort(entries.begin(), entries.end(), [&parts](const Entry& a, const Entry& b) {
     if (a.base != b.base) return a.base < b.base;
     if (a.ext != b.ext) return a.ext > b.ext;
-    if (a.part->key.priority != b.part->key.priority) return a.part->key.priority < b.part->key.priority;
-    return a.part->key.subKey < b.part->key.subKey;
+    const FilePartKey& x = parts[a.index].key;
+    const FilePartKey& y = parts[b.index].key;
+    if (x.priority != y.priority) return x.priority < y.priority;
+    if (const int c = x.subKey.compare(y.subKey); c != 0) return c < 0;
+    return a.index < b.index;
   });
-  std::vector<EmitFilePart> sorted;
-  sorted.reserve(parts.size());
-  for (const auto& e : entries) sorted.push_back(std::move(*e.part));
-  parts = std::move(sorted);
+  // Decide what to keep before moving anything: the views point into the keys.
+  std::vector<std::size_t> keep;
+  keep.reserve(entries.size());
+  for (std::size_t i = 0; i < entries.size(); ++i)
+    if (i == 0 || !sameKey(entries[i - 1], entries[i])) keep.push_back(entries[i].index);
+  std::vector<EmitFilePart> kept;
+  kept.reserve(keep.size());
+  for (const auto index : keep) kept.push_back(std::move(parts[index]));
+  parts = std::move(kept);
 }
 
 std::vector<std::string> runTulvane(const std::function<std::string(const EmitFilePart&)>& callback,

@@ -11,7 +11,6 @@
 #include <functional>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 #include "core/TulvaneTypeEnv.hpp"
@@ -100,25 +99,21 @@ class Emission {
   void emitFunDecl(const Action& ret, TMethodName method, const TypeRef& type, std::vector<std::string> suffix,
                    const std::vector<Param>& params, const Action& body);
 
-  // The parts written so far, first of each key only, in the order their
-  // `filepart` calls began.
+  // The parts written so far, in the order their `filepart` calls began;
+  // repeated keys are still there (sortFileParts drops them).
   std::vector<EmitFilePart>& parts() { return parts_; }
 
  private:
-  struct KeyHash {
-    std::size_t operator()(const FilePartKey& k) const;
-  };
   static constexpr std::size_t kOutside = static_cast<std::size_t>(-1);
-  static constexpr std::size_t kDiscard = static_cast<std::size_t>(-2);
 
   const EmitterEnv& env_;
   int level_ = 0;
   std::size_t current_ = kOutside;  // index of the part being written
   std::vector<EmitFilePart> parts_;
-  std::unordered_set<FilePartKey, KeyHash> seen_;
 };
 
-// Sorts parts by base name, extension (descending), priority, sub-key.
+// Keeps the first part of every key and sorts the kept parts by base name,
+// extension (descending), priority, sub-key.
 void sortFileParts(std::vector<EmitFilePart>& parts);
 
 // Runs `action` with `env` and hands every kept part, in output order, to
