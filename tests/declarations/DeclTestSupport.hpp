@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -81,25 +82,36 @@ struct PartCase {
 
 inline std::ostream& operator<<(std::ostream& os, const PartCase& c) { return os << c.name; }
 
-// Runs `perType` (by default the declaration emitters) over the built-in
-// types and the user's types of `text`.
-inline Emitted emitDefinitions(const std::string& text, void (*perType)(Emission&, const TypeRef&) = emitDeclarationParts,
-                               const Options& options = Options{}) {
+// Compiles `text` in-process (parser, naming, checks, type environment),
+// runs `action` over the finished environment and hands every kept part, in
+// output order, to `keep`.
+inline void emitCompiled(const std::string& text, const Options& options,
+                         const std::function<void(Emission&, const TypeEnv&)>& action,
+                         const std::function<void(const EmitFilePart&)>& keep) {
   const auto stmts = lightuserParser(text, "types.kv");
   std::ostringstream messages;
   const auto [emitterEnv, rules] = extractNamings(options, stmts);
   const auto env = buildTypeEnv(rules, checkDefinitions(stmts, messages));
-  Emitted out;
   runTulvane(
-      [&out](const EmitFilePart& p) {
-        out.parts.push_back({p.key, renderEmitItems(p)});
+      [&keep](const EmitFilePart& p) {
+        keep(p);
         return std::string();
       },
-      emitterEnv,
-      [&](Emission& e) {
+      emitterEnv, [&](Emission& e) { action(e, *env); });
+}
+
+// Runs `perType` (by default the declaration emitters) over the built-in
+// types and the user's types of `text`.
+inline Emitted emitDefinitions(const std::string& text, void (*perType)(Emission&, const TypeRef&) = emitDeclarationParts,
+                               const Options& options = Options{}) {
+  Emitted out;
+  emitCompiled(
+      text, options,
+      [perType](Emission& e, const TypeEnv& env) {
         for (const auto& def : builtinDeclarations()) perType(e, def.type);
-        for (const auto& def : env->defs) perType(e, def.type);
-      });
+        for (const auto& def : env.defs) perType(e, def.type);
+      },
+      [&out](const EmitFilePart& p) { out.parts.push_back({p.key, renderEmitItems(p)}); });
   return out;
 }
 

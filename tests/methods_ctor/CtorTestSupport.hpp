@@ -6,17 +6,11 @@
 #include <cstdint>
 #include <map>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <tuple>
 
-#include "core/TulvaneEngine.hpp"
-#include "core/TulvaneTypeEnvBuild.hpp"
 #include "declarations/DeclTestSupport.hpp"
-#include "frontend/Checks.hpp"
 #include "frontend/Main.hpp"
-#include "frontend/Naming.hpp"
-#include "frontend/Parser.hpp"
 
 namespace kelvarn::testing {
 
@@ -41,20 +35,14 @@ class EmittedParts {
   std::map<std::tuple<std::string, std::int64_t, std::string>, std::string> parts_;
 };
 
+// Runs the whole emitter table over `text`, with -w when `weak`.
 inline EmittedParts emitAll(const std::string& text, bool weak = false) {
-  const auto stmts = lightuserParser(text, "types.kv");
-  std::ostringstream messages;
   Options options;
   options.optWeakNaming = weak;
-  const auto [emitterEnv, rules] = extractNamings(options, stmts);
-  const auto env = buildTypeEnv(rules, checkDefinitions(stmts, messages));
   EmittedParts out;
-  runTulvane(
-      [&out](const EmitFilePart& p) {
-        out.add(p.key, renderEmitItems(p));
-        return std::string();
-      },
-      emitterEnv, [&](Emission& e) { emitDeclarations(e, *env); });
+  emitCompiled(
+      text, options, [](Emission& e, const TypeEnv& env) { emitDeclarations(e, env); },
+      [&out](const EmitFilePart& p) { out.add(p.key, renderEmitItems(p)); });
   return out;
 }
 
