@@ -629,9 +629,8 @@ QLstring_isequal(struct GC_context *cx __attribute__((unused)),
         int restlen2;
         int len;
 
-        if (str1 == NULL || str2 == NULL) {
-                return str1 == str2;
-        }
+        /* NULL (a field that new left unset) is the empty chain: it prints
+         * and encodes as the empty string and equals it. */
         p1 = str1;
         p2 = str2;
         pos1 = 0;

@@ -174,11 +174,13 @@ static void test_isequal_values(struct GC_context *cx)
 	QLstring_add_cstring(cx, pieces, "me");
 	CHECK(Expr_isequal(cx, Expr_newset_Var(cx, pieces), var(cx, "name")));
 
-	/* fields left NULL by new equal only NULL */
+	/* tagged fields left NULL by new equal only NULL; a NULL string equals
+	   the empty string, as it prints and encodes as one */
 	CHECK(Expr_isequal(cx, Expr_new_Add(cx), Expr_new_Add(cx)));
 	CHECK(!Expr_isequal(cx, Expr_new_Add(cx), Expr_newset_Add(cx, num(cx, 1), num(cx, 2))));
 	CHECK(!Expr_isequal(cx, Expr_newset_Add(cx, num(cx, 1), num(cx, 2)), Expr_new_Add(cx)));
-	CHECK(!Expr_isequal(cx, Expr_new_Var(cx), var(cx, "")));
+	CHECK(Expr_isequal(cx, Expr_new_Var(cx), var(cx, "")) && Expr_isequal(cx, var(cx, ""), Expr_new_Var(cx)));
+	CHECK(!Expr_isequal(cx, Expr_new_Var(cx), var(cx, "x")));
 	CHECK(Expr_isequal(cx, Expr_new_Var(cx), Expr_new_Var(cx)));
 	CHECK(Expr_isequal(cx, NULL, NULL) && !Expr_isequal(cx, a, NULL) && !Expr_isequal(cx, NULL, a));
 }
