@@ -65,6 +65,15 @@ void forEachTaggedAccessor(const std::vector<Alternative>& alternatives, const T
   });
 }
 
+void emitAlternativeCheck(Emission& e, const TypeRef& type, const TagSpec& tag, const FunctionNameParts& name) {
+  e.filepart({getFileName(type, ".c"), 2, "include assert"}, [&] { e.l("#include <assert.h>"); });
+  e.l("assert(GETTAG(x) == ");
+  emitTagName(e, tag);
+  e.c(" && \"");
+  e.emitFunName(name);
+  e.c(": object of another alternative\");");
+}
+
 void emitTagSwitch(Emission& e, const std::vector<Alternative>& alternatives,
                    const std::function<void(const TagSpec&)>& caseBody) {
   e.l("switch (GETTAG(x)) {");

@@ -1,6 +1,7 @@
 // `newset` takes one argument "arg_<field>" per field, in field order
 // (function-pointer members get none), allocates like `new` and stores each
-// argument into its field. Containers get no `newset`.
+// argument into its field; function-pointer members are set to NULL as by
+// `new`. Containers get no `newset`.
 #include "emitters/declarations/EmitNewset.hpp"
 
 #include "core/TulvaneHeavyUser.hpp"
@@ -31,6 +32,7 @@ void emitNewset(Emission& e, const TypeRef& t) {
               emitFieldName(e, f);
               e.c(";");
             }
+            emitFuncPtrResets(e, tag);
           });
         }
       },

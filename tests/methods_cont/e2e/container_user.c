@@ -88,15 +88,15 @@ static void check_integers(struct GC_context *cx)
 	want[13] = 130;
 	CHECK(counts_are(cx, c, want, 14));
 
-	/* remove takes at most one equal element out of each chunk: equal
-	 * values on both sides of the chunk boundary both go, two in one chunk
-	 * lose only the first. */
+	/* remove takes out only the first equal element: of equal values on
+	 * both sides of the chunk boundary the second stays, of two in one
+	 * chunk too. */
 	memcpy(want, v, sizeof v);
 	want[12] = want[13] = 99;
 	c = counts_of(cx, want, 26);
 	Counts_remove(cx, c, 99);
-	memmove(want + 12, want + 14, 12 * sizeof want[0]);
-	CHECK(counts_are(cx, c, want, 24));
+	memmove(want + 12, want + 13, 13 * sizeof want[0]);
+	CHECK(counts_are(cx, c, want, 25));
 	memcpy(want, v, sizeof v);
 	want[11] = want[12] = 99;
 	c = counts_of(cx, want, 26);
