@@ -53,7 +53,9 @@ void emitChunkWalk(Emission& e, const TypeRef& container, std::string_view giveU
 }
 
 void forEachTaggedAccessor(const std::vector<Alternative>& alternatives, const TaggedAccessors& accessors) {
-  for (const auto& [tag, fields] : alternatives) {
+  for (const auto& alternative : alternatives) {
+    const TagSpec& tag = alternative.first;
+    const std::vector<FieldSpec>& fields = alternative.second;
     for (const auto& f : fields) accessors.field(tag, f);
     emitFuncPtr(tag, [&](const TypeRef&, const std::string& name, const std::vector<TypeRef>&) {
       accessors.funcPtr(tag, name);
@@ -77,7 +79,8 @@ void emitAlternativeCheck(Emission& e, const TypeRef& type, const TagSpec& tag, 
 void emitTagSwitch(Emission& e, const std::vector<Alternative>& alternatives,
                    const std::function<void(const TagSpec&)>& caseBody) {
   e.l("switch (GETTAG(x)) {");
-  for (const auto& [tag, fields] : alternatives) {
+  for (const auto& alternative : alternatives) {
+    const TagSpec& tag = alternative.first;
     e.l("case ");
     emitTagName(e, tag);
     e.c(":");

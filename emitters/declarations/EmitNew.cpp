@@ -95,11 +95,14 @@ void emitNew(Emission& e, const TypeRef& t) {
   emitType(
       e, t, emitNone, emitNone,
       [&](const TypeRef& ty, const std::vector<Alternative>& alternatives, const std::vector<TypeDefAttr>&) {
-        for (const auto& [tag, fields] : alternatives)
+        for (const auto& alternative : alternatives) {
+          const TagSpec& tag = alternative.first;
+          const std::vector<FieldSpec>& fields = alternative.second;
           emitConstructor(e, ty, TMethodName::TMnew, {getTagName(tag)}, {}, [&] {
             emitAllocation(e, ty, "GC_alloc_young", true, tag, alternativeSize(e, tag));
             emitFieldResets(e, tag, fields);
           });
+        }
       },
       [&](const TypeRef& ty, const TagSpec& tag, const FieldSpec&, const std::vector<TypeDefAttr>&) {
         emitConstructor(e, ty, TMethodName::TMnew, {}, {}, [&] {

@@ -15,7 +15,9 @@ void emitNewset(Emission& e, const TypeRef& t) {
   emitType(
       e, t, emitNone, emitNone,
       [&](const TypeRef& ty, const std::vector<Alternative>& alternatives, const std::vector<TypeDefAttr>&) {
-        for (const auto& [tag, fields] : alternatives) {
+        for (const auto& alternative : alternatives) {
+          const TagSpec& tag = alternative.first;
+          const std::vector<FieldSpec>& fields = alternative.second;
           std::vector<Param> params;
           params.reserve(fields.size());
           for (const auto& f : fields)
