@@ -43,10 +43,11 @@ const NameSet& cKeywords() {
   return names;
 }
 
-// Names that every generated C file sees through 00EnumTags.h: the engine's
-// and the string type's API, the tables and macros of the library, and what
-// <stdio.h>, <stdlib.h> and <stddef.h> declare (with the POSIX and GNU names
-// a program is most likely to meet, since _GNU_SOURCE is defined).
+// Names that the generated C files see beside the enumeration: the engine's
+// and the string type's API, the tables and macros of the library, the
+// generated code's own parameters and locals, and what the C headers that
+// the library includes declare (with the POSIX and GNU names a program is
+// most likely to meet, since _GNU_SOURCE is defined).
 const NameSet& libraryNames() {
   static const NameSet names = {
       // the generated library
@@ -54,7 +55,16 @@ const NameSet& libraryNames() {
       "GC_max_tagno", "GCcopyfunc_t", "GCmarkfunc_t", "GCcopyQLstring", "GCmarkQLstring", "SSIZE_T",
       "ENUMTAGS_H_INCLUDED", "PRIMINT_H_INCLUDED", "QLSTRING_H_INCLUDED", "GCFUNC_H_INCLUDED",
       "GCENGINE_H_INCLUDED", "GCAPI_H_INCLUDED", "Int_CONTAINER_CHUNK_SIZE", "QLstring_CONTAINER_CHUNK_SIZE",
-      "QLstringChunk",
+      "QLSTRING_SIZE", "QLSTRING_BUFF_SIZE",
+      // parameters and locals of generated functions that switch over tags,
+      // where an enumerator of the same name would be hidden
+      "x", "y", "cx", "l", "length", "field", "retval",
+      // <string.h>, <strings.h>, <ctype.h> and <sys/uio.h>, which the string type includes
+      "memcpy", "memmove", "memset", "memcmp", "memchr", "strcpy", "strncpy", "strcat", "strncat", "strcmp",
+      "strncmp", "strcoll", "strxfrm", "strchr", "strrchr", "strspn", "strcspn", "strpbrk", "strstr", "strtok",
+      "strlen", "strerror", "strdup", "strndup", "index", "rindex", "ffs", "bzero", "bcopy", "bcmp",
+      "strcasecmp", "strncasecmp", "isalnum", "isalpha", "isblank", "iscntrl", "isdigit", "isgraph", "islower",
+      "isprint", "ispunct", "isspace", "isupper", "isxdigit", "tolower", "toupper", "writev", "readv", "iovec",
       // <stddef.h>
       "NULL", "offsetof", "ptrdiff_t", "size_t", "max_align_t", "wchar_t",
       // <stdio.h>

@@ -61,6 +61,16 @@ TEST_F(LibraryBuild, EveryHeaderCompilesAsTheFirstAndOnlyInclude) {
   EXPECT_EQ(headers, 11);  // five types, 00PrimInt, 00EnumTags, QLstring, GCengine, GCapi, GCfunc
 }
 
+// Unset string and container fields print as empty values, read back as
+// such and compare equal to them; unset tagged fields equal only NULL.
+TEST_F(LibraryBuild, UnsetStringAndContainerFieldsSurviveTheTextRoundTrip) {
+  ASSERT_NO_FATAL_FAILURE(generate(kE2eDir + "everything.kv"));
+  ASSERT_NO_FATAL_FAILURE(make(kSanitizeFlags));
+  auto run = linkAndRun(kE2eDir + "unset_user.c", kSanitizeFlags);
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.output, "unset fields: all checks passed\n");
+}
+
 // A definition file without tagged or container types still yields a library
 // with its tag enumeration and collector tables, which builds and runs.
 TEST_F(LibraryBuild, NoUserTypesStillBuildsALibrary) {

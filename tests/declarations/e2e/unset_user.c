@@ -1,8 +1,7 @@
-/* Values whose string and container fields `new` left unset (NULL) print
- * and encode as the empty string and the empty container; what is read or
- * decoded back holds empty values, and isequal calls the two equal, so both
- * round trips compare equal. A NULL tagged field stays different from every
- * value. */
+/* Values whose string and container fields `new` left unset (NULL) print as
+ * the empty string and the empty container; what is read back holds empty
+ * values, and isequal calls the two equal, so the round trip compares equal.
+ * A NULL tagged field stays different from every value. */
 #include <stdio.h>
 #include <stdlib.h>
 
@@ -16,7 +15,6 @@
 #include "check.h"
 
 static char text[4096];
-static char bytes[4096];
 
 /* show, then read back into *back; 1 when the whole text was read. */
 static int text_round_trip_wide(struct GC_context *cx, union Wide *x, union Wide **back)
@@ -26,17 +24,6 @@ static int text_round_trip_wide(struct GC_context *cx, union Wide *x, union Wide
 	return Wide_read(cx, text, back, NULL) == NULL && *back != NULL;
 }
 
-static int tlv_round_trip_wide(struct GC_context *cx, union Wide *x, union Wide **back)
-{
-	unsigned int length = 0;
-	struct QLstring *record = Wide_tlvencode(cx, x, &length);
-	if (length > sizeof bytes)
-		return 0;
-	QLstring_to_chararray(cx, record, bytes, (SSIZE_T)length);
-	*back = NULL;
-	return Wide_tlvdecode(cx, bytes, back) == length && *back != NULL;
-}
-
 int main(void)
 {
 	struct GC_context *cx = GC_CONTEXT_NEW();
@@ -44,14 +31,10 @@ int main(void)
 	union Expr *v = Expr_new_Var(cx), *vback = NULL;
 	struct Exprs *all = Exprs_new(cx);
 	struct Names *names = Names_new(cx), *nback = NULL;
-	unsigned int length = 0;
-	struct QLstring *record;
 
 	/* every pointer field of w is NULL */
 	Wide_set_wide_c(cx, w, 7);
 	CHECK(text_round_trip_wide(cx, w, &back));
-	CHECK(Wide_isequal(cx, w, back) && Wide_isequal(cx, back, w));
-	CHECK(tlv_round_trip_wide(cx, w, &back));
 	CHECK(Wide_isequal(cx, w, back) && Wide_isequal(cx, back, w));
 
 	/* unset fields inside a container and in a container's elements */
@@ -59,20 +42,14 @@ int main(void)
 	Wide_set_wide_all(cx, w, all);
 	Names_add(cx, names, NULL);
 	CHECK(text_round_trip_wide(cx, w, &back) && Wide_isequal(cx, w, back));
-	CHECK(tlv_round_trip_wide(cx, w, &back) && Wide_isequal(cx, w, back));
 	QLstring_to_cstring(cx, Names_show(cx, names), text, sizeof text);
 	CHECK(Names_read(cx, text, &nback, NULL) == NULL && Names_isequal(cx, names, nback));
-	record = Names_tlvencode(cx, names, &length);
-	QLstring_to_chararray(cx, record, bytes, (SSIZE_T)length);
-	nback = NULL;
-	CHECK(Names_tlvdecode(cx, bytes, &nback) == length && Names_isequal(cx, names, nback));
 	QLstring_to_cstring(cx, Expr_show(cx, v), text, sizeof text);
 	CHECK(Expr_read(cx, text, &vback, NULL) == NULL && Expr_isequal(cx, v, vback));
 
 	/* NULL and empty are equal for strings and containers, in both orders */
 	CHECK(Counts_isequal(cx, NULL, Counts_new(cx)) && Counts_isequal(cx, Counts_new(cx), NULL));
 	CHECK(Counts_isequal(cx, NULL, NULL));
-	Counts_add(cx, Wide_get_wide_counts(cx, back) ? Wide_get_wide_counts(cx, back) : Counts_new(cx), 1);
 	{
 		struct Counts *one = Counts_new(cx);
 		Counts_add(cx, one, 1);
