@@ -58,7 +58,7 @@ const NameSet& libraryNames() {
       "QLSTRING_SIZE", "QLSTRING_BUFF_SIZE",
       // parameters and locals of generated functions that switch over tags,
       // where an enumerator of the same name would be hidden
-      "x", "y", "cx", "l", "length", "field", "retval",
+      "x", "y", "cx", "l", "length", "field", "retval", "tid",
       // <string.h>, <strings.h>, <ctype.h> and <sys/uio.h>, which the string type includes
       "memcpy", "memmove", "memset", "memcmp", "memchr", "strcpy", "strncpy", "strcat", "strncat", "strcmp",
       "strncmp", "strcoll", "strxfrm", "strchr", "strrchr", "strspn", "strcspn", "strpbrk", "strstr", "strtok",
