@@ -362,7 +362,9 @@ void emitOctalDigit(Emission& e, const Action& further) {
 }
 
 // A string between double quotes with the C escapes. Runs of plain
-// characters are appended in one piece each.
+// characters are appended in one piece each, to the string's last chunk,
+// which the reader keeps, so that a long string is not walked from its head
+// for every escape.
 void emitReadString(Emission& e, const TypeRef& t) {
   emitReadIncludes(e, t);
   emitReaderDecl(e, t, [&] {
@@ -370,6 +372,7 @@ void emitReadString(Emission& e, const TypeRef& t) {
     e.indent([&] {
       e.l("char octbuf;");
       e.l("const char *lastpos;");
+      e.l("struct QLstring *tail;");
       emitReadStackGuard(e, t);
       emitReadSkipSpaces(e);
       emitReadParenthesis(e, t);
@@ -380,6 +383,7 @@ void emitReadString(Emission& e, const TypeRef& t) {
       e.l("*x = ");
       e.emitFunCall(TMethodName::TMnew, t, {}, {});
       e.c(";");
+      e.l("tail = *x; /* the last chunk: appending from there does not walk the whole string */");
       e.l("lastpos = str;");
       e.l("for (; *str != '\"' && *str != '\\0'; str++) {");
       e.indent([&] {
@@ -387,7 +391,7 @@ void emitReadString(Emission& e, const TypeRef& t) {
         e.indent([&] { e.l("continue;"); });
         e.l("}");
         e.l("if (lastpos < str) {");
-        e.indent([&] { e.l("QLstring_add_chararray(cx, *x, lastpos, str - lastpos);"); });
+        e.indent([&] { e.l("QLstring_add_chararray(cx, tail, lastpos, str - lastpos);"); });
         e.l("}");
         e.l("str++;");
         e.l("switch (*str) {");
@@ -396,7 +400,7 @@ void emitReadString(Emission& e, const TypeRef& t) {
         for (const auto& esc : kSimpleEscapes) {
           e.l(std::string("case ") + esc.caseLabel + ":");
           e.indent([&] {
-            e.l(std::string("QLstring_add_chararray(cx, *x, ") + esc.literal + ", 1);");
+            e.l(std::string("QLstring_add_chararray(cx, tail, ") + esc.literal + ", 1);");
             e.l("break;");
           });
         }
@@ -404,7 +408,7 @@ void emitReadString(Emission& e, const TypeRef& t) {
         e.indent([&] {
           e.l("octbuf = *str - '0';");
           emitOctalDigit(e, [&] { emitOctalDigit(e, [] {}); });
-          e.l("QLstring_add_chararray(cx, *x, &octbuf, 1);");
+          e.l("QLstring_add_chararray(cx, tail, &octbuf, 1);");
           e.l("break;");
         });
         e.l("default:");
@@ -413,6 +417,7 @@ void emitReadString(Emission& e, const TypeRef& t) {
           e.l("continue;");
         });
         e.l("}");
+        e.l("while (tail->next != NULL) tail = tail->next;");
         e.l("lastpos = str + 1;");
       });
       e.l("}");
@@ -420,7 +425,7 @@ void emitReadString(Emission& e, const TypeRef& t) {
       e.indent([&] { e.l("return str; /* un-quoted string */"); });
       e.l("}");
       e.l("if (lastpos < str) {");
-      e.indent([&] { e.l("QLstring_add_chararray(cx, *x, lastpos, str - lastpos);"); });
+      e.indent([&] { e.l("QLstring_add_chararray(cx, tail, lastpos, str - lastpos);"); });
       e.l("}");
       e.l("str++;");
       emitReadCallCont(e, false);

@@ -198,26 +198,29 @@ TEST(ReadString, ReaderPieces) {
       "QLstring_read(struct GC_context *cx, const char *str, struct QLstring **x, void *cont0)\n"
       "{\n"
       "\tchar octbuf;\n"
-      "\tconst char *lastpos;\n" +
+      "\tconst char *lastpos;\n"
+      "\tstruct QLstring *tail;\n" +
       at(1, stackGuard("QLstring_read") + kSkip + parenWrapper("QLstring_read", "struct QLstring *") +
                 "if (*str != '\"') {\n"
                 "\treturn str; /* failed */\n"
                 "}\n"
                 "str++;\n"
                 "*x = QLstring_new(cx);\n"
+                "tail = *x; /* the last chunk: appending from there does not walk the whole string */\n"
                 "lastpos = str;\n"
                 "for (; *str != '\"' && *str != '\\0'; str++) {\n");
   EXPECT_EQ(text->substr(0, head.size()), head);
   for (const char* line : {
-           "QLstring_add_chararray(cx, *x, lastpos, str - lastpos);\n",
+           "QLstring_add_chararray(cx, tail, lastpos, str - lastpos);\n",
            "return str - 1; /* premature end of string */\n",
-           "QLstring_add_chararray(cx, *x, \"\\v\", 1);\n",
-           "QLstring_add_chararray(cx, *x, \"\\\"\", 1);\n",
-           "QLstring_add_chararray(cx, *x, \"\\\\\", 1);\n",
+           "QLstring_add_chararray(cx, tail, \"\\v\", 1);\n",
+           "QLstring_add_chararray(cx, tail, \"\\\"\", 1);\n",
+           "QLstring_add_chararray(cx, tail, \"\\\\\", 1);\n",
            "if (*str >= '0' && *str <= '7') {\n",
-           "QLstring_add_chararray(cx, *x, &octbuf, 1);\n",
+           "QLstring_add_chararray(cx, tail, &octbuf, 1);\n",
            "/* merely ignore '\\' */\n",
            "return str; /* un-quoted string */\n",
+           "\t\twhile (tail->next != NULL) tail = tail->next;\n\t\tlastpos = str + 1;\n",
        })
     EXPECT_NE(text->find(line), std::string::npos) << line;
   const std::string tail = "\tstr++;\n" + at(1, callCont(false)) + "}\n";
