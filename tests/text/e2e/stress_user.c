@@ -6,7 +6,8 @@
  * Lists whose elements read in one way (integers, strings, lists of such)
  * read whole at any length. Deep nesting (parentheses, tagged values,
  * brackets) and long lists of elements that the reader may have to
- * backtrack into run into the reader's stack budget and fail. Reading works
+ * backtrack into run into the reader's stack budget and fail, also where a
+ * later alternative would have read the text with less stack. Reading works
  * as before after such a failure. With the argument "timing" the program
  * also checks that reading time grows linearly with the length of a list
  * and of a string.
@@ -21,9 +22,11 @@
 #include <time.h>
 
 #include "GCfunc.h"
+#include "00EnumTags.h"
 #include "00PrimInt.h"
 #include "Deep.h"
 #include "Deeps.h"
+#include "Either.h"
 #include "ListI32.h"
 #include "Node.h"
 #include "Nodes.h"
@@ -204,6 +207,19 @@ int main(int argc, char **argv)
 			r = Nodes_read(cx, text, &v, NULL);
 			CHECK(r == NULL && Nodes_length(cx, v) == 1000);
 		}
+		free(text);
+	}
+	/* a read that ran out of stack in its first alternative fails, though
+	 * the second would read the text flat */
+	{
+		union Either *e = NULL;
+		text = repeat("p ", "d ", deep, "e", "", "");
+		r = Either_read(cx, text, &e, NULL);
+		CHECK(fails_inside(r, text));
+		free(text);
+		text = repeat("p ", "d ", 1000, "e", "", "");
+		r = Either_read(cx, text, &e, NULL);
+		CHECK(r == NULL && Either_gettag(cx, e) == nested);
 		free(text);
 	}
 	/* reading time grows with the length, not its square: ten times the
