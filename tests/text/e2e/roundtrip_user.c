@@ -6,10 +6,6 @@
  * and lists), every integer width at its extremes, and strings of random
  * bytes, every byte value included.
  *
- * Lists of integers hold at most one element here: the printer writes
- * integer elements without a separator between them, so longer ones do not
- * read back as printed (the read tests cover their texts).
- *
  * Prints "roundtrip user: N values checked" and returns 0 when every check
  * holds; otherwise prints each failed value and returns 1.
  */
@@ -114,7 +110,8 @@ static union Node *random_node(int depth)
 		unsigned n = below(4);
 		while (n-- > 0) {
 			struct ListI32 *row = ListI32_new(cx);
-			if (below(2)) ListI32_add(cx, row, (long)signed_of(32));
+			unsigned k = below(4);
+			while (k-- > 0) ListI32_add(cx, row, (long)signed_of(32));
 			Grid_add(cx, g, row);
 		}
 		return Node_newset_grid(cx, g);
@@ -128,8 +125,10 @@ static union Node *random_node(int depth)
 	default: {
 		struct ListI8 *a = ListI8_new(cx);
 		struct ListU64 *b = ListU64_new(cx);
-		if (below(2)) ListI8_add(cx, a, (signed char)signed_of(8));
-		if (below(2)) ListU64_add(cx, b, unsigned_of(64));
+		unsigned k = below(4);
+		while (k-- > 0) ListI8_add(cx, a, (signed char)signed_of(8));
+		k = below(4);
+		while (k-- > 0) ListU64_add(cx, b, unsigned_of(64));
 		return Node_newset_ints(cx, a, b);
 	}
 	}
