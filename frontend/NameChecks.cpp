@@ -59,6 +59,10 @@ const NameSet& libraryNames() {
       // parameters and locals of generated functions that switch over tags,
       // where an enumerator of the same name would be hidden
       "x", "y", "cx", "l", "length", "field", "retval", "tid",
+      // <limits.h> and <errno.h>, which the readers include
+      "CHAR_BIT", "SCHAR_MIN", "SCHAR_MAX", "UCHAR_MAX", "CHAR_MIN", "CHAR_MAX", "SHRT_MIN", "SHRT_MAX",
+      "USHRT_MAX", "INT_MIN", "INT_MAX", "UINT_MAX", "LONG_MIN", "LONG_MAX", "ULONG_MAX", "LLONG_MIN",
+      "LLONG_MAX", "ULLONG_MAX", "MB_LEN_MAX", "errno", "EDOM", "ERANGE", "EILSEQ",
       // <string.h>, <strings.h>, <ctype.h> and <sys/uio.h>, which the string type includes
       "memcpy", "memmove", "memset", "memcmp", "memchr", "strcpy", "strncpy", "strcat", "strncat", "strcmp",
       "strncmp", "strcoll", "strxfrm", "strchr", "strrchr", "strspn", "strcspn", "strpbrk", "strstr", "strtok",
@@ -111,6 +115,7 @@ std::string badTagName(const std::string& tag) {
   if (cKeywords().count(tag)) return "Tag name is a C keyword: ";
   if (isReserved(tag)) return "Tag name is reserved by C: ";
   if (libraryNames().count(tag) || tag.rfind("GC_", 0) == 0 || tag.rfind("QLstring_", 0) == 0 ||
+      tag.rfind("READER_STACK_", 0) == 0 || tag.rfind("reader_stack_", 0) == 0 ||
       libraryNames().count("GCcopy" + tag) || libraryNames().count("GCmark" + tag))
     return "Tag name is used by the generated library: ";
   return "";

@@ -49,7 +49,7 @@ TEST(GeneratedNameCheck, ClashesAreRefusedWithTheirPositionAndNothingIsWritten) 
            kTagHint},
       {"tag names that are no identifier, a keyword, reserved or the library's",
        "F ::= \"a-b\" | \"9lives\" | \"for\" | \"true\" | \"__x\" | \"_Y\" | \"QLstring\" | \"GC_tag_base\"\n"
-       "    | \"exit\" | \"NULL\" | \"funcs\" | \"QLstring_new\" | \"GC_anything\" | \"x\" ;\n",
+       "    | \"exit\" | \"NULL\" | \"funcs\" | \"QLstring_new\" | \"GC_anything\" | \"x\" | \"INT_MAX\" ;\n",
        "\"d.kv\" (line 1, column 1): Tag name is not a C identifier: a-b in F" + kTagHint +
            "\"d.kv\" (line 1, column 1): Tag name is not a C identifier: 9lives in F" + kTagHint +
            "\"d.kv\" (line 1, column 1): Tag name is a C keyword: for in F" + kTagHint +
@@ -63,7 +63,8 @@ TEST(GeneratedNameCheck, ClashesAreRefusedWithTheirPositionAndNothingIsWritten) 
            "\"d.kv\" (line 1, column 1): Tag name is used by the generated library: funcs in F" + kTagHint +
            "\"d.kv\" (line 1, column 1): Tag name is used by the generated library: QLstring_new in F" +
            kTagHint + "\"d.kv\" (line 1, column 1): Tag name is used by the generated library: GC_anything in F" +
-           kTagHint + "\"d.kv\" (line 1, column 1): Tag name is used by the generated library: x in F" + kTagHint},
+           kTagHint + "\"d.kv\" (line 1, column 1): Tag name is used by the generated library: x in F" + kTagHint +
+           "\"d.kv\" (line 1, column 1): Tag name is used by the generated library: INT_MAX in F" + kTagHint},
       {"a tag named like a generated function", "H ::= \"H_show\" | \"h\" ;\n",
        "\"d.kv\" (line 1, column 1): Tag name is also the name of a generated function: H_show in H" + kTagHint},
       {"type names that C or the library use", "GCfunc ::= \"g\" ;\nTags ::= \"t\" ;\n",
