@@ -102,8 +102,11 @@ void emitShowTagged(Emission& e, const TypeRef& t, const std::vector<Alternative
 
 // "[", every element of every chunk of the ring from the base chunk, "]".
 // A NULL container (a field that was never set) prints as "[]", the text of
-// an empty one.
+// an empty one. Integers are separated by one blank, since their texts would
+// otherwise run together into one number; the texts of other elements end
+// or begin with their own delimiters.
 void emitShowContainer(Emission& e, const TypeRef& t, const FieldSpec& element) {
+  const bool integers = std::holds_alternative<TypePrimInt>(element.type);
   emitShowDecl(e, t, [&] {
     e.l("{");
     e.indent([&] {
@@ -112,6 +115,7 @@ void emitShowContainer(Emission& e, const TypeRef& t, const FieldSpec& element) 
       emitTypeType(e, t);
       e.c(" m = x;");
       e.l("int i;");
+      if (integers) e.l("int separate = 0;");
       e.l("if (x == NULL) {");
       e.indent([&] { e.l("return QLstring_new_from_cstring(cx, \"[]\");"); });
       e.l("}");
@@ -119,7 +123,14 @@ void emitShowContainer(Emission& e, const TypeRef& t, const FieldSpec& element) 
       e.l("do{");
       e.indent([&] {
         e.l("for(i = 0; i < m->chunk_num; i++) {");
-        e.indent([&] { emitAppendShown(e, element, "m->" + getFieldName(element) + "[i]"); });
+        e.indent([&] {
+          if (integers) {
+            e.l("if (separate)");
+            e.indent([&] { e.l("(void)QLstring_add_cstring(cx, retval, \" \");"); });
+            e.l("separate = 1;");
+          }
+          emitAppendShown(e, element, "m->" + getFieldName(element) + "[i]");
+        });
         e.l("}");
       });
       e.l("} while((m = m->next) != x);");

@@ -144,6 +144,32 @@ const ShowCase kCases[] = {
      "\t(void)QLstring_add_cstring(cx, retval, \"]\");\n"
      "\treturn retval;\n"
      "}\n"},
+    // Integer elements are separated by one blank, none before the first:
+    // the flag, not the chunk, tells the first element, since the base chunk
+    // may be empty while a later one holds elements.
+    {"ContainerOfIntegers", "Row ::= * int64 ;", "Row.c", 5100, "TMshow",
+     "struct QLstring *\n"
+     "Row_show(struct GC_context *cx, struct Row *x)\n"
+     "{\n"
+     "\tstruct QLstring *retval;\n"
+     "\tstruct Row * m = x;\n"
+     "\tint i;\n"
+     "\tint separate = 0;\n"
+     "\tif (x == NULL) {\n"
+     "\t\treturn QLstring_new_from_cstring(cx, \"[]\");\n"
+     "\t}\n"
+     "\tretval = QLstring_new_from_cstring(cx, \"[\");\n"
+     "\tdo{\n"
+     "\t\tfor(i = 0; i < m->chunk_num; i++) {\n"
+     "\t\t\tif (separate)\n"
+     "\t\t\t\t(void)QLstring_add_cstring(cx, retval, \" \");\n"
+     "\t\t\tseparate = 1;\n"
+     "\t\t\t(void)QLstring_add_QLstring(cx, retval,int64_show(cx, m->m1[i]));\n"
+     "\t\t}\n"
+     "\t} while((m = m->next) != x);\n"
+     "\t(void)QLstring_add_cstring(cx, retval, \"]\");\n"
+     "\treturn retval;\n"
+     "}\n"},
     // The string type's printer is fixed text.
     {"NoStringPrototype", "", "QLstring.h", 110, "TMshow", std::nullopt},
     {"NoStringDefinition", "", "QLstring.c", 5100, "TMshow", std::nullopt},
