@@ -225,7 +225,9 @@ void emitTLVDecodeTagged(Emission& e, const TypeRef& t, const std::vector<Altern
       if (fields) e.l("ofs = 8;");
       e.l("switch(t){");
       e.indent([&] {
-        for (const auto& [tag, tagFields] : alternatives) {
+        for (const Alternative& alternative : alternatives) {
+          const TagSpec& tag = alternative.first;
+          const std::vector<FieldSpec>& tagFields = alternative.second;
           e.l("case ");
           emitTagTLVType(e, tag);
           e.c(":");
