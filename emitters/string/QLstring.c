@@ -282,7 +282,14 @@ QLstring_tlvdecode(struct GC_context *cx, const char *str, struct QLstring **x)
         unsigned long length;
 
         uint32_tlvdecode(cx, str, &length);
-        *x = QLstring_new_from_chararray(cx, str + 4, (SSIZE_T)length - 4);
+        /* A length word below its own 4 bytes, or one that leaves more bytes
+         * than a SSIZE_T counts (possible where it is 32 bits wide), is no
+         * string record: refused with 0 and an empty string. */
+        if (length < 4 || (SSIZE_T)(length - 4) < 0) {
+                *x = QLstring_new(cx);
+                return 0;
+        }
+        *x = QLstring_new_from_chararray(cx, str + 4, (SSIZE_T)(length - 4));
         return (unsigned int)length;
 }
 struct QLstring*

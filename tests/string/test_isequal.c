@@ -106,8 +106,10 @@ test_tlv(struct GC_context *cx)
         CHECK_EQ(QLstring_isequal(cx, dec, x), 1);
         CHECK_EQ(QLstring_tlvdecode(cx, "\0\0\0\4", &dec), 4);
         CHECK(dec->next == NULL && dec->length == 0);
-        /* A length field below 4 still gives a string. */
-        CHECK_EQ(QLstring_tlvdecode(cx, "\0\0\0\1", &dec), 1);
+        /* A length field below 4 is refused: 0 and an empty string. */
+        CHECK_EQ(QLstring_tlvdecode(cx, "\0\0\0\1", &dec), 0);
+        CHECK(dec->next == NULL && dec->length == 0);
+        CHECK_EQ(QLstring_tlvdecode(cx, "\0\0\0\0", &dec), 0);
         CHECK(dec->next == NULL && dec->length == 0);
         free(exact);
 }
