@@ -55,7 +55,7 @@ const NameSet& libraryNames() {
       "GC_max_tagno", "GCcopyfunc_t", "GCmarkfunc_t", "GCcopyQLstring", "GCmarkQLstring", "SSIZE_T",
       "ENUMTAGS_H_INCLUDED", "PRIMINT_H_INCLUDED", "QLSTRING_H_INCLUDED", "GCFUNC_H_INCLUDED",
       "GCENGINE_H_INCLUDED", "GCAPI_H_INCLUDED", "Int_CONTAINER_CHUNK_SIZE", "QLstring_CONTAINER_CHUNK_SIZE",
-      "QLSTRING_SIZE", "QLSTRING_BUFF_SIZE",
+      "QLSTRING_SIZE", "QLSTRING_BUFF_SIZE", "TLV_DECODE_MAX_DEPTH",
       // parameters and locals of generated functions that switch over tags,
       // where an enumerator of the same name would be hidden
       "x", "y", "cx", "l", "length", "field", "retval", "tid",
