@@ -375,7 +375,8 @@ TEST(ReadList, PartsOfTheListFile) {
   EXPECT_EQ(parts.keys("Shapes.c"),
             (std::vector<std::string>{"2 include assert", "2 include ctype", "499 prototype for readcont _myself",
                                       "499 prototype for readcont bracket Shapes", "5000 readcont _myself",
-                                      "5001 readcont bracket Shapes", "5100 TMread", "5100 TMshow"}));
+                                      "5001 readcont bracket Shapes", "5100 TMread", "5100 TMshow",
+                                      "5100 TMshowappend"}));
 }
 
 // Integer elements: the holder starts as 0, and the flag, not the holder's
