@@ -127,8 +127,11 @@ void emitShowTagged(Emission& e, const TypeRef& t, const std::vector<Alternative
 
 // "[", every element of every chunk of the ring from the base chunk, "]".
 // A NULL container (a field that was never set) prints as "[]", the text of
-// an empty one.
+// an empty one. Integers are separated by one blank, since their texts would
+// otherwise run together into one number; the texts of other elements end
+// or begin with their own delimiters.
 void emitShowContainer(Emission& e, const TypeRef& t, const FieldSpec& element) {
+  const bool integers = std::holds_alternative<TypePrimInt>(element.type);
   emitShowViaAppend(e, t);
   emitShowAppendDecl(e, t, [&] {
     e.l("{");
@@ -137,13 +140,21 @@ void emitShowContainer(Emission& e, const TypeRef& t, const FieldSpec& element) 
       emitTypeType(e, t);
       e.c(" m = x;");
       e.l("int i;");
+      if (integers) e.l("int separate = 0;");
       emitAppendText(e, "[");
       e.l("if (x != NULL) {");
       e.indent([&] {
         e.l("do{");
         e.indent([&] {
           e.l("for(i = 0; i < m->chunk_num; i++) {");
-          e.indent([&] { emitAppendShown(e, element, "m->" + getFieldName(element) + "[i]"); });
+          e.indent([&] {
+            if (integers) {
+              e.l("if (separate)");
+              e.indent([&] { emitAppendText(e, " "); });
+              e.l("separate = 1;");
+            }
+            emitAppendShown(e, element, "m->" + getFieldName(element) + "[i]");
+          });
           e.l("}");
         });
         e.l("} while((m = m->next) != x);");

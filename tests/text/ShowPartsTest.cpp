@@ -171,6 +171,30 @@ const ShowCase kCases[] = {
      "\ttail = QLstring_append_chararray(cx, tail, \"]\", 1);\n"
      "\treturn tail;\n"
      "}\n"},
+    // Integer elements are separated by one blank, none before the first:
+    // the flag, not the chunk, tells the first element, since the base chunk
+    // may be empty while a later one holds elements.
+    {"ContainerOfIntegers", "Row ::= * int64 ;", "Row.c", 5100, "TMshowappend",
+     "struct QLstring *\n"
+     "Row_show_append(struct GC_context *cx, struct QLstring *tail, struct Row *x)\n"
+     "{\n"
+     "\tstruct Row * m = x;\n"
+     "\tint i;\n"
+     "\tint separate = 0;\n"
+     "\ttail = QLstring_append_chararray(cx, tail, \"[\", 1);\n"
+     "\tif (x != NULL) {\n"
+     "\t\tdo{\n"
+     "\t\t\tfor(i = 0; i < m->chunk_num; i++) {\n"
+     "\t\t\t\tif (separate)\n"
+     "\t\t\t\t\ttail = QLstring_append_chararray(cx, tail, \" \", 1);\n"
+     "\t\t\t\tseparate = 1;\n"
+     "\t\t\t\ttail = int64_show_append(cx, tail, m->m1[i]);\n"
+     "\t\t\t}\n"
+     "\t\t} while((m = m->next) != x);\n"
+     "\t}\n"
+     "\ttail = QLstring_append_chararray(cx, tail, \"]\", 1);\n"
+     "\treturn tail;\n"
+     "}\n"},
     // The string type's printer is fixed text.
     {"NoStringPrototype", "", "QLstring.h", 110, "TMshow", std::nullopt},
     {"NoStringDefinition", "", "QLstring.c", 5100, "TMshow", std::nullopt},
