@@ -39,18 +39,37 @@ static double bench_env(const char *name, double fallback)
 	return v != NULL && *v != '\0' ? atof(v) : fallback;
 }
 
-/* Seconds per operation over `iters` repetitions. */
+/* Seconds per operation over `iters` repetitions, timed in batches of
+ * `batch` with the side's cleanup between batches, outside the timing: the
+ * generated side's garbage is collected every few milliseconds, as a
+ * program that runs for long would, instead of piling up over a whole
+ * measurement. */
+static double bench_time_batched(const struct bench_side *s, long iters, long batch)
+{
+	double total = 0;
+	long done = 0, i;
+	while (done < iters) {
+		long n = iters - done < batch ? iters - done : batch;
+		double t0 = bench_now();
+		for (i = 0; i < n; i++)
+			s->run(s->arg);
+		total += bench_now() - t0;
+		done += n;
+		if (s->cleanup != NULL)
+			s->cleanup(s->arg);
+	}
+	return total / (double)iters;
+}
+
+/* The batch that lasts about 2 ms for an operation of `t` seconds. */
+static long bench_batch(double t)
+{
+	return t > 0 && t < 0.002 ? (long)(0.002 / t) + 1 : 1;
+}
+
 static double bench_time(const struct bench_side *s, long iters)
 {
-	double t0, t1;
-	long i;
-	t0 = bench_now();
-	for (i = 0; i < iters; i++)
-		s->run(s->arg);
-	t1 = bench_now();
-	if (s->cleanup != NULL)
-		s->cleanup(s->arg);
-	return (t1 - t0) / (double)iters;
+	return bench_time_batched(s, iters, iters);
 }
 
 /* The repetitions that make one measurement last BENCH_MIN_SECONDS, from a
@@ -112,9 +131,9 @@ static void bench_pair(const struct bench_side *gen, const struct bench_side *re
 	}
 	for (i = 0; i < rounds; i++) {
 		if (!(*once & 1))
-			g[gn++] = bench_time(gen, gi);
+			g[gn++] = bench_time_batched(gen, gi, bench_batch(gfirst));
 		if (ref != NULL && !(*once & 2))
-			r[rn++] = bench_time(ref, ri);
+			r[rn++] = bench_time_batched(ref, ri, bench_batch(rfirst));
 	}
 	*gen_med = bench_median(g, gn);
 	*ref_med = ref != NULL ? bench_median(r, rn) : 0;
