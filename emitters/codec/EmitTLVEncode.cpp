@@ -162,7 +162,9 @@ void emitTLVEncodeTagged(Emission& e, const TypeRef& t, const std::vector<Altern
       e.l("if (x != NULL) {");
       e.indent([&] {
         e.l("switch (GETTAG(x)) {");
-        for (const auto& [tag, fields] : alternatives) {
+        for (const auto& alternative : alternatives) {
+          const TagSpec& tag = alternative.first;
+          const std::vector<FieldSpec>& fields = alternative.second;
           e.l("case ");
           emitTagName(e, tag);
           e.c(":");

@@ -98,7 +98,9 @@ void emitShowTagged(Emission& e, const TypeRef& t, const std::vector<Alternative
       e.indent([&] { e.l("return tail;"); });
       e.l("}");
       e.l("switch (GETTAG(x)) {");
-      for (const auto& [tag, fields] : alternatives) {
+      for (const auto& alternative : alternatives) {
+        const TagSpec& tag = alternative.first;
+        const std::vector<FieldSpec>& fields = alternative.second;
         e.l("case ");
         emitTagName(e, tag);
         e.c(":");
