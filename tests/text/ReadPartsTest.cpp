@@ -460,7 +460,8 @@ TEST(ReadList, PartsOfTheListFile) {
             (std::vector<std::string>{"2 include assert", "2 include ctype", "2 include reader stack budget",
                                       "499 prototype for readcont _myself",
                                       "499 prototype for readcont bracket Shapes", "5000 readcont _myself",
-                                      "5001 readcont bracket Shapes", "5100 TMread", "5100 TMshow"}));
+                                      "5001 readcont bracket Shapes", "5100 TMread", "5100 TMshow",
+                                      "5100 TMshowappend"}));
 }
 
 // Elements that read in one way at most (integers here) are read in a
@@ -474,7 +475,7 @@ TEST(ReadList, OneWayElementsReadInALoop) {
                                       "499 prototype for readcont _myself", "499 prototype for readcont bracket Ints",
                                       "499 prototype for readcont element", "5000 readcont _myself",
                                       "5000 readcont element", "5001 readcont bracket Ints", "5100 TMread",
-                                      "5100 TMshow"}));
+                                      "5100 TMshow", "5100 TMshowappend"}));
   const auto reader = parts.part("Ints.c", 5100, "TMread");
   ASSERT_TRUE(reader.has_value());
   EXPECT_NE(reader->find("\t\t} cont_myself = {Ints_read_myself, cont0, 2, *x, 0, 0, NULL};\n"), std::string::npos)

@@ -32,6 +32,21 @@ const char* kTree = "Tree ::= \"leaf\" int32 | \"node\" Tree Tree {right} ;";
 const char* kInts = "Ints ::= * int16 ;";
 const char* kTrees = "Tree ::= \"leaf\" int32 | \"node\" Tree Tree ; Trees ::= * Tree ;";
 
+// The end of every tagged appending encoder: the type number and the length
+// written into the room taken at the start, most significant byte first.
+const std::string kTaggedEnd =
+    "\thead[0] = (unsigned char)((tid >> 24) & 0xFF);\n"
+    "\thead[1] = (unsigned char)((tid >> 16) & 0xFF);\n"
+    "\thead[2] = (unsigned char)((tid >> 8) & 0xFF);\n"
+    "\thead[3] = (unsigned char)((tid >> 0) & 0xFF);\n"
+    "\thead[4] = (unsigned char)((total >> 24) & 0xFF);\n"
+    "\thead[5] = (unsigned char)((total >> 16) & 0xFF);\n"
+    "\thead[6] = (unsigned char)((total >> 8) & 0xFF);\n"
+    "\thead[7] = (unsigned char)((total >> 0) & 0xFF);\n"
+    "\tif (length != NULL) *length = total;\n"
+    "\treturn tail;\n"
+    "}\n";
+
 const PartCase kCases[] = {
     // Integer encoders: the record is as wide as the type, whatever the size
     // of its C type.
@@ -78,6 +93,18 @@ const PartCase kCases[] = {
      "{\n"
      "\treturn uint32_tlvencode_big(cx, x, length);\n"
      "}\n"},
+    // The appending encoder writes the bytes into room at the end of the
+    // chain being built, most significant first.
+    {"Int16Append", "", "00PrimInt.c", 5100, "TMtlvencodeint16append",
+     "struct QLstring *\n"
+     "int16_tlvencode_append(struct GC_context *cx, struct QLstring *tail, short x, unsigned int *length)\n"
+     "{\n"
+     "\tunsigned char *buf = QLstring_append_room(cx, &tail, 2);\n"
+     "\tbuf[0] = (unsigned char)((x >> 8) & 0xFF);\n"
+     "\tbuf[1] = (unsigned char)((x >> 0) & 0xFF);\n"
+     "\tif (length != NULL) *length = 2;\n"
+     "\treturn tail;\n"
+     "}\n"},
     {"EncoderPrototype", "", "00PrimInt.h", 110, "TMtlvencodeuint32",
      "struct QLstring * uint32_tlvencode(struct GC_context *cx, unsigned long x, unsigned int *length);\n"},
     {"Int64LittlePrototype", "", "00PrimInt.h", 110, "TMtlvencodeint64little",
@@ -106,87 +133,107 @@ const PartCase kCases[] = {
     {"ContainerSourceIncludes", kInts, "Ints.c", 2, "include", "#include \"00PrimInt.h\"\n"},
     {"SelfReferenceSourceIncludes", kTree, "Tree.c", 2, "include", "#include <string.h>\n#include \"00PrimInt.h\"\n"},
 
-    // Tagged encoders.
+    // Every encoder appends its record to a new string with the appending
+    // encoder, which writes at the end of the chain that is being built and
+    // returns its last chunk.
     {"TaggedEncoder", kPair, "Pair.c", 5100, "TMtlvencode",
      "struct QLstring *\n"
      "Pair_tlvencode(struct GC_context *cx, union Pair *x, unsigned int *length)\n"
      "{\n"
-     "\tstruct QLstring *field, *retval;\n"
-     "\t*length = 8;\n"
-     "\tunsigned int l; \n"
-     "\tint tid;\n"
-     "\tfield = QLstring_new(cx);\n"
-     "\tswitch (GETTAG(x)) {\n"
-     "\tcase pair:\n"
-     "\t\ttid = 1;\n"
-     "\t\t(void)QLstring_add_QLstring(cx, field, int8_tlvencode(cx, x->m1.m1, &l));\n"
-     "\t\t*length += l;\n"
-     "\t\t(void)QLstring_add_QLstring(cx, field, QLstring_tlvencode(cx, x->m1.m2, &l));\n"
-     "\t\t*length += l;\n"
-     "\t\tbreak;\n"
-     "\tcase none:\n"
-     "\t\ttid = 2;\n"
-     "\t\tbreak;\n"
-     "\tdefault:\n"
-     "\t\ttid = -1;\n"
-     "\t\tbreak;\n"
-     "\t}\n"
+     "\tstruct QLstring *retval;\n"
      "\tretval = QLstring_new(cx);\n"
-     "\tQLstring_add_QLstring(cx, retval, uint32_tlvencode(cx, (unsigned int)tid, NULL));\n"
-     "\tQLstring_add_QLstring(cx, retval, uint32_tlvencode(cx, *length, NULL));\n"
-     "\tQLstring_add_QLstring(cx, retval, field);\n"
+     "\t(void)Pair_tlvencode_append(cx, retval, x, length);\n"
      "\treturn retval;\n"
      "}\n"},
-    {"FieldlessTaggedEncoderHasNoCount", "Flag ::= \"on\" | [tlvtype = 7] \"off\" ;", "Flag.c", 5100, "TMtlvencode",
-     "struct QLstring *\n"
-     "Flag_tlvencode(struct GC_context *cx, union Flag *x, unsigned int *length)\n"
+    // The type number and the length go into room taken before the fields;
+    // a NULL object and an unknown tag give the number 0xFFFFFFFF and no
+    // fields; a count past 4 GiB aborts.
+    {"TaggedAppendEncoder", kPair, "Pair.c", 5100, "TMtlvencodeappend",
+     std::string("struct QLstring *\n") +
+     "Pair_tlvencode_append(struct GC_context *cx, struct QLstring *tail, union Pair *x, unsigned int *length)\n"
      "{\n"
-     "\tstruct QLstring *field, *retval;\n"
-     "\t*length = 8; \n"
-     "\tint tid;\n"
-     "\tfield = QLstring_new(cx);\n"
-     "\tswitch (GETTAG(x)) {\n"
-     "\tcase on:\n"
-     "\t\ttid = 1;\n"
-     "\t\tbreak;\n"
-     "\tcase off:\n"
-     "\t\ttid = 7;\n"
-     "\t\tbreak;\n"
-     "\tdefault:\n"
-     "\t\ttid = -1;\n"
-     "\t\tbreak;\n"
-     "\t}\n"
-     "\tretval = QLstring_new(cx);\n"
-     "\tQLstring_add_QLstring(cx, retval, uint32_tlvencode(cx, (unsigned int)tid, NULL));\n"
-     "\tQLstring_add_QLstring(cx, retval, uint32_tlvencode(cx, *length, NULL));\n"
-     "\tQLstring_add_QLstring(cx, retval, field);\n"
-     "\treturn retval;\n"
-     "}\n"},
+     "\tunsigned char *head = QLstring_append_room(cx, &tail, 8);\n"
+     "\tunsigned long tid = 0xFFFFFFFFUL;\n"
+     "\tunsigned int total = 8; /* no length word tells 4 GiB or more: abort() */\n"
+     "\tunsigned int l;\n"
+     "\tif (x != NULL) {\n"
+     "\t\tswitch (GETTAG(x)) {\n"
+     "\t\tcase pair:\n"
+     "\t\t\ttid = 1;\n"
+     "\t\t\ttail = int8_tlvencode_append(cx, tail, x->m1.m1, &l);\n"
+     "\t\t\tif (l > 0xFFFFFFFFU - total) abort();\n"
+     "\t\t\ttotal += l;\n"
+     "\t\t\ttail = QLstring_tlvencode_append(cx, tail, x->m1.m2, &l);\n"
+     "\t\t\tif (l > 0xFFFFFFFFU - total) abort();\n"
+     "\t\t\ttotal += l;\n"
+     "\t\t\tbreak;\n"
+     "\t\tcase none:\n"
+     "\t\t\ttid = 2;\n"
+     "\t\t\tbreak;\n"
+     "\t\tdefault:\n"
+     "\t\t\tbreak;\n"
+     "\t\t}\n"
+     "\t}\n" + kTaggedEnd},
+    {"FieldlessTaggedEncoderHasNoCount", "Flag ::= \"on\" | [tlvtype = 7] \"off\" ;", "Flag.c", 5100,
+     "TMtlvencodeappend",
+     std::string("struct QLstring *\n") +
+     "Flag_tlvencode_append(struct GC_context *cx, struct QLstring *tail, union Flag *x, unsigned int *length)\n"
+     "{\n"
+     "\tunsigned char *head = QLstring_append_room(cx, &tail, 8);\n"
+     "\tunsigned long tid = 0xFFFFFFFFUL;\n"
+     "\tunsigned int total = 8; /* no length word tells 4 GiB or more: abort() */\n"
+     "\tif (x != NULL) {\n"
+     "\t\tswitch (GETTAG(x)) {\n"
+     "\t\tcase on:\n"
+     "\t\t\ttid = 1;\n"
+     "\t\t\tbreak;\n"
+     "\t\tcase off:\n"
+     "\t\t\ttid = 7;\n"
+     "\t\t\tbreak;\n"
+     "\t\tdefault:\n"
+     "\t\t\tbreak;\n"
+     "\t\t}\n"
+     "\t}\n" + kTaggedEnd},
     {"TaggedEncoderPrototype", kPair, "Pair.h", 110, "TMtlvencode",
      "struct QLstring * Pair_tlvencode(struct GC_context *cx, union Pair *x, unsigned int *length);\n"},
+    {"TaggedAppendEncoderPrototype", kPair, "Pair.h", 110, "TMtlvencodeappend",
+     "struct QLstring * Pair_tlvencode_append(struct GC_context *cx, struct QLstring *tail, union Pair *x, unsigned "
+     "int *length);\n"},
 
-    // Container encoders.
+    // Container encoders: a NULL container gives the record of an empty one.
     {"ContainerEncoder", kTrees, "Trees.c", 5100, "TMtlvencode",
      "struct QLstring *\n"
      "Trees_tlvencode(struct GC_context *cx, struct Trees *base, unsigned int *length)\n"
      "{\n"
-     "\tstruct QLstring *field, *retval;\n"
-     "\t*length = 4;\n"
-     "\tstruct Trees * x = base;\n"
-     "\tunsigned int l;\n"
-     "\tint i;\n"
-     "\tfield = QLstring_new(cx);\n"
-     "\tdo{\n"
-     "\t\tfor(i = 0; i < x->chunk_num; i++) {\n"
-     "\t\t\t(void)QLstring_add_QLstring(cx, field, Tree_tlvencode(cx, x->m1[i] , &l)\n"
-     "\t\t\t);\n"
-     "\t\t\t*length += l;\n"
-     "\t\t}\n"
-     "\t} while((x = x->next) != base);\n"
+     "\tstruct QLstring *retval;\n"
      "\tretval = QLstring_new(cx);\n"
-     "\tQLstring_add_QLstring(cx, retval, uint32_tlvencode(cx, *length, NULL));\n"
-     "\tQLstring_add_QLstring(cx, retval, field);\n"
+     "\t(void)Trees_tlvencode_append(cx, retval, base, length);\n"
      "\treturn retval;\n"
+     "}\n"},
+    {"ContainerAppendEncoder", kTrees, "Trees.c", 5100, "TMtlvencodeappend",
+     "struct QLstring *\n"
+     "Trees_tlvencode_append(struct GC_context *cx, struct QLstring *tail, struct Trees *base, unsigned int *length)\n"
+     "{\n"
+     "\tunsigned char *head = QLstring_append_room(cx, &tail, 4);\n"
+     "\tunsigned int total = 4; /* no length word tells 4 GiB or more: abort() */\n"
+     "\tunsigned int l;\n"
+     "\tstruct Trees * x = base;\n"
+     "\tint i;\n"
+     "\tif (base != NULL) {\n"
+     "\t\tdo{\n"
+     "\t\t\tfor(i = 0; i < x->chunk_num; i++) {\n"
+     "\t\t\t\ttail = Tree_tlvencode_append(cx, tail, x->m1[i], &l);\n"
+     "\t\t\t\tif (l > 0xFFFFFFFFU - total) abort();\n"
+     "\t\t\t\ttotal += l;\n"
+     "\t\t\t}\n"
+     "\t\t} while((x = x->next) != base);\n"
+     "\t}\n"
+     "\thead[0] = (unsigned char)((total >> 24) & 0xFF);\n"
+     "\thead[1] = (unsigned char)((total >> 16) & 0xFF);\n"
+     "\thead[2] = (unsigned char)((total >> 8) & 0xFF);\n"
+     "\thead[3] = (unsigned char)((total >> 0) & 0xFF);\n"
+     "\tif (length != NULL) *length = total;\n"
+     "\treturn tail;\n"
      "}\n"},
 
     // Tagged and container types: the trusting and the bounded entry both
@@ -454,8 +501,8 @@ TEST_P(TlvPart, HoldsExpectedText) {
 INSTANTIATE_TEST_SUITE_P(Codecs, TlvPart, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<PartCase>& row) { return std::string(row.param.name); });
 
-// Three encoders and three decoders for each of the ten integer types, each
-// under its own key, and every byte-order decoder ends in exactly one return
+// Three encoders (four with the appending one) and three decoders for each
+// of the ten integer types, each under its own key, and every byte-order decoder ends in exactly one return
 // of its width.
 TEST(TlvIntegerParts, ThirtyEncodersAndThirtyDecoders) {
   const auto out = emitCodecs("");
@@ -470,7 +517,7 @@ TEST(TlvIntegerParts, ThirtyEncodersAndThirtyDecoders) {
       ++returns;
     EXPECT_EQ(returns, 1u) << p.key.subKey << ":\n" << p.text;
   }
-  EXPECT_EQ(encoders, 30);
+  EXPECT_EQ(encoders, 40);
   EXPECT_EQ(decoders, 30);
   for (const char* key : {"TMtlvdecodeint64big", "TMtlvdecodeuint64little"})
     EXPECT_NE(out.part("00PrimInt.c", 5100, key)->find("\treturn 8;\n}\n"), std::string::npos) << key;
