@@ -18,9 +18,11 @@
 
 #include <set>
 #include <string>
+#include <utility>
 
 #include "core/TulvaneHeavyUser.hpp"
 #include "core/TulvaneTypeQueries.hpp"
+#include "emitters/declarations/ContainerAccess.hpp"
 
 namespace kelvarn {
 
@@ -282,54 +284,86 @@ void emitReaderDecl(Emission& e, const TypeRef& t, const Action& body) {
 
 // ---- Integers and strings -------------------------------------------------
 
-// The test, on the converted `value`, that a number lies outside the range
-// of the integer type: the range of its width (int32 is -2147483648 ..
+// The largest magnitudes that a number of the integer type may have after a
+// minus sign and without one: those of its width (int32 is -2147483648 ..
 // 2147483647 also where its C type, long, is wider), of the C type for plain
-// int and uint. The conversion's own overflow shows in errno; an unsigned
-// number may carry a minus sign only before 0.
-std::string outOfRangeTest(const TypePrimInt& p) {
-  std::string test = "errno == ERANGE";
-  if (!p.isSigned) test += " || (*str == '-' && value != 0)";
+// int and uint; an unsigned number may carry a minus sign only before 0.
+std::pair<std::string, std::string> magnitudeLimits(const TypePrimInt& p) {
+  if (!p.isSigned) {
+    switch (p.bits) {
+      case 8: return {"0", "255"};
+      case 16: return {"0", "65535"};
+      case 32: return {"0", "4294967295ull"};
+      case 64: return {"0", "18446744073709551615ull"};
+      default: return {"0", "UINT_MAX"};
+    }
+  }
   switch (p.bits) {
-    case 8: return test + (p.isSigned ? " || value < -128 || value > 127" : " || value > 255u");
-    case 16: return test + (p.isSigned ? " || value < -32768 || value > 32767" : " || value > 65535u");
-    case 32:
-      return test + (p.isSigned ? " || value < -2147483647LL - 1 || value > 2147483647LL" : " || value > 4294967295ull");
-    case 64: return test;
-    default: return test + (p.isSigned ? " || value < INT_MIN || value > INT_MAX" : " || value > UINT_MAX");
+    case 8: return {"128", "127"};
+    case 16: return {"32768", "32767"};
+    case 32: return {"2147483648ull", "2147483647ull"};
+    case 64: return {"9223372036854775808ull", "9223372036854775807ull"};
+    default: return {"(unsigned long long)-(INT_MIN + 1) + 1", "INT_MAX"};
   }
 }
 
-// A decimal number, converted in the widest type of its signedness (strtoll
-// or strtoull, base 10) and stored only when it lies within its type's
-// range; otherwise the read fails where the number begins.
+// A decimal number: an optional sign and one or more digits, converted here
+// rather than with strtoll/strtoull (which cost more than the rest of the
+// reader together). The magnitude grows digit by digit only while it stays
+// within its type's limit for the sign read, so it never overflows (the
+// limits of 64 bits and of plain int and uint, whose width the compiler does
+// not know, are checked before each step); a number past the limit fails
+// where it begins. The value is stored only when it
+// lies within its type's range.
 void emitReadInt(Emission& e, const TypeRef& t) {
   const auto& p = std::get<TypePrimInt>(t);
+  const auto [negativeLimit, positiveLimit] = magnitudeLimits(p);
   emitReadIncludes(e, t);
   emitReadStackBudget(e);
-  e.filepart({"00PrimInt.c", 2, "include errno"}, [&] { e.l("#include <errno.h>"); });
   e.filepart({"00PrimInt.c", 2, "include limits"}, [&] { e.l("#include <limits.h>"); });
-  e.filepart({"00PrimInt.c", 2, "include stdlib"}, [&] { e.l("#include <stdlib.h>"); });
   emitReaderDecl(e, t, [&] {
     e.l("{");
     e.indent([&] {
-      e.l("char *endptr;");
-      e.l(p.isSigned ? "long long value;" : "unsigned long long value;");
+      e.l("const char *end;");
+      e.l("unsigned long long magnitude, limit;");
+      e.l("unsigned digit;");
+      e.l("int negative;");
       emitReadStackGuard(e, t);
       emitReadSkipSpaces(e);
       emitReadParenthesis(e, t);
-      e.l("errno = 0;");
-      e.l(std::string("value = ") + (p.isSigned ? "strtoll" : "strtoull") + "(str, &endptr, ");
-      emitIntBase(e, t);
-      e.c(");");
-      e.l("if (str == endptr) {");
+      e.l("negative = *str == '-';");
+      e.l("end = negative || *str == '+' ? str + 1 : str;");
+      e.l("digit = (unsigned)(*end - '0');");
+      e.l("if (digit > 9) {");
       e.indent([&] { e.l("return str; /* failed */"); });
       e.l("}");
-      e.l("if (" + outOfRangeTest(p) + ") {");
-      e.indent([&] { e.l("return str; /* failed: out of range */"); });
-      e.l("}");
-      e.l("*x = value;");
-      e.l("str = endptr;");
+      e.l("limit = negative ? " + negativeLimit + " : " + positiveLimit + ";");
+      e.l("magnitude = 0;");
+      e.l("do {");
+      e.indent([&] {
+        if (p.bits == 8 || p.bits == 16 || p.bits == 32) {
+          // A limit below 2^32 leaves room for one more digit in the
+          // magnitude: compare after the step.
+          e.l("magnitude = magnitude * 10 + digit;");
+          e.l("if (magnitude > limit) {");
+          e.indent([&] { e.l("return str; /* failed: out of range */"); });
+          e.l("}");
+        } else {
+          e.l("if (magnitude > limit / 10 || limit - magnitude * 10 < digit) {");
+          e.indent([&] { e.l("return str; /* failed: out of range */"); });
+          e.l("}");
+          e.l("magnitude = magnitude * 10 + digit;");
+        }
+        e.l("digit = (unsigned)(*++end - '0');");
+      });
+      e.l("} while (digit <= 9);");
+      if (p.isSigned) {
+        e.l("/* the least value's magnitude has no positive counterpart: negate one less */");
+        e.l("*x = negative && magnitude != 0 ? -1 - (long long)(magnitude - 1) : (long long)magnitude;");
+      } else {
+        e.l("*x = magnitude;");
+      }
+      e.l("str = end;");
       emitReadCallCont(e, true);
     });
     e.l("}");
@@ -693,6 +727,26 @@ void emitAppendHolder(Emission& e, const TypeRef& t) {
   e.c(";");
 }
 
+// Appends the element in the item record's holder in the list loop: into
+// the last chunk directly while it has room (the common case, without a
+// call), else through the append method, which opens a new chunk.
+void emitAppendHolderInLoop(Emission& e, const TypeRef& t, const FieldSpec& element) {
+  const std::string holder = "cont_casted->cont_item_holder";
+  e.l("last = cont_casted->cont_obj->prev;");
+  e.l("if (last->chunk_num < ");
+  emitFileName(e, t);
+  e.c("_CONTAINER_CHUNK_SIZE) {");
+  e.indent([&] {
+    e.l("last->");
+    emitFieldName(e, element);
+    e.c("[last->chunk_num++] = " + holder + ";");
+    emitElementBarrier(e, element, "last", holder);
+  });
+  e.l("} else {");
+  e.indent([&] { emitAppendHolder(e, t); });
+  e.l("}");
+}
+
 // The members of the record with which the list loop reads one element:
 // where the element ended.
 void emitElementMembers(Emission& e) {
@@ -711,7 +765,8 @@ void emitElementMembers(Emission& e) {
 // where an element was read from no text; then the continuation is resumed.
 // The record's parenflags is 2 as in the item record: a list that ends an
 // element must stand in brackets.
-void emitListLoop(Emission& e, const TypeRef& t, const TypeRef& elem) {
+void emitListLoop(Emission& e, const TypeRef& t, const FieldSpec& field) {
+  const TypeRef& elem = getType(field);
   const std::string source = getFileName(t, ".c");
   const std::vector<std::string> myself{"myself"};
   const std::vector<std::string> element{"element"};
@@ -732,6 +787,9 @@ void emitListLoop(Emission& e, const TypeRef& t, const TypeRef& elem) {
       emitRecord(
           e, t, [&] { emitElementMembers(e); }, "cont_element", element);
       e.c(", NULL, 2, NULL};");
+      e.l("");
+      emitTypeType(e, t);
+      e.c("last;");
       emitReadSkipSpaces(e);
       e.l("endptr = ");
       emitReadCall(e, elem, {}, {"str", "&cont_casted->cont_item_holder", "&cont_element"});
@@ -745,7 +803,7 @@ void emitListLoop(Emission& e, const TypeRef& t, const TypeRef& elem) {
       e.l("if (cont_element.cont_end == str) {");
       e.indent([&] { e.l("break; /* an element read from no text would repeat without end: it ends the list */"); });
       e.l("}");
-      emitAppendHolder(e, t);
+      emitAppendHolderInLoop(e, t, field);
       e.l("str = cont_element.cont_end;");
     });
     e.l("}");
@@ -758,7 +816,8 @@ void emitListLoop(Emission& e, const TypeRef& t, const TypeRef& elem) {
 // The item function: appends the element that the previous element's
 // reader completed (none on the first call), then reads the next element
 // with the item record as its continuation, or ends the list.
-void emitListItemFunction(Emission& e, const TypeRef& t, const TypeRef& elem) {
+void emitListItemFunction(Emission& e, const TypeRef& t, const FieldSpec& element) {
+  const TypeRef& elem = getType(element);
   const std::string source = getFileName(t, ".c");
   const std::vector<std::string> myself{"myself"};
   e.filepart({source, 499, "prototype for readcont _myself"}, [&] {
@@ -768,7 +827,7 @@ void emitListItemFunction(Emission& e, const TypeRef& t, const TypeRef& elem) {
     e.c(";");
   });
   if (readsOneWay(elem)) {
-    emitListLoop(e, t, elem);
+    emitListLoop(e, t, element);
     return;
   }
   emitItemFunction(e, t, elem, [&] {
@@ -833,7 +892,7 @@ void emitReadList(Emission& e, const TypeRef& t, const FieldSpec& element) {
   auto itemMembers = [&] { emitItemMembers(e, t, elem); };
 
   emitReadIncludes(e, t);
-  emitListItemFunction(e, t, elem);
+  emitListItemFunction(e, t, element);
 
   emitReaderDecl(e, t, [&] {
     e.l("{");

@@ -101,47 +101,67 @@ TEST(ReadInteger, ReaderDefinition) {
             "const char *\n"
             "int32_read(struct GC_context *cx, const char *str, long *x, void *cont0)\n"
             "{\n"
-            "\tchar *endptr;\n"
-            "\tlong long value;\n" +
+            "\tconst char *end;\n"
+            "\tunsigned long long magnitude, limit;\n"
+            "\tunsigned digit;\n"
+            "\tint negative;\n" +
                 at(1, stackGuard("int32_read") + kSkip + parenWrapper("int32_read", "long ") +
-                          "errno = 0;\n"
-                          "value = strtoll(str, &endptr, 10);\n"
-                          "if (str == endptr) {\n"
+                          "negative = *str == '-';\n"
+                          "end = negative || *str == '+' ? str + 1 : str;\n"
+                          "digit = (unsigned)(*end - '0');\n"
+                          "if (digit > 9) {\n"
                           "\treturn str; /* failed */\n"
                           "}\n"
-                          "if (errno == ERANGE || value < -2147483647LL - 1 || value > 2147483647LL) {\n"
-                          "\treturn str; /* failed: out of range */\n"
-                          "}\n"
-                          "*x = value;\n"
-                          "str = endptr;\n" +
+                          "limit = negative ? 2147483648ull : 2147483647ull;\n"
+                          "magnitude = 0;\n"
+                          "do {\n"
+                          "\tmagnitude = magnitude * 10 + digit;\n"
+                          "\tif (magnitude > limit) {\n"
+                          "\t\treturn str; /* failed: out of range */\n"
+                          "\t}\n"
+                          "\tdigit = (unsigned)(*++end - '0');\n"
+                          "} while (digit <= 9);\n"
+                          "/* the least value's magnitude has no positive counterpart: negate one less */\n"
+                          "*x = negative && magnitude != 0 ? -1 - (long long)(magnitude - 1) : (long long)magnitude;\n"
+                          "str = end;\n" +
                           callCont(true)) +
                 "}\n");
 }
 
-// Each integer type converts in the widest type of its signedness and
-// checks the range of its own width (of the C type for int and uint); an
-// unsigned number may carry a minus sign only before 0.
+// Each integer type limits the magnitude by its sign to the range of its
+// own width (of the C type for int and uint); an unsigned number may carry
+// a minus sign only before 0. Below 32 bits the magnitude is compared after
+// each step; for 64 bits and plain int and uint, whose width may be 64, the
+// step is checked before it is taken, so the magnitude never wraps.
 TEST(ReadInteger, RangeOfEveryType) {
   const auto parts = emitText("");
-  const std::pair<const char*, const char*> cases[] = {
-      {"int8", "\tif (errno == ERANGE || value < -128 || value > 127) {\n"},
-      {"int16", "\tif (errno == ERANGE || value < -32768 || value > 32767) {\n"},
-      {"int64", "\tif (errno == ERANGE) {\n"},
-      {"int", "\tif (errno == ERANGE || value < INT_MIN || value > INT_MAX) {\n"},
-      {"uint8", "\tif (errno == ERANGE || (*str == '-' && value != 0) || value > 255u) {\n"},
-      {"uint16", "\tif (errno == ERANGE || (*str == '-' && value != 0) || value > 65535u) {\n"},
-      {"uint32", "\tif (errno == ERANGE || (*str == '-' && value != 0) || value > 4294967295ull) {\n"},
-      {"uint64", "\tif (errno == ERANGE || (*str == '-' && value != 0)) {\n"},
-      {"uint", "\tif (errno == ERANGE || (*str == '-' && value != 0) || value > UINT_MAX) {\n"},
+  const std::string afterStep = "\t\tif (magnitude > limit) {\n";
+  const std::string beforeStep = "\t\tif (magnitude > limit / 10 || limit - magnitude * 10 < digit) {\n";
+  const struct {
+    const char* type;
+    const char* limit;
+    const std::string& check;
+  } cases[] = {
+      {"int8", "\tlimit = negative ? 128 : 127;\n", afterStep},
+      {"int16", "\tlimit = negative ? 32768 : 32767;\n", afterStep},
+      {"int32", "\tlimit = negative ? 2147483648ull : 2147483647ull;\n", afterStep},
+      {"int64", "\tlimit = negative ? 9223372036854775808ull : 9223372036854775807ull;\n", beforeStep},
+      {"int", "\tlimit = negative ? (unsigned long long)-(INT_MIN + 1) + 1 : INT_MAX;\n", beforeStep},
+      {"uint8", "\tlimit = negative ? 0 : 255;\n", afterStep},
+      {"uint16", "\tlimit = negative ? 0 : 65535;\n", afterStep},
+      {"uint32", "\tlimit = negative ? 0 : 4294967295ull;\n", afterStep},
+      {"uint64", "\tlimit = negative ? 0 : 18446744073709551615ull;\n", beforeStep},
+      {"uint", "\tlimit = negative ? 0 : UINT_MAX;\n", beforeStep},
   };
-  for (const auto& [type, test] : cases) {
-    const auto reader = parts.part("00PrimInt.c", 5100, std::string("TMread") + type);
-    ASSERT_TRUE(reader.has_value()) << type;
-    EXPECT_NE(reader->find(test), std::string::npos) << *reader;
-    const bool isSigned = type[0] == 'i';
-    EXPECT_NE(reader->find(isSigned ? "\tlong long value;\n" : "\tunsigned long long value;\n"), std::string::npos)
-        << *reader;
-    EXPECT_NE(reader->find(isSigned ? "\tvalue = strtoll(str, &endptr, 10);\n" : "\tvalue = strtoull(str, &endptr, 10);\n"),
+  for (const auto& c : cases) {
+    const auto reader = parts.part("00PrimInt.c", 5100, std::string("TMread") + c.type);
+    ASSERT_TRUE(reader.has_value()) << c.type;
+    EXPECT_NE(reader->find(c.limit), std::string::npos) << *reader;
+    EXPECT_NE(reader->find(c.check), std::string::npos) << *reader;
+    const bool isSigned = c.type[0] == 'i';
+    EXPECT_NE(reader->find(isSigned ? "\t*x = negative && magnitude != 0 ? -1 - (long long)(magnitude - 1) : "
+                                      "(long long)magnitude;\n"
+                                    : "\t*x = magnitude;\n"),
               std::string::npos)
         << *reader;
   }
@@ -172,11 +192,9 @@ TEST(ReadInteger, SharedFileHoldsEachPieceOnce) {
   const auto parts = emitText("");
   EXPECT_EQ(parts.part("00PrimInt.c", 2, "include assert"), "#include <assert.h>\n");
   EXPECT_EQ(parts.part("00PrimInt.c", 2, "include ctype"), "#include <ctype.h>\n");
-  EXPECT_EQ(parts.part("00PrimInt.c", 2, "include errno"), "#include <errno.h>\n");
   EXPECT_EQ(parts.part("00PrimInt.c", 2, "include limits"), "#include <limits.h>\n");
-  EXPECT_EQ(parts.part("00PrimInt.c", 2, "include stdlib"), "#include <stdlib.h>\n");
   EXPECT_EQ(parts.part("00PrimInt.c", 2, "include reader stack budget"), "#include \"00PrimInt.h\"\n");
-  EXPECT_EQ(countParts(parts, "00PrimInt.c", "include"), 6u);
+  EXPECT_EQ(countParts(parts, "00PrimInt.c", "include"), 4u);
   EXPECT_EQ(countParts(parts, "00PrimInt.c", "reader stack base"), 1u);
   EXPECT_EQ(countParts(parts, "00PrimInt.h", "reader stack budget"), 1u);
   EXPECT_EQ(countParts(parts, "00PrimInt.c", "readcont parenthesis "), 10u);
@@ -501,7 +519,8 @@ TEST(ReadList, OneWayElementsReadInALoop) {
                                  "} *cont_casted = cont0;") +
                           "assert(cont_casted->cont_f == Ints_read_myself);\n" + kStackCheck +
                           "for (;;) {\n" +
-                          at(1, record(elementRecord, "} cont_element = {Ints_read_element, NULL, 2, NULL};") + kSkip +
+                          at(1, record(elementRecord, "} cont_element = {Ints_read_element, NULL, 2, NULL};") +
+                                    "struct Ints *last;\n" + kSkip +
                                     "endptr = int16_read(cx, str, &cont_casted->cont_item_holder, &cont_element);\n"
                                     "if (endptr == str) {\n"
                                     "\tbreak; /* there are no more items */\n"
@@ -513,7 +532,12 @@ TEST(ReadList, OneWayElementsReadInALoop) {
                                     "\tbreak; /* an element read from no text would repeat without end: it ends the "
                                     "list */\n"
                                     "}\n"
-                                    "Ints_add(cx, cont_casted->cont_obj, cont_casted->cont_item_holder);\n"
+                                    "last = cont_casted->cont_obj->prev;\n"
+                                    "if (last->chunk_num < Ints_CONTAINER_CHUNK_SIZE) {\n"
+                                    "\tlast->m1[last->chunk_num++] = cont_casted->cont_item_holder;\n"
+                                    "} else {\n"
+                                    "\tInts_add(cx, cont_casted->cont_obj, cont_casted->cont_item_holder);\n"
+                                    "}\n"
                                     "str = cont_element.cont_end;\n") +
                           "}\n"
                           "/* pop continuation */\n"
@@ -521,6 +545,22 @@ TEST(ReadList, OneWayElementsReadInALoop) {
                           callCont(true)) +
                 "\t}\n"
                 "}\n");
+}
+
+// The loop appends an element that is a collected object into the last
+// chunk with the write barrier that the append method would record.
+TEST(ReadList, LoopAppendsObjectsWithTheirBarrier) {
+  const auto parts = emitText("Names ::= * string ;");
+  const auto item = parts.part("Names.c", 5000, "readcont _myself");
+  ASSERT_TRUE(item.has_value());
+  EXPECT_NE(item->find("\t\t\tif (last->chunk_num < Names_CONTAINER_CHUNK_SIZE) {\n"
+                       "\t\t\t\tlast->m1[last->chunk_num++] = cont_casted->cont_item_holder;\n"
+                       "\t\t\t\tGC_add_card(cx, last, cont_casted->cont_item_holder);\n"
+                       "\t\t\t} else {\n"
+                       "\t\t\t\tNames_add(cx, cont_casted->cont_obj, cont_casted->cont_item_holder);\n"
+                       "\t\t\t}\n"),
+            std::string::npos)
+      << *item;
 }
 
 // Which element types read in one way: a tagged type whose literals do not

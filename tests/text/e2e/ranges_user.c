@@ -83,6 +83,17 @@ static const struct range_case cases[] = {
 	{U, "4294967295", -1, "4294967295"},
 	{U, "4294967296", 0, NULL},
 	{U, "-1", 0, NULL},
+	/* the conversion itself: leading zeros, signs, a last digit past the limit */
+	{I8, "0000000000000000000000000127", -1, "127"},
+	{I64, "-09223372036854775808", -1, "-9223372036854775808"},
+	{U64, "00000000000000000000018446744073709551615", -1, "18446744073709551615"},
+	{U64, "18446744073709551619", 0, NULL},
+	{U64, "184467440737095516150", 0, NULL},
+	{U8, "+255", -1, "255"},
+	{I32, "-", 0, NULL},
+	{U32, "+", 0, NULL},
+	{I16, "+-1", 0, NULL},
+	{I16, "--1", 0, NULL},
 };
 
 /* Reads `text` alone as a value of `type`; on success writes the value in
