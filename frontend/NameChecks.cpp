@@ -58,7 +58,9 @@ const NameSet& libraryNames() {
       "QLSTRING_SIZE", "QLSTRING_BUFF_SIZE", "TLV_DECODE_MAX_DEPTH",
       // parameters and locals of generated functions that switch over tags,
       // where an enumerator of the same name would be hidden
-      "x", "y", "cx", "l", "length", "field", "retval", "tid",
+      // (the appending printers and encoders write after `tail` and sum the
+      // record's length in `total` after its `head`)
+      "x", "y", "cx", "l", "length", "field", "retval", "tid", "head", "tail", "total",
       // <limits.h> and <errno.h>, which the readers include
       "CHAR_BIT", "SCHAR_MIN", "SCHAR_MAX", "UCHAR_MAX", "CHAR_MIN", "CHAR_MAX", "SHRT_MIN", "SHRT_MAX",
       "USHRT_MAX", "INT_MIN", "INT_MAX", "UINT_MAX", "LONG_MIN", "LONG_MAX", "ULONG_MAX", "LLONG_MIN",
@@ -149,21 +151,38 @@ std::string describe(const FunctionNameParts& p) {
   return s + " of " + getTypeName(p.type);
 }
 
-// Runs every emitter with a declaration formatter that only records the
-// functions it is given (their bodies are not written), and the run's name
-// formatter for their C names.
-std::vector<Declared> declaredFunctions(const TypeEnv& env, const EmitterEnv& names) {
+// What the recording pass saw: the functions declared through the
+// declaration formatter, and the C names of every function named in the
+// generated code, which includes the readers' continuation functions that
+// are written without it.
+struct Recorded {
   std::vector<Declared> declared;
+  std::unordered_set<std::string> named;
+};
+
+// Runs every emitter with a declaration formatter that records the functions
+// it is given and runs their bodies, where functions are named that are
+// declared without it, and the run's name formatter for their C names.
+Recorded recordFunctions(const TypeEnv& env, const EmitterEnv& names) {
+  Recorded recorded;
+  std::vector<Declared>& declared = recorded.declared;
   Emission nameScratch(names);
+  auto cName = [&](const FunctionNameParts& parts) {
+    nameScratch.filepart(FilePartKey{}, [&] { nameScratch.emitFunName(parts); });
+    std::string name = std::move(nameScratch.parts().back().text);
+    nameScratch.parts().clear();
+    return name;
+  };
   EmitterEnv recorder;
   recorder.emitDeclFormatter = [&](Emission&, const Action&, const FunctionNameParts& parts,
-                                   const std::vector<Param>&, const Action&) {
-    nameScratch.filepart(FilePartKey{}, [&] { nameScratch.emitFunName(parts); });
-    declared.push_back(Declared{parts, std::move(nameScratch.parts().back().text)});
-    nameScratch.parts().clear();
+                                   const std::vector<Param>&, const Action& body) {
+    declared.push_back(Declared{parts, cName(parts)});
+    body();
   };
   recorder.emitCallFormatter = [](Emission&, const FunctionNameParts&, const std::vector<Action>&) {};
-  recorder.emitNameFormatter = [](Emission&, const FunctionNameParts&) {};
+  recorder.emitNameFormatter = [&](Emission&, const FunctionNameParts& parts) {
+    recorded.named.insert(cName(parts));
+  };
   // Only the method emitters declare functions; the parts that they write
   // besides are dropped after every type, so the pass stays small.
   static const NameSet kNoFunctions = {"EnumTags", "UnionStruct", "GCfunc", "Makefile"};
@@ -178,7 +197,7 @@ std::vector<Declared> declaredFunctions(const TypeEnv& env, const EmitterEnv& na
   };
   for (const auto& def : builtinDeclarations()) run(def);
   for (const auto& def : env.defs) run(def);
-  return declared;
+  return recorded;
 }
 
 // The user type a function belongs to, or null for the built-in types.
@@ -217,7 +236,8 @@ class Checker {
     }
   }
 
-  void functions(const std::vector<Declared>& declared) {
+  void functions(const Recorded& recorded) {
+    const std::vector<Declared>& declared = recorded.declared;
     // A function's parts are keyed by its header and method key: of two
     // different functions with one key only the first is written.
     std::unordered_map<std::string, std::size_t> byKey;
@@ -241,7 +261,7 @@ class Checker {
     }
     // An enumerator beside a function of the same name.
     for (const auto& [name, owner] : tagOwners_)
-      if (byName.count(name))
+      if (byName.count(name) || recorded.named.count(name))
         say(showPos(*owner.def) + ": Tag name is also the name of a generated function: " + name + " in " +
             owner.type + "; " + kTagHint);
   }
@@ -305,7 +325,7 @@ class Checker {
 void checkGeneratedNames(const TypeEnv& env, const EmitterEnv& names, std::ostream& out) {
   Checker checker(env, out);
   checker.definitions();
-  checker.functions(declaredFunctions(env, names));
+  checker.functions(recordFunctions(env, names));
   if (checker.failed()) throw StepFailure(kStep);
 }
 

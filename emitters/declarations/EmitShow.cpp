@@ -8,6 +8,7 @@
 // printers are fixed text.
 #include "emitters/declarations/EmitShow.hpp"
 
+#include <cctype>
 #include <string>
 
 #include "core/TulvaneHeavyUser.hpp"
@@ -86,6 +87,18 @@ void emitShowInt(Emission& e, const TypeRef& t) {
   });
 }
 
+// What follows a field's text: its postfix, or a blank when it has none. An
+// integer's reader refuses a letter or digit right after the number, so
+// before a postfix that begins with one the integer gets a blank too ("5 i",
+// not "5i"); the postfix's reader skips it.
+std::string fieldCloser(const FieldSpec& field) {
+  const std::string& postfix = getFieldPostfix(field);
+  if (postfix.empty()) return " ";
+  if (std::holds_alternative<TypePrimInt>(field.type) && std::isalnum(static_cast<unsigned char>(postfix.front())))
+    return " " + postfix;
+  return postfix;
+}
+
 // The alternative's literal and a blank, then every field followed by its
 // postfix or a blank. A NULL object (a field that was never set) prints as
 // the empty text, as a value of none of the alternatives does.
@@ -112,8 +125,7 @@ void emitShowTagged(Emission& e, const TypeRef& t, const std::vector<Alternative
             member += ".";
             member += getFieldName(field);
             emitAppendShown(e, field, member);
-            const std::string& postfix = getFieldPostfix(field);
-            emitAppendText(e, postfix.empty() ? " " : postfix);
+            emitAppendText(e, fieldCloser(field));
           }
           e.l("break;");
         });

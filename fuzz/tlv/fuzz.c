@@ -67,47 +67,6 @@ static struct QLstring *encode(enum kind k, void *v, unsigned int *n)
 	}
 }
 
-/* Whether a value holds a NULL tagged object anywhere. */
-static int value_holds_null(union Value *v);
-
-static int values_hold_null(struct Values *l)
-{
-	int i;
-	for (i = 0; i < Values_length(cx, l); i++)
-		if (value_holds_null(Values_get(cx, l, i)))
-			return 1;
-	return 0;
-}
-
-static int record_holds_null(union Record *r)
-{
-	if (r == NULL)
-		return 1;
-	return GETTAG(r) == rec && value_holds_null(Record_get_rec_m4(cx, r));
-}
-
-static int value_holds_null(union Value *v)
-{
-	if (v == NULL)
-		return 1;
-	switch (GETTAG(v)) {
-	case pair: return value_holds_null(Value_get_pair_m1(cx, v)) || value_holds_null(Value_get_pair_m2(cx, v));
-	case list: return values_hold_null(Value_get_list_m1(cx, v));
-	case record: return record_holds_null(Value_get_record_m1(cx, v));
-	default: return 0;
-	}
-}
-
-static int holds_null(enum kind k, void *v)
-{
-	switch (k) {
-	case VALUE: return value_holds_null(v);
-	case VALUES: return values_hold_null(v);
-	case RECORD: return record_holds_null(v);
-	default: return 0;
-	}
-}
-
 static char *flat(struct QLstring *s, unsigned int n)
 {
 	char *b = malloc(n ? n : 1);
@@ -129,6 +88,7 @@ int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	unsigned long n, head;
 	unsigned int r, m, m2;
 	void *v, *back;
+	char *once, *twice;
 
 	if (cx == NULL)
 		cx = GC_CONTEXT_NEW();
@@ -147,17 +107,14 @@ int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	} else {
 		if (r > n)
 			abort();
-		if (!holds_null(k, v)) {
-			char *once, *twice;
-			once = flat(encode(k, v, &m), m);
-			if (decode(k, once, m, 1, &back) != m)
-				abort();
-			twice = flat(encode(k, back, &m2), m2);
-			if (m2 != m || memcmp(once, twice, m) != 0)
-				abort();
-			free(once);
-			free(twice);
-		}
+		once = flat(encode(k, v, &m), m);
+		if (decode(k, once, m, 1, &back) != m)
+			abort();
+		twice = flat(encode(k, back, &m2), m2);
+		if (m2 != m || memcmp(once, twice, m) != 0)
+			abort();
+		free(once);
+		free(twice);
 	}
 	head = k == VALUE || k == RECORD ? 8 : 4;
 	if (n >= head && get32(bytes + head - 4) <= n && decode(k, bytes, 0, 0, &back) != r)

@@ -65,6 +65,15 @@ TEST(GeneratedNameCheck, ClashesAreRefusedWithTheirPositionAndNothingIsWritten) 
            kTagHint + "\"d.kv\" (line 1, column 1): Tag name is used by the generated library: GC_anything in F" +
            kTagHint + "\"d.kv\" (line 1, column 1): Tag name is used by the generated library: x in F" + kTagHint +
            "\"d.kv\" (line 1, column 1): Tag name is used by the generated library: INT_MAX in F" + kTagHint},
+      {"tags hidden by the appending printers' and encoders' locals, or named like a reader's continuation",
+       "J ::= \"head\" int8 | \"tail\" | \"total\" | \"int32_read_parenthesis\" | \"J_read_parenthesis\" ;\n",
+       "\"d.kv\" (line 1, column 1): Tag name is used by the generated library: head in J" + kTagHint +
+           "\"d.kv\" (line 1, column 1): Tag name is used by the generated library: tail in J" + kTagHint +
+           "\"d.kv\" (line 1, column 1): Tag name is used by the generated library: total in J" + kTagHint +
+           "\"d.kv\" (line 1, column 1): Tag name is also the name of a generated function: J_read_parenthesis in J" +
+           kTagHint +
+           "\"d.kv\" (line 1, column 1): Tag name is also the name of a generated function: int32_read_parenthesis "
+           "in J" + kTagHint},
       {"a tag named like a generated function", "H ::= \"H_show\" | \"h\" ;\n",
        "\"d.kv\" (line 1, column 1): Tag name is also the name of a generated function: H_show in H" + kTagHint},
       {"type names that C or the library use", "GCfunc ::= \"g\" ;\nTags ::= \"t\" ;\n",
@@ -106,21 +115,27 @@ TEST(GeneratedNameCheck, ClashesAreRefusedWithTheirPositionAndNothingIsWritten) 
 // Names that are close to the refused ones but give working C still pass:
 // a tag spelled like a library name in another case, a field named like a
 // method, tags shared through a tag naming statement, the largest TLV
-// number, and a container whose tag is its own name.
+// number, a container whose tag is its own name, and tags named like the
+// decoders' locals, which no tag switch sees.
 TEST(GeneratedNameCheck, InputsThatGiveWorkingCPass) {
-  const auto dir = freshDir("names-pass");
-  writeFile(dir / "d.kv",
-            "% TagNaming = {Type}_{Tag} ;\n"
-            "A ::= \"circle\" string {gettag} int8 {show} | \"Null\" | [tlvtype = 0x7FFFFFFF] \"Exit\" ;\n"
-            "B ::= \"circle\" | \"tags\" ;\n"
-            "Xs ::= * A ;\n");
-  const auto r = runKelvarn({"-o", "out", "d.kv"}, dir);
-  EXPECT_EQ(r.status, 0) << r.out << r.err;
-  EXPECT_EQ(r.out, "");
-  const std::string make = "make -s -C " + testing::shellQuote((dir / "out").string()) + " >/dev/null 2>&1";
-  EXPECT_EQ(std::system(make.c_str()), 0);
-  EXPECT_TRUE(fs::exists(dir / "out" / "generated.a"));
-  fs::remove_all(dir);
+  const std::vector<const char*> inputs = {
+      "% TagNaming = {Type}_{Tag} ;\n"
+      "A ::= \"circle\" string {gettag} int8 {show} | \"Null\" | [tlvtype = 0x7FFFFFFF] \"Exit\" ;\n"
+      "B ::= \"circle\" | \"tags\" ;\n"
+      "Xs ::= * A ;\n",
+      "C ::= \"size\" int8 string C Cs | \"depth\" | \"ofs\" | \"Head\" | \"read_parenthesis\" ;\n"
+      "Cs ::= * C ;\n"};
+  for (const char* definitions : inputs) {
+    const auto dir = freshDir("names-pass");
+    writeFile(dir / "d.kv", definitions);
+    const auto r = runKelvarn({"-o", "out", "d.kv"}, dir);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.out, "");
+    const std::string make = "make -s -C " + testing::shellQuote((dir / "out").string()) + " >/dev/null 2>&1";
+    EXPECT_EQ(std::system(make.c_str()), 0) << definitions;
+    EXPECT_TRUE(fs::exists(dir / "out" / "generated.a"));
+    fs::remove_all(dir);
+  }
 }
 
 }  // namespace

@@ -61,14 +61,17 @@ TEST_F(LibraryBuild, EveryHeaderCompilesAsTheFirstAndOnlyInclude) {
   EXPECT_EQ(headers, 11);  // five types, 00PrimInt, 00EnumTags, QLstring, GCengine, GCapi, GCfunc
 }
 
-// Unset string and container fields print as empty values, read back as
-// such and compare equal to them; unset tagged fields equal only NULL.
-TEST_F(LibraryBuild, UnsetStringAndContainerFieldsSurviveTheTextRoundTrip) {
+// Unset string and container fields print and encode as empty values, read
+// and decode back as such and compare equal to them; unset tagged fields
+// encode and decode as NULL and equal only NULL. Plainly and sanitized.
+TEST_F(LibraryBuild, UnsetFieldsSurviveTheTextAndTlvRoundTrips) {
   ASSERT_NO_FATAL_FAILURE(generate(kE2eDir + "everything.kv"));
-  ASSERT_NO_FATAL_FAILURE(make(kSanitizeFlags));
-  auto run = linkAndRun(kE2eDir + "unset_user.c", kSanitizeFlags);
-  EXPECT_EQ(run.status, 0) << run.output;
-  EXPECT_EQ(run.output, "unset fields: all checks passed\n");
+  for (const char* flags : {"", kSanitizeFlags}) {
+    ASSERT_NO_FATAL_FAILURE(make(flags));
+    auto run = linkAndRun(kE2eDir + "unset_user.c", flags);
+    EXPECT_EQ(run.status, 0) << flags << "\n" << run.output;
+    EXPECT_EQ(run.output, "unset fields: all checks passed\n") << flags;
+  }
 }
 
 // A definition file without tagged or container types still yields a library

@@ -244,5 +244,27 @@ TEST(ShowLiterals, QuoteAndBackslashAreEscaped) {
   EXPECT_NE(text->find("\t\ttail = QLstring_append_chararray(cx, tail, \"\\\\\\\"\", 2);\n"), std::string::npos) << *text;
 }
 
+// An integer's reader refuses a letter or digit right after the number:
+// before a postfix that begins with one, the integer gets a blank too.
+// Other postfixes, and those after other fields, follow directly.
+TEST(ShowLiterals, IntegerGetsABlankBeforeAnAlphanumericPostfix) {
+  const auto parts = emitText("Size ::= \"size\" int32 {w} \"px\" uint8 {n} \"2\" int16 {d} \"_\" string {s} \"u\" ;");
+  const auto text = parts.part("Size.c", 5100, "TMshowappend");
+  ASSERT_TRUE(text.has_value());
+  EXPECT_NE(text->find("\tcase size:\n"
+                       "\t\ttail = QLstring_append_chararray(cx, tail, \"size \", 5);\n"
+                       "\t\ttail = int32_show_append(cx, tail, x->m1.w);\n"
+                       "\t\ttail = QLstring_append_chararray(cx, tail, \" px\", 3);\n"
+                       "\t\ttail = uint8_show_append(cx, tail, x->m1.n);\n"
+                       "\t\ttail = QLstring_append_chararray(cx, tail, \" 2\", 2);\n"
+                       "\t\ttail = int16_show_append(cx, tail, x->m1.d);\n"
+                       "\t\ttail = QLstring_append_chararray(cx, tail, \"_\", 1);\n"
+                       "\t\ttail = QLstring_show_append(cx, tail, x->m1.s);\n"
+                       "\t\ttail = QLstring_append_chararray(cx, tail, \"u\", 1);\n"
+                       "\t\tbreak;\n"),
+            std::string::npos)
+      << *text;
+}
+
 }  // namespace
 }  // namespace kelvarn

@@ -28,6 +28,8 @@
 #include "Quoted.h"
 #include "Shape.h"
 #include "Shapes.h"
+#include "Unit.h"
+#include "Units.h"
 #include "Wide.h"
 
 static struct GC_context *cx;
@@ -50,7 +52,7 @@ static char *text_of(struct QLstring *s, char *buf, size_t size)
 	return buf;
 }
 
-enum kind { INT8, INT32, INT64, UINT32, UINT64, STRING, SHAPE, SHAPES, NAMES, INTS, GRID, WIDE, QUOTED, ALTS, MAYBES, OP, OPS, KW };
+enum kind { INT8, INT32, INT64, UINT32, UINT64, STRING, SHAPE, SHAPES, NAMES, INTS, GRID, WIDE, QUOTED, ALTS, MAYBES, OP, OPS, KW, UNIT, UNITS };
 
 /* Reads `text` as a value of `kind` with no continuation; on success
  * stores the printed value in *shown and the length in *length (the
@@ -99,6 +101,8 @@ static const char *read_show(enum kind kind, const char *text, struct QLstring *
 	case OP: READ_SHOW(Op, union Op *, NULL)
 	case OPS: READ_SHOW_LIST(Ops)
 	case KW: READ_SHOW(Kw, union Kw *, NULL)
+	case UNIT: READ_SHOW(Unit, union Unit *, NULL)
+	case UNITS: READ_SHOW_LIST(Units)
 	}
 	return r;
 }
@@ -210,6 +214,13 @@ static const struct read_case read_cases[] = {
 	{KW, "int", -1, "int ", 0},
 	{KW, "inx", 2, NULL, 0},
 	{KW, "in t", 3, NULL, 0},
+	/* a blank between an integer and a postfix that begins with a letter or
+	 * a digit; none before other postfixes */
+	{UNIT, "v 5 i", -1, "v 5 i", 0},
+	{UNIT, "v 5i", 3, NULL, 0},
+	{UNIT, "r -1 lo 2 2hi", -1, "r -1 lo2 2hi", 0},
+	{UNIT, "p 3%", -1, "p 3%", 0},
+	{UNITS, "[v 5 i p 3 % r 1 lo 2 2hi]", -1, "[v 5 ip 3%r 1 lo2 2hi]", 3},
 };
 
 static void check_read_cases(void)
@@ -288,6 +299,10 @@ static void check_round_trips(void)
 	struct Alts *alts = Alts_new(cx);
 	union Quoted *say = Quoted_newset_say(cx, -5);
 	union Quoted *lists;
+	union Unit *volts = Unit_newset_volts(cx, 5);
+	union Unit *span = Unit_newset_span(cx, LLONG_MIN, 12);
+	union Unit *pct = Unit_newset_pct(cx, -3);
+	struct Units *units = Units_new(cx);
 	int i;
 
 	for (i = 0; i < 500; i++) {
@@ -312,6 +327,10 @@ static void check_round_trips(void)
 	Alts_add(cx, alts, Alt_newset_a2(cx, 0, 0));
 	Alts_add(cx, alts, Alt_newset_a1(cx, 9));
 	lists = Quoted_newset_lists(cx, seven, names);
+	Units_add(cx, units, volts);
+	Units_add(cx, units, pct);
+	Units_add(cx, units, span);
+	Units_add(cx, units, volts);
 
 	ROUND_TRIP(Shape, union Shape *, rect);
 	ROUND_TRIP(Shape, union Shape *, named);
@@ -329,6 +348,10 @@ static void check_round_trips(void)
 	ROUND_TRIP(Alts, struct Alts *, alts);
 	ROUND_TRIP(Quoted, union Quoted *, say);
 	ROUND_TRIP(Quoted, union Quoted *, lists);
+	ROUND_TRIP(Unit, union Unit *, volts);
+	ROUND_TRIP(Unit, union Unit *, span);
+	ROUND_TRIP(Unit, union Unit *, pct);
+	ROUND_TRIP(Units, struct Units *, units);
 	CHECK(Shapes_length(cx, shapes) == 500, "500 shapes");
 }
 

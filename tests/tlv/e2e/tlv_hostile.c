@@ -107,32 +107,6 @@ static int refused_target(enum kind k, void *v)
 	return v == NULL;
 }
 
-/* Whether the value holds a NULL tagged object anywhere. */
-static int tree_holds_null(union Tree *t)
-{
-	if (t == NULL)
-		return 1;
-	if (GETTAG(t) == leaf)
-		return 0;
-	return tree_holds_null(Tree_get_node_m1(cx, t)) || tree_holds_null(Tree_get_node_m2(cx, t));
-}
-
-static int holds_null(enum kind k, void *v)
-{
-	int i;
-	switch (k) {
-	case PAIR: return v == NULL;
-	case TREE: return tree_holds_null(v);
-	case BOX: return v == NULL || Box_get_box_m3(cx, v) == NULL;
-	case TREES:
-		for (i = 0; i < Trees_length(cx, v); i++)
-			if (tree_holds_null(Trees_get(cx, v, i)))
-				return 1;
-		return 0;
-	default: return 0;
-	}
-}
-
 /* A copy of n bytes in a buffer of exactly that size (at least 1). */
 static char *exact(const char *p, unsigned long n)
 {
@@ -207,8 +181,6 @@ static void check_reencodes(enum kind k, void *v, unsigned int r, unsigned int n
 		failures++;
 		return;
 	}
-	if (holds_null(k, v))
-		return;
 	once = flat(encode(k, v, &m), &m);
 	r2 = decode(k, once, m, 1, &back);
 	CHECK(r2 == m);
@@ -327,8 +299,12 @@ static const struct {
 	{PAIR, "00 00 00 02 00 00 00 08", 1},
 	{TREES, "00 00 00 04", 1},
 	{DEEP, "00 00 00 0C 00 00 00 08 00 00 00 04", 1},
-	/* A record of no alternative stands for NULL and is stepped over whole. */
-	{PAIR, "FF FF FF FF 00 00 00 08", 0},
+	/* A record of no alternative stands for NULL and is stepped over whole;
+	 * a NULL tagged object encodes to it, alone and as an element or field. */
+	{PAIR, "FF FF FF FF 00 00 00 08", 1},
+	{TREE, "FF FF FF FF 00 00 00 08", 1},
+	{TREES, "00 00 00 0C FF FF FF FF 00 00 00 08", 1},
+	{BOX, "00 00 00 01 00 00 00 16 00 07 00 00 00 04 FF FF FF FF 00 00 00 08", 1},
 	{PAIR, "00 00 00 03 00 00 00 0C 01 02 03 04", 0},
 };
 
