@@ -7,6 +7,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "core/TulvaneEngine.hpp"
 #include "frontend/Options.hpp"
@@ -34,6 +35,17 @@ struct CurrentOutputFile {
 
 // Appends the part to DIR/<file>.tmp; returns DIR/<file>.
 std::string outputFilePartDir(CurrentOutputFile& cell, const std::string& dir, const EmitFilePart& part);
+
+// The same for all parts of a finished emission at once: every part behind
+// its header line, written in large blocks.
+void writeFilesStdout(std::ostream& out, const EmittedFiles& files);
+
+// The same as outputFilePartDir for all parts of a finished emission: each
+// file's text is written to DIR/<file>.tmp with one write, on up to
+// `threads` threads. Returns the paths DIR/<file> in file order. Of several
+// failures, the one of the first file in order is raised, once all writers
+// have stopped.
+std::vector<std::string> writeFilesDir(const EmittedFiles& files, const std::string& dir, unsigned threads);
 
 // Replaces `path` by `path`.tmp when their contents differ (or `path` does
 // not exist), otherwise removes the temporary file; notes what it did.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/TulvaneEngine.hpp"
 
 namespace kelvarn {
@@ -115,7 +117,7 @@ TEST(Engine, NestedPartStartsAtLevelZeroAndFollowsItsOuterPart) {
     });
     EXPECT_EQ(e.level(), 1);
   });
-  auto& parts = e.parts();
+  const auto parts = e.parts();
   ASSERT_EQ(parts.size(), 2u);
   EXPECT_EQ(parts[0].key.subKey, "outer");
   EXPECT_EQ(renderEmitItems(parts[0]), "\ta\n\tc\n");
@@ -150,6 +152,86 @@ TEST(Engine, ManyPartsSortQuickly) {
         e.filepart({"T" + std::to_string(i % 1000) + ".c", i, "k"}, [&] { e.l("x"); });
   });
   EXPECT_EQ(parts.size(), 100000u);
+}
+
+// What a finished emission holds, file by file: each part's key and text.
+Parts flatten(const EmittedFiles& files) {
+  Parts out;
+  for (std::size_t f = 0; f < files.fileCount(); ++f)
+    for (std::size_t i = 0; i < files.partCount(f); ++i) {
+      std::string text;
+      files.appendPart(f, i, text);
+      out.emplace_back(showFilePartKey(files.key(f, i)), text);
+    }
+  return out;
+}
+
+// Piece i writes a part of its own, one repeating a key of every piece, and
+// one of a key that pieces share with the piece before them.
+void piece(Emission& e, std::size_t i) {
+  const std::string n = std::to_string(i);
+  e.filepart({"P" + std::to_string(i % 7) + (i % 2 ? ".c" : ".h"), static_cast<std::int64_t>(i % 3), n}, [&] {
+    e.l("own " + n);
+    e.indent([&] { e.filepart({"Shared.c", 1, ""}, [&] { e.l("shared " + n); }); });
+    e.c(" end");
+  });
+  e.filepart({"Pair.c", 5100, std::to_string(i / 2)}, [&] { e.l("pair " + n); });
+}
+
+TEST(Engine, PiecesOnManyThreadsGiveTheOrderOfOneSequentialRun) {
+  constexpr std::size_t kPieces = 300;
+  const Parts sequential = run([](Emission& e) {
+    for (std::size_t i = 0; i < kPieces; ++i) piece(e, i);
+  });
+  ASSERT_EQ(sequential.front(), (std::pair<std::string, std::string>{"(\"P0.h\",0,\"0\")", "own 0 end\n"}));
+  for (const unsigned threads : {1u, 2u, 8u}) {
+    const auto files = runEmissions(EmitterEnv{}, kPieces, piece, threads);
+    EXPECT_EQ(flatten(files), sequential) << threads << " threads";
+  }
+  // The shared part and the pairs keep the text of the first writer.
+  const auto shared = std::find_if(sequential.begin(), sequential.end(),
+                                   [](const auto& p) { return p.first == "(\"Shared.c\",1,\"\")"; });
+  ASSERT_NE(shared, sequential.end());
+  EXPECT_EQ(shared->second, "shared 0\n");
+  const auto pair = std::find_if(sequential.begin(), sequential.end(),
+                                 [](const auto& p) { return p.first == "(\"Pair.c\",5100,\"7\")"; });
+  ASSERT_NE(pair, sequential.end());
+  EXPECT_EQ(pair->second, "pair 14\n");
+}
+
+TEST(Engine, TheErrorOfTheFirstFailingPieceIsRaised) {
+  for (const unsigned threads : {1u, 4u}) {
+    try {
+      runEmissions(
+          EmitterEnv{}, 64,
+          [](Emission& e, std::size_t i) {
+            e.filepart({"F.c", 1, ""}, [&] { e.l("x"); });
+            if (i == 5 || i == 40) throw CompilerError("piece " + std::to_string(i));
+          },
+          threads);
+      ADD_FAILURE() << "no error with " << threads << " threads";
+    } catch (const CompilerError& error) {
+      EXPECT_STREQ(error.what(), "piece 5") << threads << " threads";
+    }
+  }
+}
+
+TEST(Engine, LongTextsAndTextsInterruptedByNestedPartsStayWhole) {
+  const std::string longLine(3 << 20, 'x');  // longer than a block of the text store
+  auto parts = run([&](Emission& e) {
+    for (int i = 0; i < 3; ++i)
+      e.filepart({"F.c", i, ""}, [&] {
+        e.l("a");
+        e.c(longLine);
+        e.filepart({"G.c", i, ""}, [&] { e.l(longLine.substr(0, 1000)); });
+        e.indent([&] { e.l("b"); });
+      });
+  });
+  ASSERT_EQ(parts.size(), 6u);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(parts[static_cast<std::size_t>(i)].second, "a" + longLine + "\n\tb\n");
+    EXPECT_EQ(parts[static_cast<std::size_t>(3 + i)].second, longLine.substr(0, 1000) + "\n");
+  }
 }
 
 }  // namespace
