@@ -6,6 +6,8 @@
 #include <exception>
 #include <cstdlib>
 #include <new>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #if __has_include(<sys/mman.h>)
@@ -24,6 +26,46 @@ constexpr std::string_view kTabs = "\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t
 
 }  // namespace
 
+// Blocks of text stores that have been given back, for the next stores: used
+// memory is cheaper to write into than fresh memory, which the system must
+// first map and clear.
+class BlockPool {
+ public:
+  static BlockPool& instance() {
+    static BlockPool pool;
+    return pool;
+  }
+  ~BlockPool() {
+    for (void* b : free_) std::free(b);
+  }
+  void* take(std::size_t size) {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      if (!free_.empty()) {
+        void* b = free_.back();
+        free_.pop_back();
+        return b;
+      }
+    }
+    void* block = nullptr;
+#if defined(MADV_HUGEPAGE)
+    block = std::aligned_alloc(size, size);
+    if (block) ::madvise(block, size, MADV_HUGEPAGE);
+#endif
+    if (!block) block = std::malloc(size);
+    if (!block) throw std::bad_alloc();
+    return block;
+  }
+  void give(const std::vector<void*>& blocks) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    free_.insert(free_.end(), blocks.begin(), blocks.end());
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<void*> free_;
+};
+
 // Where the text of emissions lies: blocks that never move, so views into
 // them stay valid until the store goes. The blocks are the size of a large
 // page where the system offers those, which saves most page faults of a big
@@ -36,12 +78,20 @@ class TextStore {
   TextStore(const TextStore&) = delete;
   TextStore& operator=(const TextStore&) = delete;
   ~TextStore() {
-    for (void* b : blocks_) std::free(b);
+    BlockPool::instance().give(pooled_);
+    for (void* b : own_) std::free(b);
   }
 
   // Where the next text will go when it fits.
   const char* end() const { return free_; }
   bool fits(std::size_t size) const { return size <= left_; }
+  // Takes `size` bytes at end(); they must fit.
+  char* claim(std::size_t size) {
+    char* at = free_;
+    free_ += size;
+    left_ -= size;
+    return at;
+  }
 
   // Copies `text` into the store.
   const char* put(std::string_view text) {
@@ -49,13 +99,13 @@ class TextStore {
     if (text.size() > left_) {
       if (text.size() > kBlockSize / 4) {
         // A long text gets a block of its own; the current block stays open.
-        char* block = allocate(text.size(), false);
+        char* block = static_cast<char*>(keep(own_, std::malloc(text.size())));
         std::memcpy(block, text.data(), text.size());
         return block;
       }
       // The first byte of a block stays unused: text that ends at the end of
       // one block then never seems to continue into the next one.
-      free_ = allocate(kBlockSize, true) + 1;
+      free_ = static_cast<char*>(keep(pooled_, BlockPool::instance().take(kBlockSize))) + 1;
       left_ = kBlockSize - 1;
     }
     char* at = free_;
@@ -66,28 +116,22 @@ class TextStore {
   }
 
  private:
-  char* allocate(std::size_t size, bool largePages) {
-    void* block = nullptr;
-#if defined(MADV_HUGEPAGE)
-    if (largePages) {
-      block = std::aligned_alloc(kBlockSize, size);
-      if (block) ::madvise(block, size, MADV_HUGEPAGE);
-    }
-#else
-    (void)largePages;
-#endif
-    if (!block) block = std::malloc(size);
+  void* keep(std::vector<void*>& list, void* block) {
     if (!block) throw std::bad_alloc();
     try {
-      blocks_.push_back(block);
+      list.push_back(block);
     } catch (...) {
-      std::free(block);
+      if (&list == &pooled_)
+        BlockPool::instance().give({block});
+      else
+        std::free(block);
       throw;
     }
-    return static_cast<char*>(block);
+    return block;
   }
 
-  std::vector<void*> blocks_;
+  std::vector<void*> pooled_;  // blocks of kBlockSize from the pool
+  std::vector<void*> own_;     // blocks of long texts
   char* free_ = nullptr;
   std::size_t left_ = 0;
 };
@@ -106,17 +150,21 @@ Emission::~Emission() = default;
 
 void Emission::append(std::string_view text) {
   if (text.empty()) return;
-  Part& p = part(current_);
-  Run& last = p.last == kNone ? p.first : segments_[p.last].run;
-  if (last.data && last.data + last.size == store_->end() && store_->fits(text.size())) {
+  if (lastRun_ && lastRun_->data + lastRun_->size == store_->end() && store_->fits(text.size())) {
     // The part's last run ends where the store's free space begins.
-    store_->put(text);
-    last.size += text.size();
+    std::memcpy(store_->claim(text.size()), text.data(), text.size());
+    lastRun_->size += text.size();
     return;
   }
+  appendRun(text);
+}
+
+void Emission::appendRun(std::string_view text) {
   const Run run{store_->put(text), text.size()};
+  Part& p = part(current_);
   if (!p.first.data) {
     p.first = run;
+    lastRun_ = &p.first;
     return;
   }
   const auto index = static_cast<std::uint32_t>(segments_.size());
@@ -126,18 +174,41 @@ void Emission::append(std::string_view text) {
   else
     segments_[p.last].next = index;
   p.last = index;
+  lastRun_ = &segments_.back().run;
+}
+
+void Emission::resume(std::uint32_t i, int level) {
+  current_ = i;
+  level_ = level;
+  if (i == kNone) {
+    lastRun_ = nullptr;
+  } else {
+    Part& p = part(i);
+    lastRun_ = p.last == kNone ? &p.first : &segments_[p.last].run;
+  }
 }
 
 void Emission::l(std::string_view text) {
   if (current_ == kNone) return;  // outside every part
-  if (part(current_).hasItems) append("\n");
-  for (std::size_t tabs = static_cast<std::size_t>(level_); tabs > 0;) {
-    const std::size_t n = std::min(tabs, kTabs.size());
-    append(kTabs.substr(0, n));
-    tabs -= n;
+  Part& p = part(current_);
+  const auto tabs = static_cast<std::size_t>(level_);
+  const std::size_t size = (p.hasItems ? 1 : 0) + tabs + text.size();
+  if (lastRun_ && lastRun_->data + lastRun_->size == store_->end() && store_->fits(size)) {
+    char* at = store_->claim(size);
+    if (p.hasItems) *at++ = '\n';
+    std::memset(at, '\t', tabs);
+    if (!text.empty()) std::memcpy(at + tabs, text.data(), text.size());
+    lastRun_->size += size;
+  } else {
+    if (p.hasItems) append("\n");
+    for (std::size_t left = tabs; left > 0;) {
+      const std::size_t n = std::min(left, kTabs.size());
+      append(kTabs.substr(0, n));
+      left -= n;
+    }
+    append(text);
   }
-  append(text);
-  part(current_).hasItems = true;
+  p.hasItems = true;
 }
 
 void Emission::c(std::string_view text) {
@@ -146,17 +217,17 @@ void Emission::c(std::string_view text) {
   part(current_).hasItems = true;
 }
 
-void Emission::beginPart(FilePartKey key) {
+void Emission::beginPart(std::string_view fileName, std::int64_t priority, std::string_view subKey) {
   // Parts are grouped by file as they are made: consecutive parts mostly go
   // to the same file, so the last one is tried before the table.
   std::uint32_t file = lastFile_;
-  if (file == kNone || files_[file].name != key.file) {
-    const auto found = fileIds_.find(key.file);
+  if (file == kNone || files_[file].name != fileName) {
+    const auto found = fileIds_.find(fileName);
     if (found != fileIds_.end()) {
       file = found->second;
     } else {
       file = static_cast<std::uint32_t>(files_.size());
-      const std::string_view name(store_->put(key.file), key.file.size());
+      const std::string_view name(store_->put(fileName), fileName.size());
       files_.push_back(File{name, {}});
       fileIds_.emplace(name, file);
     }
@@ -167,10 +238,19 @@ void Emission::beginPart(FilePartKey key) {
   current_ = partCount_++;
   files_[file].parts.push_back(current_);
   Part& p = part(current_);
-  p.subKey = std::string_view(store_->put(key.subKey), key.subKey.size());
-  p.priority = key.priority;
+  p.subKey = std::string_view(store_->put(subKey), subKey.size());
+  p.priority = priority;
   p.file = file;
+  lastRun_ = &p.first;
   level_ = 0;
+}
+
+void Emission::copyPart(const Emission& from, std::uint32_t i) {
+  const Part& p = from.part(i);
+  beginPart(from.files_[p.file].name, p.priority, p.subKey);
+  from.forEachRun(p, [this](Run r) { append(std::string_view(r.data, r.size)); });
+  part(current_).hasItems = p.hasItems;
+  resume(kNone, 0);
 }
 
 void Emission::emitFunName(const FunctionNameParts& name) { env_.emitNameFormatter(*this, name); }
@@ -204,6 +284,41 @@ std::vector<EmitFilePart> Emission::parts() const {
 
 // ---- Merging and ordering ---------------------------------------------------
 
+bool fileOrderLess(std::string_view a, std::string_view b) {
+  const auto cut = [](std::string_view name) {
+    const auto dot = name.find('.');
+    return dot == std::string_view::npos ? name.size() : dot;
+  };
+  const auto ca = cut(a), cb = cut(b);
+  const std::string_view baseA = a.substr(0, ca), baseB = b.substr(0, cb);
+  if (baseA != baseB) return baseA < baseB;
+  return a.substr(ca) > b.substr(cb);
+}
+
+namespace {
+
+// Orders the parts of one file by priority, then sub-key, and keeps the
+// first written of every key: `refs` are in the order written, the sort is
+// stable, and of a run of equal keys the first stays.
+template <class Ref, class At>
+void orderFileParts(std::vector<Ref>& refs, const At& at) {
+  std::stable_sort(refs.begin(), refs.end(), [&at](Ref a, Ref b) {
+    const auto& x = at(a);
+    const auto& y = at(b);
+    if (x.priority != y.priority) return x.priority < y.priority;
+    return x.subKey < y.subKey;
+  });
+  refs.erase(std::unique(refs.begin(), refs.end(),
+                         [&at](Ref a, Ref b) {
+                           const auto& x = at(a);
+                           const auto& y = at(b);
+                           return x.priority == y.priority && x.subKey == y.subKey;
+                         }),
+             refs.end());
+}
+
+}  // namespace
+
 EmittedFiles::EmittedFiles(std::vector<std::unique_ptr<Emission>> emissions) : emissions_(std::move(emissions)) {
   // Collect every file's parts in the order they were written: emission by
   // emission, each in its own order.
@@ -217,37 +332,8 @@ EmittedFiles::EmittedFiles(std::vector<std::unique_ptr<Emission>> emissions) : e
       for (const auto part : file.parts) refs.push_back(PartRef{k, part});
     }
   }
-  // Within a file: priority, then sub-key; of equal keys the one written
-  // first sorts first (the sort is stable) and is the only one kept.
-  for (auto& file : files_) {
-    auto& refs = file.parts;
-    const auto less = [this](PartRef a, PartRef b) {
-      const auto& x = at(a);
-      const auto& y = at(b);
-      if (x.priority != y.priority) return x.priority < y.priority;
-      return x.subKey < y.subKey;
-    };
-    std::stable_sort(refs.begin(), refs.end(), less);
-    refs.erase(std::unique(refs.begin(), refs.end(),
-                           [this](PartRef a, PartRef b) {
-                             const auto& x = at(a);
-                             const auto& y = at(b);
-                             return x.priority == y.priority && x.subKey == y.subKey;
-                           }),
-               refs.end());
-  }
-  // Files: base name (up to the first '.') ascending, then the extension
-  // (the rest) descending, so "Foo.h" precedes "Foo.c" precedes "Foo".
-  std::sort(files_.begin(), files_.end(), [](const OutFile& a, const OutFile& b) {
-    const auto split = [](std::string_view name) {
-      const auto dot = name.find('.');
-      return dot == std::string_view::npos ? name.size() : dot;
-    };
-    const auto ca = split(a.name), cb = split(b.name);
-    const std::string_view baseA = a.name.substr(0, ca), baseB = b.name.substr(0, cb);
-    if (baseA != baseB) return baseA < baseB;
-    return a.name.substr(ca) > b.name.substr(cb);
-  });
+  for (auto& file : files_) orderFileParts(file.parts, [this](PartRef r) -> const Emission::Part& { return at(r); });
+  std::sort(files_.begin(), files_.end(), [](const OutFile& a, const OutFile& b) { return fileOrderLess(a.name, b.name); });
 }
 
 EmittedFiles::EmittedFiles(EmittedFiles&&) noexcept = default;
@@ -334,6 +420,167 @@ EmittedFiles runEmissions(const EmitterEnv& env, std::size_t count,
   EmittedFiles files(std::move(emissions));
   files.stores_ = std::move(stores);
   return files;
+}
+
+// Runs the actions of streamEmissions and merges each finished action, in
+// index order, into what is known of the output: a file that the action is
+// the first to write into (action 0 excepted) is handed out at once; the
+// parts of the other files are copied into one emission that holds them
+// until the end. The emission of the action then goes, and its text blocks
+// serve the next ones.
+class Streamer {
+ public:
+  Streamer(const EmitterEnv& env, std::size_t count, const std::function<void(Emission&, std::size_t)>& action,
+           unsigned threads, const std::function<void(std::string_view, std::string_view)>& sink)
+      : env_(env),
+        count_(count),
+        action_(action),
+        sink_(sink),
+        workers_(std::max<std::size_t>(1, std::min<std::size_t>(threads, count))),
+        window_(2 * workers_),
+        pieces_(count),
+        done_(count, 0),
+        errors_(count),
+        held_(std::make_unique<Emission>(env)) {}
+
+  std::optional<std::vector<std::string>> run() {
+    std::vector<std::thread> pool;
+    pool.reserve(workers_ - 1);
+    for (std::size_t t = 1; t < workers_; ++t) pool.emplace_back([this] { work(); });
+    work();
+    for (auto& t : pool) t.join();
+    for (const auto& error : errors_)
+      if (error) std::rethrow_exception(error);
+    if (sinkError_) std::rethrow_exception(sinkError_);
+    if (conflict_) return std::nullopt;
+    // The files that several actions wrote into, now complete.
+    const EmittedFiles held([this] {
+      std::vector<std::unique_ptr<Emission>> v;
+      v.push_back(std::move(held_));
+      return v;
+    }());
+    for (std::size_t f = 0; f < held.fileCount(); ++f) {
+      buffer_.clear();
+      held.appendFile(f, buffer_);
+      sink_(held.fileName(f), buffer_);
+      names_.emplace_back(held.fileName(f));
+    }
+    std::sort(names_.begin(), names_.end(), fileOrderLess);
+    return std::move(names_);
+  }
+
+ private:
+  enum class FileState : char { kHeld, kOut };
+
+  void work() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      // A failed hand-out stops the merging; the remaining actions still
+      // run, since an error of theirs is the one to report.
+      cv_.wait(lock, [this] { return stop_ || next_ >= count_ || next_ < merged_ + window_ || sinkError_; });
+      if (stop_ || next_ >= count_) return;
+      const std::size_t i = next_++;
+      lock.unlock();
+      try {
+        auto e = std::make_unique<Emission>(env_);
+        action_(*e, i);
+        pieces_[i] = std::move(e);
+      } catch (...) {
+        errors_[i] = std::current_exception();
+      }
+      lock.lock();
+      done_[i] = 1;
+      if (errors_[i]) {
+        // Every action before i has been taken and runs to its end.
+        stop_ = true;
+        cv_.notify_all();
+        return;
+      }
+      if (merging_) continue;  // the merging thread takes it
+      merging_ = true;
+      while (!stop_ && !sinkError_ && merged_ < count_ && done_[merged_]) {
+        const std::size_t k = merged_;
+        lock.unlock();
+        bool merged = false;
+        std::exception_ptr error;
+        try {
+          merged = merge(k);
+        } catch (...) {
+          error = std::current_exception();
+        }
+        lock.lock();
+        if (error) {
+          sinkError_ = error;
+        } else if (!merged) {
+          conflict_ = true;
+          stop_ = true;
+        } else {
+          ++merged_;
+        }
+        cv_.notify_all();
+      }
+      merging_ = false;
+    }
+  }
+
+  // Merges the emission of action k; false when it wrote into a file that
+  // has been handed out.
+  bool merge(std::size_t k) {
+    const Emission& e = *pieces_[k];
+    for (const auto& file : e.files_) {
+      const auto found = states_.find(std::string(file.name));
+      if (found != states_.end() && found->second == FileState::kOut) return false;
+      if (found != states_.end() || k == 0) {
+        if (found == states_.end()) states_.emplace(std::string(file.name), FileState::kHeld);
+        for (const auto part : file.parts) held_->copyPart(e, part);
+        continue;
+      }
+      states_.emplace(std::string(file.name), FileState::kOut);
+      std::vector<std::uint32_t> refs = file.parts;
+      orderFileParts(refs, [&e](std::uint32_t i) -> const Emission::Part& { return e.part(i); });
+      buffer_.clear();
+      for (const auto i : refs) {
+        const auto& p = e.part(i);
+        e.forEachRun(p, [this](Emission::Run r) { buffer_.append(r.data, r.size); });
+        if (p.hasItems) buffer_ += '\n';
+      }
+      sink_(file.name, buffer_);
+      names_.emplace_back(file.name);
+    }
+    pieces_[k].reset();
+    return true;
+  }
+
+  const EmitterEnv& env_;
+  const std::size_t count_;
+  const std::function<void(Emission&, std::size_t)>& action_;
+  const std::function<void(std::string_view, std::string_view)>& sink_;
+  const std::size_t workers_;
+  const std::size_t window_;  // actions that may run ahead of the merging
+
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  std::size_t next_ = 0;    // the next action to take
+  std::size_t merged_ = 0;  // the actions merged so far
+  bool merging_ = false;    // a thread is merging
+  bool stop_ = false;
+  bool conflict_ = false;
+  std::exception_ptr sinkError_;
+  std::vector<std::unique_ptr<Emission>> pieces_;
+  std::vector<char> done_;
+  std::vector<std::exception_ptr> errors_;
+
+  // Used by the merging thread only.
+  std::unique_ptr<Emission> held_;
+  std::unordered_map<std::string, FileState> states_;
+  std::vector<std::string> names_;
+  std::string buffer_;
+};
+
+std::optional<std::vector<std::string>> streamEmissions(
+    const EmitterEnv& env, std::size_t count, const std::function<void(Emission&, std::size_t)>& action,
+    unsigned threads, const std::function<void(std::string_view name, std::string_view text)>& sink) {
+  return Streamer(env, count, action, threads, sink).run();
 }
 
 std::vector<std::string> runTulvane(const std::function<std::string(const EmitFilePart&)>& callback,

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -107,12 +108,9 @@ class Emission {
       Emission& e;
       std::uint32_t part;
       int level;
-      ~Restore() {
-        e.current_ = part;
-        e.level_ = level;
-      }
+      ~Restore() { e.resume(part, level); }
     } restore{*this, current_, level_};
-    beginPart(std::move(key));
+    beginPart(key.file, key.priority, key.subKey);
     body();
   }
 
@@ -128,6 +126,7 @@ class Emission {
 
  private:
   friend class EmittedFiles;
+  friend class Streamer;
   static constexpr std::uint32_t kNone = static_cast<std::uint32_t>(-1);
   static constexpr std::uint32_t kChunkBits = 12;  // parts per chunk: 4096
 
@@ -156,8 +155,14 @@ class Emission {
     std::vector<std::uint32_t> parts;
   };
 
-  void beginPart(FilePartKey key);
+  void beginPart(std::string_view file, std::int64_t priority, std::string_view subKey);
+  // Adds a copy of part `i` of `from`.
+  void copyPart(const Emission& from, std::uint32_t i);
   void append(std::string_view text);
+  // Appends `text` as a new run of the current part.
+  void appendRun(std::string_view text);
+  // Continues writing part `part` (or none) at `level`.
+  void resume(std::uint32_t part, int level);
   Part& part(std::uint32_t i) { return chunks_[i >> kChunkBits][i & ((1u << kChunkBits) - 1)]; }
   const Part& part(std::uint32_t i) const { return chunks_[i >> kChunkBits][i & ((1u << kChunkBits) - 1)]; }
   template <class F>
@@ -170,6 +175,7 @@ class Emission {
   const EmitterEnv& env_;
   int level_ = 0;
   std::uint32_t current_ = kNone;  // the part being written
+  Run* lastRun_ = nullptr;         // its last run
 
   std::unique_ptr<TextStore> ownStore_;
   TextStore* store_;
@@ -229,6 +235,24 @@ class EmittedFiles {
 // are done; of several, the one of the lowest index.
 EmittedFiles runEmissions(const EmitterEnv& env, std::size_t count,
                           const std::function<void(Emission&, std::size_t)>& action, unsigned threads);
+
+// Runs the actions as runEmissions does, but hands every file to `sink` as
+// soon as it is complete, so that its memory serves the actions still to
+// run. A file that only action i >= 1 writes into is taken as complete when
+// the actions up to i have run; every other file once all have run. `sink`
+// receives a file's name and whole text, one file at a time. Returns the
+// names of all files in output order. When an action writes into a file that
+// has been handed out already, it stops and returns nothing: what was handed
+// out is then not the whole output (runEmissions gives it). Of the errors of
+// actions the one of the lowest index is raised; an error of `sink` only
+// when no action failed.
+std::optional<std::vector<std::string>> streamEmissions(
+    const EmitterEnv& env, std::size_t count, const std::function<void(Emission&, std::size_t)>& action,
+    unsigned threads, const std::function<void(std::string_view name, std::string_view text)>& sink);
+
+// Whether output file `a` comes before `b`: base name (up to the first '.')
+// ascending, then the extension descending ("Foo.h", "Foo.c", "Foo").
+bool fileOrderLess(std::string_view a, std::string_view b);
 
 // The number of processors this process may run on (at least 1).
 unsigned usableProcessors();

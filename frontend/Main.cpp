@@ -128,24 +128,47 @@ void doCompileMain(const Options& options, const EmitterEnv& emitterEnv, const T
   // then runs of consecutive user types. The pieces may run in parallel; the
   // engine merges them as if emitDeclarations had run them in order, so the
   // first-written part of every key is the one kept.
+  constexpr std::size_t kRun = 32;
   const unsigned threads = usableProcessors();
   const std::size_t types = env.defs.size();
-  const std::size_t run = threads > 1 ? std::max<std::size_t>(32, types / (8 * std::size_t{threads}) + 1) : 0;
-  const std::size_t pieces = run == 0 ? 1 : 1 + (types + run - 1) / run;
+  const std::size_t pieces = 1 + (types + kRun - 1) / kRun;
+  const auto piece = [&env, types](Emission& e, std::size_t i) {
+    if (i == 0) return emitRange(e, env, true, 0, 0);
+    emitRange(e, env, false, (i - 1) * kRun, std::min(types, i * kRun));
+  };
   std::vector<std::string> paths;
-  {
-    const EmittedFiles files = runEmissions(
-        emitterEnv, pieces,
-        [&env, run, types](Emission& e, std::size_t piece) {
-          if (run == 0) return emitDeclarations(e, env);
-          if (piece == 0) return emitRange(e, env, true, 0, 0);
-          emitRange(e, env, false, (piece - 1) * run, std::min(types, piece * run));
-        },
-        threads);
-    if (options.optOutputDir)
-      paths = writeFilesDir(files, *options.optOutputDir, threads);
-    else
-      writeFilesStdout(out, files);
+  if (options.optOutputDir) {
+    // A type's files are written as soon as its piece is done, which keeps
+    // the memory of the run small. Should a piece write into a file written
+    // already, the emission runs again holding every part to the end.
+    const std::string& dir = *options.optOutputDir;
+    std::vector<std::string> written;
+    bool writeFailed = false;
+    const auto sink = [&](std::string_view name, std::string_view text) {
+      try {
+        written.push_back(writeFileDir(dir, name, text));
+      } catch (...) {
+        writeFailed = true;
+        throw;
+      }
+    };
+    std::optional<std::vector<std::string>> names;
+    try {
+      names = streamEmissions(emitterEnv, pieces, piece, threads, sink);
+    } catch (...) {
+      // An emitter's error leaves no temporary file, as when nothing had
+      // been written yet; a failed write leaves them as they are.
+      if (!writeFailed) removeTemporaries(written);
+      throw;
+    }
+    if (names) {
+      for (const auto& name : *names) paths.push_back(dir + "/" + name);
+    } else {
+      removeTemporaries(written);
+      paths = writeFilesDir(runEmissions(emitterEnv, pieces, piece, threads), dir, threads);
+    }
+  } else {
+    writeFilesStdout(out, runEmissions(emitterEnv, pieces, piece, threads));
   }
   out.flush();
   // The notes are collected and written in blocks (standard error writes

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cerrno>
 #include <cstring>
 #include <exception>
@@ -143,8 +144,28 @@ std::vector<std::string> writeFilesDir(const EmittedFiles& files, const std::str
   return paths;
 }
 
+std::string writeFileDir(const std::string& dir, std::string_view name, std::string_view text) {
+  std::string path = dir + "/";
+  path += name;
+  appendWhole(path + ".tmp", text);
+  return path;
+}
+
+void removeTemporaries(const std::vector<std::string>& paths) {
+  std::error_code ignored;
+  for (const auto& path : paths) fs::remove(path + ".tmp", ignored);
+}
+
 void checkTimeStampAndRename(const std::string& path, std::ostream& err) {
   const std::string tmp = path + ".tmp";
+#if defined(RENAME_NOREPLACE)
+  // A rename that fails when the file exists tells in one step whether it
+  // did; otherwise the steps below decide, and report any failure.
+  if (::renameat2(AT_FDCWD, tmp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0) {
+    err << "kelvarn: create " << path << "\n";
+    return;
+  }
+#endif
   if (!fs::exists(path)) {
     fs::rename(tmp, path);
     err << "kelvarn: create " << path << "\n";

@@ -7,6 +7,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/TulvaneEngine.hpp"
@@ -46,6 +47,13 @@ void writeFilesStdout(std::ostream& out, const EmittedFiles& files);
 // failures, the one of the first file in order is raised, once all writers
 // have stopped.
 std::vector<std::string> writeFilesDir(const EmittedFiles& files, const std::string& dir, unsigned threads);
+
+// Appends a whole file's text to DIR/<name>.tmp; returns DIR/<name>.
+std::string writeFileDir(const std::string& dir, std::string_view name, std::string_view text);
+
+// Removes the temporary files <path>.tmp of a run that stopped before its
+// files were complete, as far as they can be removed.
+void removeTemporaries(const std::vector<std::string>& paths);
 
 // Replaces `path` by `path`.tmp when their contents differ (or `path` does
 // not exist), otherwise removes the temporary file; notes what it did.

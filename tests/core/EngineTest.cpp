@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 
 #include "core/TulvaneEngine.hpp"
 
@@ -231,6 +232,83 @@ TEST(Engine, LongTextsAndTextsInterruptedByNestedPartsStayWhole) {
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(parts[static_cast<std::size_t>(i)].second, "a" + longLine + "\n\tb\n");
     EXPECT_EQ(parts[static_cast<std::size_t>(3 + i)].second, longLine.substr(0, 1000) + "\n");
+  }
+}
+
+// Piece i writes the files of its own type Ti (a key twice, the first text
+// wins) and parts of two files that every piece, the first one included,
+// writes into.
+void typePiece(Emission& e, std::size_t i) {
+  const std::string t = "T" + std::to_string(i);
+  e.filepart({t + ".c", 5100, "TMnew"}, [&] { e.l("new " + t); });
+  e.filepart({t + ".h", 110, "TMnew"}, [&] { e.l("proto " + t); });
+  e.filepart({t + ".c", 5100, "TMnew"}, [&] { e.l("again " + t); });
+  e.filepart({t + ".c", 10, ""}, [&] { e.filepart({"Makefile", 100, t}, [&] { e.l(t + ".o"); }); });
+  e.filepart({"Makefile", 1, ""}, [&] { e.l("header " + t); });
+}
+
+// The files of a whole emission as (name, text), in output order.
+std::vector<std::pair<std::string, std::string>> wholeFiles(const EmittedFiles& files) {
+  std::vector<std::pair<std::string, std::string>> out;
+  for (std::size_t f = 0; f < files.fileCount(); ++f) {
+    std::string text;
+    files.appendFile(f, text);
+    out.emplace_back(files.fileName(f), text);
+  }
+  return out;
+}
+
+TEST(Engine, StreamedFilesAreTheFilesOfOneRun) {
+  constexpr std::size_t kPieces = 200;
+  const auto expected = wholeFiles(runEmissions(EmitterEnv{}, kPieces, typePiece, 1));
+  ASSERT_EQ(expected.size(), 2 * (kPieces - 1) + 3);  // T0 files, Makefile and two files per type
+  for (const unsigned threads : {1u, 3u, 8u}) {
+    std::map<std::string, std::string> streamed;
+    const auto names = streamEmissions(EmitterEnv{}, kPieces, typePiece, threads,
+                                       [&streamed](std::string_view name, std::string_view text) {
+                                         EXPECT_TRUE(streamed.emplace(name, text).second) << name;
+                                       });
+    ASSERT_TRUE(names.has_value()) << threads << " threads";
+    std::vector<std::pair<std::string, std::string>> got;
+    for (const auto& name : *names) got.emplace_back(name, streamed.at(name));
+    EXPECT_EQ(got, expected) << threads << " threads";
+  }
+}
+
+TEST(Engine, StreamingStopsWhenAPieceWritesIntoAFileHandedOut) {
+  const auto names = streamEmissions(
+      EmitterEnv{}, 20,
+      [](Emission& e, std::size_t i) {
+        typePiece(e, i);
+        if (i == 12) e.filepart({"T5.c", 1, "late"}, [&] { e.l("late"); });
+      },
+      2, [](std::string_view, std::string_view) {});
+  EXPECT_FALSE(names.has_value());
+}
+
+TEST(Engine, StreamingRaisesAnActionsErrorBeforeAFailedHandOut) {
+  const auto failingSink = [](std::string_view name, std::string_view) {
+    throw CompilerError("cannot write " + std::string(name));
+  };
+  for (const unsigned threads : {1u, 4u}) {
+    try {
+      streamEmissions(
+          EmitterEnv{}, 30,
+          [](Emission& e, std::size_t i) {
+            typePiece(e, i);
+            if (i == 20) throw CompilerError("piece 20");
+          },
+          threads, failingSink);
+      ADD_FAILURE() << "no error";
+    } catch (const CompilerError& error) {
+      EXPECT_STREQ(error.what(), "piece 20") << threads << " threads";
+    }
+    try {
+      streamEmissions(EmitterEnv{}, 30, typePiece, threads, failingSink);
+      ADD_FAILURE() << "no error";
+    } catch (const CompilerError& error) {
+      EXPECT_STREQ(error.what(), "cannot write T1.c") << threads << " threads";
+    }
   }
 }
 
