@@ -9,10 +9,8 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <type_traits>
 
-#if __has_include(<sys/mman.h>)
-#include <sys/mman.h>
-#endif
 
 #if defined(__linux__)
 #include <sched.h>
@@ -28,17 +26,20 @@ constexpr std::string_view kTabs = "\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t
 
 // Blocks of text stores that have been given back, for the next stores: used
 // memory is cheaper to write into than fresh memory, which the system must
-// first map and clear.
+// first map and clear (and blocks of this size are mapped afresh by malloc
+// every time).
 class BlockPool {
  public:
-  static BlockPool& instance() {
-    static BlockPool pool;
-    return pool;
-  }
+  // Blocks of text, and chunks of parts.
+  static BlockPool& text();
+  static BlockPool& parts();
+
+  explicit BlockPool(std::size_t size) : size_(size) {}
   ~BlockPool() {
     for (void* b : free_) std::free(b);
   }
-  void* take(std::size_t size) {
+  std::size_t size() const { return size_; }
+  void* take() {
     {
       const std::lock_guard<std::mutex> lock(mutex_);
       if (!free_.empty()) {
@@ -47,38 +48,37 @@ class BlockPool {
         return b;
       }
     }
-    void* block = nullptr;
-#if defined(MADV_HUGEPAGE)
-    block = std::aligned_alloc(size, size);
-    if (block) ::madvise(block, size, MADV_HUGEPAGE);
-#endif
-    if (!block) block = std::malloc(size);
+    void* block = std::malloc(size_);
     if (!block) throw std::bad_alloc();
     return block;
   }
-  void give(const std::vector<void*>& blocks) {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    free_.insert(free_.end(), blocks.begin(), blocks.end());
+  template <class T>
+  void give(const std::vector<T*>& blocks) noexcept {
+    try {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      free_.insert(free_.end(), blocks.begin(), blocks.end());
+    } catch (...) {
+      for (void* b : blocks) std::free(b);
+    }
   }
 
  private:
+  const std::size_t size_;
   std::mutex mutex_;
   std::vector<void*> free_;
 };
 
 // Where the text of emissions lies: blocks that never move, so views into
-// them stay valid until the store goes. The blocks are the size of a large
-// page where the system offers those, which saves most page faults of a big
-// emission.
+// them stay valid until the store goes.
 class TextStore {
  public:
-  static constexpr std::size_t kBlockSize = std::size_t{2} << 20;
+  static constexpr std::size_t kBlockSize = std::size_t{256} << 10;
 
   TextStore() = default;
   TextStore(const TextStore&) = delete;
   TextStore& operator=(const TextStore&) = delete;
   ~TextStore() {
-    BlockPool::instance().give(pooled_);
+    BlockPool::text().give(pooled_);
     for (void* b : own_) std::free(b);
   }
 
@@ -105,7 +105,7 @@ class TextStore {
       }
       // The first byte of a block stays unused: text that ends at the end of
       // one block then never seems to continue into the next one.
-      free_ = static_cast<char*>(keep(pooled_, BlockPool::instance().take(kBlockSize))) + 1;
+      free_ = static_cast<char*>(keep(pooled_, BlockPool::text().take())) + 1;
       left_ = kBlockSize - 1;
     }
     char* at = free_;
@@ -122,7 +122,7 @@ class TextStore {
       list.push_back(block);
     } catch (...) {
       if (&list == &pooled_)
-        BlockPool::instance().give({block});
+        BlockPool::text().give(std::vector<void*>{block});
       else
         std::free(block);
       throw;
@@ -144,9 +144,20 @@ std::string renderEmitItems(const EmitFilePart& part) { return part.hasItems ? p
 
 // ---- Emission ---------------------------------------------------------------
 
+BlockPool& BlockPool::text() {
+  static BlockPool pool(TextStore::kBlockSize);
+  return pool;
+}
+
+BlockPool& BlockPool::parts() {
+  static_assert(std::is_trivially_destructible_v<Emission::Part>);
+  static BlockPool pool(sizeof(Emission::Part) << Emission::kChunkBits);
+  return pool;
+}
+
 Emission::Emission(const EmitterEnv& env) : env_(env), ownStore_(std::make_unique<TextStore>()), store_(ownStore_.get()) {}
 Emission::Emission(const EmitterEnv& env, TextStore& store) : env_(env), store_(&store) {}
-Emission::~Emission() = default;
+Emission::~Emission() { BlockPool::parts().give(chunks_); }
 
 void Emission::append(std::string_view text) {
   if (text.empty()) return;
@@ -233,11 +244,13 @@ void Emission::beginPart(std::string_view fileName, std::int64_t priority, std::
     }
     lastFile_ = file;
   }
-  if ((partCount_ >> kChunkBits) == chunks_.size())
-    chunks_.push_back(std::make_unique<Part[]>(std::size_t{1} << kChunkBits));
+  if ((partCount_ >> kChunkBits) == chunks_.size()) {
+    chunks_.reserve(chunks_.size() + 1);
+    chunks_.push_back(static_cast<Part*>(BlockPool::parts().take()));
+  }
   current_ = partCount_++;
   files_[file].parts.push_back(current_);
-  Part& p = part(current_);
+  Part& p = *new (&part(current_)) Part{};
   p.subKey = std::string_view(store_->put(subKey), subKey.size());
   p.priority = priority;
   p.file = file;

@@ -127,6 +127,7 @@ class Emission {
  private:
   friend class EmittedFiles;
   friend class Streamer;
+  friend class BlockPool;
   static constexpr std::uint32_t kNone = static_cast<std::uint32_t>(-1);
   static constexpr std::uint32_t kChunkBits = 12;  // parts per chunk: 4096
 
@@ -180,8 +181,9 @@ class Emission {
   std::unique_ptr<TextStore> ownStore_;
   TextStore* store_;
 
-  // Parts live in chunks that never move.
-  std::vector<std::unique_ptr<Part[]>> chunks_;
+  // Parts live in chunks that never move (taken from, and given back to, a
+  // pool of chunks).
+  std::vector<Part*> chunks_;
   std::uint32_t partCount_ = 0;
   std::vector<Segment> segments_;
   std::vector<File> files_;
