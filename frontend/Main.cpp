@@ -13,6 +13,7 @@
 #include "core/VersionInfo.hpp"
 #include "frontend/Checks.hpp"
 #include "frontend/CommandLine.hpp"
+#include "frontend/NameChecks.hpp"
 #include "frontend/Naming.hpp"
 #include "frontend/Output.hpp"
 #include "frontend/Parser.hpp"
@@ -202,6 +203,7 @@ void doCompile(const Options& options, std::vector<Stmt> stmts, std::ostream& ou
     writeDebugListing(out, *env);
     return;
   }
+  checkGeneratedNames(*env, emitterEnv, out);
   doCompileMain(options, emitterEnv, *env, out, err);
 }
 

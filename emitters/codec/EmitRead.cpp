@@ -16,6 +16,7 @@
 // then what the step needs, usually the object being read (cont_obj).
 #include "emitters/codec/EmitRead.hpp"
 
+#include <set>
 #include <string>
 
 #include "core/TulvaneHeavyUser.hpp"
@@ -33,6 +34,7 @@ constexpr const char* kReadcontParams = "(struct GC_context *cx, const char *str
 constexpr const char* kReadcontParamTypes = "(struct GC_context *, const char *, void *);";
 
 void emitReadSkipSpaces(Emission& e) { e.l(kSkipSpaces); }
+void emitReadStackCheck(Emission& e);
 
 // The name of a reader or readcont function of `t`.
 void emitReadName(Emission& e, const TypeRef& t, std::vector<std::string> suffix) {
@@ -104,6 +106,7 @@ void emitRecordView(Emission& e, const TypeRef& t, const std::vector<std::string
   e.l("assert(cont_casted->cont_f == ");
   emitReadName(e, t, suffix);
   e.c(");");
+  emitReadStackCheck(e);
 }
 
 // The end of a value with `str` just behind it: resume the continuation, or
@@ -138,6 +141,86 @@ void emitReadIncludes(Emission& e, const TypeRef& t) {
   const std::string source = getFileName(t, ".c");
   e.filepart({source, 2, "include assert"}, [&] { e.l("#include <assert.h>"); });
   e.filepart({source, 2, "include ctype"}, [&] { e.l("#include <ctype.h>"); });
+  e.filepart({source, 2, "include reader stack budget"}, [&] { e.l("#include \"00PrimInt.h\""); });
+}
+
+// Every reader and readcont function counts the C stack that the read
+// has taken so far: the outermost reader of a thread notes its frame address
+// in a thread-local variable, and a function of the chain that finds more
+// than READER_STACK_BUDGET bytes between that address and its own frame
+// fails at its position instead of going deeper. From then on every function
+// of the read fails at once, and the outermost reader returns the position
+// where the budget ran out, whatever the unwinding chain made of it (a
+// failure that looks like "no element here" must not end a list and let the
+// read succeed). The macros and the declarations stand in 00PrimInt.h, the
+// variables in 00PrimInt.c; every reader's source file includes 00PrimInt.h.
+void emitReadStackBudget(Emission& e) {
+  e.filepart({"00PrimInt.h", 100, "reader stack budget"}, [&] {
+    for (const char* line : {
+             "/*",
+             " * The readers (<Type>_read) read nested values and list elements through",
+             " * nested C calls. READER_STACK_BUDGET bounds the bytes of C stack that",
+             " * one read may take, counted from the frame of the outermost reader call",
+             " * of the thread: where a read would take more, it fails at the position",
+             " * reached there. The default leaves room within an 8 MB stack, also under",
+             " * AddressSanitizer; a program that reads on a smaller stack (a thread)",
+             " * builds the library with a smaller budget (-DREADER_STACK_BUDGET=bytes).",
+             " */",
+             "#ifndef READER_STACK_BUDGET",
+             "#define READER_STACK_BUDGET (4ul * 1024 * 1024)",
+             "#endif",
+             "#if defined(__GNUC__)",
+             "#define READER_STACK_HERE() ((const char *)__builtin_frame_address(0))",
+             "#else",
+             "#define READER_STACK_HERE() ((const char *)&cx)",
+             "#endif",
+             "#define READER_STACK_DEPTH() \\",
+             "\t(reader_stack_base > READER_STACK_HERE() ? (unsigned long)(reader_stack_base - READER_STACK_HERE()) \\",
+             "\t                                         : (unsigned long)(READER_STACK_HERE() - reader_stack_base))",
+             "/* true once the read has used up its budget; the first time notes `pos` */",
+             "#define READER_STACK_USED_UP(pos) \\",
+             "\t(reader_stack_failure != NULL || \\",
+             "\t (READER_STACK_DEPTH() > READER_STACK_BUDGET && (reader_stack_failure = (pos)) != NULL))",
+             "/* the frame of the outermost reader call of this thread, NULL outside reads */",
+             "extern __thread const char *reader_stack_base;",
+             "/* where the current read ran out of stack, NULL while it has not */",
+             "extern __thread const char *reader_stack_failure;",
+         })
+      e.l(line);
+  });
+  e.filepart({"00PrimInt.c", 498, "reader stack base"}, [&] {
+    e.l("__thread const char *reader_stack_base;");
+    e.l("__thread const char *reader_stack_failure;");
+  });
+}
+
+// Fails at `str` once the read has used up its stack budget.
+void emitReadStackCheck(Emission& e) {
+  e.l("if (READER_STACK_USED_UP(str)) {");
+  e.indent([&] { e.l("return str; /* failed: stack budget used up */"); });
+  e.l("}");
+}
+
+// The head of every reader: the outermost reader call of a thread notes
+// where the read's stack begins, reads through a call of itself and clears
+// the note again; every call checks the budget.
+void emitReadStackGuard(Emission& e, const TypeRef& t) {
+  e.l("if (reader_stack_base == NULL) {");
+  e.indent([&] {
+    e.l("const char *result;");
+    e.l("reader_stack_base = READER_STACK_HERE();");
+    e.l("reader_stack_failure = NULL;");
+    e.l("result = ");
+    emitReadCall(e, t, {}, {"str", "x", "cont0"});
+    e.c(";");
+    e.l("if (reader_stack_failure != NULL) {");
+    e.indent([&] { e.l("result = reader_stack_failure; /* failed: stack budget used up */"); });
+    e.l("}");
+    e.l("reader_stack_base = NULL;");
+    e.l("return result;");
+  });
+  e.l("}");
+  emitReadStackCheck(e);
 }
 
 // The readcont function that ends a parenthesised value ("parenthesis",
@@ -199,23 +282,53 @@ void emitReaderDecl(Emission& e, const TypeRef& t, const Action& body) {
 
 // ---- Integers and strings -------------------------------------------------
 
-// A decimal number as the strtol family reads it in base 10.
+// The test, on the converted `value`, that a number lies outside the range
+// of the integer type: the range of its width (int32 is -2147483648 ..
+// 2147483647 also where its C type, long, is wider), of the C type for plain
+// int and uint. The conversion's own overflow shows in errno; an unsigned
+// number may carry a minus sign only before 0.
+std::string outOfRangeTest(const TypePrimInt& p) {
+  std::string test = "errno == ERANGE";
+  if (!p.isSigned) test += " || (*str == '-' && value != 0)";
+  switch (p.bits) {
+    case 8: return test + (p.isSigned ? " || value < -128 || value > 127" : " || value > 255u");
+    case 16: return test + (p.isSigned ? " || value < -32768 || value > 32767" : " || value > 65535u");
+    case 32:
+      return test + (p.isSigned ? " || value < -2147483647LL - 1 || value > 2147483647LL" : " || value > 4294967295ull");
+    case 64: return test;
+    default: return test + (p.isSigned ? " || value < INT_MIN || value > INT_MAX" : " || value > UINT_MAX");
+  }
+}
+
+// A decimal number, converted in the widest type of its signedness (strtoll
+// or strtoull, base 10) and stored only when it lies within its type's
+// range; otherwise the read fails where the number begins.
 void emitReadInt(Emission& e, const TypeRef& t) {
+  const auto& p = std::get<TypePrimInt>(t);
   emitReadIncludes(e, t);
+  emitReadStackBudget(e);
+  e.filepart({"00PrimInt.c", 2, "include errno"}, [&] { e.l("#include <errno.h>"); });
+  e.filepart({"00PrimInt.c", 2, "include limits"}, [&] { e.l("#include <limits.h>"); });
+  e.filepart({"00PrimInt.c", 2, "include stdlib"}, [&] { e.l("#include <stdlib.h>"); });
   emitReaderDecl(e, t, [&] {
     e.l("{");
     e.indent([&] {
       e.l("char *endptr;");
+      e.l(p.isSigned ? "long long value;" : "unsigned long long value;");
+      emitReadStackGuard(e, t);
       emitReadSkipSpaces(e);
       emitReadParenthesis(e, t);
-      e.l("*x = ");
-      emitStrtol(e, t);
-      e.c("(str, &endptr, ");
+      e.l("errno = 0;");
+      e.l(std::string("value = ") + (p.isSigned ? "strtoll" : "strtoull") + "(str, &endptr, ");
       emitIntBase(e, t);
       e.c(");");
       e.l("if (str == endptr) {");
       e.indent([&] { e.l("return str; /* failed */"); });
       e.l("}");
+      e.l("if (" + outOfRangeTest(p) + ") {");
+      e.indent([&] { e.l("return str; /* failed: out of range */"); });
+      e.l("}");
+      e.l("*x = value;");
       e.l("str = endptr;");
       emitReadCallCont(e, true);
     });
@@ -249,7 +362,9 @@ void emitOctalDigit(Emission& e, const Action& further) {
 }
 
 // A string between double quotes with the C escapes. Runs of plain
-// characters are appended in one piece each.
+// characters are appended in one piece each, to the string's last chunk,
+// which the reader keeps, so that a long string is not walked from its head
+// for every escape.
 void emitReadString(Emission& e, const TypeRef& t) {
   emitReadIncludes(e, t);
   emitReaderDecl(e, t, [&] {
@@ -257,6 +372,8 @@ void emitReadString(Emission& e, const TypeRef& t) {
     e.indent([&] {
       e.l("char octbuf;");
       e.l("const char *lastpos;");
+      e.l("struct QLstring *tail;");
+      emitReadStackGuard(e, t);
       emitReadSkipSpaces(e);
       emitReadParenthesis(e, t);
       e.l("if (*str != '\"') {");
@@ -266,6 +383,7 @@ void emitReadString(Emission& e, const TypeRef& t) {
       e.l("*x = ");
       e.emitFunCall(TMethodName::TMnew, t, {}, {});
       e.c(";");
+      e.l("tail = *x; /* the last chunk: appending from there does not walk the whole string */");
       e.l("lastpos = str;");
       e.l("for (; *str != '\"' && *str != '\\0'; str++) {");
       e.indent([&] {
@@ -273,7 +391,7 @@ void emitReadString(Emission& e, const TypeRef& t) {
         e.indent([&] { e.l("continue;"); });
         e.l("}");
         e.l("if (lastpos < str) {");
-        e.indent([&] { e.l("QLstring_add_chararray(cx, *x, lastpos, str - lastpos);"); });
+        e.indent([&] { e.l("QLstring_add_chararray(cx, tail, lastpos, str - lastpos);"); });
         e.l("}");
         e.l("str++;");
         e.l("switch (*str) {");
@@ -282,7 +400,7 @@ void emitReadString(Emission& e, const TypeRef& t) {
         for (const auto& esc : kSimpleEscapes) {
           e.l(std::string("case ") + esc.caseLabel + ":");
           e.indent([&] {
-            e.l(std::string("QLstring_add_chararray(cx, *x, ") + esc.literal + ", 1);");
+            e.l(std::string("QLstring_add_chararray(cx, tail, ") + esc.literal + ", 1);");
             e.l("break;");
           });
         }
@@ -290,7 +408,7 @@ void emitReadString(Emission& e, const TypeRef& t) {
         e.indent([&] {
           e.l("octbuf = *str - '0';");
           emitOctalDigit(e, [&] { emitOctalDigit(e, [] {}); });
-          e.l("QLstring_add_chararray(cx, *x, &octbuf, 1);");
+          e.l("QLstring_add_chararray(cx, tail, &octbuf, 1);");
           e.l("break;");
         });
         e.l("default:");
@@ -299,6 +417,7 @@ void emitReadString(Emission& e, const TypeRef& t) {
           e.l("continue;");
         });
         e.l("}");
+        e.l("while (tail->next != NULL) tail = tail->next;");
         e.l("lastpos = str + 1;");
       });
       e.l("}");
@@ -306,7 +425,7 @@ void emitReadString(Emission& e, const TypeRef& t) {
       e.indent([&] { e.l("return str; /* un-quoted string */"); });
       e.l("}");
       e.l("if (lastpos < str) {");
-      e.indent([&] { e.l("QLstring_add_chararray(cx, *x, lastpos, str - lastpos);"); });
+      e.indent([&] { e.l("QLstring_add_chararray(cx, tail, lastpos, str - lastpos);"); });
       e.l("}");
       e.l("str++;");
       emitReadCallCont(e, false);
@@ -334,6 +453,44 @@ void emitReadPostfix(Emission& e, const std::string& literal) {
   e.l("}");
 }
 
+// After a failed attempt: keep the furthest failure position.
+void emitBacktrack(Emission& e) {
+  e.l("/* otherwise, back track */");
+  e.l("if (maxendptr < endptr) {");
+  e.indent([&] { e.l("maxendptr = endptr;"); });
+  e.l("}");
+}
+
+// The end of an alternative without fields, its literal ending at
+// `position`: like the end of any value (a word: no letter or digit may
+// follow while more is to be read), but a failure is kept like that of any
+// other attempt and the next alternatives are tried, so that of "in" and
+// "int" the text int reads as the second.
+void emitFieldlessEnd(Emission& e, const std::string& position) {
+  e.l("{");
+  e.indent([&] {
+    e.l("const char *endptr = " + position + ";");
+    e.l("if (cont0 == NULL) {");
+    e.indent([&] {
+      e.l("while (isspace((unsigned char)*endptr)) endptr++; /* skip white-spaces */");
+      e.l("if (*endptr == '\\0') {");
+      e.indent([&] { e.l("return NULL; /* OK */"); });
+      e.l("}");
+    });
+    e.l("} else if (!isalnum((unsigned char)*endptr)) {");
+    e.indent([&] {
+      e.l("/* call continuation */");
+      e.l("endptr = (*(const char *(**)(struct GC_context *, const char *, void *))cont0)(cx, endptr, cont0);");
+      e.l("if (endptr == NULL) {");
+      e.indent([&] { e.l("return NULL; /* OK */"); });
+      e.l("}");
+    });
+    e.l("} /* else failed: need at least one space between words */");
+    emitBacktrack(e);
+  });
+  e.l("}");
+}
+
 // One attempt: create the alternative's object and read its fields through
 // a chain of records: field 1 -> record of field 2 -> ... -> record of field
 // N -> the last-postfix record -> cont0. The records are pointed to by
@@ -352,8 +509,7 @@ void emitReadAttempt(Emission& e, const TypeRef& t, const TagSpec& tag, const st
     e.emitFunCall(TMethodName::TMnew, t, {getTagName(tag)}, {});
     e.c(";");
     if (fields.empty()) {
-      if (!literal.empty()) e.l("str += " + std::to_string(literal.size()) + ";");
-      emitReadCallCont(e, true);
+      emitFieldlessEnd(e, position);
       return;
     }
     const bool lastPostfix = !getLastPostfix(fields).empty();
@@ -382,10 +538,7 @@ void emitReadAttempt(Emission& e, const TypeRef& t, const TagSpec& tag, const st
       e.l("if (endptr == NULL) {");
       e.indent([&] { e.l("return NULL; /* OK */"); });
       e.l("}");
-      e.l("/* otherwise, back track */");
-      e.l("if (maxendptr < endptr) {");
-      e.indent([&] { e.l("maxendptr = endptr;"); });
-      e.l("}");
+      emitBacktrack(e);
     });
     e.l("}");
   });
@@ -441,6 +594,7 @@ void emitReadTagged(Emission& e, const TypeRef& t, const std::vector<Alternative
     e.l("{");
     e.indent([&] {
       e.l("const char *maxendptr = str;");
+      emitReadStackGuard(e, t);
       emitReadSkipSpaces(e);
       emitReadParenthesis(e, t);
       for (const auto& [tag, fields] : alternatives) emitReadAttempt(e, t, tag, fields);
@@ -452,6 +606,37 @@ void emitReadTagged(Emission& e, const TypeRef& t, const std::vector<Alternative
 }
 
 // ---- Lists ----------------------------------------------------------------
+
+// Whether the reader of `t` reads a value at a given position in one way at
+// most: it calls its continuation at most once, and when that call fails it
+// fails too, with nothing else tried. Integers and strings do; a list does
+// when its elements do; a tagged type does when no literal of an
+// alternative begins another's (no two can match at one place) and all its
+// fields do. A type met again while it is being decided counts as one-way:
+// each nesting reads a literal or a bracket more, so the claim holds by
+// induction over the nesting.
+bool readsOneWay(const TypeRef& t, std::set<std::string>& deciding) {
+  const TypeDefBody* body = firstDefinition(t);
+  if (body == nullptr) return !std::holds_alternative<TypeName>(t);
+  if (!deciding.insert(getTypeName(t)).second) return true;
+  if (const auto* c = std::get_if<TypeDefContainer>(&body->base())) return readsOneWay(getType(c->element), deciding);
+  const auto& alternatives = std::get<TypeDefNormal>(body->base()).alternatives;
+  for (std::size_t i = 0; i < alternatives.size(); ++i) {
+    const std::string& a = getTagLiteral(alternatives[i].first);
+    for (std::size_t j = i + 1; j < alternatives.size(); ++j) {
+      const std::string& b = getTagLiteral(alternatives[j].first);
+      if (a.compare(0, b.size(), b) == 0 || b.compare(0, a.size(), a) == 0) return false;
+    }
+    for (const auto& f : alternatives[i].second)
+      if (!readsOneWay(getType(f), deciding)) return false;
+  }
+  return true;
+}
+
+bool readsOneWay(const TypeRef& t) {
+  std::set<std::string> deciding;
+  return readsOneWay(t, deciding);
+}
 
 // The members of the item record: the list being filled, the element read
 // last, whether an element has been read into the holder since the last
@@ -480,76 +665,154 @@ void emitUndoAppend(Emission& e) {
   e.l("}");
 }
 
-// The item function: appends the element that the previous element's
-// reader completed (none on the first call), then reads the next element
-// with the item record as its continuation, or ends the list.
-void emitListItemFunction(Emission& e, const TypeRef& t, const TypeRef& elem) {
-  const std::string source = getFileName(t, ".c");
+// The item function's part: its head, the record view and `body`, in one
+// inner block.
+void emitItemFunction(Emission& e, const TypeRef& t, const TypeRef& elem, const Action& body) {
   const std::vector<std::string> myself{"myself"};
-  auto itemMembers = [&] { emitItemMembers(e, t, elem); };
-  e.filepart({source, 499, "prototype for readcont _myself"}, [&] {
-    e.l("const char *");
-    emitReadName(e, t, myself);
-    e.c(kReadcontParams);
-    e.c(";");
-  });
-  e.filepart({source, 5000, "readcont _myself"}, [&] {
+  e.filepart({getFileName(t, ".c"), 5000, "readcont _myself"}, [&] {
     emitReadcontHead(e, t, myself);
     e.l("{");
     e.indent([&] {
       e.l("{");
       e.indent([&] {
         e.l("const char *endptr;");
-        emitRecordView(e, t, myself, itemMembers);
-        e.l("if (cont_casted->cont_item_filled) {");
-        e.indent([&] {
-          e.l("");
-          emitTypeType(e, t);
-          e.c("last;");
-          e.l("if (str == cont_casted->cont_item_start) {");
-          e.indent([&] {
-            e.l("/* an element read from no text would repeat without end: it ends the list */");
-            e.l("cont0 = cont_casted->cont_cont;");
-            emitReadCallCont(e, true);
-          });
-          e.l("}");
-          e.l("");
-          e.emitFunCall(TMethodName::TMadd, t, {},
-                        {[&e] { e.c("cont_casted->cont_obj"); }, [&e] { e.c("cont_casted->cont_item_holder"); }});
-          e.c(";");
-          e.l("cont_casted->cont_item_filled = 0;");
-          e.l("/* read on; when that fails, take the element out again */");
-          e.l("endptr = ");
-          emitReadCall(e, t, myself, {"str", "cont0"});
-          e.c(";");
-          e.l("if (endptr != NULL) {");
-          e.indent([&] { emitUndoAppend(e); });
-          e.l("}");
-          e.l("return endptr;");
-        });
-        e.l("}");
-        emitReadSkipSpaces(e);
-        e.l("cont_casted->cont_item_filled = 1;");
-        e.l("cont_casted->cont_item_start = str;");
-        e.l("/* use current continuation (don't push new cont to avoid backtrack) */");
-        e.l("endptr = ");
-        emitReadCall(e, elem, {}, {"str", "&cont_casted->cont_item_holder", "cont0"});
-        e.c(";");
-        e.l("if (endptr == str) {");
-        e.indent([&] {
-          e.l("/* there are no more item: pop continuation */");
-          e.l("cont0 = cont_casted->cont_cont;");
-          emitReadCallCont(e, true);
-        });
-        e.l("} else {");
-        e.indent([&] { e.l("return endptr;"); });
-        e.l("}");
+        emitRecordView(e, t, myself, [&] { emitItemMembers(e, t, elem); });
+        body();
       });
       e.l("}");
     });
     e.l("}");
   });
+}
 
+// Appends the element in the item record's holder to the list.
+void emitAppendHolder(Emission& e, const TypeRef& t) {
+  e.l("");
+  e.emitFunCall(TMethodName::TMadd, t, {},
+                {[&e] { e.c("cont_casted->cont_obj"); }, [&e] { e.c("cont_casted->cont_item_holder"); }});
+  e.c(";");
+}
+
+// The members of the record with which the list loop reads one element:
+// where the element ended.
+void emitElementMembers(Emission& e) {
+  emitCommonMembers(e);
+  e.l("const char *cont_end;");
+}
+
+// The item function of a list whose elements read in one way at most: a
+// loop that reads each element with a record whose function notes where
+// the element ended and returns NULL at once, so the element's reader
+// returns instead of reading the rest of the text inside its call; then the
+// element is appended and the next one read. Since the element could not
+// have been read otherwise, nothing is lost by not backtracking into it, and
+// a list of any length takes the stack of one element. The list ends where
+// no element begins (the reader returns the position it was called at) or
+// where an element was read from no text; then the continuation is resumed.
+// The record's parenflags is 2 as in the item record: a list that ends an
+// element must stand in brackets.
+void emitListLoop(Emission& e, const TypeRef& t, const TypeRef& elem) {
+  const std::string source = getFileName(t, ".c");
+  const std::vector<std::string> myself{"myself"};
+  const std::vector<std::string> element{"element"};
+  e.filepart({source, 499, "prototype for readcont element"}, [&] { emitReadcontPrototype(e, t, element); });
+  e.filepart({source, 5000, "readcont element"}, [&] {
+    emitReadcontHead(e, t, element);
+    e.l("{");
+    e.indent([&] {
+      emitRecordView(e, t, element, [&] { emitElementMembers(e); });
+      e.l("cont_casted->cont_end = str;");
+      e.l("return NULL; /* the element is complete: the list reads on */");
+    });
+    e.l("}");
+  });
+  emitItemFunction(e, t, elem, [&] {
+    e.l("for (;;) {");
+    e.indent([&] {
+      emitRecord(
+          e, t, [&] { emitElementMembers(e); }, "cont_element", element);
+      e.c(", NULL, 2, NULL};");
+      emitReadSkipSpaces(e);
+      e.l("endptr = ");
+      emitReadCall(e, elem, {}, {"str", "&cont_casted->cont_item_holder", "&cont_element"});
+      e.c(";");
+      e.l("if (endptr == str) {");
+      e.indent([&] { e.l("break; /* there are no more items */"); });
+      e.l("}");
+      e.l("if (endptr != NULL) {");
+      e.indent([&] { e.l("return endptr; /* failed */"); });
+      e.l("}");
+      e.l("if (cont_element.cont_end == str) {");
+      e.indent([&] { e.l("break; /* an element read from no text would repeat without end: it ends the list */"); });
+      e.l("}");
+      emitAppendHolder(e, t);
+      e.l("str = cont_element.cont_end;");
+    });
+    e.l("}");
+    e.l("/* pop continuation */");
+    e.l("cont0 = cont_casted->cont_cont;");
+    emitReadCallCont(e, true);
+  });
+}
+
+// The item function: appends the element that the previous element's
+// reader completed (none on the first call), then reads the next element
+// with the item record as its continuation, or ends the list.
+void emitListItemFunction(Emission& e, const TypeRef& t, const TypeRef& elem) {
+  const std::string source = getFileName(t, ".c");
+  const std::vector<std::string> myself{"myself"};
+  e.filepart({source, 499, "prototype for readcont _myself"}, [&] {
+    e.l("const char *");
+    emitReadName(e, t, myself);
+    e.c(kReadcontParams);
+    e.c(";");
+  });
+  if (readsOneWay(elem)) {
+    emitListLoop(e, t, elem);
+    return;
+  }
+  emitItemFunction(e, t, elem, [&] {
+    e.l("if (cont_casted->cont_item_filled) {");
+    e.indent([&] {
+      e.l("");
+      emitTypeType(e, t);
+      e.c("last;");
+      e.l("if (str == cont_casted->cont_item_start) {");
+      e.indent([&] {
+        e.l("/* an element read from no text would repeat without end: it ends the list */");
+        e.l("cont0 = cont_casted->cont_cont;");
+        emitReadCallCont(e, true);
+      });
+      e.l("}");
+      emitAppendHolder(e, t);
+      e.l("cont_casted->cont_item_filled = 0;");
+      e.l("/* read on; when that fails, take the element out again */");
+      e.l("endptr = ");
+      emitReadCall(e, t, myself, {"str", "cont0"});
+      e.c(";");
+      e.l("if (endptr != NULL) {");
+      e.indent([&] { emitUndoAppend(e); });
+      e.l("}");
+      e.l("return endptr;");
+    });
+    e.l("}");
+    emitReadSkipSpaces(e);
+    e.l("cont_casted->cont_item_filled = 1;");
+    e.l("cont_casted->cont_item_start = str;");
+    e.l("/* use current continuation (don't push new cont to avoid backtrack) */");
+    e.l("endptr = ");
+    emitReadCall(e, elem, {}, {"str", "&cont_casted->cont_item_holder", "cont0"});
+    e.c(";");
+    e.l("if (endptr == str) {");
+    e.indent([&] {
+      e.l("/* there are no more item: pop continuation */");
+      e.l("cont0 = cont_casted->cont_cont;");
+      emitReadCallCont(e, true);
+    });
+    e.l("} else {");
+    e.indent([&] { e.l("return endptr;"); });
+    e.l("}");
+  });
 }
 
 // Reads the elements one by one: each element's reader gets the item record
@@ -582,6 +845,7 @@ void emitReadList(Emission& e, const TypeRef& t, const FieldSpec& element) {
         e.l("int parenflags;");
       });
       e.l("} *cont_cont_chain = (struct cont_cont_chain *)cont0;");
+      emitReadStackGuard(e, t);
       e.l("*x = ");
       e.emitFunCall(TMethodName::TMnew, t, {}, {});
       e.c(";");

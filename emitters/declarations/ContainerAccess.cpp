@@ -53,7 +53,9 @@ void emitChunkWalk(Emission& e, const TypeRef& container, std::string_view giveU
 }
 
 void forEachTaggedAccessor(const std::vector<Alternative>& alternatives, const TaggedAccessors& accessors) {
-  for (const auto& [tag, fields] : alternatives) {
+  for (const auto& alternative : alternatives) {
+    const TagSpec& tag = alternative.first;
+    const std::vector<FieldSpec>& fields = alternative.second;
     for (const auto& f : fields) accessors.field(tag, f);
     emitFuncPtr(tag, [&](const TypeRef&, const std::string& name, const std::vector<TypeRef>&) {
       accessors.funcPtr(tag, name);
@@ -65,10 +67,20 @@ void forEachTaggedAccessor(const std::vector<Alternative>& alternatives, const T
   });
 }
 
+void emitAlternativeCheck(Emission& e, const TypeRef& type, const TagSpec& tag, const FunctionNameParts& name) {
+  e.filepart({getFileName(type, ".c"), 2, "include assert"}, [&] { e.l("#include <assert.h>"); });
+  e.l("assert(GETTAG(x) == ");
+  emitTagName(e, tag);
+  e.c(" && \"");
+  e.emitFunName(name);
+  e.c(": object of another alternative\");");
+}
+
 void emitTagSwitch(Emission& e, const std::vector<Alternative>& alternatives,
                    const std::function<void(const TagSpec&)>& caseBody) {
   e.l("switch (GETTAG(x)) {");
-  for (const auto& [tag, fields] : alternatives) {
+  for (const auto& alternative : alternatives) {
+    const TagSpec& tag = alternative.first;
     e.l("case ");
     emitTagName(e, tag);
     e.c(":");

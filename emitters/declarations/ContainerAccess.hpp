@@ -50,6 +50,13 @@ struct TaggedAccessors {
 };
 void forEachTaggedAccessor(const std::vector<Alternative>& alternatives, const TaggedAccessors& accessors);
 
+// The first line of a per-alternative accessor, which reaches the member of
+// one alternative directly: the object must carry that alternative's tag, or
+// the assertion stops the program with the accessor's name (`name`) instead
+// of reading or writing past a smaller object. The type's source gets
+// <assert.h> for it.
+void emitAlternativeCheck(Emission& e, const TypeRef& type, const TagSpec& tag, const FunctionNameParts& name);
+
 // The dispatch of a common accessor: "switch (GETTAG(x)) {", per alternative
 // its case label and `caseBody(alternative)` one level deeper, then the
 // "default:" branch that aborts.

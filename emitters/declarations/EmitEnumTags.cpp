@@ -2,6 +2,9 @@
 // type's header and source that declares the engine context and includes the
 // enumeration.
 //
+// The enumeration defines _GNU_SOURCE only when the including program has
+// not (a second definition with another value would be an error).
+//
 // The head and trailer of the enumeration are written with every tag and
 // always have the same text, so one copy of each survives; the enumerator
 // parts are keyed by the tag C name, so a name shared by several types gets
@@ -21,7 +24,9 @@ void emitEnumHead(Emission& e) {
   e.filepart({kEnumTagsFile, 1, "enum Tag"}, [&] {
     e.l("#ifndef ENUMTAGS_H_INCLUDED");
     e.l("#define ENUMTAGS_H_INCLUDED");
+    e.l("#ifndef _GNU_SOURCE");
     e.l("#define _GNU_SOURCE");
+    e.l("#endif");
     e.l("#include <stdio.h>");
     e.l("#include <stdlib.h>");
     e.l("#include \"GCengine.h\"");
@@ -61,6 +66,14 @@ void emitContextAndInclude(Emission& e, const TypeRef& t) {
   e.filepart({getFileName(t, ".c"), 10, "include 00EnumTags"}, [&] { e.l("#include \"00EnumTags.h\""); });
 }
 
+// A user type's header names `enum Tags` (gettag) and `struct QLstring`
+// (inside prototypes and function-pointer typedefs, where a first mention
+// would declare a type of its own): it includes the enumeration, which
+// brings both, so that it compiles as the first and only include of a file.
+void emitHeaderInclude(Emission& e, const TypeRef& t) {
+  e.filepart({getFileName(t, ".h"), 2, "include 00EnumTags"}, [&] { e.l("#include \"00EnumTags.h\""); });
+}
+
 }  // namespace
 
 void emitEnumTags(Emission& e, const TypeRef& t) {
@@ -76,10 +89,12 @@ void emitEnumTags(Emission& e, const TypeRef& t) {
       },
       [&](const TypeRef& ty, const std::vector<Alternative>& alternatives, const std::vector<TypeDefAttr>&) {
         emitContextAndInclude(e, ty);
+        emitHeaderInclude(e, ty);
         for (const auto& alt : alternatives) emitEnumTag(e, alt.first);
       },
       [&](const TypeRef& ty, const TagSpec& tag, const FieldSpec&, const std::vector<TypeDefAttr>&) {
         emitContextAndInclude(e, ty);
+        emitHeaderInclude(e, ty);
         emitEnumTag(e, tag);
       });
 }

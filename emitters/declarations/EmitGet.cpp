@@ -1,6 +1,7 @@
 // Getters: a container's element by index; for a tagged type one getter per
-// field and function pointer of every alternative, and one per field and
-// function pointer common to all alternatives, which dispatches on the tag.
+// field and function pointer of every alternative, which first asserts the
+// object's tag, and one per field and function pointer common to all
+// alternatives, which dispatches on the tag.
 #include "emitters/declarations/EmitGet.hpp"
 
 #include "core/TulvaneHeavyUser.hpp"
@@ -24,9 +25,13 @@ void emitTaggedGetters(Emission& e, const TypeRef& ty, const std::vector<Alterna
   const std::vector<Param> params{typeParam(e, ty, "x")};
   auto perAlternative = [&](const Action& ret, std::vector<std::string> suffix, const TagSpec& tag,
                             const std::string& name) {
+    const FunctionNameParts function{TMethodName::TMget, ty, suffix};
     e.emitFunDecl(ret, TMethodName::TMget, ty, std::move(suffix), params, [&] {
       e.l("{");
-      e.indent([&] { emitReturnMember(e, tag, name); });
+      e.indent([&] {
+        emitAlternativeCheck(e, ty, tag, function);
+        emitReturnMember(e, tag, name);
+      });
       e.l("}");
     });
   };

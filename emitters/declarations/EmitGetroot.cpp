@@ -31,9 +31,12 @@ void emitGetroot(Emission& e, const TypeRef& t) {
   emitType(
       e, t, emitNone, emitNone,
       [&](const TypeRef& ty, const std::vector<Alternative>& alternatives, const std::vector<TypeDefAttr>&) {
-        for (const auto& [tag, fields] : alternatives)
+        for (const auto& alternative : alternatives) {
+          const TagSpec& tag = alternative.first;
+          const std::vector<FieldSpec>& fields = alternative.second;
           emitGetrootFunction(e, ty, {getTagName(tag)}, tag, alternativeSize(e, tag),
                               [&] { emitFieldResets(e, tag, fields); });
+        }
       },
       [&](const TypeRef& ty, const TagSpec& tag, const FieldSpec&, const std::vector<TypeDefAttr>&) {
         emitGetrootFunction(e, ty, {}, tag, containerSize(e, ty), [&] { emitEmptyRing(e); });

@@ -4,9 +4,11 @@
 // object or hold pairwise equal elements in ring order. Fields and elements
 // are compared by their own type's `isequal`, so equality is deep.
 //
-// A NULL value (a field that `new` left unset) equals only NULL: after the
-// identity test a single NULL makes the values unequal, before anything is
-// read through it. A container's base chunk may be empty while later chunks
+// A NULL tagged value (a field that `new` left unset) equals only NULL: after
+// the identity test a single NULL makes the values unequal, before anything
+// is read through it. A NULL container equals every empty container, as it
+// prints and encodes as the empty one (the string type does the same for a
+// NULL string). A container's base chunk may be empty while later chunks
 // hold elements (remove keeps an emptied base chunk in the ring), so the
 // cursor in y first passes over an empty base chunk; the walk of x skips it
 // by its loop condition.
@@ -43,10 +45,6 @@ void emitEqualCall(Emission& e, const FieldSpec& f, const Action& a, const Actio
   e.emitFunCall(TMethodName::TMisequal, getType(f), {}, {a, b});
 }
 
-void emitIdentityTests(Emission& e) {
-  e.l("if(x == y) return 1;");
-  e.l("if(x == NULL || y == NULL) return 0;");
-}
 
 void emitDecl(Emission& e, const TypeRef& t, const Action& body) {
   const auto param = [&e, &t](const char* name) {
@@ -78,7 +76,8 @@ void emitTaggedIsEqual(Emission& e, const TypeRef& t, const std::vector<Alternat
   emitDecl(e, t, [&] {
     e.l("{");
     e.indent([&] {
-      emitIdentityTests(e);
+      e.l("if(x == y) return 1;");
+      e.l("if(x == NULL || y == NULL) return 0;");
       e.l("if(");
       emitDiffers(e, TMethodName::TMgettag, t);
       e.c(") return 0;");
@@ -132,7 +131,13 @@ void emitContainerIsEqual(Emission& e, const TypeRef& t, const FieldSpec& elemen
       e.l("");
       emitTypeType(e, t);
       e.c(" n = y;");
-      emitIdentityTests(e);
+      e.l("if(x == y) return 1;");
+      e.l("if(x == NULL) return ");
+      emitOwnCall(e, TMethodName::TMlength, t, "y");
+      e.c(" == 0;");
+      e.l("if(y == NULL) return ");
+      emitOwnCall(e, TMethodName::TMlength, t, "x");
+      e.c(" == 0;");
       e.l("if(");
       emitDiffers(e, TMethodName::TMlength, t);
       e.c(") return 0;");

@@ -1,7 +1,8 @@
 // `new`: a fresh object in the young generation. A container starts as one
 // empty base chunk; a tagged value gets the size of its own alternative's
 // structure (not of the whole union), carries that alternative's tag and has
-// every field reset.
+// every field and every function-pointer member reset. The engine hands out
+// memory that earlier objects used, so nothing may be left as it was found.
 #include "emitters/declarations/EmitNew.hpp"
 
 #include "core/TulvaneHeavyUser.hpp"
@@ -76,6 +77,15 @@ void emitFieldResets(Emission& e, const TagSpec& tag, const std::vector<FieldSpe
     e.c(" = 0;");
   };
   for (const auto& f : fields) emitField(e, f, integer, pointer, pointer);
+  emitFuncPtrResets(e, tag);
+}
+
+void emitFuncPtrResets(Emission& e, const TagSpec& tag) {
+  emitFuncPtr(tag, [&](const TypeRef&, const std::string& name, const std::vector<TypeRef>&) {
+    e.l("x->");
+    emitFieldName(e, tag);
+    e.c("." + name + " = NULL;");
+  });
 }
 
 }  // namespace constructor
@@ -85,11 +95,14 @@ void emitNew(Emission& e, const TypeRef& t) {
   emitType(
       e, t, emitNone, emitNone,
       [&](const TypeRef& ty, const std::vector<Alternative>& alternatives, const std::vector<TypeDefAttr>&) {
-        for (const auto& [tag, fields] : alternatives)
+        for (const auto& alternative : alternatives) {
+          const TagSpec& tag = alternative.first;
+          const std::vector<FieldSpec>& fields = alternative.second;
           emitConstructor(e, ty, TMethodName::TMnew, {getTagName(tag)}, {}, [&] {
             emitAllocation(e, ty, "GC_alloc_young", true, tag, alternativeSize(e, tag));
             emitFieldResets(e, tag, fields);
           });
+        }
       },
       [&](const TypeRef& ty, const TagSpec& tag, const FieldSpec&, const std::vector<TypeDefAttr>&) {
         emitConstructor(e, ty, TMethodName::TMnew, {}, {}, [&] {

@@ -37,8 +37,12 @@ void emitEmptyRing(Emission& e);
 // "x-><m>.<fd>" of a field of the alternative `tag`, on a new line.
 void emitMemberStore(Emission& e, const TagSpec& tag, const FieldSpec& field);
 
-// Every field of the alternative set to NULL (pointers) or 0 (integers).
+// Every field of the alternative set to NULL (pointers) or 0 (integers),
+// then its function-pointer members to NULL.
 void emitFieldResets(Emission& e, const TagSpec& tag, const std::vector<FieldSpec>& fields);
+
+// Every function-pointer member of the alternative set to NULL.
+void emitFuncPtrResets(Emission& e, const TagSpec& tag);
 
 }  // namespace constructor
 

@@ -1,6 +1,7 @@
 // `newset` takes one argument "arg_<field>" per field, in field order
 // (function-pointer members get none), allocates like `new` and stores each
-// argument into its field. Containers get no `newset`.
+// argument into its field; function-pointer members are set to NULL as by
+// `new`. Containers get no `newset`.
 #include "emitters/declarations/EmitNewset.hpp"
 
 #include "core/TulvaneHeavyUser.hpp"
@@ -14,7 +15,9 @@ void emitNewset(Emission& e, const TypeRef& t) {
   emitType(
       e, t, emitNone, emitNone,
       [&](const TypeRef& ty, const std::vector<Alternative>& alternatives, const std::vector<TypeDefAttr>&) {
-        for (const auto& [tag, fields] : alternatives) {
+        for (const auto& alternative : alternatives) {
+          const TagSpec& tag = alternative.first;
+          const std::vector<FieldSpec>& fields = alternative.second;
           std::vector<Param> params;
           params.reserve(fields.size());
           for (const auto& f : fields)
@@ -31,6 +34,7 @@ void emitNewset(Emission& e, const TypeRef& t) {
               emitFieldName(e, f);
               e.c(";");
             }
+            emitFuncPtrResets(e, tag);
           });
         }
       },

@@ -1,6 +1,7 @@
-// remove of a container: takes out an element equal to `x` (by C equality),
-// closing the gap in its chunk and unlinking a chunk other than the base
-// that becomes empty.
+// remove of a container: takes out the first element equal to `x` (by C
+// equality), closing the gap in its chunk and unlinking a chunk other than
+// the base that becomes empty. Later equal elements, in the same chunk or in
+// another, stay: the function returns as soon as one is gone.
 #include "emitters/declarations/EmitRemove.hpp"
 
 #include "core/TulvaneHeavyUser.hpp"
@@ -50,7 +51,7 @@ void emitRemove(Emission& e, const TypeRef& t) {
                                        e.l("GC_add_card(cx, curr->next, curr->prev);");
                                      });
                                      e.l("}");
-                                     e.l("break;");
+                                     e.l("return;");
                                    });
                                    e.l("}");
                                  });

@@ -1,6 +1,7 @@
 // Setters: a container's element by index; for a tagged type one setter per
-// field and function pointer of every alternative, and one per field and
-// function pointer common to all alternatives, which dispatches on the tag.
+// field and function pointer of every alternative, which first asserts the
+// object's tag, and one per field and function pointer common to all
+// alternatives, which dispatches on the tag.
 // A store of a collected object is followed by its write barrier.
 #include "emitters/declarations/EmitSet.hpp"
 
@@ -27,9 +28,13 @@ void emitTaggedSetters(Emission& e, const TypeRef& ty, const std::vector<Alterna
   // `field` is null for a function pointer, whose store needs no barrier.
   auto perAlternative = [&](const Param& arg, std::vector<std::string> suffix, const TagSpec& tag,
                             const std::string& name, const FieldSpec* field) {
+    const FunctionNameParts function{TMethodName::TMset, ty, suffix};
     e.emitFunDecl(ret, TMethodName::TMset, ty, std::move(suffix), {typeParam(e, ty, "x"), arg}, [&] {
       e.l("{");
-      e.indent([&] { emitStoreMember(e, tag, name, field); });
+      e.indent([&] {
+        emitAlternativeCheck(e, ty, tag, function);
+        emitStoreMember(e, tag, name, field);
+      });
       e.l("}");
     });
   };

@@ -1,8 +1,11 @@
 // The printer of every integer, tagged and container type: `show` turns a
 // value into a new string holding its textual form, the form that the
-// generated readers parse back. Fixed pieces are appended with
-// QLstring_add_cstring, the strings of fields and elements are linked in
-// with QLstring_add_QLstring. The string type's printer is fixed text.
+// generated readers parse back. Every type also gets `show_append`, which
+// writes the text at the end of a string being built and returns its new
+// last chunk; `show` appends to a new empty string, and the printers of
+// fields and elements append where the enclosing printer left off, so
+// printing takes time linear in the size of the value. The string type's
+// printers are fixed text.
 #include "emitters/declarations/EmitShow.hpp"
 
 #include <string>
@@ -14,13 +17,7 @@ namespace kelvarn {
 
 namespace {
 
-// The snprintf format of an integer type; it matches the C type of the
-// value (long long, long, or a type that promotes to int).
-std::string integerFormat(const TypePrimInt& t) {
-  if (t.bits == 64) return t.isSigned ? "%lld" : "%llu";
-  if (t.bits == 32) return t.isSigned ? "%ld" : "%lu";
-  return t.isSigned ? "%d" : "%u";
-}
+const std::vector<std::string> kAppend{"append"};
 
 // The function head: "struct QLstring *" name "(struct GC_context *cx, <T>x)".
 void emitShowDecl(Emission& e, const TypeRef& t, const Action& body) {
@@ -28,25 +25,62 @@ void emitShowDecl(Emission& e, const TypeRef& t, const Action& body) {
                 {Param{[&e, &t] { emitTypeType(e, t); }, [&e] { e.c("x"); }}}, body);
 }
 
-// "(void)QLstring_add_QLstring(cx, retval," and the show of `value`'s type
-// applied to `argument`.
-void emitAppendShown(Emission& e, const FieldSpec& value, const std::string& argument) {
-  e.l("(void)QLstring_add_QLstring(cx, retval,");
-  e.emitFunCall(TMethodName::TMshow, getType(value), {}, {[&e, &argument] { e.c(argument); }});
-  e.c(");");
+// The appending printer: "struct QLstring *" name "(struct GC_context *cx,
+// struct QLstring *tail, <T>x)". It appends the text after the last chunk
+// reached from `tail` and returns the last chunk afterwards, where the
+// printer of an enclosing value goes on appending.
+void emitShowAppendDecl(Emission& e, const TypeRef& t, const Action& body) {
+  e.emitFunDecl([&e] { e.c("struct QLstring *"); }, TMethodName::TMshow, t, kAppend,
+                {Param{[&e] { e.c("struct QLstring *"); }, [&e] { e.c("tail"); }},
+                 Param{[&e, &t] { emitTypeType(e, t); }, [&e] { e.c("x"); }}},
+                body);
 }
 
-// The decimal text of the value. The buffer holds the longest value of
-// every width, "-9223372036854775808" and "18446744073709551615" (20
-// characters), and the terminating NUL, so no value is cut short.
-void emitShowInt(Emission& e, const TypeRef& t) {
-  const std::string format = integerFormat(std::get<TypePrimInt>(t));
+// show itself: the text appended to a new empty string.
+void emitShowViaAppend(Emission& e, const TypeRef& t) {
   emitShowDecl(e, t, [&] {
     e.l("{");
     e.indent([&] {
-      e.l("char buf[21];");
-      e.l("snprintf(buf, 21, \"" + format + "\", x);");
-      e.l("return QLstring_new_from_cstring(cx, buf);");
+      e.l("struct QLstring *retval;");
+      e.l("retval = QLstring_new(cx);");
+      e.l("(void)");
+      e.emitFunCall(TMethodName::TMshow, t, kAppend, {[&e] { e.c("retval"); }, [&e] { e.c("x"); }});
+      e.c(";");
+      e.l("return retval;");
+    });
+    e.l("}");
+  });
+}
+
+// "tail = QLstring_append_chararray(cx, tail, "<text>", <bytes>);"
+void emitAppendText(Emission& e, const std::string& text) {
+  e.l("tail = QLstring_append_chararray(cx, tail, \"" + cStringText(text) + "\", " + std::to_string(text.size()) +
+      ");");
+}
+
+// "tail = " and the appending printer of `value`'s type applied to `argument`.
+void emitAppendShown(Emission& e, const FieldSpec& value, const std::string& argument) {
+  e.l("tail = ");
+  e.emitFunCall(TMethodName::TMshow, getType(value), kAppend,
+                {[&e] { e.c("tail"); }, [&e, &argument] { e.c(argument); }});
+  e.c(";");
+}
+
+// The decimal text of the value, written into the last chunk without going
+// through snprintf: the magnitude, with "-" for a negative value (the
+// magnitude of the smallest value is taken in unsigned arithmetic, where it
+// cannot overflow).
+void emitShowInt(Emission& e, const TypeRef& t) {
+  const bool isSigned = std::get<TypePrimInt>(t).isSigned;
+  emitShowViaAppend(e, t);
+  emitShowAppendDecl(e, t, [&] {
+    e.l("{");
+    e.indent([&] {
+      if (isSigned)
+        e.l("return QLstring_append_decimal(cx, tail, x < 0 ? 0ULL - (unsigned long long)x : (unsigned long long)x, "
+            "x < 0);");
+      else
+        e.l("return QLstring_append_decimal(cx, tail, (unsigned long long)x, 0);");
     });
     e.l("}");
   });
@@ -56,26 +90,22 @@ void emitShowInt(Emission& e, const TypeRef& t) {
 // postfix or a blank. A NULL object (a field that was never set) prints as
 // the empty text, as a value of none of the alternatives does.
 void emitShowTagged(Emission& e, const TypeRef& t, const std::vector<Alternative>& alternatives) {
-  emitShowDecl(e, t, [&] {
+  emitShowViaAppend(e, t);
+  emitShowAppendDecl(e, t, [&] {
     e.l("{");
     e.indent([&] {
-      e.l("struct QLstring *retval;");
-      e.l("retval = QLstring_new(cx);");
       e.l("if (x == NULL) {");
-      e.indent([&] { e.l("return retval;"); });
+      e.indent([&] { e.l("return tail;"); });
       e.l("}");
       e.l("switch (GETTAG(x)) {");
-      for (const auto& [tag, fields] : alternatives) {
+      for (const auto& alternative : alternatives) {
+        const TagSpec& tag = alternative.first;
+        const std::vector<FieldSpec>& fields = alternative.second;
         e.l("case ");
         emitTagName(e, tag);
         e.c(":");
         e.indent([&] {
-          if (!getTagLiteral(tag).empty()) {
-            e.l("QLstring_add_cstring(cx, retval, \"");
-            emitTagLiteral(e, tag);
-            e.c("\");");
-          }
-          e.l("QLstring_add_cstring(cx, retval, \" \");");
+          emitAppendText(e, getTagLiteral(tag) + " ");
           for (const auto& field : fields) {
             std::string member = "x->";
             member += getFieldName(tag);
@@ -83,10 +113,7 @@ void emitShowTagged(Emission& e, const TypeRef& t, const std::vector<Alternative
             member += getFieldName(field);
             emitAppendShown(e, field, member);
             const std::string& postfix = getFieldPostfix(field);
-            if (!postfix.empty())
-              e.l("(void)QLstring_add_cstring(cx, retval, \"" + cStringText(postfix) + "\");");
-            else
-              e.l("QLstring_add_cstring(cx, retval, \" \");");
+            emitAppendText(e, postfix.empty() ? " " : postfix);
           }
           e.l("break;");
         });
@@ -94,7 +121,7 @@ void emitShowTagged(Emission& e, const TypeRef& t, const std::vector<Alternative
       e.l("default:");
       e.indent([&] { e.l("break;"); });
       e.l("}");
-      e.l("return retval;");
+      e.l("return tail;");
     });
     e.l("}");
   });
@@ -102,29 +129,41 @@ void emitShowTagged(Emission& e, const TypeRef& t, const std::vector<Alternative
 
 // "[", every element of every chunk of the ring from the base chunk, "]".
 // A NULL container (a field that was never set) prints as "[]", the text of
-// an empty one.
+// an empty one. Integers are separated by one blank, since their texts would
+// otherwise run together into one number; the texts of other elements end
+// or begin with their own delimiters.
 void emitShowContainer(Emission& e, const TypeRef& t, const FieldSpec& element) {
-  emitShowDecl(e, t, [&] {
+  const bool integers = std::holds_alternative<TypePrimInt>(element.type);
+  emitShowViaAppend(e, t);
+  emitShowAppendDecl(e, t, [&] {
     e.l("{");
     e.indent([&] {
-      e.l("struct QLstring *retval;");
       e.l("");
       emitTypeType(e, t);
       e.c(" m = x;");
       e.l("int i;");
-      e.l("if (x == NULL) {");
-      e.indent([&] { e.l("return QLstring_new_from_cstring(cx, \"[]\");"); });
-      e.l("}");
-      e.l("retval = QLstring_new_from_cstring(cx, \"[\");");
-      e.l("do{");
+      if (integers) e.l("int separate = 0;");
+      emitAppendText(e, "[");
+      e.l("if (x != NULL) {");
       e.indent([&] {
-        e.l("for(i = 0; i < m->chunk_num; i++) {");
-        e.indent([&] { emitAppendShown(e, element, "m->" + getFieldName(element) + "[i]"); });
-        e.l("}");
+        e.l("do{");
+        e.indent([&] {
+          e.l("for(i = 0; i < m->chunk_num; i++) {");
+          e.indent([&] {
+            if (integers) {
+              e.l("if (separate)");
+              e.indent([&] { emitAppendText(e, " "); });
+              e.l("separate = 1;");
+            }
+            emitAppendShown(e, element, "m->" + getFieldName(element) + "[i]");
+          });
+          e.l("}");
+        });
+        e.l("} while((m = m->next) != x);");
       });
-      e.l("} while((m = m->next) != x);");
-      e.l("(void)QLstring_add_cstring(cx, retval, \"]\");");
-      e.l("return retval;");
+      e.l("}");
+      emitAppendText(e, "]");
+      e.l("return tail;");
     });
     e.l("}");
   });

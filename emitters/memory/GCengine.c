@@ -1,6 +1,7 @@
 #include <stddef.h>
 #include <limits.h>
-#include <string.h> /* ffs() */
+#include <string.h>
+#include <strings.h> /* ffs() */
 #include <stdlib.h> /* malloc() */
 #include <assert.h>
 #include "GCengine.h"

@@ -177,17 +177,23 @@ struct QLstring*
 QLstring_add_QLstring(struct GC_context* cx, struct QLstring* lhs, struct QLstring* rhs)
 {
         struct QLstring* p;
-        const struct QLstring* q;
+        int shared;
 
-        for (p = lhs; p->next != NULL; p = p->next) {
-        }
         /*
-         * A chain that shares a chunk with the chain of lhs ends in the same
-         * last chunk; linking it would close a loop, so a copy goes in instead.
+         * rhs met on the walk to the last chunk is lhs itself or a chunk after
+         * it: linking it would close a loop, so a copy goes in instead. rhs is
+         * not walked, so the join costs the same however long rhs is; a rhs
+         * that reaches the chain of lhs only further on is the caller's to
+         * avoid (see QLstring.h).
          */
-        for (q = rhs; q != NULL && q->next != NULL; q = q->next) {
+        shared = 0;
+        for (p = lhs;; p = p->next) {
+                shared |= (p == rhs);
+                if (p->next == NULL) {
+                        break;
+                }
         }
-        if (q == p) {
+        if (shared) {
                 rhs = QLstring_clone(cx, rhs);
         }
         p->next = rhs;
@@ -221,6 +227,95 @@ struct QLstring*
 QLstring_add_cstring(struct GC_context* cx, struct QLstring* lhs, const char* buff)
 {
         return QLstring_add_chararray(cx, lhs, buff, (SSIZE_T)strlen(buff));
+}
+/*
+ * Appending at the end of a chain that is being built. Each function goes
+ * from `tail' to the last chunk of its chain, appends there and returns the
+ * last chunk afterwards, so a caller that passes back what the call before
+ * returned never walks the chain again. The engine allocates without
+ * collecting, so the chunks and the pointers into them stay where they are
+ * until the caller's next collection.
+ */
+struct QLstring*
+QLstring_append_chararray(struct GC_context* cx, struct QLstring* tail, const char* buff, SSIZE_T bufflen)
+{
+        struct QLstring* p;
+        SSIZE_T room;
+
+        for (p = tail; p->next != NULL; p = p->next) {
+        }
+        if (bufflen <= 0) {
+                return p;
+        }
+        room = (SSIZE_T)QLSTRING_BUFF_SIZE - p->length;
+        if (bufflen <= room) {
+                memcpy(p->buff + p->length, buff, (size_t)bufflen);
+                p->length += (int)bufflen;
+                return p;
+        }
+        memcpy(p->buff + p->length, buff, (size_t)room);
+        p->length = (int)QLSTRING_BUFF_SIZE;
+        p->next = QLstring_new_from_chararray(cx, buff + room, bufflen - room);
+        GC_add_card(cx, p, p->next);
+        for (p = p->next; p->next != NULL; p = p->next) {
+        }
+        return p;
+}
+struct QLstring*
+QLstring_append_cstring(struct GC_context* cx, struct QLstring* tail, const char* buff)
+{
+        return QLstring_append_chararray(cx, tail, buff, (SSIZE_T)strlen(buff));
+}
+/*
+ * `n' bytes of room at the end of the chain of *tail, all in one chunk: when
+ * the last chunk has less room left, a new chunk is begun and the old one
+ * keeps its unused room, which holds no byte of the string. *tail becomes
+ * the chunk of the room; the caller writes the n bytes (now or later, say
+ * a length word that is known only at the end).
+ */
+unsigned char*
+QLstring_append_room(struct GC_context* cx, struct QLstring** tail, int n)
+{
+        struct QLstring* p;
+        unsigned char* room;
+
+        if (n < 0 || n > (int)QLSTRING_BUFF_SIZE) {
+                abort();
+        }
+        for (p = *tail; p->next != NULL; p = p->next) {
+        }
+        if ((int)QLSTRING_BUFF_SIZE - p->length < n) {
+                p->next = QLstring_new(cx);
+                GC_add_card(cx, p, p->next);
+                p = p->next;
+        }
+        room = (unsigned char*)p->buff + p->length;
+        p->length += n;
+        *tail = p;
+        return room;
+}
+/* The decimal text of an integer: "-" when `negative', then `magnitude'. */
+struct QLstring*
+QLstring_append_decimal(struct GC_context* cx, struct QLstring* tail, unsigned long long magnitude, int negative)
+{
+        char digits[24];
+        char* d;
+        unsigned long low;
+
+        d = digits + sizeof(digits);
+        while (magnitude > 0xFFFFFFFFULL) {
+                *--d = (char)('0' + (int)(magnitude % 10));
+                magnitude /= 10;
+        }
+        low = (unsigned long)magnitude;
+        do {
+                *--d = (char)('0' + (int)(low % 10));
+                low /= 10;
+        } while (low != 0);
+        if (negative) {
+                *--d = '-';
+        }
+        return QLstring_append_chararray(cx, tail, d, (SSIZE_T)(digits + sizeof(digits) - d));
 }
 SSIZE_T
 QLstring_write(struct GC_context* cx __attribute__((unused)),
@@ -263,17 +358,44 @@ QLstring_write(struct GC_context* cx __attribute__((unused)),
         }
         return writev(fd, vector, n);
 }
+/*
+ * The string record of x at the end of the chain of tail: the length word
+ * (4 + the byte count, most significant byte first), then a copy of the
+ * bytes. A NULL x gives the record of the empty string. A record longer than
+ * a length word can tell (4 GiB) ends the process.
+ */
+struct QLstring*
+QLstring_tlvencode_append(struct GC_context* cx, struct QLstring* tail, const struct QLstring* x, unsigned int * length)
+{
+        unsigned char* head;
+        unsigned long long total;
+        const struct QLstring* p;
+
+        head = QLstring_append_room(cx, &tail, 4);
+        total = 4;
+        for (p = x; p != NULL; p = p->next) {
+                total += (unsigned long long)p->length;
+                if (total > 0xFFFFFFFFULL) {
+                        abort();
+                }
+                tail = QLstring_append_chararray(cx, tail, p->buff, p->length);
+        }
+        head[0] = (unsigned char)((total >> 24) & 0xFF);
+        head[1] = (unsigned char)((total >> 16) & 0xFF);
+        head[2] = (unsigned char)((total >> 8) & 0xFF);
+        head[3] = (unsigned char)(total & 0xFF);
+        if (length != NULL) {
+                *length = (unsigned int)total;
+        }
+        return tail;
+}
 struct QLstring*
 QLstring_tlvencode(struct GC_context* cx, const struct QLstring* x, unsigned int * length)
 {
         struct QLstring* retval;
-        unsigned int l;
 
-        l = (unsigned int)QLstring_length(cx, x);
-        *length = 4 + l;
         retval = QLstring_new(cx);
-        QLstring_add_QLstring(cx, retval, uint32_tlvencode(cx, *length, NULL));
-        QLstring_add_QLstring(cx, retval, QLstring_clone(cx, x));
+        (void)QLstring_tlvencode_append(cx, retval, x, length);
         return retval;
 }
 unsigned int
@@ -282,11 +404,23 @@ QLstring_tlvdecode(struct GC_context *cx, const char *str, struct QLstring **x)
         unsigned long length;
 
         uint32_tlvdecode(cx, str, &length);
-        *x = QLstring_new_from_chararray(cx, str + 4, (SSIZE_T)length - 4);
+        /* A length word below its own 4 bytes, or one that leaves more bytes
+         * than a SSIZE_T counts (possible where it is 32 bits wide), is no
+         * string record: refused with 0 and an empty string. */
+        if (length < 4 || (SSIZE_T)(length - 4) < 0) {
+                *x = QLstring_new(cx);
+                return 0;
+        }
+        *x = QLstring_new_from_chararray(cx, str + 4, (SSIZE_T)(length - 4));
         return (unsigned int)length;
 }
+/*
+ * The printed form of x at the end of the chain of tail: a blank, a double
+ * quote, the bytes (32 to 126 as they are, the others as C escapes), a
+ * double quote. A NULL x prints as the empty string.
+ */
 struct QLstring*
-QLstring_show(struct GC_context* cx, const struct QLstring* x)
+QLstring_show_append(struct GC_context* cx, struct QLstring* tail, const struct QLstring* x)
 {
 #define CTBL_GEN(x) {sizeof(x)-1, (x)}
         static struct {
@@ -566,8 +700,6 @@ QLstring_show(struct GC_context* cx, const struct QLstring* x)
                 CTBL_GEN("\\376"),
                 CTBL_GEN("\\377"),
         };
-        struct QLstring* retval;
-        struct QLstring* p_retval;
         const struct QLstring* p_x;
         const struct QLstring* p_next;
         const unsigned char *buf;
@@ -577,9 +709,7 @@ QLstring_show(struct GC_context* cx, const struct QLstring* x)
         int j;
         int start;
 
-        retval = QLstring_new(cx);
-        QLstring_add_cstring(cx, retval, " \"");
-        p_retval = retval;
+        tail = QLstring_append_chararray(cx, tail, " \"", 2);
         for (p_x = x; p_x != NULL; p_x = p_x->next) {
                 buf = (const unsigned char *)p_x->buff;
                 start = 0;
@@ -587,7 +717,7 @@ QLstring_show(struct GC_context* cx, const struct QLstring* x)
                         if (ctbl[buf[i]].len == 1) {
                                 continue;
                         }
-                        QLstring_add_chararray(cx, p_retval, p_x->buff + start, i - start);
+                        tail = QLstring_append_chararray(cx, tail, p_x->buff + start, i - start);
                         text = ctbl[buf[i]].ch;
                         textlen = ctbl[buf[i]].len;
                         if (buf[i] == 0) {
@@ -603,18 +733,20 @@ QLstring_show(struct GC_context* cx, const struct QLstring* x)
                                         textlen = 4;
                                 }
                         }
-                        QLstring_add_chararray(cx, p_retval, text, textlen);
-                        if (p_retval->next != NULL) {
-                                p_retval = p_retval->next;
-                        }
+                        tail = QLstring_append_chararray(cx, tail, text, textlen);
                         start = i + 1;
                 }
-                QLstring_add_chararray(cx, p_retval, p_x->buff + start, p_x->length - start);
-                if (p_retval->next != NULL) {
-                        p_retval = p_retval->next;
-                }
+                tail = QLstring_append_chararray(cx, tail, p_x->buff + start, p_x->length - start);
         }
-        QLstring_add_cstring(cx, retval, "\"");
+        return QLstring_append_chararray(cx, tail, "\"", 1);
+}
+struct QLstring*
+QLstring_show(struct GC_context* cx, const struct QLstring* x)
+{
+        struct QLstring* retval;
+
+        retval = QLstring_new(cx);
+        (void)QLstring_show_append(cx, retval, x);
         return retval;
 }
 int
@@ -629,9 +761,8 @@ QLstring_isequal(struct GC_context *cx __attribute__((unused)),
         int restlen2;
         int len;
 
-        if (str1 == NULL || str2 == NULL) {
-                return str1 == str2;
-        }
+        /* NULL (a field that new left unset) is the empty chain: it prints
+         * and encodes as the empty string and equals it. */
         p1 = str1;
         p2 = str2;
         pos1 = 0;

@@ -14,7 +14,9 @@ using Keys = std::vector<std::string>;
 const std::string kEnumHead =
     "#ifndef ENUMTAGS_H_INCLUDED\n"
     "#define ENUMTAGS_H_INCLUDED\n"
+    "#ifndef _GNU_SOURCE\n"
     "#define _GNU_SOURCE\n"
+    "#endif\n"
     "#include <stdio.h>\n"
     "#include <stdlib.h>\n"
     "#include \"GCengine.h\"\n"
@@ -164,7 +166,7 @@ TEST(UnionStruct, PartOrderOfTypeFiles) {
   const auto out = emitDefinitions(
       "X ::= [FuncPtr = int8 f (zeta)] \"x\" zeta beta string Alpha int8 Alpha uint64 int ; "
       "Alpha ::= \"A1\" ; beta ::= * int8 ; zeta ::= \"Z1\" ;");
-  EXPECT_EQ(out.keys("X.h"), (Keys{"1 ", "2 struct GC_context", "9 Alpha prior declaration",
+  EXPECT_EQ(out.keys("X.h"), (Keys{"1 ", "2 include 00EnumTags", "2 struct GC_context", "9 Alpha prior declaration",
                                    "9 beta prior declaration", "9 zeta prior declaration", "10 union X",
                                    "13 funcptr X", "99999999 "}));
   EXPECT_EQ(out.keys("X.c"), (Keys{"10 include 00EnumTags", "10 include Alpha", "10 include beta", "10 include files",
@@ -172,7 +174,7 @@ TEST(UnionStruct, PartOrderOfTypeFiles) {
                                    "12 union X", "90010 GCfuncx", "90011 GCfuncx", "90012 GCfuncx", "90013 GCfuncx",
                                    "90014 GCfuncx"}));
   EXPECT_EQ(out.file("X.h"),
-            "#ifndef X_H_INCLUDED\n#define X_H_INCLUDED\nstruct GC_context;\nunion Alpha;\nstruct beta;\nunion zeta;\n"
+            "#ifndef X_H_INCLUDED\n#define X_H_INCLUDED\n#include \"00EnumTags.h\"\nstruct GC_context;\nunion Alpha;\nstruct beta;\nunion zeta;\n"
             "union X;\ntypedef signed char (*X_x_f_funcptr )(struct GC_context *, union zeta *);\n"
             "typedef signed char (*X_f_funcptr )(struct GC_context *, union zeta *);\n#endif /* !X_H_INCLUDED */\n");
   EXPECT_EQ(out.keys("beta.c"), (Keys{"10 ", "10 include 00EnumTags", "10 include files", "10 include int",

@@ -42,6 +42,35 @@ TEST_F(LibraryBuild, EveryKindOfFieldBuildsLinksAndSurvivesCollections) {
   EXPECT_NE(sanitized.output.find("library user: all checks passed"), std::string::npos) << sanitized.output;
 }
 
+// Every generated header compiles as the first and only include of a C file,
+// under C99 and C11, also when the program has defined _GNU_SOURCE itself
+// (with the value the command line gives it).
+TEST_F(LibraryBuild, EveryHeaderCompilesAsTheFirstAndOnlyInclude) {
+  ASSERT_NO_FATAL_FAILURE(generate(kE2eDir + "everything.kv"));
+  int headers = 0;
+  for (const auto& entry : fs::directory_iterator(dir / "lib")) {
+    if (entry.path().extension() != ".h") continue;
+    ++headers;
+    const std::string header = entry.path().filename().string();
+    writeFile(dir / "alone.c", "#include \"" + header + "\"\nint main(void) { return 0; }\n");
+    for (const char* flags : {"-std=c99", "-std=c11", "-std=c11 -D_GNU_SOURCE"}) {
+      auto r = shell(std::string("cc ") + flags + " -Wall -Wextra -Wpedantic -Werror -I lib -c -o /dev/null alone.c", dir);
+      EXPECT_EQ(r.status, 0) << header << " " << flags << ":\n" << r.output;
+    }
+  }
+  EXPECT_EQ(headers, 11);  // five types, 00PrimInt, 00EnumTags, QLstring, GCengine, GCapi, GCfunc
+}
+
+// Unset string and container fields print as empty values, read back as
+// such and compare equal to them; unset tagged fields equal only NULL.
+TEST_F(LibraryBuild, UnsetStringAndContainerFieldsSurviveTheTextRoundTrip) {
+  ASSERT_NO_FATAL_FAILURE(generate(kE2eDir + "everything.kv"));
+  ASSERT_NO_FATAL_FAILURE(make(kSanitizeFlags));
+  auto run = linkAndRun(kE2eDir + "unset_user.c", kSanitizeFlags);
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.output, "unset fields: all checks passed\n");
+}
+
 // A definition file without tagged or container types still yields a library
 // with its tag enumeration and collector tables, which builds and runs.
 TEST_F(LibraryBuild, NoUserTypesStillBuildsALibrary) {

@@ -125,7 +125,8 @@ TEST(MemoryEmitters, EngineHead) {
   const std::vector<std::string> head = {
       "#include <stddef.h>",
       "#include <limits.h>",
-      "#include <string.h> /* ffs() */",
+      "#include <string.h>",
+      "#include <strings.h> /* ffs() */",
       "#include <stdlib.h> /* malloc() */",
       "#include <assert.h>",
       "#include \"GCengine.h\"",

@@ -89,17 +89,20 @@ const PartCase kCases[] = {
      "}\n"},
     {"ContainerGetsNoGettag", kShapes, "Shapes.c", 5100, "TMgettag", std::nullopt},
 
-    // Per-alternative getters read the member without looking at the tag.
+    // Per-alternative getters assert the object's tag, naming themselves,
+    // before they read the member.
     {"FieldGetterPrototype", kNode, "Node.h", 110, "TMgetLeafval",
      "long  Node_get_Leaf_val(struct GC_context *cx, union Node *x);\n"},
     {"FieldGetter", kNode, "Node.c", 5100, "TMgetPairname",
      "struct QLstring *\nNode_get_Pair_name(struct GC_context *cx, union Node *x)\n"
      "{\n"
+     "\tassert(GETTAG(x) == Pair && \"Node_get_Pair_name: object of another alternative\");\n"
      "\treturn x->m2.name;\n"
      "}\n"},
     {"FuncPtrGetter", kNode, "Node.c", 5100, "TMgetLeafcb",
      "Node_Leaf_cb_funcptr \nNode_get_Leaf_cb(struct GC_context *cx, union Node *x)\n"
      "{\n"
+     "\tassert(GETTAG(x) == Leaf && \"Node_get_Leaf_cb: object of another alternative\");\n"
      "\treturn x->m1.cb;\n"
      "}\n"},
     // Common getters dispatch on the tag and abort on a foreign one.
@@ -129,27 +132,32 @@ const PartCase kCases[] = {
      "}\n"},
     {"NoCommonGetterForOneSidedField", kNode, "Node.c", 5100, "TMgetnext", std::nullopt},
 
-    // Setters: barriers for fields of a user type or the string type only.
+    // Setters: barriers for fields of a user type or the string type only;
+    // the per-alternative ones assert the tag first.
     {"IntegerFieldSetter", kNode, "Node.c", 5100, "TMsetLeafval",
      "void\nNode_set_Leaf_val(struct GC_context *cx, union Node *x, long arg)\n"
      "{\n"
+     "\tassert(GETTAG(x) == Leaf && \"Node_set_Leaf_val: object of another alternative\");\n"
      "\tx->m1.val = arg;\n"
      "}\n"},
     {"UserTypeFieldSetter", kNode, "Node.c", 5100, "TMsetLeafnext",
      "void\nNode_set_Leaf_next(struct GC_context *cx, union Node *x, union Node *arg)\n"
      "{\n"
+     "\tassert(GETTAG(x) == Leaf && \"Node_set_Leaf_next: object of another alternative\");\n"
      "\tx->m1.next = arg;\n"
      "\tGC_add_card(cx, x, arg);\n"
      "}\n"},
     {"StringFieldSetter", kNode, "Node.c", 5100, "TMsetPairname",
      "void\nNode_set_Pair_name(struct GC_context *cx, union Node *x, struct QLstring *arg)\n"
      "{\n"
+     "\tassert(GETTAG(x) == Pair && \"Node_set_Pair_name: object of another alternative\");\n"
      "\tx->m2.name = arg;\n"
      "\tGC_add_card(cx, x, arg);\n"
      "}\n"},
     {"FuncPtrSetter", kNode, "Node.c", 5100, "TMsetPaircb",
      "void\nNode_set_Pair_cb(struct GC_context *cx, union Node *x, Node_Pair_cb_funcptr arg)\n"
      "{\n"
+     "\tassert(GETTAG(x) == Pair && \"Node_set_Pair_cb: object of another alternative\");\n"
      "\tx->m2.cb = arg;\n"
      "}\n"},
     {"CommonIntegerSetter", kNode, "Node.c", 5100, "TMsetval",
@@ -207,10 +215,25 @@ const PartCase kCases[] = {
      "\treturn GETTAG(x);\n"
      "}\n"},
 
+    // The source that holds the assertions includes <assert.h>.
+    {"AssertInclude", kNode, "Node.c", 2, "include assert", "#include <assert.h>\n"},
+    // The assertion names the function as the naming pattern spells it.
+    {"AssertNamesPatternName", std::string("% FunctionNaming = {Type}{Method}{AdditionalParts} ;\n") + kLabel,
+     "Item.c", 5100, "TMsetBlabel",
+     "void\nItemSetBLabel(struct GC_context *cx, union Item *x, struct QLstring *arg)\n"
+     "{\n"
+     "\tassert(GETTAG(x) == B && \"ItemSetBLabel: object of another alternative\");\n"
+     "\tx->m2.label = arg;\n"
+     "\tGC_add_card(cx, x, arg);\n"
+     "}\n"},
+    // Containers have no per-alternative accessors and need no assertion.
+    {"ContainerHasNoAssertInclude", kShapes, "Shapes.c", 2, "include assert", std::nullopt},
+
     // Two accessors whose suffixes join to the same key: the first is kept.
     {"SameKeyFirstWins", "K ::= \"A\" int8 {bc} | \"Ab\" int16 {c} ;", "K.c", 5100, "TMgetAbc",
      "signed char \nK_get_A_bc(struct GC_context *cx, union K *x)\n"
      "{\n"
+     "\tassert(GETTAG(x) == A && \"K_get_A_bc: object of another alternative\");\n"
      "\treturn x->m1.bc;\n"
      "}\n"},
 
@@ -232,6 +255,23 @@ TEST(AccessParts, FieldlessAlternativeAndNoCommonFields) {
   for (const auto& k : out.keys("E.h"))
     if (k.rfind("110 ", 0) == 0) prototypes.push_back(k);
   EXPECT_EQ(prototypes, (std::vector<std::string>{"110 TMgetSomem1", "110 TMgettag", "110 TMsetSomem1"}));
+}
+
+// Under weak naming the body moves into "orig" + the name; its assertion
+// still names the function that the program called.
+TEST(AccessParts, WeakAccessorAssertsUnderItsPublicName) {
+  const auto out = emitAccess(kNode, true);
+  EXPECT_EQ(out.part("Node.c", 5100, "TMgetLeafval"),
+            "long \nNode_get_Leaf_val(struct GC_context *cx, union Node *x)\n"
+            "{\n"
+            "\treturn origNode_get_Leaf_val(cx, x);\n"
+            "}\n"
+            "\n"
+            "long \norigNode_get_Leaf_val(struct GC_context *cx, union Node *x)\n"
+            "{\n"
+            "\tassert(GETTAG(x) == Leaf && \"Node_get_Leaf_val: object of another alternative\");\n"
+            "\treturn x->m1.val;\n"
+            "}\n");
 }
 
 }  // namespace

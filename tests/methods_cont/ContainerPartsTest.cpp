@@ -141,6 +141,7 @@ const PartCase kCases[] = {
      "\t} while (p != right);\n"
      "}\n"},
 
+    // remove: only the first equal element goes; it returns at once.
     {"Remove", kShapes, "Shapes.c", 5100, "TMremove",
      "void\nShapes_remove(struct GC_context *cx, struct Shapes *base, union Shape *x)\n"
      "{\n"
@@ -158,7 +159,7 @@ const PartCase kCases[] = {
      "\t\t\t\t\tGC_add_card(cx, curr->prev, curr->next);\n"
      "\t\t\t\t\tGC_add_card(cx, curr->next, curr->prev);\n"
      "\t\t\t\t}\n"
-     "\t\t\t\tbreak;\n"
+     "\t\t\t\treturn;\n"
      "\t\t\t}\n"
      "\t\t}\n"
      "\t} while ((curr = curr->next) != base);\n"

@@ -17,6 +17,10 @@ const char* kShapes =
 const char* kRec = "Rec ::= \"Node\" int16 {n} string {s} Rec {next} | \"Leaf\" ;\n";
 // Union members named num and add by the tags' own field naming.
 const char* kExpr = "Expr ::= [FieldNaming = num] \"Num\" int64 | [FieldNaming = add] \"Add\" Expr Expr ;\n";
+// Function-pointer members beside the fields: one of their own, one common.
+const char* kCalls =
+    "Calls ::= [FuncPtr = int32 cb (Calls, string), FuncPtr = Calls next (Calls)] \"Hook\" int8 {n}\n"
+    "        | [FuncPtr = int32 cb (Calls, string)] \"Bare\" ;\n";
 const char* kPascal = "% FunctionNaming = {Type}{Method}{AdditionalParts} ;\n";
 
 using testing::PartCase;
@@ -65,6 +69,28 @@ const PartCase kCases[] = {
      "\tx = (union Rec *)GC_alloc_young(cx, (int)Leaf, sizeof(struct Leaf));\n"
      "\treturn x;\n"
      "}\n"},
+    // Function-pointer members are set to NULL after the fields, in
+    // attribute order, so that a reused chunk holds no stale pointer.
+    {"TaggedNewResetsFunctionPointers", kCalls, "Calls.c", 5100, "TMnewHook",
+     "union Calls *\n"
+     "Calls_new_Hook(struct GC_context *cx)\n"
+     "{\n"
+     "\tunion Calls *x;\n"
+     "\tx = (union Calls *)GC_alloc_young(cx, (int)Hook, sizeof(struct Hook));\n"
+     "\tx->m1.n = 0;\n"
+     "\tx->m1.cb = NULL;\n"
+     "\tx->m1.next = NULL;\n"
+     "\treturn x;\n"
+     "}\n"},
+    {"TaggedNewResetsFunctionPointerWithoutFields", kCalls, "Calls.c", 5100, "TMnewBare",
+     "union Calls *\n"
+     "Calls_new_Bare(struct GC_context *cx)\n"
+     "{\n"
+     "\tunion Calls *x;\n"
+     "\tx = (union Calls *)GC_alloc_young(cx, (int)Bare, sizeof(struct Bare));\n"
+     "\tx->m2.cb = NULL;\n"
+     "\treturn x;\n"
+     "}\n"},
     {"TaggedNewPrototype", kShapes, "Shape.h", 110, "TMnewRect", "union Shape * Shape_new_Rect(struct GC_context *cx);\n"},
 
     // ---- getroot
@@ -98,6 +124,21 @@ const PartCase kCases[] = {
      "\tx->m1.next = NULL;\n"
      "\treturn x;\n"
      "}\n"},
+    {"TaggedGetrootResetsFunctionPointers", kCalls, "Calls.c", 5100, "TMgetrootHook",
+     "union Calls *\n"
+     "Calls_getroot_Hook(struct GC_context *cx)\n"
+     "{\n"
+     "\tunion Calls *x;\n"
+     "\tx = (union Calls *)GC_get_singleton(cx, (int)Hook, sizeof(struct Hook));\n"
+     "\tif (x != NULL) {\n"
+     "\t\treturn x;\n"
+     "\t}\n"
+     "\tx = GC_alloc_permanent(cx, (int)Hook, sizeof(struct Hook));\n"
+     "\tx->m1.n = 0;\n"
+     "\tx->m1.cb = NULL;\n"
+     "\tx->m1.next = NULL;\n"
+     "\treturn x;\n"
+     "}\n"},
     {"TaggedGetrootPrototype", kRec, "Rec.h", 110, "TMgetrootLeaf",
      "union Rec * Rec_getroot_Leaf(struct GC_context *cx);\n"},
 
@@ -111,6 +152,18 @@ const PartCase kCases[] = {
      "\tx->m1.n = arg_n;\n"
      "\tx->m1.s = arg_s;\n"
      "\tx->m1.next = arg_next;\n"
+     "\treturn x;\n"
+     "}\n"},
+    // newset takes no argument for a function pointer and sets it to NULL.
+    {"NewsetResetsFunctionPointers", kCalls, "Calls.c", 5100, "TMnewsetHook",
+     "union Calls *\n"
+     "Calls_newset_Hook(struct GC_context *cx, signed char arg_n)\n"
+     "{\n"
+     "\tunion Calls *x;\n"
+     "\tx = (union Calls *)GC_alloc_young(cx, (int)Hook, sizeof(struct Hook));\n"
+     "\tx->m1.n = arg_n;\n"
+     "\tx->m1.cb = NULL;\n"
+     "\tx->m1.next = NULL;\n"
      "\treturn x;\n"
      "}\n"},
     {"NewsetWithoutFields", kRec, "Rec.h", 110, "TMnewsetLeaf", "union Rec * Rec_newset_Leaf(struct GC_context *cx);\n"},
@@ -183,7 +236,8 @@ const PartCase kCases[] = {
      "\tstruct Shapes * m = x;\n"
      "\tstruct Shapes * n = y;\n"
      "\tif(x == y) return 1;\n"
-     "\tif(x == NULL || y == NULL) return 0;\n"
+     "\tif(x == NULL) return Shapes_length(cx, y) == 0;\n"
+     "\tif(y == NULL) return Shapes_length(cx, x) == 0;\n"
      "\tif(Shapes_length(cx, x) != Shapes_length(cx, y)) return 0;\n"
      "\twhile(n->chunk_num == 0 && n->next != y) n = n->next;\n"
      "\tdo {\n"

@@ -93,12 +93,21 @@ TEST(StringEmitters, HeaderDeclaresTheApiInOrder) {
       "struct QLstring* QLstring_add_chararray(struct GC_context* cx, struct QLstring* lhs, const char* buff, "
       "SSIZE_T bufflen);",
       "struct QLstring* QLstring_add_cstring(struct GC_context* cx, struct QLstring* lhs, const char* buff);",
+      "struct QLstring* QLstring_append_chararray(struct GC_context* cx, struct QLstring* tail, const char* buff, "
+      "SSIZE_T bufflen);",
+      "struct QLstring* QLstring_append_cstring(struct GC_context* cx, struct QLstring* tail, const char* buff);",
+      "unsigned char* QLstring_append_room(struct GC_context* cx, struct QLstring** tail, int n);",
+      "struct QLstring* QLstring_append_decimal(struct GC_context* cx, struct QLstring* tail, unsigned long long "
+      "magnitude, int negative);",
       "SSIZE_T QLstring_write(struct GC_context* cx, const struct QLstring* qls, int startpos, int fd, SSIZE_T s);",
       "void GCcopyQLstring(struct GC_context *cx, void *p);",
       "void GCmarkQLstring(struct GC_context *cx, void *p);",
       "struct QLstring*",
       "QLstring_show(struct GC_context* cx, const struct QLstring* x);",
+      "struct QLstring* QLstring_show_append(struct GC_context* cx, struct QLstring* tail, const struct QLstring* x);",
       "struct QLstring* QLstring_tlvencode(struct GC_context* cx, const struct QLstring* x, unsigned int *);",
+      "struct QLstring* QLstring_tlvencode_append(struct GC_context* cx, struct QLstring* tail, const struct QLstring* "
+      "x, unsigned int *);",
       "unsigned int QLstring_tlvdecode(struct GC_context *cx, const char *str, struct QLstring **x);",
       "int",
       "QLstring_isequal(struct GC_context *cx, struct QLstring *str1, struct QLstring *str2);",
@@ -107,7 +116,11 @@ TEST(StringEmitters, HeaderDeclaresTheApiInOrder) {
       "#endif /* !QLSTRING_H_INCLUDED */"};
   const long first = findLine(h, decls.front());
   ASSERT_GE(first, 0);
-  EXPECT_EQ(std::vector<std::string>(h.begin() + first, h.end()), decls);
+  // Comment blocks between the declarations are left out.
+  std::vector<std::string> declared;
+  for (auto line = h.begin() + first; line != h.end(); ++line)
+    if (!line->starts_with("/*") && !line->starts_with(" *")) declared.push_back(*line);
+  EXPECT_EQ(declared, decls);
 }
 
 TEST(StringEmitters, SourceDefinesTheFunctionsInOrder) {
@@ -126,9 +139,16 @@ TEST(StringEmitters, SourceDefinesTheFunctionsInOrder) {
       "QLstring_add_QLstring(struct GC_context* cx, struct QLstring* lhs, struct QLstring* rhs)",
       "QLstring_add_chararray(struct GC_context* cx, struct QLstring* lhs, const char* buff, SSIZE_T bufflen)",
       "QLstring_add_cstring(struct GC_context* cx, struct QLstring* lhs, const char* buff)",
+      "QLstring_append_chararray(struct GC_context* cx, struct QLstring* tail, const char* buff, SSIZE_T bufflen)",
+      "QLstring_append_cstring(struct GC_context* cx, struct QLstring* tail, const char* buff)",
+      "QLstring_append_room(struct GC_context* cx, struct QLstring** tail, int n)",
+      "QLstring_append_decimal(struct GC_context* cx, struct QLstring* tail, unsigned long long magnitude, int negative)",
       "QLstring_write(struct GC_context* cx __attribute__((unused)),",
+      "QLstring_tlvencode_append(struct GC_context* cx, struct QLstring* tail, const struct QLstring* x, unsigned int * "
+      "length)",
       "QLstring_tlvencode(struct GC_context* cx, const struct QLstring* x, unsigned int * length)",
       "QLstring_tlvdecode(struct GC_context *cx, const char *str, struct QLstring **x)",
+      "QLstring_show_append(struct GC_context* cx, struct QLstring* tail, const struct QLstring* x)",
       "QLstring_show(struct GC_context* cx, const struct QLstring* x)",
       "QLstring_isequal(struct GC_context *cx __attribute__((unused)),",
       "void GCcopyQLstring(struct GC_context *cx, void *p)",
@@ -140,13 +160,14 @@ TEST(StringEmitters, SourceDefinesTheFunctionsInOrder) {
     at = found + 1;
   }
   EXPECT_EQ(c[static_cast<std::size_t>(findLine(c, heads.front())) - 1], "static struct QLstring *");
-  const long eq = findLine(c, heads[16]);
+  const long eq = findLine(c, heads[heads.size() - 3]);  // QLstring_isequal
   EXPECT_EQ(c[static_cast<std::size_t>(eq) + 1], "                 struct QLstring *str1, struct QLstring *str2)");
 }
 
 TEST(StringEmitters, EscapeTableHasItsHeadGroupsAndRows) {
   const auto c = linesOf(stringFiles().at("QLstring.c"));
-  const long show = findLine(c, "QLstring_show(struct GC_context* cx, const struct QLstring* x)");
+  // The table stands in the appending printer, which QLstring_show calls.
+  const long show = findLine(c, "QLstring_show_append(struct GC_context* cx, struct QLstring* tail, const struct QLstring* x)");
   ASSERT_GE(show, 0);
   const auto at = [&c, show](long k) { return c[static_cast<std::size_t>(show + k)]; };
   EXPECT_EQ(at(1), "{");

@@ -115,15 +115,15 @@ test_add_QLstring(struct GC_context *cx)
         CHECK(holds(a, "xyzw", 4));
 }
 
-/* Joining a string to itself or to a string with a common tail appends a copy:
-   the chain stays finite and reads as the two strings one after the other. */
+/* Joining a string to itself, or to a chunk that its chain passes through,
+   appends a copy: the chain stays finite and reads as the two strings one
+   after the other. */
 static void
 test_add_shared(struct GC_context *cx)
 {
         char bytes[3 * 128];
         char expect[8 * 128];
-        struct QLstring *a, *b, *tail, *inner;
-        long n;
+        struct QLstring *a;
 
         pattern(bytes, (long)sizeof(bytes), 11);
 
@@ -137,26 +137,12 @@ test_add_shared(struct GC_context *cx)
         CHECK_EQ(fake_ncards, 1);
         CHECK(fake_cards[0].card_obj == a->next && fake_cards[0].pointed_obj == a->next->next);
 
-        /* a and b share their tail; b is appended to a, and so, through the tail, to b. */
-        tail = QLstring_new_from_cstring(cx, "TAIL");
-        a = QLstring_new_from_cstring(cx, "a-");
-        b = QLstring_new_from_cstring(cx, "b-");
-        QLstring_add_QLstring(cx, a, tail);
-        QLstring_add_QLstring(cx, b, tail);
-        QLstring_add_QLstring(cx, a, b);
-        CHECK_EQ(chunk_count(a), 4);
-        CHECK(holds(a, "a-TAILb-TAIL", 12));
-        CHECK(holds(b, "b-TAILb-TAIL", 12));
-
-        /* An inner chunk as lhs and the chain's head as rhs. */
-        a = QLstring_new_from_chararray(cx, bytes, 2 * BUFF);
-        inner = a->next;
-        QLstring_add_QLstring(cx, inner, a);
-        n = 2 * BUFF;
-        memcpy(expect, bytes, (size_t)n);
-        memcpy(expect + n, bytes, (size_t)n);
-        CHECK_EQ(chunk_count(a), 4);
-        CHECK(holds(a, expect, 2 * n));
+        /* A middle chunk of the chain as rhs: its bytes and those after it, copied. */
+        a = QLstring_new_from_chararray(cx, bytes, 2 * BUFF + 5);
+        QLstring_add_QLstring(cx, a, a->next);
+        memcpy(expect, bytes, (size_t)2 * BUFF + 5);
+        memcpy(expect + 2 * BUFF + 5, bytes + BUFF, (size_t)BUFF + 5);
+        CHECK(holds(a, expect, 3 * BUFF + 10));
 
         /* The single last chunk itself as rhs. */
         a = QLstring_new_from_chararray(cx, bytes, BUFF + 2);
@@ -166,6 +152,23 @@ test_add_shared(struct GC_context *cx)
         CHECK(holds(a, expect, BUFF + 4));
 }
 
+/* The join does not walk rhs, so it costs the same however long rhs is: an
+   rhs whose last link is poisoned joins without the link being read. */
+static void
+test_add_does_not_walk_rhs(struct GC_context *cx)
+{
+        static const int lens[] = {3, 3};
+        struct QLstring *a, *b;
+
+        a = QLstring_new_from_cstring(cx, "ab");
+        b = chain_of(cx, lens, 2, "cdefgh");
+        b->next->next = (struct QLstring *)(void *)&lens; /* not a chunk: reading through it is a fault */
+        QLstring_add_QLstring(cx, a, b);
+        b->next->next = NULL;
+        CHECK(a->next == b);
+        CHECK(holds(a, "abcdefgh", 8));
+}
+
 int
 main(void)
 {
@@ -173,6 +176,7 @@ main(void)
         test_add_chararray(cx);
         test_add_QLstring(cx);
         test_add_shared(cx);
+        test_add_does_not_walk_rhs(cx);
         CHECK_EQ(fake_bad_allocs, 0);
         return check_finish("test_append");
 }

@@ -45,10 +45,11 @@ test_isequal(struct GC_context *cx)
                 CHECK_EQ(QLstring_isequal(cx, b, a), cases[k].equal);
                 CHECK_EQ(QLstring_isequal(cx, a, a), 1);
         }
-        /* NULL equals NULL and nothing else, not even the empty string. */
+        /* NULL is the empty string: it prints and encodes as one. */
         CHECK_EQ(QLstring_isequal(cx, NULL, NULL), 1);
-        CHECK_EQ(QLstring_isequal(cx, NULL, QLstring_new(cx)), 0);
-        CHECK_EQ(QLstring_isequal(cx, QLstring_new(cx), NULL), 0);
+        CHECK_EQ(QLstring_isequal(cx, NULL, QLstring_new(cx)), 1);
+        CHECK_EQ(QLstring_isequal(cx, QLstring_new(cx), NULL), 1);
+        CHECK_EQ(QLstring_isequal(cx, NULL, QLstring_new_from_cstring(cx, "a")), 0);
         CHECK_EQ(QLstring_isequal(cx, QLstring_new_from_cstring(cx, "a"), NULL), 0);
 }
 
@@ -105,8 +106,10 @@ test_tlv(struct GC_context *cx)
         CHECK_EQ(QLstring_isequal(cx, dec, x), 1);
         CHECK_EQ(QLstring_tlvdecode(cx, "\0\0\0\4", &dec), 4);
         CHECK(dec->next == NULL && dec->length == 0);
-        /* A length field below 4 still gives a string. */
-        CHECK_EQ(QLstring_tlvdecode(cx, "\0\0\0\1", &dec), 1);
+        /* A length field below 4 is refused: 0 and an empty string. */
+        CHECK_EQ(QLstring_tlvdecode(cx, "\0\0\0\1", &dec), 0);
+        CHECK(dec->next == NULL && dec->length == 0);
+        CHECK_EQ(QLstring_tlvdecode(cx, "\0\0\0\0", &dec), 0);
         CHECK(dec->next == NULL && dec->length == 0);
         free(exact);
 }

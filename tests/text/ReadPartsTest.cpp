@@ -33,6 +33,32 @@ const std::string kSkip = "while (isspace((unsigned char)*str)) str++; /* skip w
 const std::string kCall =
     "return (*(const char *(**)(struct GC_context *, const char *, void *))cont0)(cx, str, cont0);\n";
 
+// Every reader and readcont function fails once the read has used up its
+// stack budget.
+const std::string kStackCheck =
+    "if (READER_STACK_USED_UP(str)) {\n"
+    "\treturn str; /* failed: stack budget used up */\n"
+    "}\n";
+
+// The head of reader `reader`: the outermost call notes where the stack of
+// the read begins and reads through a call of itself.
+std::string stackGuard(const std::string& reader) {
+  return "if (reader_stack_base == NULL) {\n"
+         "\tconst char *result;\n"
+         "\treader_stack_base = READER_STACK_HERE();\n"
+         "\treader_stack_failure = NULL;\n"
+         "\tresult = " +
+         reader +
+         "(cx, str, x, cont0);\n"
+         "\tif (reader_stack_failure != NULL) {\n"
+         "\t\tresult = reader_stack_failure; /* failed: stack budget used up */\n"
+         "\t}\n"
+         "\treader_stack_base = NULL;\n"
+         "\treturn result;\n"
+         "}\n" +
+         kStackCheck;
+}
+
 // The end of a value, word or plain variant.
 std::string callCont(bool word) {
   return "if (cont0) {\n"
@@ -75,21 +101,50 @@ TEST(ReadInteger, ReaderDefinition) {
             "const char *\n"
             "int32_read(struct GC_context *cx, const char *str, long *x, void *cont0)\n"
             "{\n"
-            "\tchar *endptr;\n" +
-                at(1, kSkip + parenWrapper("int32_read", "long ") +
-                          "*x = strtol(str, &endptr, 10);\n"
+            "\tchar *endptr;\n"
+            "\tlong long value;\n" +
+                at(1, stackGuard("int32_read") + kSkip + parenWrapper("int32_read", "long ") +
+                          "errno = 0;\n"
+                          "value = strtoll(str, &endptr, 10);\n"
                           "if (str == endptr) {\n"
                           "\treturn str; /* failed */\n"
                           "}\n"
+                          "if (errno == ERANGE || value < -2147483647LL - 1 || value > 2147483647LL) {\n"
+                          "\treturn str; /* failed: out of range */\n"
+                          "}\n"
+                          "*x = value;\n"
                           "str = endptr;\n" +
                           callCont(true)) +
                 "}\n");
-  EXPECT_NE(parts.part("00PrimInt.c", 5100, "TMreaduint64")->find("\t*x = strtoull(str, &endptr, 10);\n"),
-            std::string::npos);
-  EXPECT_NE(parts.part("00PrimInt.c", 5100, "TMreadint64")->find("\t*x = strtoll(str, &endptr, 10);\n"),
-            std::string::npos);
-  EXPECT_NE(parts.part("00PrimInt.c", 5100, "TMreaduint8")->find("\t*x = strtoul(str, &endptr, 10);\n"),
-            std::string::npos);
+}
+
+// Each integer type converts in the widest type of its signedness and
+// checks the range of its own width (of the C type for int and uint); an
+// unsigned number may carry a minus sign only before 0.
+TEST(ReadInteger, RangeOfEveryType) {
+  const auto parts = emitText("");
+  const std::pair<const char*, const char*> cases[] = {
+      {"int8", "\tif (errno == ERANGE || value < -128 || value > 127) {\n"},
+      {"int16", "\tif (errno == ERANGE || value < -32768 || value > 32767) {\n"},
+      {"int64", "\tif (errno == ERANGE) {\n"},
+      {"int", "\tif (errno == ERANGE || value < INT_MIN || value > INT_MAX) {\n"},
+      {"uint8", "\tif (errno == ERANGE || (*str == '-' && value != 0) || value > 255u) {\n"},
+      {"uint16", "\tif (errno == ERANGE || (*str == '-' && value != 0) || value > 65535u) {\n"},
+      {"uint32", "\tif (errno == ERANGE || (*str == '-' && value != 0) || value > 4294967295ull) {\n"},
+      {"uint64", "\tif (errno == ERANGE || (*str == '-' && value != 0)) {\n"},
+      {"uint", "\tif (errno == ERANGE || (*str == '-' && value != 0) || value > UINT_MAX) {\n"},
+  };
+  for (const auto& [type, test] : cases) {
+    const auto reader = parts.part("00PrimInt.c", 5100, std::string("TMread") + type);
+    ASSERT_TRUE(reader.has_value()) << type;
+    EXPECT_NE(reader->find(test), std::string::npos) << *reader;
+    const bool isSigned = type[0] == 'i';
+    EXPECT_NE(reader->find(isSigned ? "\tlong long value;\n" : "\tunsigned long long value;\n"), std::string::npos)
+        << *reader;
+    EXPECT_NE(reader->find(isSigned ? "\tvalue = strtoll(str, &endptr, 10);\n" : "\tvalue = strtoull(str, &endptr, 10);\n"),
+              std::string::npos)
+        << *reader;
+  }
 }
 
 TEST(ReadInteger, ParenthesisFunction) {
@@ -100,7 +155,7 @@ TEST(ReadInteger, ParenthesisFunction) {
             "const char *int16_read_parenthesis(struct GC_context *cx, const char *str, void *cont0)\n"
             "{\n" +
                 at(1, record("short cont_obj;\n", "} *cont_casted = cont0;") +
-                          "assert(cont_casted->cont_f == int16_read_parenthesis);\n"
+                          "assert(cont_casted->cont_f == int16_read_parenthesis);\n" + kStackCheck +
                           "cont0 = cont_casted->cont_cont;\n" +
                           kSkip +
                           "if (*str != ')') {\n"
@@ -117,7 +172,13 @@ TEST(ReadInteger, SharedFileHoldsEachPieceOnce) {
   const auto parts = emitText("");
   EXPECT_EQ(parts.part("00PrimInt.c", 2, "include assert"), "#include <assert.h>\n");
   EXPECT_EQ(parts.part("00PrimInt.c", 2, "include ctype"), "#include <ctype.h>\n");
-  EXPECT_EQ(countParts(parts, "00PrimInt.c", "include"), 2u);
+  EXPECT_EQ(parts.part("00PrimInt.c", 2, "include errno"), "#include <errno.h>\n");
+  EXPECT_EQ(parts.part("00PrimInt.c", 2, "include limits"), "#include <limits.h>\n");
+  EXPECT_EQ(parts.part("00PrimInt.c", 2, "include stdlib"), "#include <stdlib.h>\n");
+  EXPECT_EQ(parts.part("00PrimInt.c", 2, "include reader stack budget"), "#include \"00PrimInt.h\"\n");
+  EXPECT_EQ(countParts(parts, "00PrimInt.c", "include"), 6u);
+  EXPECT_EQ(countParts(parts, "00PrimInt.c", "reader stack base"), 1u);
+  EXPECT_EQ(countParts(parts, "00PrimInt.h", "reader stack budget"), 1u);
   EXPECT_EQ(countParts(parts, "00PrimInt.c", "readcont parenthesis "), 10u);
   EXPECT_EQ(countParts(parts, "00PrimInt.c", "prototype for readcont parenthesis "), 10u);
   EXPECT_EQ(countParts(parts, "00PrimInt.c", "TMread"), 10u);
@@ -137,26 +198,29 @@ TEST(ReadString, ReaderPieces) {
       "QLstring_read(struct GC_context *cx, const char *str, struct QLstring **x, void *cont0)\n"
       "{\n"
       "\tchar octbuf;\n"
-      "\tconst char *lastpos;\n" +
-      at(1, kSkip + parenWrapper("QLstring_read", "struct QLstring *") +
+      "\tconst char *lastpos;\n"
+      "\tstruct QLstring *tail;\n" +
+      at(1, stackGuard("QLstring_read") + kSkip + parenWrapper("QLstring_read", "struct QLstring *") +
                 "if (*str != '\"') {\n"
                 "\treturn str; /* failed */\n"
                 "}\n"
                 "str++;\n"
                 "*x = QLstring_new(cx);\n"
+                "tail = *x; /* the last chunk: appending from there does not walk the whole string */\n"
                 "lastpos = str;\n"
                 "for (; *str != '\"' && *str != '\\0'; str++) {\n");
   EXPECT_EQ(text->substr(0, head.size()), head);
   for (const char* line : {
-           "QLstring_add_chararray(cx, *x, lastpos, str - lastpos);\n",
+           "QLstring_add_chararray(cx, tail, lastpos, str - lastpos);\n",
            "return str - 1; /* premature end of string */\n",
-           "QLstring_add_chararray(cx, *x, \"\\v\", 1);\n",
-           "QLstring_add_chararray(cx, *x, \"\\\"\", 1);\n",
-           "QLstring_add_chararray(cx, *x, \"\\\\\", 1);\n",
+           "QLstring_add_chararray(cx, tail, \"\\v\", 1);\n",
+           "QLstring_add_chararray(cx, tail, \"\\\"\", 1);\n",
+           "QLstring_add_chararray(cx, tail, \"\\\\\", 1);\n",
            "if (*str >= '0' && *str <= '7') {\n",
-           "QLstring_add_chararray(cx, *x, &octbuf, 1);\n",
+           "QLstring_add_chararray(cx, tail, &octbuf, 1);\n",
            "/* merely ignore '\\' */\n",
            "return str; /* un-quoted string */\n",
+           "\t\twhile (tail->next != NULL) tail = tail->next;\n\t\tlastpos = str + 1;\n",
        })
     EXPECT_NE(text->find(line), std::string::npos) << line;
   const std::string tail = "\tstr++;\n" + at(1, callCont(false)) + "}\n";
@@ -179,6 +243,11 @@ TEST(ReadTagged, ContinuationPrototypes) {
 
 TEST(ReadTagged, ReaderAndContinuations) {
   const std::string shapeRecord = "union Shape *cont_obj;\n";
+  const std::string backtrack =
+      "/* otherwise, back track */\n"
+      "if (maxendptr < endptr) {\n"
+      "\tmaxendptr = endptr;\n"
+      "}\n";
   const std::string rectAttempt =
       "if (strncmp(str, \"rect\", 4) == 0)\n"
       "{\n"
@@ -191,11 +260,8 @@ TEST(ReadTagged, ReaderAndContinuations) {
                 "endptr = int32_read(cx, str + 4, &(*x)->m1.m1, cont2);\n"
                 "if (endptr == NULL) {\n"
                 "\treturn NULL; /* OK */\n"
-                "}\n"
-                "/* otherwise, back track */\n"
-                "if (maxendptr < endptr) {\n"
-                "\tmaxendptr = endptr;\n"
-                "}\n") +
+                "}\n" +
+                backtrack) +
       "\t}\n"
       "}\n";
   const std::string stringAttempt =
@@ -206,19 +272,33 @@ TEST(ReadTagged, ReaderAndContinuations) {
       "\t\tendptr = QLstring_read(cx, str, &(*x)->m2.m1, cont0);\n"
       "\t\tif (endptr == NULL) {\n"
       "\t\t\treturn NULL; /* OK */\n"
-      "\t\t}\n"
-      "\t\t/* otherwise, back track */\n"
-      "\t\tif (maxendptr < endptr) {\n"
-      "\t\t\tmaxendptr = endptr;\n"
-      "\t\t}\n"
+      "\t\t}\n" +
+      at(2, backtrack) +
       "\t}\n"
       "}\n";
+  // A field-less attempt that fails keeps its position and lets the next
+  // alternative be tried.
   const std::string nilAttempt =
       "if (strncmp(str, \"nil\", 3) == 0)\n"
       "{\n"
       "\t*x = Shape_new_nil(cx);\n"
-      "\tstr += 3;\n" +
-      at(1, callCont(true)) + "}\n";
+      "\t{\n"
+      "\t\tconst char *endptr = str + 3;\n"
+      "\t\tif (cont0 == NULL) {\n"
+      "\t\t\twhile (isspace((unsigned char)*endptr)) endptr++; /* skip white-spaces */\n"
+      "\t\t\tif (*endptr == '\\0') {\n"
+      "\t\t\t\treturn NULL; /* OK */\n"
+      "\t\t\t}\n"
+      "\t\t} else if (!isalnum((unsigned char)*endptr)) {\n"
+      "\t\t\t/* call continuation */\n"
+      "\t\t\tendptr = (*(const char *(**)(struct GC_context *, const char *, void *))cont0)(cx, endptr, cont0);\n"
+      "\t\t\tif (endptr == NULL) {\n"
+      "\t\t\t\treturn NULL; /* OK */\n"
+      "\t\t\t}\n"
+      "\t\t} /* else failed: need at least one space between words */\n" +
+      at(2, backtrack) +
+      "\t}\n"
+      "}\n";
   const std::string postfixCheck = [](const char* postfix) {
     return std::string(kSkip) + "if (strncmp(str, \"" + postfix +
            "\", 1) != 0) {\n"
@@ -231,13 +311,13 @@ TEST(ReadTagged, ReaderAndContinuations) {
       "const char *Shape_read_rect_m2(struct GC_context *cx, const char *str, void *cont0)\n"
       "{\n" +
       at(1, record(shapeRecord, "} *cont_casted = cont0;") + "assert(cont_casted->cont_f == Shape_read_rect_m2);\n" +
-                postfixCheck + "return int32_read(cx, str, &cont_casted->cont_obj->m1.m2, cont_casted->cont_cont);\n") +
+                kStackCheck + postfixCheck + "return int32_read(cx, str, &cont_casted->cont_obj->m1.m2, cont_casted->cont_cont);\n") +
       "}\n";
   const std::string lastFunction =
       "const char *Shape_read_rect_Lastpostfix(struct GC_context *cx, const char *str, void *cont0)\n"
       "{\n" +
       at(1, record(shapeRecord, "} *cont_casted = cont0;") +
-                "assert(cont_casted->cont_f == Shape_read_rect_Lastpostfix);\n" + kSkip +
+                "assert(cont_casted->cont_f == Shape_read_rect_Lastpostfix);\n" + kStackCheck + kSkip +
                 "if (strncmp(str, \")\", 1) != 0) {\n"
                 "\treturn str; /* failed */\n"
                 "} else {\n"
@@ -251,7 +331,7 @@ TEST(ReadTagged, ReaderAndContinuations) {
             "Shape_read(struct GC_context *cx, const char *str, union Shape **x, void *cont0)\n"
             "{\n"
             "\tconst char *maxendptr = str;\n" +
-                at(1, kSkip + parenWrapper("Shape_read", "union Shape *") + rectAttempt + stringAttempt + nilAttempt +
+                at(1, stackGuard("Shape_read") + kSkip + parenWrapper("Shape_read", "union Shape *") + rectAttempt + stringAttempt + nilAttempt +
                           "return maxendptr; /* failed */\n") +
                 "}\n" + m2Function + lastFunction);
 }
@@ -265,7 +345,9 @@ TEST(ReadTagged, EscapedLiteralKeepsItsLength) {
   EXPECT_NE(text->find("\tif (strncmp(str, \"\\\\\\\"\", 2) != 0) {\n"), std::string::npos) << *text;
 }
 
-const char* kList = "Shapes ::= * Shape ; Shape ::= \"nil\" ;";
+// Elements whose reader may complete at more than one place (one literal
+// begins the other), so the list reads them through the item record.
+const char* kList = "Shapes ::= * Shape ; Shape ::= \"a\" | \"ab\" ;";
 
 TEST(ReadList, Reader) {
   const auto parts = emitText(kList);
@@ -282,8 +364,9 @@ TEST(ReadList, Reader) {
       "\t\tconst char *(*cont_f)(struct GC_context *, const char *, void *);\n"
       "\t\tstruct cont_cont_chain *cont_cont;\n"
       "\t\tint parenflags;\n"
-      "\t} *cont_cont_chain = (struct cont_cont_chain *)cont0;\n"
-      "\t*x = Shapes_new(cx);\n" +
+      "\t} *cont_cont_chain = (struct cont_cont_chain *)cont0;\n" +
+          at(1, stackGuard("Shapes_read")) +
+          "\t*x = Shapes_new(cx);\n" +
           at(1, kSkip) +
           "\tif (*str == '[') {\n" +
           at(2, record("struct Shapes **cont_obj_ptr;\n",
@@ -315,7 +398,8 @@ TEST(ReadList, ItemAndBracketFunctions) {
                           record("struct Shapes *cont_obj;\nunion Shape *cont_item_holder;\nint cont_item_filled;\n"
                                  "const char *cont_item_start;\n",
                                  "} *cont_casted = cont0;") +
-                          "assert(cont_casted->cont_f == Shapes_read_myself);\n"
+                          "assert(cont_casted->cont_f == Shapes_read_myself);\n" +
+                          kStackCheck +
                           "if (cont_casted->cont_item_filled) {\n"
                           "\tstruct Shapes *last;\n"
                           "\tif (str == cont_casted->cont_item_start) {\n"
@@ -357,7 +441,7 @@ TEST(ReadList, ItemAndBracketFunctions) {
             "const char *Shapes_read_bracket(struct GC_context *cx, const char *str, void *cont0)\n"
             "{\n" +
                 at(1, record("struct Shapes *cont_obj;\n", "} *cont_casted = cont0;") +
-                          "assert(cont_casted->cont_f == Shapes_read_bracket);\n"
+                          "assert(cont_casted->cont_f == Shapes_read_bracket);\n" + kStackCheck +
                           "cont0 = cont_casted->cont_cont;\n" +
                           kSkip +
                           "if (*str != ']') {\n"
@@ -373,28 +457,126 @@ TEST(ReadList, ItemAndBracketFunctions) {
 TEST(ReadList, PartsOfTheListFile) {
   const auto parts = emitText(kList);
   EXPECT_EQ(parts.keys("Shapes.c"),
-            (std::vector<std::string>{"2 include assert", "2 include ctype", "499 prototype for readcont _myself",
+            (std::vector<std::string>{"2 include assert", "2 include ctype", "2 include reader stack budget",
+                                      "499 prototype for readcont _myself",
                                       "499 prototype for readcont bracket Shapes", "5000 readcont _myself",
-                                      "5001 readcont bracket Shapes", "5100 TMread", "5100 TMshow"}));
+                                      "5001 readcont bracket Shapes", "5100 TMread", "5100 TMshow",
+                                      "5100 TMshowappend"}));
 }
 
-// Integer elements: the holder starts as 0, and the flag, not the holder's
-// value, tells that an element was read, so 0 is appended like any value.
-TEST(ReadList, IntegerElements) {
+// Elements that read in one way at most (integers here) are read in a
+// loop: each element's reader gets a record that notes where the element
+// ended and returns at once, and the item function appends and reads on, so
+// a list of any length takes the stack of one element.
+TEST(ReadList, OneWayElementsReadInALoop) {
   const auto parts = emitText("Ints ::= * int16 ;");
+  EXPECT_EQ(parts.keys("Ints.c"),
+            (std::vector<std::string>{"2 include assert", "2 include ctype", "2 include reader stack budget",
+                                      "499 prototype for readcont _myself", "499 prototype for readcont bracket Ints",
+                                      "499 prototype for readcont element", "5000 readcont _myself",
+                                      "5000 readcont element", "5001 readcont bracket Ints", "5100 TMread",
+                                      "5100 TMshow", "5100 TMshowappend"}));
   const auto reader = parts.part("Ints.c", 5100, "TMread");
   ASSERT_TRUE(reader.has_value());
-  EXPECT_NE(reader->find("\t\t\tshort cont_item_holder;\n\t\t\tint cont_item_filled;\n\t\t\tconst char *cont_item_start;\n"
-                         "\t\t} cont_myself = {Ints_read_myself, cont1, 2, *x, 0, 0, NULL},*cont2 = &cont_myself;\n"),
-            std::string::npos)
-      << *reader;
   EXPECT_NE(reader->find("\t\t} cont_myself = {Ints_read_myself, cont0, 2, *x, 0, 0, NULL};\n"), std::string::npos)
       << *reader;
-  const auto item = parts.part("Ints.c", 5000, "readcont _myself");
-  ASSERT_TRUE(item.has_value());
-  EXPECT_NE(item->find("\t\tendptr = int16_read(cx, str, &cont_casted->cont_item_holder, cont0);\n"),
-            std::string::npos)
-      << *item;
+  const std::string elementRecord = "const char *cont_end;\n";
+  EXPECT_EQ(parts.part("Ints.c", 499, "prototype for readcont element"),
+            "const char *Ints_read_element(struct GC_context *, const char *, void *);\n");
+  EXPECT_EQ(parts.part("Ints.c", 5000, "readcont element"),
+            "const char *Ints_read_element(struct GC_context *cx, const char *str, void *cont0)\n"
+            "{\n" +
+                at(1, record(elementRecord, "} *cont_casted = cont0;") +
+                          "assert(cont_casted->cont_f == Ints_read_element);\n" + kStackCheck +
+                          "cont_casted->cont_end = str;\n"
+                          "return NULL; /* the element is complete: the list reads on */\n") +
+                "}\n");
+  EXPECT_EQ(parts.part("Ints.c", 5000, "readcont _myself"),
+            "const char *Ints_read_myself(struct GC_context *cx, const char *str, void *cont0)\n"
+            "{\n"
+            "\t{\n" +
+                at(2, "const char *endptr;\n" +
+                          record("struct Ints *cont_obj;\nshort cont_item_holder;\nint cont_item_filled;\n"
+                                 "const char *cont_item_start;\n",
+                                 "} *cont_casted = cont0;") +
+                          "assert(cont_casted->cont_f == Ints_read_myself);\n" + kStackCheck +
+                          "for (;;) {\n" +
+                          at(1, record(elementRecord, "} cont_element = {Ints_read_element, NULL, 2, NULL};") + kSkip +
+                                    "endptr = int16_read(cx, str, &cont_casted->cont_item_holder, &cont_element);\n"
+                                    "if (endptr == str) {\n"
+                                    "\tbreak; /* there are no more items */\n"
+                                    "}\n"
+                                    "if (endptr != NULL) {\n"
+                                    "\treturn endptr; /* failed */\n"
+                                    "}\n"
+                                    "if (cont_element.cont_end == str) {\n"
+                                    "\tbreak; /* an element read from no text would repeat without end: it ends the "
+                                    "list */\n"
+                                    "}\n"
+                                    "Ints_add(cx, cont_casted->cont_obj, cont_casted->cont_item_holder);\n"
+                                    "str = cont_element.cont_end;\n") +
+                          "}\n"
+                          "/* pop continuation */\n"
+                          "cont0 = cont_casted->cont_cont;\n" +
+                          callCont(true)) +
+                "\t}\n"
+                "}\n");
+}
+
+// Which element types read in one way: a tagged type whose literals do not
+// begin one another and whose fields read in one way (also through
+// self-reference), strings and lists of such; not a type with two
+// alternatives of one literal, or with an empty literal beside another.
+TEST(ReadList, WhichElementsReadInALoop) {
+  const std::pair<const char*, bool> cases[] = {
+      {"L ::= * string ;", true},
+      {"L ::= * T ; T ::= \"a\" int8 | \"b\" T | \"c\" L ;", true},
+      {"L ::= * M ; M ::= * T ; T ::= \"x\" ;", true},
+      {"L ::= * T ; T ::= \"\" ;", true},
+      {"L ::= * T ; T ::= \"a\" | \"a\" int8 ;", false},
+      {"L ::= * T ; T ::= \"\" | \"b\" ;", false},
+      {"L ::= * T ; T ::= \"x\" U ; U ::= \"in\" | \"int\" ;", false},
+  };
+  for (const auto& [definitions, loop] : cases)
+    EXPECT_EQ(emitText(definitions).part("L.c", 5000, "readcont element").has_value(), loop) << definitions;
+}
+
+// The stack budget: documented macros and the declarations in 00PrimInt.h,
+// the thread-local variables in 00PrimInt.c.
+TEST(ReadStack, BudgetDeclarations) {
+  const auto parts = emitText("");
+  EXPECT_EQ(parts.part("00PrimInt.h", 100, "reader stack budget"),
+            "/*\n"
+            " * The readers (<Type>_read) read nested values and list elements through\n"
+            " * nested C calls. READER_STACK_BUDGET bounds the bytes of C stack that\n"
+            " * one read may take, counted from the frame of the outermost reader call\n"
+            " * of the thread: where a read would take more, it fails at the position\n"
+            " * reached there. The default leaves room within an 8 MB stack, also under\n"
+            " * AddressSanitizer; a program that reads on a smaller stack (a thread)\n"
+            " * builds the library with a smaller budget (-DREADER_STACK_BUDGET=bytes).\n"
+            " */\n"
+            "#ifndef READER_STACK_BUDGET\n"
+            "#define READER_STACK_BUDGET (4ul * 1024 * 1024)\n"
+            "#endif\n"
+            "#if defined(__GNUC__)\n"
+            "#define READER_STACK_HERE() ((const char *)__builtin_frame_address(0))\n"
+            "#else\n"
+            "#define READER_STACK_HERE() ((const char *)&cx)\n"
+            "#endif\n"
+            "#define READER_STACK_DEPTH() \\\n"
+            "\t(reader_stack_base > READER_STACK_HERE() ? (unsigned long)(reader_stack_base - READER_STACK_HERE()) \\\n"
+            "\t                                         : (unsigned long)(READER_STACK_HERE() - reader_stack_base))\n"
+            "/* true once the read has used up its budget; the first time notes `pos` */\n"
+            "#define READER_STACK_USED_UP(pos) \\\n"
+            "\t(reader_stack_failure != NULL || \\\n"
+            "\t (READER_STACK_DEPTH() > READER_STACK_BUDGET && (reader_stack_failure = (pos)) != NULL))\n"
+            "/* the frame of the outermost reader call of this thread, NULL outside reads */\n"
+            "extern __thread const char *reader_stack_base;\n"
+            "/* where the current read ran out of stack, NULL while it has not */\n"
+            "extern __thread const char *reader_stack_failure;\n");
+  EXPECT_EQ(parts.part("00PrimInt.c", 498, "reader stack base"),
+            "__thread const char *reader_stack_base;\n"
+            "__thread const char *reader_stack_failure;\n");
 }
 
 }  // namespace

@@ -21,7 +21,8 @@ TEST_F(LibraryBuild, TextsReadAndValuesReadBackAsPrinted) {
 
   // The printers and readers compile warning-free.
   for (const char* source : {"00PrimInt.c", "QLstring.c", "Shape.c", "Shapes.c", "Names.c", "Ints.c", "Grid.c",
-                             "Wide.c", "Quoted.c", "Alt.c", "Alts.c", "Maybe.c", "Maybes.c"}) {
+                             "Wide.c", "Quoted.c", "Alt.c", "Alts.c", "Maybe.c", "Maybes.c", "Op.c", "Ops.c",
+                             "Kw.c"}) {
     auto r = shell(std::string("cc -Wall -Wextra -Wno-unused-parameter -Werror -c -o /dev/null lib/") + source, dir);
     EXPECT_EQ(r.status, 0) << source << ":\n" << r.output;
   }

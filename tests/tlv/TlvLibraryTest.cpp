@@ -1,9 +1,10 @@
 // End to end: compile a definition file with every kind of record, build the
 // library with its Makefile, and run a program that encodes values to TLV
-// records, checks their bytes, decodes them back and feeds the decoders
-// truncated and damaged records in buffers of exactly their size; plainly,
-// under the address and undefined-behaviour sanitizers, and as a 32-bit
-// build whose records must equal the native build's byte for byte.
+// records, checks their bytes and decodes them back, and one that feeds the
+// decoders malformed, cut, mutated and deeply nested records in buffers of
+// exactly their size; plainly, under the address and undefined-behaviour
+// sanitizers, and as a 32-bit build whose records must equal the native
+// build's byte for byte.
 #include <gtest/gtest.h>
 
 #include "support/LibraryBuild.hpp"
@@ -19,8 +20,10 @@ using testing::shellQuote;
 const std::string kE2eDir = std::string(KELVARN_SOURCE_DIR) + "/tests/tlv/e2e/";
 const std::string kProgram = kE2eDir + "tlv_user.c";
 const std::string kPassed = "tlv user: all checks passed";
+const std::string kHostile = kE2eDir + "tlv_hostile.c";
+const std::string kHostilePassed = "tlv hostile: all checks passed";
 
-TEST_F(LibraryBuild, RecordsRoundTripAndDamagedRecordsStayInBounds) {
+TEST_F(LibraryBuild, RecordsRoundTrip) {
   ASSERT_NO_FATAL_FAILURE(generate(kE2eDir + "codec.kv"));
   ASSERT_NO_FATAL_FAILURE(make());
   auto plain = linkAndRun(kProgram, "");
@@ -33,14 +36,49 @@ TEST_F(LibraryBuild, RecordsRoundTripAndDamagedRecordsStayInBounds) {
   EXPECT_NE(sanitized.output.find(kPassed), std::string::npos) << sanitized.output;
 }
 
-// Under weak naming every codec forwards to its "orig" twin; the records are
-// the same.
+// Malformed records of every kind, cuts and mutations of valid ones, and
+// nesting to the depth limit and far past it: refused or decoded whole, and
+// never a read outside the record, under both sanitizers.
+TEST_F(LibraryBuild, HostileRecordsAreRefusedInsideTheirBuffers) {
+  ASSERT_NO_FATAL_FAILURE(generate(kE2eDir + "codec.kv"));
+  ASSERT_NO_FATAL_FAILURE(make(kSanitizeFlags));
+  auto sanitized = linkAndRun(kHostile, kSanitizeFlags);
+  EXPECT_EQ(sanitized.status, 0) << sanitized.output;
+  EXPECT_NE(sanitized.output.find(kHostilePassed), std::string::npos) << sanitized.output;
+
+  ASSERT_NO_FATAL_FAILURE(make());
+  auto plain = linkAndRun(kHostile, "");
+  EXPECT_EQ(plain.status, 0) << plain.output;
+  EXPECT_NE(plain.output.find(kHostilePassed), std::string::npos) << plain.output;
+}
+
+// Records nested as deep as the default limit allows fit into the default
+// 8 MB stack also unoptimised under AddressSanitizer, where a decoder's frame
+// is largest.
+TEST_F(LibraryBuild, DepthLimitFitsTheDefaultStackUnoptimised) {
+  const std::string flags = "-O0 -g -fsanitize=address,undefined -fno-sanitize-recover=all";
+  ASSERT_NO_FATAL_FAILURE(generate(kE2eDir + "codec.kv"));
+  ASSERT_NO_FATAL_FAILURE(make(flags));
+  auto built = shell("cc -std=c11 " + flags + " -I lib -I " + shellQuote(testing::kSupportDir) + " -o deep " +
+                         shellQuote(kHostile) + " lib/generated.a",
+                     dir);
+  ASSERT_EQ(built.status, 0) << built.output;
+  auto run = shell("ulimit -s 8192 && ASAN_OPTIONS=detect_leaks=0 ./deep deep", dir);
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find(kHostilePassed), std::string::npos) << run.output;
+}
+
+// Under weak naming every codec forwards to its "orig" twin; the records and
+// the refusals are the same.
 TEST_F(LibraryBuild, WeakNamedCodecsRoundTrip) {
   ASSERT_NO_FATAL_FAILURE(generate(kE2eDir + "codec.kv", {"-w"}));
   ASSERT_NO_FATAL_FAILURE(make());
   auto run = linkAndRun(kProgram, "");
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_NE(run.output.find(kPassed), std::string::npos) << run.output;
+  auto hostile = linkAndRun(kHostile, "");
+  EXPECT_EQ(hostile.status, 0) << hostile.output;
+  EXPECT_NE(hostile.output.find(kHostilePassed), std::string::npos) << hostile.output;
 }
 
 // int32 and uint32 are "long" in C, 8 bytes on 64-bit targets and 4 on
@@ -68,6 +106,28 @@ TEST_F(LibraryBuild, ThirtyTwoBitBuildWritesTheSameRecords) {
   auto dump = shell(runner + " ./user32 dump 2>/dev/null", dir);
   EXPECT_EQ(dump.status, 0) << dump.output;
   EXPECT_EQ(dump.output, nativeDump.output);
+}
+
+// Where unsigned long is 32 bits wide, lengths near 2^32 and sums that wrap
+// 32 bits are refused as well; plainly and under the undefined-behaviour
+// sanitizer (AddressSanitizer does not run under qemu-i386).
+TEST_F(LibraryBuild, ThirtyTwoBitBuildRefusesHostileRecords) {
+  if (shell("printf 'int main(void){return 0;}' > m32.c && cc -m32 -o m32 m32.c", dir).status != 0)
+    GTEST_SKIP() << "no 32-bit C toolchain";
+  ASSERT_NO_FATAL_FAILURE(generate(kE2eDir + "codec.kv"));
+  const std::string runner = "sh " + shellQuote(std::string(KELVARN_SOURCE_DIR) + "/tests/memory/run_or_skip.sh");
+  for (const std::string flags : {"-m32 -O -g", "-m32 -O1 -g -fsanitize=undefined -fno-sanitize-recover=all"}) {
+    ASSERT_NO_FATAL_FAILURE(make(flags));
+    auto built = shell("cc -std=c11 -Wall -Wextra -Werror " + flags + " -I lib -I " +
+                           shellQuote(testing::kSupportDir) + " -o hostile32 " + shellQuote(kHostile) +
+                           " lib/generated.a",
+                       dir);
+    ASSERT_EQ(built.status, 0) << built.output;
+    auto run = shell(runner + " ./hostile32", dir);
+    if (run.status == 77) GTEST_SKIP() << run.output;
+    EXPECT_EQ(run.status, 0) << flags << "\n" << run.output;
+    EXPECT_NE(run.output.find(kHostilePassed), std::string::npos) << run.output;
+  }
 }
 
 }  // namespace

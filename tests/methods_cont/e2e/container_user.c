@@ -1,10 +1,16 @@
 /* Uses the container operations and accessors of a generated library
- * through its headers only: chunk boundaries at 13 elements, removal across
- * chunks, addlist, get and set out of range, and values stored through add
- * and set into permanent (and then tenured) objects surviving minor and
- * major collections, which needs the write barriers of those methods. */
+ * through its headers: chunk boundaries at 13 elements, removal across
+ * chunks, addlist, get and set out of range, values stored through add and
+ * set into permanent (and then tenured) objects surviving minor and major
+ * collections, which needs the write barriers of those methods, and
+ * per-alternative accessors that stop a program using them on an object of
+ * another alternative. */
+#define _POSIX_C_SOURCE 200809L
+#include <signal.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "GCfunc.h"
 #include "00EnumTags.h"
@@ -18,6 +24,29 @@
 #include "check.h"
 
 /* ---- Containers of integers ---------------------------------------------- */
+
+/* The chunk of Counts as its source lays it out (the header keeps it
+ * opaque), so that the checks can see which elements share a chunk. */
+struct Counts {
+	struct Counts *next;
+	struct Counts *prev;
+	int chunk_num;
+	long m1[13];
+};
+
+/* True when the ring of c has exactly the chunks of the given sizes, from
+ * the base chunk on. */
+static int chunks_are(struct Counts *c, const int *sizes, int n)
+{
+	struct Counts *m = c;
+	int k = 0;
+	do {
+		if (k >= n || m->chunk_num != sizes[k])
+			return 0;
+		k++;
+	} while ((m = m->next) != c);
+	return k == n;
+}
 
 static long seen[200];
 static int nseen;
@@ -88,21 +117,45 @@ static void check_integers(struct GC_context *cx)
 	want[13] = 130;
 	CHECK(counts_are(cx, c, want, 14));
 
-	/* remove takes at most one equal element out of each chunk: equal
-	 * values on both sides of the chunk boundary both go, two in one chunk
-	 * lose only the first. */
+	/* remove takes out only the first equal element: of equal values on
+	 * both sides of the chunk boundary the second stays, of two in one
+	 * chunk too. */
 	memcpy(want, v, sizeof v);
 	want[12] = want[13] = 99;
 	c = counts_of(cx, want, 26);
 	Counts_remove(cx, c, 99);
-	memmove(want + 12, want + 14, 12 * sizeof want[0]);
-	CHECK(counts_are(cx, c, want, 24));
+	memmove(want + 12, want + 13, 13 * sizeof want[0]);
+	CHECK(counts_are(cx, c, want, 25));
 	memcpy(want, v, sizeof v);
 	want[11] = want[12] = 99;
 	c = counts_of(cx, want, 26);
 	Counts_remove(cx, c, 99);
 	memmove(want + 11, want + 12, 14 * sizeof want[0]);
 	CHECK(counts_are(cx, c, want, 25));
+
+	/* 7, 1..12 in the base chunk and 13, 14, 7, 16..19 behind it: each
+	 * remove of 7 takes out the first 7 that is left, and no other. */
+	{
+		static const long held[20] = { 7, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12,
+		                               13, 14, 7, 16, 17, 18, 19 };
+		static const long left[3][20] = {
+			{ 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 7, 16, 17, 18, 19 },
+			{ 1, 2, 3, 4, 5, 6, 8, 9, 10, 11, 12, 13, 14, 7, 16, 17, 18, 19 },
+			{ 1, 2, 3, 4, 5, 6, 8, 9, 10, 11, 12, 13, 14, 16, 17, 18, 19 },
+		};
+		static const int chunks[4][2] = { { 13, 7 }, { 12, 7 }, { 11, 7 }, { 11, 6 } };
+		int k;
+		c = counts_of(cx, held, 20);
+		CHECK(chunks_are(c, chunks[0], 2));
+		for (k = 0; k < 3; k++) {
+			Counts_remove(cx, c, 7);
+			CHECK(counts_are(cx, c, left[k], 19 - k));
+			CHECK(chunks_are(c, chunks[k + 1], 2));
+		}
+		Counts_remove(cx, c, 7);
+		CHECK(counts_are(cx, c, left[2], 17));
+		CHECK(chunks_are(c, chunks[3], 2));
+	}
 
 	/* Removing across chunks: 27 elements in chunks of 13, 13 and 1. The
 	 * last chunk empties and leaves the ring; the next add opens a new one. */
@@ -349,11 +402,120 @@ static void check_collected(struct GC_context *cx)
 	check_roots(cx, &r, "after removing a chunk and both collections");
 }
 
+/* ---- Accessors of one alternative ----------------------------------------- */
+
+/* Misuses of per-alternative accessors, each on a new object of another
+ * alternative: writes past a smaller object, reads from one, and uses of
+ * members that the object's alternative does not have. */
+static void set_rect_h_of_circle(struct GC_context *cx)
+{
+	Shape_set_Rect_h(cx, Shape_new_Circle(cx), 1);
+}
+static void get_rect_h_of_circle(struct GC_context *cx)
+{
+	(void)Shape_get_Rect_h(cx, Shape_new_Circle(cx));
+}
+static void get_circle_r_of_rect(struct GC_context *cx)
+{
+	(void)Shape_get_Circle_r(cx, Shape_new_Rect(cx));
+}
+static void set_pair_name_of_leaf(struct GC_context *cx)
+{
+	Node_set_Pair_name(cx, Node_new_Leaf(cx), QLstring_new_from_cstring(cx, "x"));
+}
+static void get_leaf_next_of_pair(struct GC_context *cx)
+{
+	(void)Node_get_Leaf_next(cx, Node_new_Pair(cx));
+}
+static void set_pair_cb_of_leaf(struct GC_context *cx)
+{
+	Node_set_Pair_cb(cx, Node_new_Leaf(cx), node_cb);
+}
+static void get_b_n_of_a(struct GC_context *cx)
+{
+	(void)Item_get_B_n(cx, Item_new_A(cx));
+}
+
+/* Runs `misuse` on a new context in a child process, its standard error
+ * going into a pipe; true when the child was stopped by SIGABRT with a
+ * message that names the accessor. */
+static int stops_naming(void (*misuse)(struct GC_context *), const char *function)
+{
+	char message[4096], want[128];
+	size_t n = 0;
+	ssize_t got;
+	int fds[2], status;
+	pid_t pid;
+
+	fflush(stdout);
+	fflush(stderr);
+	if (pipe(fds) != 0)
+		return 0;
+	pid = fork();
+	if (pid < 0)
+		return 0;
+	if (pid == 0) {
+		close(fds[0]);
+		dup2(fds[1], 2);
+		misuse(GC_CONTEXT_NEW());
+		_exit(0);
+	}
+	close(fds[1]);
+	while (n < sizeof message - 1 && (got = read(fds[0], message + n, sizeof message - 1 - n)) > 0)
+		n += (size_t)got;
+	message[n] = '\0';
+	close(fds[0]);
+	if (waitpid(pid, &status, 0) != pid)
+		return 0;
+	snprintf(want, sizeof want, "%s: object of another alternative", function);
+	if (!(WIFSIGNALED(status) && WTERMSIG(status) == SIGABRT && strstr(message, want) != NULL)) {
+		fprintf(stderr, "%s: status %d, message: %s\n", function, status, message);
+		return 0;
+	}
+	return 1;
+}
+
+static void check_alternative_accessors(struct GC_context *cx)
+{
+	static const struct {
+		void (*misuse)(struct GC_context *);
+		const char *function;
+	} misuses[] = {
+		{ set_rect_h_of_circle, "Shape_set_Rect_h" },
+		{ get_rect_h_of_circle, "Shape_get_Rect_h" },
+		{ get_circle_r_of_rect, "Shape_get_Circle_r" },
+		{ set_pair_name_of_leaf, "Node_set_Pair_name" },
+		{ get_leaf_next_of_pair, "Node_get_Leaf_next" },
+		{ set_pair_cb_of_leaf, "Node_set_Pair_cb" },
+		{ get_b_n_of_a, "Item_get_B_n" },
+	};
+	union Shape *rect = Shape_new_Rect(cx), *circle = Shape_new_Circle(cx);
+	union Node *leaf = Node_new_Leaf(cx);
+	union Item *b = Item_new_B(cx);
+	unsigned k;
+
+	for (k = 0; k < sizeof misuses / sizeof misuses[0]; k++)
+		CHECK(stops_naming(misuses[k].misuse, misuses[k].function));
+
+	/* On their own alternative the same accessors work. */
+	Shape_set_Rect_w(cx, rect, -5);
+	Shape_set_Rect_h(cx, rect, 6);
+	Shape_set_Circle_r(cx, circle, 7);
+	CHECK(Shape_get_Rect_w(cx, rect) == -5 && Shape_get_Rect_h(cx, rect) == 6);
+	CHECK(Shape_get_Circle_r(cx, circle) == 7);
+	Node_set_Leaf_cb(cx, leaf, node_cb);
+	Node_set_Leaf_next(cx, leaf, leaf);
+	CHECK(Node_get_Leaf_cb(cx, leaf) == node_cb && Node_get_Leaf_next(cx, leaf) == leaf);
+	Item_set_B_n(cx, b, -128);
+	CHECK(Item_get_B_n(cx, b) == -128);
+}
+
 int main(void)
 {
 	struct GC_context *cx = GC_CONTEXT_NEW();
 	check_integers(cx);
 	check_collected(cx);
+	check_alternative_accessors(cx);
 	if (failures == 0)
 		printf("container user: all checks passed\n");
 	return failures == 0 ? 0 : 1;

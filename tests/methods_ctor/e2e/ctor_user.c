@@ -17,6 +17,7 @@
 #include "Counts.h"
 #include "Names.h"
 #include "Pair.h"
+#include "Hooks.h"
 
 #include "check.h"
 
@@ -174,11 +175,13 @@ static void test_isequal_values(struct GC_context *cx)
 	QLstring_add_cstring(cx, pieces, "me");
 	CHECK(Expr_isequal(cx, Expr_newset_Var(cx, pieces), var(cx, "name")));
 
-	/* fields left NULL by new equal only NULL */
+	/* tagged fields left NULL by new equal only NULL; a NULL string equals
+	   the empty string, as it prints and encodes as one */
 	CHECK(Expr_isequal(cx, Expr_new_Add(cx), Expr_new_Add(cx)));
 	CHECK(!Expr_isequal(cx, Expr_new_Add(cx), Expr_newset_Add(cx, num(cx, 1), num(cx, 2))));
 	CHECK(!Expr_isequal(cx, Expr_newset_Add(cx, num(cx, 1), num(cx, 2)), Expr_new_Add(cx)));
-	CHECK(!Expr_isequal(cx, Expr_new_Var(cx), var(cx, "")));
+	CHECK(Expr_isequal(cx, Expr_new_Var(cx), var(cx, "")) && Expr_isequal(cx, var(cx, ""), Expr_new_Var(cx)));
+	CHECK(!Expr_isequal(cx, Expr_new_Var(cx), var(cx, "x")));
 	CHECK(Expr_isequal(cx, Expr_new_Var(cx), Expr_new_Var(cx)));
 	CHECK(Expr_isequal(cx, NULL, NULL) && !Expr_isequal(cx, a, NULL) && !Expr_isequal(cx, NULL, a));
 }
@@ -240,6 +243,50 @@ static void test_isequal_containers(struct GC_context *cx)
 	CHECK(!Pair_isequal(cx, Pair_newset_Both(cx, 1, 2, x, nx), Pair_newset_Both(cx, 1, 3, x, nx)));
 }
 
+/* Fills the pool that x lies in with non-zero bytes from x to its end: the
+ * objects allocated next from that pool start out on that garbage. */
+static void dirty_rest_of_pool(void *x)
+{
+	char *end = (char *)GC_GET_POOLADDR(x) + GC_POOL_SIZE;
+	memset(x, 0xA5, (size_t)(end - (char *)x));
+}
+
+static int same_pool(void *x, void *y)
+{
+	return GC_GET_POOLADDR(x) == GC_GET_POOLADDR(y);
+}
+
+/* Every function-pointer member of objects made by new, newset and getroot
+ * is NULL, however dirty the memory they were made in. A fresh context, so
+ * that the placeholder of the permanent pool is no singleton in use. */
+static void test_function_pointers(void)
+{
+	struct GC_context *cx = GC_CONTEXT_NEW();
+	void *young = GC_alloc_young(cx, (int)Nil, 1);
+	void *permanent = GC_alloc_permanent(cx, (int)Nil, 1);
+	union Hooks *hook, *bare, *set, *root_hook, *root_bare;
+
+	dirty_rest_of_pool(young);
+	dirty_rest_of_pool(permanent);
+	hook = Hooks_new_Hook(cx);
+	bare = Hooks_new_Bare(cx);
+	set = Hooks_newset_Hook(cx, -7);
+	root_hook = Hooks_getroot_Hook(cx);
+	root_bare = Hooks_getroot_Bare(cx);
+	CHECK(same_pool(hook, young) && same_pool(bare, young) && same_pool(set, young));
+	CHECK(same_pool(root_hook, permanent) && same_pool(root_bare, permanent));
+
+	CHECK(Hooks_get_Hook_cb(cx, hook) == NULL && Hooks_get_Hook_next(cx, hook) == NULL);
+	CHECK(Hooks_get_Hook_n(cx, hook) == 0 && Hooks_get_cb(cx, hook) == NULL);
+	CHECK(Hooks_get_Bare_cb(cx, bare) == NULL && Hooks_get_cb(cx, bare) == NULL);
+	CHECK(Hooks_get_Hook_cb(cx, set) == NULL && Hooks_get_Hook_next(cx, set) == NULL);
+	CHECK(Hooks_get_Hook_n(cx, set) == -7);
+	CHECK(Hooks_get_Hook_cb(cx, root_hook) == NULL && Hooks_get_Hook_next(cx, root_hook) == NULL);
+	CHECK(Hooks_get_Hook_n(cx, root_hook) == 0);
+	CHECK(Hooks_get_Bare_cb(cx, root_bare) == NULL);
+	CHECK(Hooks_getroot_Hook(cx) == root_hook);
+}
+
 /* What the apply callbacks saw. */
 static int calls;
 static int last_tag;
@@ -299,6 +346,7 @@ int main(void)
 	test_isequal_containers(cx);
 	test_apply(cx);
 	test_getroot(cx);
+	test_function_pointers();
 	if (failures != 0) {
 		fprintf(stderr, "%d checks failed\n", failures);
 		return 1;

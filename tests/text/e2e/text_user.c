@@ -20,7 +20,10 @@
 #include "Alts.h"
 #include "Grid.h"
 #include "Ints.h"
+#include "Kw.h"
 #include "Maybes.h"
+#include "Op.h"
+#include "Ops.h"
 #include "Names.h"
 #include "Quoted.h"
 #include "Shape.h"
@@ -47,7 +50,7 @@ static char *text_of(struct QLstring *s, char *buf, size_t size)
 	return buf;
 }
 
-enum kind { INT8, INT32, INT64, UINT32, UINT64, STRING, SHAPE, SHAPES, NAMES, INTS, GRID, WIDE, QUOTED, ALTS, MAYBES };
+enum kind { INT8, INT32, INT64, UINT32, UINT64, STRING, SHAPE, SHAPES, NAMES, INTS, GRID, WIDE, QUOTED, ALTS, MAYBES, OP, OPS, KW };
 
 /* Reads `text` as a value of `kind` with no continuation; on success
  * stores the printed value in *shown and the length in *length (the
@@ -93,6 +96,9 @@ static const char *read_show(enum kind kind, const char *text, struct QLstring *
 	case GRID: READ_SHOW_LIST(Grid)
 	case ALTS: READ_SHOW_LIST(Alts)
 	case MAYBES: READ_SHOW_LIST(Maybes)
+	case OP: READ_SHOW(Op, union Op *, NULL)
+	case OPS: READ_SHOW_LIST(Ops)
+	case KW: READ_SHOW(Kw, union Kw *, NULL)
 	}
 	return r;
 }
@@ -116,10 +122,10 @@ static const struct read_case read_cases[] = {
 	{INT32, "7 x", 2, NULL, 0},
 	{INT32, "()", 1, NULL, 0},
 	{INT32, "-12", -1, "-12", 0},
-	{INT8, "300", -1, "44", 0},
+	{INT8, "300", 0, NULL, 0}, /* out of range: fails where the number begins */
 	{INT8, "-", 0, NULL, 0},
 	{INT8, "0x10", 1, NULL, 0},
-	{UINT32, "-1", -1, NULL, 0}, /* the largest unsigned long, checked below */
+	{UINT32, "-1", 0, NULL, 0},
 	{INT64, "-9223372036854775808", -1, "-9223372036854775808", 0},
 	{UINT64, "18446744073709551615", -1, "18446744073709551615", 0},
 	/* strings */
@@ -157,23 +163,23 @@ static const struct read_case read_cases[] = {
 	{QUOTED, "say\"\\ 5\\\"", -1, "say\"\\ 5\\\"", 0},
 	{QUOTED, "say\"\\ 5 \\", 8, NULL, 0},
 	{QUOTED, "lists [1] [\"x\" \"\"]", -1, "lists [1] [ \"x\" \"\"] ", 0},
-	{QUOTED, "lists 1 2 \"x\"", -1, "lists [12] [ \"x\"] ", 0},
+	{QUOTED, "lists 1 2 \"x\"", -1, "lists [1 2] [ \"x\"] ", 0},
 	/* lists */
-	{INTS, "[1 2 3]", -1, "[123]", 3},
-	{INTS, "[0 7 0]", -1, "[070]", 3},
+	{INTS, "[1 2 3]", -1, "[1 2 3]", 3},
+	{INTS, "[0 7 0]", -1, "[0 7 0]", 3},
 	{INTS, "[123]", -1, "[123]", 1},
 	{INTS, "[]", -1, "[]", 0},
 	{INTS, " [ ] ", -1, "[]", 0},
 	{INTS, "", -1, "[]", 0},
 	{INTS, "   ", -1, "[]", 0},
-	{INTS, "1 2 3", -1, "[123]", 3},
-	{INTS, "(1) (2)", -1, "[12]", 2},
+	{INTS, "1 2 3", -1, "[1 2 3]", 3},
+	{INTS, "(1) (2)", -1, "[1 2]", 2},
 	{INTS, "[1 2", 4, NULL, 0},
 	{INTS, "[1 2 x]", 5, NULL, 0},
 	{INTS, "[1 2] x", 6, NULL, 0},
 	{INTS, "1 2 x", 4, NULL, 0},
 	{INTS, "([1])", 1, NULL, 0},
-	{GRID, "[[1 2] [3]]", -1, "[[12][3]]", 2},
+	{GRID, "[[1 2] [3]]", -1, "[[1 2][3]]", 2},
 	{GRID, "[[][]]", -1, "[[][]]", 2},
 	{GRID, "[1 2]", 1, NULL, 0},
 	{SHAPES, "[rect 1,2) nil circle 7]", -1, "[rect 1,2)nil circle 7 ]", 3},
@@ -185,10 +191,25 @@ static const struct read_case read_cases[] = {
 	 * at the 2, and the second alternative reads "a 1 2" */
 	{ALTS, "[a 1 2]", -1, "[a 1 2 ]", 1},
 	{ALTS, "[a 1 a 1 2 a 3]", -1, "[a 1 a 1 2 a 3 ]", 3},
-	/* the empty alternative is tried first and ends the list at once */
+	/* the empty alternative is tried first; where it fails the next one is
+	 * tried */
 	{MAYBES, "[ ]", -1, "[]", 0},
 	{MAYBES, "", -1, "[]", 0},
-	{MAYBES, "[just 1]", 1, NULL, 0},
+	{MAYBES, "[just 1]", -1, "[just 1 ]", 1},
+	{MAYBES, "just 1 just 2", -1, "[just 1 just 2 ]", 2},
+	/* a field-less literal that begins a later one */
+	{OP, "Lt", -1, "Lt ", 0},
+	{OP, "LtE", -1, "LtE ", 0},
+	{OP, " LtE ", -1, "LtE ", 0},
+	{OP, "LtEx", 3, NULL, 0},
+	{OPS, "[Lt LtE]", -1, "[Lt LtE ]", 2},
+	{OPS, "[LtE Lt LtE]", -1, "[LtE Lt LtE ]", 3},
+	{OPS, "LtE Lt", -1, "[LtE Lt ]", 2},
+	{OPS, "[LtLtE]", 3, NULL, 0},
+	{KW, "in", -1, "in ", 0},
+	{KW, "int", -1, "int ", 0},
+	{KW, "inx", 2, NULL, 0},
+	{KW, "in t", 3, NULL, 0},
 };
 
 static void check_read_cases(void)
@@ -212,10 +233,6 @@ static void check_read_cases(void)
 			      c->text, buf, c->shown);
 		}
 		CHECK(length == c->length, "reading '%s': %d elements, expected %d", c->text, length, c->length);
-	}
-	{
-		unsigned long v = 0;
-		CHECK(uint32_read(cx, "-1", &v, NULL) == NULL && v == ULONG_MAX, "uint32 -1");
 	}
 }
 
@@ -258,9 +275,9 @@ static void check_round_trips(void)
 	union Shape *bytes = Shape_newset_named(cx, every_byte());
 	union Shape *empty_name = Shape_newset_named(cx, QLstring_new(cx));
 	union Shape *big = Shape_newset_circle(cx, LLONG_MIN);
-	union Wide *wide_min = Wide_newset_wide(cx, SCHAR_MIN, SHRT_MIN, LONG_MIN, LLONG_MIN, INT_MIN, 0, 0, 0, 0, 0);
+	union Wide *wide_min = Wide_newset_wide(cx, SCHAR_MIN, SHRT_MIN, -2147483647L - 1, LLONG_MIN, INT_MIN, 0, 0, 0, 0, 0);
 	union Wide *wide_max =
-	    Wide_newset_wide(cx, SCHAR_MAX, SHRT_MAX, LONG_MAX, LLONG_MAX, INT_MAX, UCHAR_MAX, USHRT_MAX, ULONG_MAX, ULLONG_MAX, UINT_MAX);
+	    Wide_newset_wide(cx, SCHAR_MAX, SHRT_MAX, 2147483647L, LLONG_MAX, INT_MAX, UCHAR_MAX, USHRT_MAX, 4294967295UL, ULLONG_MAX, UINT_MAX);
 	struct Shapes *shapes = Shapes_new(cx);
 	struct Shapes *no_shapes = Shapes_new(cx);
 	struct Names *names = Names_new(cx);

@@ -1,8 +1,6 @@
 /* Encodes values of every kind of type of a generated library (codec.kv) to
- * TLV records, checks their bytes, decodes them back and compares; then
- * feeds the decoders truncated and damaged records, each in a buffer of
- * exactly the record's size, so that a read past the record shows up under
- * the address sanitizer.
+ * TLV records, checks their bytes, decodes them back and compares. Damaged
+ * and hostile records are tlv_hostile.c's.
  *
  * The argument "dump" prints the bytes of a fixed set of records instead, so
  * that builds for different word sizes can be compared byte for byte. */
@@ -77,14 +75,6 @@ static void check_bytes(const char *what, struct bytes b, const unsigned char *w
 		static const unsigned char w_[] = {__VA_ARGS__};                       \
 		check_bytes(what, b, w_, sizeof w_);                                   \
 	} while (0)
-
-static void put32(char *p, unsigned long v)
-{
-	p[0] = (char)(v >> 24);
-	p[1] = (char)(v >> 16);
-	p[2] = (char)(v >> 8);
-	p[3] = (char)v;
-}
 
 /* ---- integers ------------------------------------------------------------ */
 
@@ -374,116 +364,6 @@ static void test_containers(void)
 	free(b.p);
 }
 
-/* ---- damaged input ------------------------------------------------------- */
-
-/* Decodes `n` bytes of a record of the given kind from a buffer of exactly
- * that size, after setting its length word to n so that the record claims
- * no more than the buffer holds. The result must be n, or the header's size
- * when n is smaller. */
-enum kind { TREES, GRID, PAIR, NAMES };
-
-static void decode_damaged(enum kind k, const char *src, unsigned int n)
-{
-	struct bytes b = copy(src, n);
-	unsigned int head = k == PAIR ? 8 : 4, got = 0;
-	struct Trees *trees;
-	struct Grid *grid;
-	union Pair *pair;
-	struct Names *names;
-
-	if (n < head) {
-		free(b.p);
-		return;
-	}
-	put32(b.p + head - 4, n);
-	switch (k) {
-	case TREES:
-		got = Trees_tlvdecode(cx, b.p, &trees);
-		break;
-	case GRID:
-		got = Grid_tlvdecode(cx, b.p, &grid);
-		break;
-	case PAIR:
-		got = Pair_tlvdecode(cx, b.p, &pair);
-		break;
-	case NAMES:
-		got = Names_tlvdecode(cx, b.p, &names);
-		break;
-	}
-	CHECK(got == n);
-	free(b.p);
-}
-
-static void test_damaged(void)
-{
-	unsigned int n, cut, round;
-	struct Trees *trees = Trees_new(cx);
-	struct Grid *grid = Grid_new(cx);
-	struct Names *names = Names_new(cx);
-	long next = 0;
-	unsigned long seed = 12345;
-	struct bytes rec[4];
-	int k;
-
-	Trees_add(cx, trees, tree(3, &next));
-	Trees_add(cx, trees, chain(5));
-	Trees_add(cx, trees, Tree_newset_leaf(cx, -1));
-	for (n = 0; n < 5; n++) {
-		struct Ints *row = Ints_new(cx);
-		for (cut = 0; cut < n * 4; cut++)
-			Ints_add(cx, row, (short)cut);
-		Grid_add(cx, grid, row);
-	}
-	Names_add(cx, names, cstr("first"));
-	Names_add(cx, names, QLstring_new(cx));
-	Names_add(cx, names, cstr("third name"));
-	rec[TREES] = FLAT(Trees_tlvencode(cx, trees, &n));
-	rec[GRID] = FLAT(Grid_tlvencode(cx, grid, &n));
-	rec[PAIR] = FLAT(Pair_tlvencode(cx, Pair_newset_pair(cx, -3, cstr("pair text")), &n));
-	rec[NAMES] = FLAT(Names_tlvencode(cx, names, &n));
-
-	/* Every truncation of every record. */
-	for (k = TREES; k <= NAMES; k++)
-		for (cut = 0; cut <= rec[k].n; cut++)
-			decode_damaged((enum kind)k, rec[k].p, cut);
-
-	/* Random damage: one to three bytes set to arbitrary values, often
-	 * length words that claim too little, nothing or too much. */
-	for (round = 0; round < 4000; round++) {
-		struct bytes d;
-		unsigned int hits, h;
-		k = (int)(round % 4);
-		d = copy(rec[k].p, rec[k].n);
-		hits = 1 + round % 3;
-		for (h = 0; h < hits; h++) {
-			unsigned int at;
-			seed = seed * 1103515245UL + 12345UL;
-			at = (unsigned int)((seed >> 8) % d.n);
-			seed = seed * 1103515245UL + 12345UL;
-			switch ((seed >> 8) % 4) {
-			case 0: d.p[at] = 0; break;
-			case 1: d.p[at] = (char)0xFF; break;
-			case 2: d.p[at] = (char)(d.p[at] ^ 0x08); break;
-			default: d.p[at] = (char)(seed >> 16); break;
-			}
-		}
-		decode_damaged((enum kind)k, d.p, d.n);
-		free(d.p);
-	}
-
-	/* Nested length words of 0 and below the header end the loop. */
-	{
-		struct bytes g = copy("\0\0\0\x0C\0\0\0\0\0\0\0\x02", 12);
-		CHECK(Grid_tlvdecode(cx, g.p, &grid) == 12);
-		free(g.p);
-		g = copy("\0\0\0\0", 4);
-		CHECK(Grid_tlvdecode(cx, g.p, &grid) == 4 && Grid_length(cx, grid) == 0);
-		free(g.p);
-	}
-	for (k = TREES; k <= NAMES; k++)
-		free(rec[k].p);
-}
-
 /* ---- dump ---------------------------------------------------------------- */
 
 static void dump(const char *what, struct bytes b)
@@ -537,7 +417,6 @@ int main(int argc, char **argv)
 	test_tagged();
 	test_wide();
 	test_containers();
-	test_damaged();
 	if (failures) {
 		printf("tlv user: %d checks failed\n", failures);
 		return 1;

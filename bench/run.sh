@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Runs the benchmarks of the generated library against their references:
+#   bench/run.sh [codec|text|all]   (default all)
+# codec: the TLV encoders and decoders against protobuf-c; text: the
+# printers and readers against a plain snprintf/strtoll printer and reader
+# of the same text. Installs the reference's Debian packages when missing,
+# builds kelvarn when build/kelvarn is missing, generates the library of
+# bench/codec/bench.kv into a scratch folder and builds everything at -O2.
+# BENCH_ROUNDS, BENCH_MIN_SECONDS and BENCH_BUDGET tune the runs (see
+# bench/common/measure.h); KELVARN names another compiler binary (say an
+# older build, for figures before a change); BENCH_KEEP=1 keeps the scratch
+# folder.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+what="${1:-all}"
+
+need=()
+for p in libprotobuf-c-dev protobuf-c-compiler make gcc; do
+  dpkg -s "$p" >/dev/null 2>&1 || need+=("$p")
+done
+if [ ${#need[@]} -gt 0 ]; then
+  echo "Installing: ${need[*]}"
+  SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO=sudo
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${need[@]}" >/dev/null
+fi
+
+kelvarn="${KELVARN:-$root/build/kelvarn}"
+if [ ! -x "$kelvarn" ]; then
+  cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build "$root/build" -j4 --target kelvarn
+fi
+
+work="$(mktemp -d)"
+[ "${BENCH_KEEP:-0}" = 1 ] && echo "scratch folder: $work" || trap 'rm -rf "$work"' EXIT
+"$kelvarn" -o "$work/lib" "$root/bench/codec/bench.kv" 2>/dev/null
+make -s -C "$work/lib" CFLAGS="-O2 -g" >/dev/null 2>&1
+cflags=(-O2 -g -std=gnu11 -pthread -I "$work/lib" -I "$root/bench/common")
+
+if [ "$what" = codec ] || [ "$what" = all ]; then
+  (cd "$work" && protoc-c --proto_path="$root/bench/codec" --c_out=. bench.proto)
+  cc "${cflags[@]}" -I "$work" -o "$work/bench_codec" "$root/bench/codec/bench_codec.c" "$work/bench.pb-c.c" \
+    "$work/lib/generated.a" -lprotobuf-c
+  "$work/bench_codec"
+fi
+if [ "$what" = text ] || [ "$what" = all ]; then
+  [ "$what" = all ] && echo
+  cc "${cflags[@]}" -o "$work/bench_text" "$root/bench/text/bench_text.c" "$work/lib/generated.a"
+  "$work/bench_text"
+fi

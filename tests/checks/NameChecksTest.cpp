@@ -1,0 +1,127 @@
+// Definitions whose generated C names clash, or whose TLV numbers cannot be
+// decoded, are refused before anything is written: one message per clash
+// with the definition's position, then "Stop Compilation at:
+// checkGeneratedNames", status 1 and an empty output directory. The -d
+// listing still shows them, and inputs that give working C pass.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "support/RunKelvarn.hpp"
+
+namespace kelvarn {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::freshDir;
+using testing::runKelvarn;
+using testing::writeFile;
+
+const std::string kTagHint =
+    "; rename the tag, or name the tags with a tag naming statement such as % TagNaming = {Type}_{Tag} ; "
+    "(see the README)\n";
+const std::string kStop = "Stop Compilation at: checkGeneratedNames\n";
+
+struct Refused {
+  const char* what;
+  const char* definitions;
+  std::string messages;  // before the "Stop Compilation at:" line
+};
+
+TEST(GeneratedNameCheck, ClashesAreRefusedWithTheirPositionAndNothingIsWritten) {
+  const std::vector<Refused> cases = {
+      {"a field named tag: its getter would replace gettag", "A ::= \"a\" string {tag} ;\n",
+       "\"d.kv\" (line 1, column 1): Generated functions replace each other: A_get_tag and A_gettag "
+       "(get tag of A, gettag of A); rename the field or the tag\n"},
+      {"a tag t with a field ag", "\nB ::= \"t\" int8 {ag} ;\n",
+       "\"d.kv\" (line 2, column 1): Generated functions replace each other: B_get_t_ag and B_gettag "
+       "(get t ag of B, gettag of B); rename the field or the tag\n"},
+      {"one tag name in two types", "C ::= \"circle\" | \"rect\" ;\nD ::= \"circle\" ;\n",
+       "\"d.kv\" (line 2, column 1): Tag name is used by two types: circle in C and D" + kTagHint},
+      {"one tag name twice in a type", "C ::= \"circle\" int8 | \"circle\" ;\n",
+       "\"d.kv\" (line 1, column 1): Tag name is used twice in one type: circle in C" + kTagHint},
+      {"a container's tag taken by another type", "Xs ::= * int8 ;\nY ::= \"Xs\" ;\n",
+       "\"d.kv\" (line 2, column 1): Tag name is also a type name: Xs in Y (struct Xs beside the type's own)" +
+           kTagHint + "\"d.kv\" (line 2, column 1): Tag name is used by two types: Xs in Xs and Y" + kTagHint},
+      {"an alternative without literal takes its type's name", "E ::= int8 | \"e\" ;\n",
+       "\"d.kv\" (line 1, column 1): Tag name is also a type name: E in E (struct E beside the type's own)" +
+           kTagHint},
+      {"tag names that are no identifier, a keyword, reserved or the library's",
+       "F ::= \"a-b\" | \"9lives\" | \"for\" | \"true\" | \"__x\" | \"_Y\" | \"QLstring\" | \"GC_tag_base\"\n"
+       "    | \"exit\" | \"NULL\" | \"funcs\" | \"QLstring_new\" | \"GC_anything\" | \"x\" | \"INT_MAX\" ;\n",
+       "\"d.kv\" (line 1, column 1): Tag name is not a C identifier: a-b in F" + kTagHint +
+           "\"d.kv\" (line 1, column 1): Tag name is not a C identifier: 9lives in F" + kTagHint +
+           "\"d.kv\" (line 1, column 1): Tag name is a C keyword: for in F" + kTagHint +
+           "\"d.kv\" (line 1, column 1): Tag name is a C keyword: true in F" + kTagHint +
+           "\"d.kv\" (line 1, column 1): Tag name is reserved by C: __x in F" + kTagHint +
+           "\"d.kv\" (line 1, column 1): Tag name is reserved by C: _Y in F" + kTagHint +
+           "\"d.kv\" (line 1, column 1): Tag name is used by the generated library: QLstring in F" + kTagHint +
+           "\"d.kv\" (line 1, column 1): Tag name is used by the generated library: GC_tag_base in F" + kTagHint +
+           "\"d.kv\" (line 1, column 1): Tag name is used by the generated library: exit in F" + kTagHint +
+           "\"d.kv\" (line 1, column 1): Tag name is used by the generated library: NULL in F" + kTagHint +
+           "\"d.kv\" (line 1, column 1): Tag name is used by the generated library: funcs in F" + kTagHint +
+           "\"d.kv\" (line 1, column 1): Tag name is used by the generated library: QLstring_new in F" +
+           kTagHint + "\"d.kv\" (line 1, column 1): Tag name is used by the generated library: GC_anything in F" +
+           kTagHint + "\"d.kv\" (line 1, column 1): Tag name is used by the generated library: x in F" + kTagHint +
+           "\"d.kv\" (line 1, column 1): Tag name is used by the generated library: INT_MAX in F" + kTagHint},
+      {"a tag named like a generated function", "H ::= \"H_show\" | \"h\" ;\n",
+       "\"d.kv\" (line 1, column 1): Tag name is also the name of a generated function: H_show in H" + kTagHint},
+      {"type names that C or the library use", "GCfunc ::= \"g\" ;\nTags ::= \"t\" ;\n",
+       "\"d.kv\" (line 1, column 1): Type name is used by the generated library: GCfunc; rename the type\n"
+       "\"d.kv\" (line 2, column 1): Type name is used by the generated library: Tags; rename the type\n"},
+      {"two functions of two types with one C name", "A_new ::= * int8 ;\nA ::= \"new\" | \"b\" ;\n",
+       "\"d.kv\" (line 2, column 1): Generated functions share one name: A_new_new (new of A_new, new new of A); "
+       "rename a type, tag or field, or change the function names with a % FunctionNaming statement\n"},
+      {"TLV numbers the decoder cannot match, and one number twice",
+       "G ::= [tlvtype = 0xFFFFFFFF] \"g1\" | [tlvtype = 0x80000000] \"g2\" | [tlvtype = 0x7FFFFFFF] \"g3\"\n"
+       "    | \"g4\" | [tlvtype = 5] \"g5\" | [tlvtype = 5] \"g6\" ;\n",
+       "\"d.kv\" (line 1, column 1): TLV type number cannot be decoded: 4294967295 of g1 in G; give the "
+       "alternative a tlvtype below 2147483648 (4294967295 marks a missing value)\n"
+       "\"d.kv\" (line 1, column 1): TLV type number cannot be decoded: 2147483648 of g2 in G; give the "
+       "alternative a tlvtype below 2147483648 (4294967295 marks a missing value)\n"
+       "\"d.kv\" (line 1, column 1): TLV type number cannot be decoded: 2147483648 of g4 in G; give the "
+       "alternative a tlvtype below 2147483648 (4294967295 marks a missing value)\n"
+       "\"d.kv\" (line 1, column 1): TLV type number is used twice: 5 of g5 and g6 in G; give one of them "
+       "another tlvtype\n"},
+  };
+  for (const auto& c : cases) {
+    const auto dir = freshDir("names");
+    writeFile(dir / "d.kv", c.definitions);
+    for (const bool toStdout : {false, true}) {
+      const auto r = toStdout ? runKelvarn({"d.kv"}, dir) : runKelvarn({"-o", "out", "d.kv"}, dir);
+      EXPECT_EQ(r.out, c.messages + kStop) << c.what;
+      EXPECT_EQ(r.status, 1) << c.what;
+      EXPECT_EQ(r.err, "") << c.what;
+    }
+    EXPECT_TRUE(fs::is_empty(dir / "out")) << c.what;
+    // The listing shows the definitions as they were parsed.
+    const auto listed = runKelvarn({"-d", "d.kv"}, dir);
+    EXPECT_EQ(listed.status, 0) << c.what << listed.out;
+    EXPECT_NE(listed.out.find(" ::="), std::string::npos) << c.what;
+    fs::remove_all(dir);
+  }
+}
+
+// Names that are close to the refused ones but give working C still pass:
+// a tag spelled like a library name in another case, a field named like a
+// method, tags shared through a tag naming statement, the largest TLV
+// number, and a container whose tag is its own name.
+TEST(GeneratedNameCheck, InputsThatGiveWorkingCPass) {
+  const auto dir = freshDir("names-pass");
+  writeFile(dir / "d.kv",
+            "% TagNaming = {Type}_{Tag} ;\n"
+            "A ::= \"circle\" string {gettag} int8 {show} | \"Null\" | [tlvtype = 0x7FFFFFFF] \"Exit\" ;\n"
+            "B ::= \"circle\" | \"tags\" ;\n"
+            "Xs ::= * A ;\n");
+  const auto r = runKelvarn({"-o", "out", "d.kv"}, dir);
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.out, "");
+  const std::string make = "make -s -C " + testing::shellQuote((dir / "out").string()) + " >/dev/null 2>&1";
+  EXPECT_EQ(std::system(make.c_str()), 0);
+  EXPECT_TRUE(fs::exists(dir / "out" / "generated.a"));
+  fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace kelvarn
