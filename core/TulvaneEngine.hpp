@@ -4,13 +4,17 @@
 // `filepart` makes the output of an action a part of one output file, keyed
 // by (file name, priority, sub-key). `runTulvane` runs a whole emission,
 // keeps the first part of every key, orders the parts and hands them to a
-// callback.
+// callback; `runEmissions` does the same for a sequence of actions that may
+// run on several threads, and hands back whole files.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/TulvaneTypeEnv.hpp"
@@ -66,11 +70,18 @@ struct EmitFilePart {
 // The text of a part.
 std::string renderEmitItems(const EmitFilePart& part);
 
+class EmittedFiles;
+class TextStore;
+
 class Emission {
  public:
-  explicit Emission(const EmitterEnv& env) : env_(env) {}
+  explicit Emission(const EmitterEnv& env);
+  // An emission whose text goes into `store`, which it may share with other
+  // emissions that run on the same thread, and which must outlive it.
+  Emission(const EmitterEnv& env, TextStore& store);
   Emission(const Emission&) = delete;
   Emission& operator=(const Emission&) = delete;
+  ~Emission();
 
   const EmitterEnv& env() const { return env_; }
   int level() const { return level_; }
@@ -91,7 +102,17 @@ class Emission {
   }
   // Makes what `body` writes a part of its own; the part is listed before
   // the parts made inside `body`, and `body` starts at level 0.
-  void filepart(FilePartKey key, const std::function<void()>& body);
+  template <class F>
+  void filepart(FilePartKey key, F&& body) {
+    struct Restore {
+      Emission& e;
+      std::uint32_t part;
+      int level;
+      ~Restore() { e.resume(part, level); }
+    } restore{*this, current_, level_};
+    beginPart(key.file, key.priority, key.subKey);
+    body();
+  }
 
   void emitFunName(const FunctionNameParts& name);
   void emitFunCall(TMethodName method, const TypeRef& type, std::vector<std::string> suffix,
@@ -100,21 +121,143 @@ class Emission {
                    const std::vector<Param>& params, const Action& body);
 
   // The parts written so far, in the order their `filepart` calls began;
-  // repeated keys are still there (sortFileParts drops them).
-  std::vector<EmitFilePart>& parts() { return parts_; }
+  // repeated keys are still there.
+  std::vector<EmitFilePart> parts() const;
 
  private:
-  static constexpr std::size_t kOutside = static_cast<std::size_t>(-1);
+  friend class EmittedFiles;
+  friend class Streamer;
+  friend class BlockPool;
+  static constexpr std::uint32_t kNone = static_cast<std::uint32_t>(-1);
+  static constexpr std::uint32_t kChunkBits = 12;  // parts per chunk: 4096
+
+  // A run of text in the text store.
+  struct Run {
+    const char* data = nullptr;
+    std::size_t size = 0;
+  };
+  // Further runs of a part whose text was interrupted (by a nested part, or
+  // by the end of a block of the store).
+  struct Segment {
+    Run run;
+    std::uint32_t next = kNone;
+  };
+  struct Part {
+    std::string_view subKey;
+    std::int64_t priority = 0;
+    Run first;
+    std::uint32_t file = 0;
+    std::uint32_t more = kNone, last = kNone;  // further runs
+    bool hasItems = false;
+  };
+  // The parts of one output file, in the order they were begun.
+  struct File {
+    std::string_view name;
+    std::vector<std::uint32_t> parts;
+  };
+
+  void beginPart(std::string_view file, std::int64_t priority, std::string_view subKey);
+  // Adds a copy of part `i` of `from`.
+  void copyPart(const Emission& from, std::uint32_t i);
+  void append(std::string_view text);
+  // Appends `text` as a new run of the current part.
+  void appendRun(std::string_view text);
+  // Continues writing part `part` (or none) at `level`.
+  void resume(std::uint32_t part, int level);
+  Part& part(std::uint32_t i) { return chunks_[i >> kChunkBits][i & ((1u << kChunkBits) - 1)]; }
+  const Part& part(std::uint32_t i) const { return chunks_[i >> kChunkBits][i & ((1u << kChunkBits) - 1)]; }
+  template <class F>
+  void forEachRun(const Part& p, F&& f) const {
+    if (p.first.size) f(p.first);
+    for (std::uint32_t s = p.more; s != kNone; s = segments_[s].next) f(segments_[s].run);
+  }
+  std::string partText(const Part& p) const;
 
   const EmitterEnv& env_;
   int level_ = 0;
-  std::size_t current_ = kOutside;  // index of the part being written
-  std::vector<EmitFilePart> parts_;
+  std::uint32_t current_ = kNone;  // the part being written
+  Run* lastRun_ = nullptr;         // its last run
+
+  std::unique_ptr<TextStore> ownStore_;
+  TextStore* store_;
+
+  // Parts live in chunks that never move (taken from, and given back to, a
+  // pool of chunks).
+  std::vector<Part*> chunks_;
+  std::uint32_t partCount_ = 0;
+  std::vector<Segment> segments_;
+  std::vector<File> files_;
+  std::unordered_map<std::string_view, std::uint32_t> fileIds_;
+  std::uint32_t lastFile_ = kNone;
 };
 
-// Keeps the first part of every key and sorts the kept parts by base name,
-// extension (descending), priority, sub-key.
-void sortFileParts(std::vector<EmitFilePart>& parts);
+// The output of finished emissions: the files in output order (base name
+// ascending, then extension descending), each with its kept parts (the first
+// of every key) ordered by priority, then sub-key.
+class EmittedFiles {
+ public:
+  // Merges emissions that ran one after another in this order: where keys
+  // repeat, a part of an earlier emission wins over one of a later one.
+  explicit EmittedFiles(std::vector<std::unique_ptr<Emission>> emissions);
+  EmittedFiles(EmittedFiles&&) noexcept;
+  EmittedFiles& operator=(EmittedFiles&&) noexcept;
+  ~EmittedFiles();
+
+  std::size_t fileCount() const { return files_.size(); }
+  std::string_view fileName(std::size_t f) const { return files_[f].name; }
+  std::size_t partCount(std::size_t f) const { return files_[f].parts.size(); }
+  FilePartKey key(std::size_t f, std::size_t i) const;
+  EmitFilePart part(std::size_t f, std::size_t i) const;
+  // Appends the rendered text of one part, or of a whole file.
+  void appendPart(std::size_t f, std::size_t i, std::string& out) const;
+  void appendFile(std::size_t f, std::string& out) const;
+  std::size_t fileSize(std::size_t f) const;
+
+ private:
+  struct PartRef {
+    std::uint32_t emission;
+    std::uint32_t part;
+  };
+  struct OutFile {
+    std::string_view name;
+    std::vector<PartRef> parts;
+  };
+  const Emission::Part& at(PartRef r) const { return emissions_[r.emission]->part(r.part); }
+
+  friend EmittedFiles runEmissions(const EmitterEnv&, std::size_t, const std::function<void(Emission&, std::size_t)>&,
+                                   unsigned);
+  std::vector<std::unique_ptr<TextStore>> stores_;  // the text of the emissions
+  std::vector<std::unique_ptr<Emission>> emissions_;
+  std::vector<OutFile> files_;
+};
+
+// Runs `action(e, 0)`, ..., `action(e, count - 1)`, each into an emission of
+// its own, on up to `threads` threads, and merges them as if they had run
+// one after another in index order. An error of an action is raised once all
+// are done; of several, the one of the lowest index.
+EmittedFiles runEmissions(const EmitterEnv& env, std::size_t count,
+                          const std::function<void(Emission&, std::size_t)>& action, unsigned threads);
+
+// Runs the actions as runEmissions does, but hands every file to `sink` as
+// soon as it is complete, so that its memory serves the actions still to
+// run. A file that only action i >= 1 writes into is taken as complete when
+// the actions up to i have run; every other file once all have run. `sink`
+// receives a file's name and whole text, one file at a time. Returns the
+// names of all files in output order. When an action writes into a file that
+// has been handed out already, it stops and returns nothing: what was handed
+// out is then not the whole output (runEmissions gives it). Of the errors of
+// actions the one of the lowest index is raised; an error of `sink` only
+// when no action failed.
+std::optional<std::vector<std::string>> streamEmissions(
+    const EmitterEnv& env, std::size_t count, const std::function<void(Emission&, std::size_t)>& action,
+    unsigned threads, const std::function<void(std::string_view name, std::string_view text)>& sink);
+
+// Whether output file `a` comes before `b`: base name (up to the first '.')
+// ascending, then the extension descending ("Foo.h", "Foo.c", "Foo").
+bool fileOrderLess(std::string_view a, std::string_view b);
+
+// The number of processors this process may run on (at least 1).
+unsigned usableProcessors();
 
 // Runs `action` with `env` and hands every kept part, in output order, to
 // `callback`; returns the callback's results.

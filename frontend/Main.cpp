@@ -6,7 +6,7 @@
 #include <iterator>
 #include <new>
 #include <sstream>
-#include <unordered_set>
+#include <algorithm>
 
 #include "core/Emitters.hpp"
 #include "core/TulvaneVersionTable.hpp"
@@ -98,41 +98,98 @@ const std::vector<TypeDefSpec>& builtinDeclarations() {
   return builtins;
 }
 
-void emitDeclarations(Emission& e, const TypeEnv& env) {
+namespace {
+
+// Runs the fixed-file emitters (when `fixed`), then every per-type emitter
+// on the built-in types (when `fixed`) and on the user's types [from, to).
+void emitRange(Emission& e, const TypeEnv& env, bool fixed, std::size_t from, std::size_t to) {
   std::vector<PerTypeEmitter> perType;
   for (const auto& entry : emitters) {
-    if (const auto* fixed = std::get_if<FixedFileEmitter>(&entry))
-      (*fixed)(e);
-    else
+    if (const auto* fixedFile = std::get_if<FixedFileEmitter>(&entry)) {
+      if (fixed) (*fixedFile)(e);
+    } else {
       perType.push_back(std::get<NamedEmitter>(entry).emit);
+    }
   }
   auto emitAll = [&](const TypeDefSpec& def) {
     for (auto emit : perType) emit(e, def.type);
   };
-  for (const auto& def : builtinDeclarations()) emitAll(def);
-  for (const auto& def : env.defs) emitAll(def);
+  if (fixed)
+    for (const auto& def : builtinDeclarations()) emitAll(def);
+  for (std::size_t i = from; i < to; ++i) emitAll(env.defs[i]);
 }
+
+}  // namespace
+
+void emitDeclarations(Emission& e, const TypeEnv& env) { emitRange(e, env, true, 0, env.defs.size()); }
 
 void doCompileMain(const Options& options, const EmitterEnv& emitterEnv, const TypeEnv& env, std::ostream& out,
                    std::ostream& err) {
-  CurrentOutputFile cell;
-  std::function<std::string(const EmitFilePart&)> callback;
+  // The emission is cut into pieces: the fixed files and the built-in types,
+  // then runs of consecutive user types. The pieces may run in parallel; the
+  // engine merges them as if emitDeclarations had run them in order, so the
+  // first-written part of every key is the one kept.
+  constexpr std::size_t kRun = 32;
+  const unsigned threads = usableProcessors();
+  const std::size_t types = env.defs.size();
+  const std::size_t pieces = 1 + (types + kRun - 1) / kRun;
+  const auto piece = [&env, types](Emission& e, std::size_t i) {
+    if (i == 0) return emitRange(e, env, true, 0, 0);
+    emitRange(e, env, false, (i - 1) * kRun, std::min(types, i * kRun));
+  };
+  std::vector<std::string> paths;
   if (options.optOutputDir) {
-    const std::string dir = *options.optOutputDir;
-    callback = [&cell, dir](const EmitFilePart& p) { return outputFilePartDir(cell, dir, p); };
+    // A type's files are written as soon as its piece is done, which keeps
+    // the memory of the run small. Should a piece write into a file written
+    // already, the emission runs again holding every part to the end.
+    const std::string& dir = *options.optOutputDir;
+    std::vector<std::string> written;
+    bool writeFailed = false;
+    const auto sink = [&](std::string_view name, std::string_view text) {
+      try {
+        written.push_back(writeFileDir(dir, name, text));
+      } catch (...) {
+        writeFailed = true;
+        throw;
+      }
+    };
+    std::optional<std::vector<std::string>> names;
+    try {
+      names = streamEmissions(emitterEnv, pieces, piece, threads, sink);
+    } catch (...) {
+      // An emitter's error leaves no temporary file, as when nothing had
+      // been written yet; a failed write leaves them as they are.
+      if (!writeFailed) removeTemporaries(written);
+      throw;
+    }
+    if (names) {
+      for (const auto& name : *names) paths.push_back(dir + "/" + name);
+    } else {
+      removeTemporaries(written);
+      paths = writeFilesDir(runEmissions(emitterEnv, pieces, piece, threads), dir, threads);
+    }
   } else {
-    callback = [&out](const EmitFilePart& p) { return outputFilePartStdout(out, p); };
-  }
-  const auto results = runTulvane(callback, emitterEnv, [&env](Emission& e) { emitDeclarations(e, env); });
-  if (cell.handle) {
-    cell.handle->close();
-    if (cell.handle->fail()) throw CompilerError(*options.optOutputDir + "/" + cell.name + ".tmp: write failed");
+    writeFilesStdout(out, runEmissions(emitterEnv, pieces, piece, threads));
   }
   out.flush();
-
-  std::unordered_set<std::string> seen{std::string()};
-  for (const auto& path : results)
-    if (seen.insert(path).second) checkTimeStampAndRename(path, err);
+  // The notes are collected and written in blocks (standard error writes
+  // each piece at once otherwise); what is noted before a failure is
+  // written before the failure is reported.
+  std::ostringstream notes;
+  const auto flushNotes = [&notes, &err] {
+    err << notes.view();
+    notes.str(std::string());
+  };
+  try {
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+      checkTimeStampAndRename(paths[i], notes);
+      if (i % 256 == 255) flushNotes();
+    }
+  } catch (...) {
+    flushNotes();
+    throw;
+  }
+  flushNotes();
 }
 
 void doCompile(const Options& options, std::vector<Stmt> stmts, std::ostream& out, std::ostream& err) {

@@ -7,6 +7,8 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "core/TulvaneEngine.hpp"
 #include "frontend/Options.hpp"
@@ -34,6 +36,24 @@ struct CurrentOutputFile {
 
 // Appends the part to DIR/<file>.tmp; returns DIR/<file>.
 std::string outputFilePartDir(CurrentOutputFile& cell, const std::string& dir, const EmitFilePart& part);
+
+// The same for all parts of a finished emission at once: every part behind
+// its header line, written in large blocks.
+void writeFilesStdout(std::ostream& out, const EmittedFiles& files);
+
+// The same as outputFilePartDir for all parts of a finished emission: each
+// file's text is written to DIR/<file>.tmp with one write, on up to
+// `threads` threads. Returns the paths DIR/<file> in file order. Of several
+// failures, the one of the first file in order is raised, once all writers
+// have stopped.
+std::vector<std::string> writeFilesDir(const EmittedFiles& files, const std::string& dir, unsigned threads);
+
+// Appends a whole file's text to DIR/<name>.tmp; returns DIR/<name>.
+std::string writeFileDir(const std::string& dir, std::string_view name, std::string_view text);
+
+// Removes the temporary files <path>.tmp of a run that stopped before its
+// files were complete, as far as they can be removed.
+void removeTemporaries(const std::vector<std::string>& paths);
 
 // Replaces `path` by `path`.tmp when their contents differ (or `path` does
 // not exist), otherwise removes the temporary file; notes what it did.

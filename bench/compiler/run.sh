@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# Side-by-side benchmark of kelvarn and protoc-c (the protobuf-c code
+# generator) on equivalent generated inputs of 1,000 and 10,000 types (and
+# 100,000 with --large). Each size runs both compilers interleaved several
+# times, on all cores and pinned to one core (taskset -c 0), and prints the
+# median wall time and peak RSS of each with the ratio kelvarn / protoc-c.
+#
+# usage: bench/compiler/run.sh [--large] [--runs N] [--sizes "N ..."]
+#                              [--kelvarn PATH] [--gen PATH]
+# The inputs come from ../shared/tools/gen_defs.py beside the checkout; the
+# benchmark is skipped when it is missing.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/../.." && pwd)"
+kelvarn="$root/build/kelvarn"
+gen="$root/../shared/tools/gen_defs.py"
+runs=3
+sizes="1000 10000"
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --large) sizes="$sizes 100000" ;;
+    --runs) runs="$2"; shift ;;
+    --sizes) sizes="$2"; shift ;;
+    --kelvarn) kelvarn="$2"; shift ;;
+    --gen) gen="$2"; shift ;;
+    *) echo "unknown argument: $1" >&2; exit 2 ;;
+  esac
+  shift
+done
+
+if [ ! -f "$gen" ]; then
+  echo "skipped: input generator $gen not found"
+  exit 0
+fi
+if [ ! -x "$kelvarn" ]; then
+  echo "kelvarn not built: $kelvarn (run scripts/build.sh)" >&2
+  exit 1
+fi
+SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO=sudo
+missing=()
+command -v protoc-c >/dev/null || missing+=(protobuf-c-compiler)
+[ -x /usr/bin/time ] || missing+=(time)
+command -v taskset >/dev/null || missing+=(util-linux)
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}" >/dev/null
+fi
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+
+# run OUTFILE CMD...: runs CMD once in a fresh output directory $work/out and
+# appends "seconds KiB" to OUTFILE.
+run() {
+  local record="$1"; shift
+  rm -rf "$work/out"; mkdir "$work/out"
+  /usr/bin/time -f '%e %M' -o "$work/time" "$@" >/dev/null 2>"$work/stderr" || {
+    echo "failed: $*" >&2; cat "$work/stderr" >&2; exit 1; }
+  cat "$work/time" >>"$record"
+}
+
+# median COLUMN FILE
+median() {
+  sort -g -k"$1,$1" "$2" | awk -v c="$1" '{v[NR]=$c} END {print (NR%2) ? v[(NR+1)/2] : (v[NR/2]+v[NR/2+1])/2}'
+}
+
+printf '%-8s %-6s %10s %10s %6s %12s %12s %6s\n' types cores kelvarn_s protoc-c_s ratio kelvarn_MiB protoc-c_MiB ratio
+for n in $sizes; do
+  python3 "$gen" "$n" "$work/in$n" >/dev/null
+  for pin in all one; do
+    prefix=()
+    [ "$pin" = one ] && prefix=(taskset -c 0)
+    : >"$work/k"; : >"$work/p"
+    for ((i = 0; i < runs; i++)); do
+      run "$work/k" "${prefix[@]}" "$kelvarn" -o "$work/out" "$work/in$n/types.def"
+      run "$work/p" "${prefix[@]}" protoc-c --c_out="$work/out" -I "$work/in$n" "$work/in$n/types.proto"
+    done
+    ks=$(median 1 "$work/k"); ps=$(median 1 "$work/p")
+    km=$(median 2 "$work/k"); pm=$(median 2 "$work/p")
+    awk -v n="$n" -v pin="$pin" -v ks="$ks" -v ps="$ps" -v km="$km" -v pm="$pm" 'BEGIN {
+      printf "%-8s %-6s %10.2f %10.2f %6.2f %12.1f %12.1f %6.2f\n", n, pin, ks, ps, (ps > 0 ? ks / ps : 0),
+        km / 1024, pm / 1024, (pm > 0 ? km / pm : 0) }'
+  done
+  rm -rf "$work/in$n"
+done
