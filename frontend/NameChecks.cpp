@@ -166,12 +166,12 @@ struct Recorded {
 Recorded recordFunctions(const TypeEnv& env, const EmitterEnv& names) {
   Recorded recorded;
   std::vector<Declared>& declared = recorded.declared;
-  Emission nameScratch(names);
+  // A fresh emission per name: the engine hands out copies of its parts,
+  // so one emission kept for all names would make the pass quadratic.
   auto cName = [&](const FunctionNameParts& parts) {
-    nameScratch.filepart(FilePartKey{}, [&] { nameScratch.emitFunName(parts); });
-    std::string name = std::move(nameScratch.parts().back().text);
-    nameScratch.parts().clear();
-    return name;
+    Emission scratch(names);
+    scratch.filepart(FilePartKey{}, [&] { scratch.emitFunName(parts); });
+    return std::move(scratch.parts().back().text);
   };
   EmitterEnv recorder;
   recorder.emitDeclFormatter = [&](Emission&, const Action&, const FunctionNameParts& parts,
@@ -184,16 +184,15 @@ Recorded recordFunctions(const TypeEnv& env, const EmitterEnv& names) {
     recorded.named.insert(cName(parts));
   };
   // Only the method emitters declare functions; the parts that they write
-  // besides are dropped after every type, so the pass stays small.
+  // besides are dropped with each type's emission, so the pass stays small.
   static const NameSet kNoFunctions = {"EnumTags", "UnionStruct", "GCfunc", "Makefile"};
   std::vector<PerTypeEmitter> methodEmitters;
   for (const auto& entry : emitters)
     if (const auto* named = std::get_if<NamedEmitter>(&entry); named && !kNoFunctions.count(named->name))
       methodEmitters.push_back(named->emit);
-  Emission e(recorder);
   auto run = [&](const TypeDefSpec& def) {
+    Emission e(recorder);
     for (const auto emit : methodEmitters) emit(e, def.type);
-    e.parts().clear();
   };
   for (const auto& def : builtinDeclarations()) run(def);
   for (const auto& def : env.defs) run(def);
