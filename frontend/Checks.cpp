@@ -7,7 +7,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "core/TulvaneTypeQueries.hpp"
+#include "core/TypeQueries.hpp"
 
 namespace kelvarn {
 

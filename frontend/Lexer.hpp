@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/TulvaneTypeEnv.hpp"
+#include "core/TypeModel.hpp"
 #include "frontend/Parser.hpp"
 
 namespace kelvarn {

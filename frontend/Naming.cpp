@@ -5,8 +5,8 @@
 #include <span>
 #include <string_view>
 
-#include "core/TulvaneHeavyUser.hpp"
-#include "core/TulvaneTypeQueries.hpp"
+#include "core/CSyntax.hpp"
+#include "core/TypeQueries.hpp"
 
 namespace kelvarn {
 
@@ -108,8 +108,6 @@ std::string functionWordText(int w, const FunctionNameParts& parts) {
 
 constexpr std::array<std::string_view, 2> kTLVWords{"type", "length"};
 
-using FunctionNamingFn = std::function<std::string(const FunctionNameParts&)>;
-
 bool functionNaming(Lexer& lx, FunctionNamingFn& out) {
   Pattern p;
   if (!naming(lx, kFunctionWords, p)) return false;
@@ -129,10 +127,6 @@ bool tlvFormat(Lexer& lx, TLVFormatFn& out) {
     });
   };
   return true;
-}
-
-NameWriter nameWriter(FunctionNamingFn f) {
-  return [f = std::move(f)](Emission& e, const FunctionNameParts& parts) { e.c(f(parts)); };
 }
 
 }  // namespace
@@ -159,7 +153,7 @@ bool specialStatement(Lexer& lx, Stmt& out) {
   if (lx.reserved("FunctionNaming")) {
     FunctionNamingFn f;
     if (!lx.reservedOp("=") || !functionNaming(lx, f)) return false;
-    out = StmtFunctionNaming{nameWriter(std::move(f))};
+    out = StmtFunctionNaming{std::move(f)};
     return true;
   }
   if (lx.reserved("FieldNaming")) {
@@ -210,16 +204,15 @@ std::string defaultFunctionNaming(const FunctionNameParts& parts) {
 std::pair<EmitterEnv, std::vector<NamingRule>> extractNamings(const Options& options, const std::vector<Stmt>& stmts) {
   EmitterEnv env;
   if (options.optWeakNaming)
-    env.emitDeclFormatter = emitFunDeclGCcontextWeakNaming;
+    env.declare = declareWeakFunction;
   else
-    env.emitDeclFormatter = emitFunDeclGCcontext;
-  env.emitCallFormatter = emitFunCallGCcontext;
-  env.emitNameFormatter = nameWriter(defaultFunctionNaming);
+    env.declare = declareFunction;
+  env.name = defaultFunctionNaming;
 
   std::vector<NamingRule> rules;
   for (const auto& s : stmts) {
     if (const auto* fn = std::get_if<StmtFunctionNaming>(&s))
-      env.emitNameFormatter = fn->writer;
+      env.name = fn->naming;
     else if (const auto* tn = std::get_if<StmtTagNaming>(&s))
       rules.push_back(TagNaming{tn->fn});
     else if (const auto* fl = std::get_if<StmtFieldNaming>(&s))

@@ -11,9 +11,9 @@
 #include <utility>
 #include <vector>
 
-#include "core/TulvaneEngine.hpp"
+#include "core/Emission.hpp"
 #include "frontend/Lexer.hpp"
-#include "frontend/Options.hpp"
+#include "driver/Options.hpp"
 #include "frontend/Statements.hpp"
 
 namespace kelvarn {

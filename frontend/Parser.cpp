@@ -354,7 +354,7 @@ class Grammar {
 
 }  // namespace
 
-std::vector<Stmt> lightuserParser(std::string_view text, const std::string& fileName) {
+std::vector<Stmt> parseDefinitions(std::string_view text, const std::string& fileName) {
   Lexer lx(text, fileName);
   std::vector<Stmt> out;
   if (!Grammar(lx).file(out)) throw lx.error();

@@ -20,6 +20,6 @@ struct ParseError : std::runtime_error {
 };
 
 // Parses a whole file; `fileName` is the source name of every position.
-std::vector<Stmt> lightuserParser(std::string_view text, const std::string& fileName);
+std::vector<Stmt> parseDefinitions(std::string_view text, const std::string& fileName);
 
 }  // namespace kelvarn

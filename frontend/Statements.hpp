@@ -6,8 +6,8 @@
 #include <variant>
 #include <vector>
 
-#include "core/TulvaneEngine.hpp"
-#include "core/TulvaneTypeEnv.hpp"
+#include "core/Emission.hpp"
+#include "core/TypeModel.hpp"
 
 namespace kelvarn {
 
@@ -22,7 +22,7 @@ struct TypeDefMacroSpec {
 };
 
 // Writes the C name of a generated function (one `c` text).
-using NameWriter = std::function<void(Emission&, const FunctionNameParts&)>;
+using FunctionNamingFn = std::function<std::string(const FunctionNameParts&)>;
 // (type number, length) -> text; parsed and never applied.
 using TLVFormatFn = std::function<std::string(std::int64_t, std::int64_t)>;
 
@@ -33,7 +33,7 @@ struct StmtTypeDefMacroSpec {
   TypeDefMacroSpec macro;
 };
 struct StmtFunctionNaming {
-  NameWriter writer;
+  FunctionNamingFn naming;
 };
 struct StmtTagNaming {
   TagNamingFn fn;

@@ -10,7 +10,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "frontend/Main.hpp"
+#include "driver/Compile.hpp"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // n log n.
 #include <benchmark/benchmark.h>
 
-#include "core/TulvaneEngine.hpp"
+#include "core/Emission.hpp"
 
 namespace kelvarn {
 namespace {
@@ -22,12 +22,12 @@ void emitParts(Emission& e, std::int64_t n) {
   }
 }
 
-void BM_RunTulvane(benchmark::State& state) {
+void BM_RunEmission(benchmark::State& state) {
   const EmitterEnv env{};
   std::size_t bytes = 0;
   for (auto _ : state) {
     bytes = 0;
-    auto results = runTulvane(
+    auto results = runEmission(
         [&bytes](const EmitFilePart& p) {
           bytes += renderEmitItems(p).size();
           return std::string();
@@ -38,7 +38,7 @@ void BM_RunTulvane(benchmark::State& state) {
   state.SetComplexityN(state.range(0));
   state.counters["output_bytes"] = static_cast<double>(bytes);
 }
-BENCHMARK(BM_RunTulvane)->RangeMultiplier(10)->Range(10'000, 1'000'000)->Unit(benchmark::kMillisecond)->Complexity(
+BENCHMARK(BM_RunEmission)->RangeMultiplier(10)->Range(10'000, 1'000'000)->Unit(benchmark::kMillisecond)->Complexity(
     benchmark::oNLogN);
 
 }  // namespace

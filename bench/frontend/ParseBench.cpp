@@ -33,7 +33,7 @@ void BM_ParseDefinitionFile(benchmark::State& state) {
   const std::string text = generateDefinitions(static_cast<std::size_t>(state.range(0)));
   std::size_t statements = 0;
   for (auto _ : state) {
-    auto stmts = kelvarn::lightuserParser(text, "bench.kv");
+    auto stmts = kelvarn::parseDefinitions(text, "bench.kv");
     statements = stmts.size();
     benchmark::DoNotOptimize(stmts);
   }
@@ -56,7 +56,7 @@ void BM_ParseDeepAndLong(benchmark::State& state) {
   text += "Big ::= ";
   for (std::size_t i = 0; i < n; ++i) text += "\"t\" int32 {f} |";
   text += "string";
-  for (auto _ : state) benchmark::DoNotOptimize(kelvarn::lightuserParser(text, "deep.kv"));
+  for (auto _ : state) benchmark::DoNotOptimize(kelvarn::parseDefinitions(text, "deep.kv"));
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
   state.SetComplexityN(static_cast<std::int64_t>(text.size()));
 }

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <limits>
 
-#include "core/TulvaneTypeEnvBuild.hpp"
-#include "core/TulvaneTypeQueries.hpp"
-#include "frontend/Main.hpp"
+#include "frontend/BuildTypeModel.hpp"
+#include "core/TypeQueries.hpp"
+#include "driver/Compile.hpp"
 
 namespace kelvarn {
 namespace {

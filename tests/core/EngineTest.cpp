@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <map>
 
-#include "core/TulvaneEngine.hpp"
+#include "core/Emission.hpp"
 
 namespace kelvarn {
 namespace {
@@ -12,7 +12,7 @@ namespace {
 std::vector<std::pair<std::string, std::string>> run(const std::function<void(Emission&)>& action) {
   std::vector<std::pair<std::string, std::string>> out;
   const EmitterEnv env{};
-  runTulvane(
+  runEmission(
       [&out](const EmitFilePart& p) {
         out.emplace_back(showFilePartKey(p.key), renderEmitItems(p));
         return p.key.file;

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/TulvaneTypeEnv.hpp"
+#include "core/TypeModel.hpp"
 
 namespace kelvarn {
 namespace {

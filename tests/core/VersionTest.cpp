@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "core/Emitters.hpp"
-#include "core/TulvaneVersionTable.hpp"
+#include "driver/EmitterTable.hpp"
+#include "driver/VersionTable.hpp"
 
 namespace kelvarn {
 namespace {

@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "core/TulvaneEngine.hpp"
-#include "core/TulvaneTypeEnvBuild.hpp"
-#include "emitters/declarations/EmitEnumTags.hpp"
-#include "emitters/declarations/EmitGCfunc.hpp"
-#include "emitters/declarations/EmitMakefile.hpp"
-#include "emitters/declarations/EmitUnionStruct.hpp"
+#include "core/Emission.hpp"
+#include "frontend/BuildTypeModel.hpp"
+#include "emitters/types/EmitEnumTags.hpp"
+#include "emitters/types/EmitGCfunc.hpp"
+#include "emitters/build/EmitMakefile.hpp"
+#include "emitters/types/EmitUnionStruct.hpp"
 #include "frontend/Checks.hpp"
-#include "frontend/Main.hpp"
+#include "driver/Compile.hpp"
 #include "frontend/Naming.hpp"
 #include "frontend/Parser.hpp"
 
@@ -88,11 +88,11 @@ inline std::ostream& operator<<(std::ostream& os, const PartCase& c) { return os
 inline void emitCompiled(const std::string& text, const Options& options,
                          const std::function<void(Emission&, const TypeEnv&)>& action,
                          const std::function<void(const EmitFilePart&)>& keep) {
-  const auto stmts = lightuserParser(text, "types.kv");
+  const auto stmts = parseDefinitions(text, "types.kv");
   std::ostringstream messages;
   const auto [emitterEnv, rules] = extractNamings(options, stmts);
   const auto env = buildTypeEnv(rules, checkDefinitions(stmts, messages));
-  runTulvane(
+  runEmission(
       [&keep](const EmitFilePart& p) {
         keep(p);
         return std::string();

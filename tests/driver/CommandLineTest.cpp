@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "frontend/CommandLine.hpp"
+#include "driver/CommandLine.hpp"
 
 namespace kelvarn {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "frontend/CommandLine.hpp"
+#include "driver/CommandLine.hpp"
 #include "support/RunKelvarn.hpp"
 
 namespace kelvarn {

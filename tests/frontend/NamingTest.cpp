@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/TulvaneHeavyUser.hpp"
+#include "core/CSyntax.hpp"
 #include "frontend/Naming.hpp"
 #include "frontend/Parser.hpp"
 
@@ -29,23 +29,12 @@ const S& onlyStatement(const std::vector<Stmt>& stmts) {
 }
 
 TagNamingFn tagPattern(const std::string& pattern) {
-  return onlyStatement<StmtTagNaming>(lightuserParser("% TagNaming = " + pattern + " ;", "t")).fn;
-}
-
-// What a name writer writes for `parts`.
-std::string written(const NameWriter& w, const FunctionNameParts& parts) {
-  EmitterEnv env;
-  Emission e(env);
-  e.filepart(FilePartKey{"x", 0, ""}, [&] {
-    e.l("");
-    w(e, parts);
-  });
-  return e.parts().at(0).text;
+  return onlyStatement<StmtTagNaming>(parseDefinitions("% TagNaming = " + pattern + " ;", "t")).fn;
 }
 
 std::string functionPattern(const std::string& pattern, const FunctionNameParts& parts) {
-  const auto st = onlyStatement<StmtFunctionNaming>(lightuserParser("% FunctionNaming = " + pattern + " ;", "t"));
-  return written(st.writer, parts);
+  const auto st = onlyStatement<StmtFunctionNaming>(parseDefinitions("% FunctionNaming = " + pattern + " ;", "t"));
+  return st.naming(parts);
 }
 
 struct TagCase {
@@ -84,7 +73,7 @@ TEST(Naming, TagPatterns) {
 }
 
 TEST(Naming, FieldAndFunctionPatterns) {
-  const auto field = onlyStatement<StmtFieldNaming>(lightuserParser("% FieldNaming = f{index} ;", "t")).fn;
+  const auto field = onlyStatement<StmtFieldNaming>(parseDefinitions("% FieldNaming = f{index} ;", "t")).fn;
   EXPECT_EQ(field(1, "int32"), "f1");
   EXPECT_EQ(field(12, "Shape"), "f12");
 
@@ -109,19 +98,19 @@ TEST(Naming, Defaults) {
 }
 
 TEST(Naming, TLVformatParsesAndIsNeverNeeded) {
-  const auto st = onlyStatement<StmtTLVformat>(lightuserParser("% TLVformat = {type}{length} ;", "t"));
+  const auto st = onlyStatement<StmtTLVformat>(parseDefinitions("% TLVformat = {type}{length} ;", "t"));
   EXPECT_EQ(st.fn(0x0102, 3), std::string("\x01\x02\x00\x03", 4));
 }
 
-using DeclFn = void (*)(Emission&, const Action&, const FunctionNameParts&, const std::vector<Param>&, const Action&);
-using CallFn = void (*)(Emission&, const FunctionNameParts&, const std::vector<Action>&);
+using DeclFn = void (*)(Emission&, std::string_view, const FunctionNameParts&, std::span<const Param>,
+                        FunctionRef<void()>);
 
 TEST(Naming, ExtractNamingsLastStatementWins) {
-  std::vector<Stmt> stmts = lightuserParser(
+  std::vector<Stmt> stmts = parseDefinitions(
       "% FunctionNaming = {TYPE}{METHOD} ; % TagNaming = first{tag} ; % FieldNaming = a{index} ;"
       "Foo ::= int32 ; % TLVformat = {type} ; % TagNaming = second{tag} ;",
       "one");
-  for (auto& s : lightuserParser("% FunctionNaming = {Type}{Method} ; % FieldNaming = b{index}", "two"))
+  for (auto& s : parseDefinitions("% FunctionNaming = {Type}{Method} ; % FieldNaming = b{index}", "two"))
     stmts.push_back(std::move(s));
 
   const auto [env, rules] = extractNamings(Options{}, stmts);
@@ -133,23 +122,21 @@ TEST(Naming, ExtractNamingsLastStatementWins) {
   EXPECT_EQ(std::get<TagNaming>(rules[3]).fn(kShape, "t", {}), "firstt");
   EXPECT_EQ(std::get<TagNaming>(rules[4]).fn(kShape, "", {fieldWithPostfix("x")}), "Shapex");
   EXPECT_EQ(std::get<FieldNaming>(rules.back()).fn(2, ""), "m2");
-  EXPECT_EQ(written(env.emitNameFormatter, {TMethodName::TMadd, kShape, {}}), "ShapeAdd");
-  ASSERT_NE(env.emitDeclFormatter.target<DeclFn>(), nullptr);
-  EXPECT_EQ(*env.emitDeclFormatter.target<DeclFn>(), &emitFunDeclGCcontext);
-  ASSERT_NE(env.emitCallFormatter.target<CallFn>(), nullptr);
-  EXPECT_EQ(*env.emitCallFormatter.target<CallFn>(), &emitFunCallGCcontext);
+  EXPECT_EQ(env.name({TMethodName::TMadd, kShape, {}}), "ShapeAdd");
+  ASSERT_NE(env.declare.target<DeclFn>(), nullptr);
+  EXPECT_EQ(*env.declare.target<DeclFn>(), &declareFunction);
 }
 
 TEST(Naming, ExtractNamingsDefaultsAndWeakDeclarations) {
   Options weak;
   weak.optWeakNaming = true;
-  const auto [env, rules] = extractNamings(weak, lightuserParser("% TLVformat = {length} ;", "t"));
+  const auto [env, rules] = extractNamings(weak, parseDefinitions("% TLVformat = {length} ;", "t"));
   ASSERT_EQ(rules.size(), 2u);
   EXPECT_EQ(std::get<TagNaming>(rules[0]).fn(kShape, "circle", {}), "circle");
   EXPECT_EQ(std::get<FieldNaming>(rules[1]).fn(4, "x"), "m4");
-  EXPECT_EQ(written(env.emitNameFormatter, {TMethodName::TMtlvencode, kUint32, {"big"}}), "uint32_tlvencode_big");
-  ASSERT_NE(env.emitDeclFormatter.target<DeclFn>(), nullptr);
-  EXPECT_EQ(*env.emitDeclFormatter.target<DeclFn>(), &emitFunDeclGCcontextWeakNaming);
+  EXPECT_EQ(env.name({TMethodName::TMtlvencode, kUint32, {"big"}}), "uint32_tlvencode_big");
+  ASSERT_NE(env.declare.target<DeclFn>(), nullptr);
+  EXPECT_EQ(*env.declare.target<DeclFn>(), &declareWeakFunction);
 }
 
 }  // namespace

@@ -38,7 +38,7 @@ std::string render(const Stmt& s) {
 
 std::vector<std::string> parse(const std::string& text) {
   std::vector<std::string> out;
-  for (const auto& s : lightuserParser(text, "types")) out.push_back(render(s));
+  for (const auto& s : parseDefinitions(text, "types")) out.push_back(render(s));
   return out;
 }
 
@@ -200,7 +200,7 @@ TEST(Grammar, ErrorsNamePositionAndExpectedItems) {
   };
   for (const auto& c : cases) {
     try {
-      lightuserParser(c.text, "types");
+      parseDefinitions(c.text, "types");
       ADD_FAILURE() << "no error for " << c.text;
     } catch (const ParseError& e) {
       EXPECT_EQ(e.pos, (SourcePos{"types", c.line, c.column})) << c.text;
@@ -216,7 +216,7 @@ TEST(Grammar, LongInputsUseNoRecursion) {
   for (int i = 0; i < n; ++i) text += "\"t\" int32 {f} \"p\" |\n";
   text += "string ;\n";
   for (int i = 0; i < n; ++i) text += "M = uint8 ;";
-  const auto stmts = lightuserParser(text, "big");
+  const auto stmts = parseDefinitions(text, "big");
   ASSERT_EQ(stmts.size(), static_cast<std::size_t>(n) + 1);
   const auto& big = std::get<TypeDefNormal>(std::get<StmtTypeDefSpec>(stmts[0]).def.body.base());
   EXPECT_EQ(big.alternatives.size(), static_cast<std::size_t>(n) + 1);
@@ -235,7 +235,7 @@ TEST(Grammar, NoInputCrashesTheParser) {
     std::string text;
     for (std::size_t k = len(rng); k > 0; --k) text += pieces[pick(rng)];
     try {
-      lightuserParser(text, "fuzz");
+      parseDefinitions(text, "fuzz");
       ++parsed;
     } catch (const ParseError& e) {
       ++failed;

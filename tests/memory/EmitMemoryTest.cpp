@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "core/TulvaneEngine.hpp"
-#include "emitters/memory/EmitGCapi_H.hpp"
-#include "emitters/memory/EmitGCengine_C.hpp"
-#include "emitters/memory/EmitGCengine_H.hpp"
+#include "core/Emission.hpp"
+#include "emitters/runtime/EmitGCapi_H.hpp"
+#include "emitters/runtime/EmitGCengine_C.hpp"
+#include "emitters/runtime/EmitGCengine_H.hpp"
 
 namespace kelvarn {
 namespace {
@@ -20,7 +20,7 @@ struct Emitted {
 std::vector<Emitted> run(const std::function<void(Emission&)>& action) {
   std::vector<Emitted> out;
   const EmitterEnv env{};
-  runTulvane(
+  runEmission(
       [&out](const EmitFilePart& p) {
         out.push_back(Emitted{p.key, renderEmitItems(p)});
         return std::string();

@@ -11,15 +11,15 @@
 #include <string>
 
 #include "declarations/DeclTestSupport.hpp"
-#include "emitters/declarations/EmitAdd.hpp"
-#include "emitters/declarations/EmitAddlist.hpp"
-#include "emitters/declarations/EmitForeach.hpp"
-#include "emitters/declarations/EmitGet.hpp"
-#include "emitters/declarations/EmitGettag.hpp"
-#include "emitters/declarations/EmitLength.hpp"
-#include "emitters/declarations/EmitRemove.hpp"
-#include "emitters/declarations/EmitRemoveall.hpp"
-#include "emitters/declarations/EmitSet.hpp"
+#include "emitters/methods/EmitAdd.hpp"
+#include "emitters/methods/EmitAddlist.hpp"
+#include "emitters/methods/EmitForeach.hpp"
+#include "emitters/methods/EmitGet.hpp"
+#include "emitters/methods/EmitGettag.hpp"
+#include "emitters/methods/EmitLength.hpp"
+#include "emitters/methods/EmitRemove.hpp"
+#include "emitters/methods/EmitRemoveall.hpp"
+#include "emitters/methods/EmitSet.hpp"
 
 namespace kelvarn::testing {
 

@@ -10,7 +10,7 @@
 #include <tuple>
 
 #include "declarations/DeclTestSupport.hpp"
-#include "frontend/Main.hpp"
+#include "driver/Compile.hpp"
 
 namespace kelvarn::testing {
 

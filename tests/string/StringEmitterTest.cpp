@@ -2,8 +2,8 @@
 
 #include <sstream>
 
-#include "emitters/string/EmitQLstring_C.hpp"
-#include "emitters/string/EmitQLstring_H.hpp"
+#include "emitters/runtime/EmitQLstring_C.hpp"
+#include "emitters/runtime/EmitQLstring_H.hpp"
 #include "tests/string/StringFiles.hpp"
 
 namespace kelvarn::stringtest {
@@ -25,7 +25,7 @@ long findLine(const std::vector<std::string>& lines, const std::string& line, st
 
 TEST(StringEmitters, EachWritesOneFixedPart) {
   std::vector<std::string> keys;
-  runTulvane(
+  runEmission(
       [&keys](const EmitFilePart& p) {
         keys.push_back(showFilePartKey(p.key));
         return std::string();

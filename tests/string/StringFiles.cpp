@@ -1,7 +1,7 @@
 #include "tests/string/StringFiles.hpp"
 
-#include "emitters/string/EmitQLstring_C.hpp"
-#include "emitters/string/EmitQLstring_H.hpp"
+#include "emitters/runtime/EmitQLstring_C.hpp"
+#include "emitters/runtime/EmitQLstring_H.hpp"
 
 namespace kelvarn::stringtest {
 
@@ -21,7 +21,7 @@ void emitStringFiles(Emission& e) {
 std::vector<std::pair<std::string, std::string>> stringFileParts() {
   std::vector<std::pair<std::string, std::string>> out;
   const EmitterEnv env{};
-  runTulvane(
+  runEmission(
       [&out](const EmitFilePart& p) {
         out.emplace_back(showFilePartKey(p.key), renderEmitItems(p));
         return std::string();
@@ -33,7 +33,7 @@ std::vector<std::pair<std::string, std::string>> stringFileParts() {
 std::map<std::string, std::string> stringFiles() {
   std::map<std::string, std::string> files;
   const EmitterEnv env{};
-  runTulvane(
+  runEmission(
       [&files](const EmitFilePart& p) {
         files[p.key.file] += renderEmitItems(p);
         return std::string();

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/TulvaneEngine.hpp"
+#include "core/Emission.hpp"
 
 namespace kelvarn::stringtest {
 

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "declarations/DeclTestSupport.hpp"
-#include "emitters/codec/EmitRead.hpp"
-#include "emitters/declarations/EmitShow.hpp"
+#include "emitters/text/EmitRead.hpp"
+#include "emitters/text/EmitShow.hpp"
 
 namespace kelvarn::testing {
 

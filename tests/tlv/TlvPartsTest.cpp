@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "declarations/DeclTestSupport.hpp"
-#include "emitters/codec/EmitTLVDecode.hpp"
-#include "emitters/codec/EmitTLVEncode.hpp"
+#include "emitters/tlv/EmitTLVDecode.hpp"
+#include "emitters/tlv/EmitTLVEncode.hpp"
 
 namespace kelvarn {
 namespace {

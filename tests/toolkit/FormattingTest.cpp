@@ -13,12 +13,11 @@ struct Fixture {
 
 // The length method of the container Foo: "int", one parameter (struct Foo *, x).
 void declareLength(Emission& e, const TypeRef& foo, const char* bodyLine = "return 0;") {
-  e.emitFunDecl([&] { e.c("int"); }, TMethodName::TMlength, foo, {},
-                {Param{[&] { e.c(getTypeType(foo)); }, [&] { e.c("x"); }}}, [&e, bodyLine] {
-                  e.l("{");
-                  e.indent([&] { e.l(bodyLine); });
-                  e.l("}");
-                });
+  e.function("int", TMethodName::TMlength, foo, {}, {Param{getTypeType(foo), "x"}}, [&e, bodyLine] {
+    e.line("{");
+    e.indent([&] { e.line(bodyLine); });
+    e.line("}");
+  });
 }
 
 TEST(FunctionFormatting, PrototypeAndDefinitionParts) {

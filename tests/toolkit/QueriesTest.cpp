@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ToolkitSupport.hpp"
-#include "core/TulvaneTypeQueries.hpp"
+#include "core/TypeQueries.hpp"
 
 namespace kelvarn {
 namespace {

@@ -5,24 +5,26 @@
 #include <utility>
 #include <vector>
 
-#include "core/TulvaneHeavyUser.hpp"
+#include "core/CSyntax.hpp"
 
 namespace kelvarn::testing {
 
 using Parts = std::vector<std::pair<std::string, std::string>>;
 
 // The default naming of generated functions: <Type>_<method>_<suffix>...
-inline void defaultName(Emission& e, const FunctionNameParts& n) {
+inline std::string defaultName(const FunctionNameParts& n) {
   std::string s = getTypeName(n.type) + "_" + getLowerCase(n.method);
   for (const auto& p : n.suffix) s += "_" + concatMapLowerCase(p);
-  e.c(s);
+  return s;
 }
 
 inline EmitterEnv testEnv(bool weak = false) {
   EmitterEnv env;
-  env.emitDeclFormatter = weak ? emitFunDeclGCcontextWeakNaming : emitFunDeclGCcontext;
-  env.emitCallFormatter = emitFunCallGCcontext;
-  env.emitNameFormatter = defaultName;
+  if (weak)
+    env.declare = declareWeakFunction;
+  else
+    env.declare = declareFunction;
+  env.name = defaultName;
   return env;
 }
 
@@ -30,7 +32,7 @@ inline EmitterEnv testEnv(bool weak = false) {
 inline Parts runParts(const std::function<void(Emission&)>& action, bool weak = false) {
   Parts out;
   const EmitterEnv env = testEnv(weak);
-  runTulvane(
+  runEmission(
       [&out](const EmitFilePart& p) {
         out.emplace_back(showFilePartKey(p.key), renderEmitItems(p));
         return std::string();

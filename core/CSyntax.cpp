@@ -1,0 +1,354 @@
+#include "core/CSyntax.hpp"
+
+#include <unordered_map>
+
+#include "core/FileSlots.hpp"
+
+namespace kelvarn {
+
+// ---- Function declaration and call formatting -----------------------------
+
+std::string methodKey(const FunctionNameParts& name) {
+  std::string key = methodName(name.method);
+  if (std::holds_alternative<TypePrimInt>(name.type)) key += getTypeName(name.type);
+  for (const auto& part : name.suffix) key += part;
+  return key;
+}
+
+std::string paramList(std::span<const Param> params) {
+  std::string text = "(struct GC_context *cx";
+  for (const Param& p : params) {
+    text += ", ";
+    text += p.type;
+    text += p.name;
+  }
+  text += ')';
+  return text;
+}
+
+namespace {
+
+// The prototype in the type's header, shared by both declaration formatters.
+void emitPrototypePart(Emission& e, std::string_view ret, const std::string& name, const std::string& params,
+                       const FunctionNameParts& function, const std::string& key) {
+  e.filepart(FilePartKey{getFileName(function.type, ".h"), slot::kPrototype, key},
+             [&] { e.line("$ret$ $name$$params$;", {{"ret", ret}, {"name", name}, {"params", params}}); });
+}
+
+}  // namespace
+
+void declareFunction(Emission& e, std::string_view ret, const FunctionNameParts& function,
+                     std::span<const Param> params, FunctionRef<void()> body) {
+  const std::string key = methodKey(function);
+  const std::string name = e.name(function);
+  const std::string list = paramList(params);
+  emitPrototypePart(e, ret, name, list, function, key);
+  e.filepart(FilePartKey{getFileName(function.type, ".c"), slot::kDefinition, key}, [&] {
+    e.line(ret);
+    e.line("$name$$params$", {{"name", name}, {"params", list}});
+    body();
+  });
+}
+
+void declareWeakFunction(Emission& e, std::string_view ret, const FunctionNameParts& function,
+                         std::span<const Param> params, FunctionRef<void()> body) {
+  const std::string key = methodKey(function);
+  const std::string name = e.name(function);
+  const std::string list = paramList(params);
+  const std::initializer_list<Hole> holes{{"ret", ret}, {"name", name}, {"params", list}};
+  emitPrototypePart(e, ret, name, list, function, key);
+  // Weak declarations of the function and of its body under "orig" + name,
+  // so that a definition elsewhere replaces either.
+  e.filepart(FilePartKey{getFileName(function.type, ".c"), slot::kWeakDeclarations, key}, [&] {
+    e.line("$ret$ $name$$params$ __attribute__ ((weak));", holes);
+    e.line("");
+    e.line("$ret$ orig$name$$params$ __attribute__ ((weak));", holes);
+    e.line("");
+  });
+  std::string args = "(cx";
+  for (const Param& p : params) {
+    args += ", ";
+    args += p.name;
+  }
+  args += ')';
+  e.filepart(FilePartKey{getFileName(function.type, ".c"), slot::kDefinition, key}, [&] {
+    e.line(ret);
+    e.line("$name$$params$", holes);
+    e.line("{");
+    e.indent([&] { e.line("return orig$name$$args$;", {{"name", name}, {"args", args}}); });
+    e.line("}");
+    e.line("");
+    e.line(ret);
+    e.line("orig$name$$params$", holes);
+    body();
+  });
+}
+
+// ---- Spellings written with `c` -------------------------------------------
+
+std::string cStringText(std::string_view s) {
+  static constexpr std::string_view kTrigraphEnds = "=/'()!<>-";
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const unsigned char ch = static_cast<unsigned char>(s[i]);
+    if (ch == '"' || ch == '\\') {
+      out += '\\';
+      out += static_cast<char>(ch);
+    } else if (ch < 32 || ch >= 127) {
+      // Three octal digits always end the escape, whatever follows.
+      out += '\\';
+      out += static_cast<char>('0' + (ch >> 6));
+      out += static_cast<char>('0' + ((ch >> 3) & 7));
+      out += static_cast<char>('0' + (ch & 7));
+    } else if (ch == '?' && i > 0 && s[i - 1] == '?' && i + 1 < s.size() &&
+               kTrigraphEnds.find(s[i + 1]) != std::string_view::npos) {
+      out += "\\?";
+    } else {
+      out += static_cast<char>(ch);
+    }
+  }
+  return out;
+}
+
+void emitTagName(Emission& e, const TagSpec& t) { e.c(getTagName(t)); }
+void emitTagLiteral(Emission& e, const TagSpec& t) { e.c(cStringText(getTagLiteral(t))); }
+void emitTagTLVType(Emission& e, const TagSpec& t) { e.c(std::to_string(getTagTLVType(t))); }
+void emitFieldName(Emission& e, const FieldSpec& f) { e.c(getFieldName(f)); }
+void emitFieldName(Emission& e, const TagSpec& t) { e.c(getFieldName(t)); }
+void emitFieldIx(Emission& e, const FieldSpec& f) { e.c(std::to_string(getFieldIx(f))); }
+void emitFieldIx(Emission& e, const TagSpec& t) { e.c(std::to_string(getFieldIx(t))); }
+void emitCType(Emission& e, const TypeRef& t) { e.c(getTypeType(t)); }
+void emitCType(Emission& e, const FieldSpec& f) { e.c(getTypeType(f)); }
+void emitCType(Emission& e, const TypeDefSpec& d) { e.c(getTypeType(d)); }
+void emitCTypeForEntity(Emission& e, const TypeRef& t) { e.c(getTypeTypeForEntity(t)); }
+void emitCTypeForEntity(Emission& e, const FieldSpec& f) { e.c(getTypeTypeForEntity(f)); }
+void emitCTypeForEntity(Emission& e, const TypeDefSpec& d) { e.c(getTypeTypeForEntity(d)); }
+void emitFileName(Emission& e, const TypeRef& t) { e.c(getFileName(t, "")); }
+void emitFileName(Emission& e, const FieldSpec& f) { e.c(getFileName(f, "")); }
+void emitFileName(Emission& e, const TypeDefSpec& d) { e.c(getFileName(d, "")); }
+
+// ---- Names and lists ------------------------------------------------------
+
+std::vector<std::string> getTaggedFieldName(const TagSpec& tag, const FieldSpec& field) {
+  return {getTagName(tag), getFieldName(field)};
+}
+
+std::vector<std::string> getTaggedFieldNameForFuncPtr(const TagSpec& tag, const std::string& name) {
+  return {getTagName(tag), name};
+}
+
+std::string getFuncPtrType(const TypeRef& type, const TagSpec& tag, const std::string& name) {
+  return getTypeName(type) + "_" + getTagName(tag) + "_" + name + "_funcptr ";
+}
+
+std::string getCommonFuncPtrType(const TypeRef& type, const std::string& name) {
+  return getTypeName(type) + "_" + name + "_funcptr ";
+}
+
+std::size_t getFieldNum(const std::vector<Alternative>& alternatives) {
+  std::size_t n = 0;
+  for (const auto& alt : alternatives) n += alt.second.size();
+  return n;
+}
+
+const std::string& getLastPostfix(const std::vector<FieldSpec>& fields) {
+  static const std::string empty;
+  return fields.empty() ? empty : getFieldPostfix(fields.back());
+}
+
+namespace {
+
+// A text that identifies a type under TypeRef equality (names for user
+// types, signedness and width for integers).
+void appendTypeIdentity(std::string& out, const TypeRef& t) {
+  if (const auto* n = std::get_if<TypeName>(&t)) {
+    out += 'N';
+    out += std::to_string(n->name.size());
+    out += ':';
+    out += n->name;
+  } else if (const auto* p = std::get_if<TypePrimInt>(&t)) {
+    out += p->isSigned ? 'I' : 'U';
+    out += std::to_string(p->bits);
+    out += ':';
+  } else {
+    out += 'S';
+  }
+}
+
+std::string fieldIdentity(const FieldSpec& f) {
+  std::string id;
+  appendTypeIdentity(id, f.type);
+  id += getFieldName(f);
+  return id;
+}
+
+std::string funcPtrIdentity(const TagAttrFuncPtr& fp) {
+  std::string id;
+  appendTypeIdentity(id, fp.result);
+  id += std::to_string(fp.name.size());
+  id += ':';
+  id += fp.name;
+  id += std::to_string(fp.args.size());
+  id += ':';
+  for (const auto& a : fp.args) appendTypeIdentity(id, a);
+  return id;
+}
+
+// Keeps, in order, every element of `current` once for each element of
+// `next` with the same identity; hashing keeps this linear in the sizes.
+template <class T, class Next, class Id>
+std::vector<T> keepMatching(const std::vector<T>& current, const Next& next, Id&& identity) {
+  std::unordered_map<std::string, std::size_t> counts;
+  for (const auto& g : next)
+    if (auto id = identity(g)) ++counts[*id];
+  std::vector<T> kept;
+  for (const auto& f : current) {
+    auto id = identity(f);
+    if (!id) continue;
+    const auto it = counts.find(*id);
+    if (it == counts.end()) continue;
+    for (std::size_t k = 0; k < it->second; ++k) kept.push_back(f);
+  }
+  return kept;
+}
+
+}  // namespace
+
+std::vector<FieldSpec> getCommonFields(const std::vector<Alternative>& alternatives) {
+  if (alternatives.empty()) return {};
+  std::vector<FieldSpec> common = alternatives.front().second;
+  auto identity = [](const FieldSpec& f) { return std::optional<std::string>(fieldIdentity(f)); };
+  for (std::size_t i = 1; i < alternatives.size() && !common.empty(); ++i)
+    common = keepMatching(common, alternatives[i].second, identity);
+  return common;
+}
+
+std::vector<const TagAttrFuncPtr*> getCommonFuncPtrs(const std::vector<Alternative>& alternatives) {
+  std::vector<const TagAttrFuncPtr*> common;
+  if (alternatives.empty()) return common;
+  for (const auto& a : alternatives.front().first.attrs)
+    if (const auto* fp = std::get_if<TagAttrFuncPtr>(&a)) common.push_back(fp);
+  auto identity = [](const auto& x) -> std::optional<std::string> {
+    using X = std::decay_t<decltype(x)>;
+    if constexpr (std::is_same_v<X, const TagAttrFuncPtr*>) {
+      return funcPtrIdentity(*x);
+    } else {
+      if (const auto* fp = std::get_if<TagAttrFuncPtr>(&x)) return funcPtrIdentity(*fp);
+      return std::nullopt;
+    }
+  };
+  for (std::size_t i = 1; i < alternatives.size() && !common.empty(); ++i)
+    common = keepMatching(common, alternatives[i].first.attrs, identity);
+  return common;
+}
+
+void emitPriorDecl(Emission& e, const TypeRef& owner, const TypeRef& referenced) {
+  if (isPrimitiveType(referenced)) return;
+  e.filepart(FilePartKey{getFileName(owner, ".h"), 9, getTypeName(referenced) + " prior declaration"},
+             [&] { e.c(getTypeTypeForEntity(referenced) + ";"); });
+}
+
+// ---- Integer codec and literal texts --------------------------------------
+
+namespace {
+
+const TypePrimInt& requireInt(const TypeRef& t) {
+  const auto* p = std::get_if<TypePrimInt>(&t);
+  if (!p) throw CompilerError("Type Error (invalid value)");
+  return *p;
+}
+
+// Bytes of an integer type; plain int / uint count as 32 bits.
+int byteCount(const TypePrimInt& p) {
+  switch (p.bits) {
+    case 8:
+      return 1;
+    case 16:
+      return 2;
+    case 64:
+      return 8;
+    default:
+      return 4;
+  }
+}
+
+// Shift of byte i of n in the given order.
+int byteShift(int i, int n, bool bigEndian) { return 8 * (bigEndian ? n - 1 - i : i); }
+
+// C types and masks in which a decoder of n bytes builds its value: an
+// unsigned type at least n bytes wide, the signed type of the same rank.
+struct DecodeTypes {
+  const char* unsignedType;
+  const char* signedType;
+  const char* topBit;
+  const char* lowBits;
+};
+
+DecodeTypes decodeTypes(int n) {
+  switch (n) {
+    case 1:
+      return {"unsigned int", "int", "0x80U", "0x7FU"};
+    case 2:
+      return {"unsigned int", "int", "0x8000U", "0x7FFFU"};
+    case 4:
+      return {"unsigned long", "long", "0x80000000UL", "0x7FFFFFFFUL"};
+    default:
+      return {"unsigned long long", "long long", "0x8000000000000000ULL", "0x7FFFFFFFFFFFFFFFULL"};
+  }
+}
+
+// The byte terms of the unsigned value, one line each, the last ended by
+// `last`.
+void emitDecodeTerms(Emission& e, int n, bool bigEndian, const char* unsignedType, const char* last) {
+  for (int i = 0; i < n; ++i) {
+    e.l(std::string("((") + unsignedType + ")(unsigned char)str[" + std::to_string(i) + "] << " +
+        std::to_string(byteShift(i, n, bigEndian)) + ")" + (i + 1 < n ? " +" : last));
+  }
+}
+
+}  // namespace
+
+void emitEncoding(Emission& e, const TypeRef& t, bool bigEndian) {
+  const int n = byteCount(requireInt(t));
+  for (int i = 0; i < n; ++i) {
+    e.l("buf[" + std::to_string(i) + "] = (unsigned char)((x >> " + std::to_string(byteShift(i, n, bigEndian)) +
+        ") & 0xFF);");
+  }
+}
+
+void emitDecoding(Emission& e, const TypeRef& t, bool bigEndian) {
+  const TypePrimInt& p = requireInt(t);
+  const int n = byteCount(p);
+  const DecodeTypes d = decodeTypes(n);
+  if (p.isSigned) {
+    // The value of the bytes as an unsigned number u of the full width; a set
+    // top bit gives u - 2^w, computed as -(~u & (2^(w-1) - 1)) - 1, which
+    // never overflows the signed type.
+    e.l("{");
+    e.indent([&] {
+      e.l(std::string(d.unsignedType) + " u =");
+      emitDecodeTerms(e, n, bigEndian, d.unsignedType, ";");
+      e.l(std::string("*x = (u & ") + d.topBit + ") ? -(" + d.signedType + ")(~u & " + d.lowBits + ") - 1 : (" +
+          d.signedType + ")u;");
+    });
+    e.l("}");
+  } else {
+    e.l("*x =");
+    emitDecodeTerms(e, n, bigEndian, d.unsignedType, ";");
+  }
+  e.l("return " + std::to_string(n) + ";");
+}
+
+void emitStrtol(Emission& e, const TypeRef& t) {
+  const auto* p = std::get_if<TypePrimInt>(&t);
+  if (!p) throw CompilerError("emitStrtol is used for non-integral type");
+  if (p->bits == 64)
+    e.c(p->isSigned ? "strtoll" : "strtoull");
+  else
+    e.c(p->isSigned ? "strtol" : "strtoul");
+}
+
+void emitIntBase(Emission& e, const TypeRef&) { e.c("10"); }
+
+}  // namespace kelvarn

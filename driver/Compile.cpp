@@ -1,0 +1,253 @@
+#include "driver/Compile.hpp"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <new>
+#include <sstream>
+#include <algorithm>
+
+#include "driver/EmitterTable.hpp"
+#include "driver/VersionTable.hpp"
+#include "driver/VersionInfo.hpp"
+#include "frontend/Checks.hpp"
+#include "driver/CommandLine.hpp"
+#include "driver/NameChecks.hpp"
+#include "frontend/Naming.hpp"
+#include "driver/Output.hpp"
+#include "frontend/Parser.hpp"
+
+namespace kelvarn {
+
+namespace {
+
+std::string programName(const std::string& invoked) {
+  const auto slash = invoked.find_last_of('/');
+  return slash == std::string::npos ? invoked : invoked.substr(slash + 1);
+}
+
+void listDefinition(std::string& out, const TypeDefSpec& def) {
+  auto attrLines = [&out](const auto& attrs, const char* tabs) {
+    for (const auto& a : attrs) out += tabs + show(a) + "\n";
+  };
+  auto tagLines = [&](const TagSpec& tag) {
+    out += "\tTagSpec " + showString(tag.name) + "\n";
+    attrLines(tag.attrs, "\t\t\t");
+  };
+  if (const auto* n = std::get_if<TypeDefNormal>(&def.body.base())) {
+    out += show(def.type) + " ::=\n";
+    for (const auto& [tag, fields] : n->alternatives) {
+      tagLines(tag);
+      for (const auto& f : fields) {
+        out += "\t\t" + show(f.type) + "\n";
+        attrLines(f.attrs, "\t\t\t");
+      }
+    }
+    attrLines(n->attrs, "\t");
+  } else {
+    const auto& c = std::get<TypeDefContainer>(def.body.base());
+    out += show(def.type) + " ::=* " + show(c.element.type) + "\n";
+    tagLines(c.tag);
+    attrLines(c.element.attrs, "\t\t\t");
+    attrLines(c.attrs, "\t");
+  }
+  out += "\n";
+}
+
+}  // namespace
+
+std::vector<Stmt> processFile(const std::string& fileName, std::ostream& out) {
+  std::ifstream in(fileName, std::ios::binary);
+  if (!in) throw CompilerError(fileName + ": " + std::strerror(errno));
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) throw CompilerError(fileName + ": read failed");
+  try {
+    return parseDefinitions(text, fileName);
+  } catch (const ParseError& e) {
+    out << e.what() << "\n";
+    out.flush();
+    throw ExitRun{1};
+  }
+}
+
+void writeDebugListing(std::ostream& out, const TypeEnv& env) {
+  std::string block;
+  for (const auto& def : env.defs) {
+    block.clear();
+    listDefinition(block, def);
+    out << block;
+  }
+}
+
+std::string debugListing(const TypeEnv& env) {
+  std::ostringstream out;
+  writeDebugListing(out, env);
+  return out.str();
+}
+
+const std::vector<TypeDefSpec>& builtinDeclarations() {
+  static const std::vector<TypeDefSpec> builtins = [] {
+    std::vector<TypeDefSpec> v;
+    const std::pair<bool, int> ints[] = {{true, 0},  {true, 64},  {true, 32},  {true, 16},  {true, 8},
+                                         {false, 0}, {false, 64}, {false, 32}, {false, 16}, {false, 8}};
+    for (auto [isSigned, bits] : ints) v.push_back(TypeDefSpec{TypePrimInt{isSigned, bits}, TypeDefNormal{}});
+    v.push_back(TypeDefSpec{TypePrimString{}, TypeDefNormal{}});
+    return v;
+  }();
+  return builtins;
+}
+
+namespace {
+
+// Runs the fixed-file emitters (when `fixed`), then every per-type emitter
+// on the built-in types (when `fixed`) and on the user's types [from, to).
+void emitRange(Emission& e, const TypeEnv& env, bool fixed, std::size_t from, std::size_t to) {
+  std::vector<PerTypeEmitter> perType;
+  for (const auto& entry : emitters) {
+    if (const auto* fixedFile = std::get_if<FixedFileEmitter>(&entry)) {
+      if (fixed) (*fixedFile)(e);
+    } else {
+      perType.push_back(std::get<NamedEmitter>(entry).emit);
+    }
+  }
+  auto emitAll = [&](const TypeDefSpec& def) {
+    for (auto emit : perType) emit(e, def.type);
+  };
+  if (fixed)
+    for (const auto& def : builtinDeclarations()) emitAll(def);
+  for (std::size_t i = from; i < to; ++i) emitAll(env.defs[i]);
+}
+
+}  // namespace
+
+void emitDeclarations(Emission& e, const TypeEnv& env) { emitRange(e, env, true, 0, env.defs.size()); }
+
+void doCompileMain(const Options& options, const EmitterEnv& emitterEnv, const TypeEnv& env, std::ostream& out,
+                   std::ostream& err) {
+  // The emission is cut into pieces: the fixed files and the built-in types,
+  // then runs of consecutive user types. The pieces may run in parallel; the
+  // engine merges them as if emitDeclarations had run them in order, so the
+  // first-written part of every key is the one kept.
+  constexpr std::size_t kRun = 32;
+  const unsigned threads = usableProcessors();
+  const std::size_t types = env.defs.size();
+  const std::size_t pieces = 1 + (types + kRun - 1) / kRun;
+  const auto piece = [&env, types](Emission& e, std::size_t i) {
+    if (i == 0) return emitRange(e, env, true, 0, 0);
+    emitRange(e, env, false, (i - 1) * kRun, std::min(types, i * kRun));
+  };
+  std::vector<std::string> paths;
+  if (options.optOutputDir) {
+    // A type's files are written as soon as its piece is done, which keeps
+    // the memory of the run small. Should a piece write into a file written
+    // already, the emission runs again holding every part to the end.
+    const std::string& dir = *options.optOutputDir;
+    std::vector<std::string> written;
+    bool writeFailed = false;
+    const auto sink = [&](std::string_view name, std::string_view text) {
+      try {
+        written.push_back(writeFileDir(dir, name, text));
+      } catch (...) {
+        writeFailed = true;
+        throw;
+      }
+    };
+    std::optional<std::vector<std::string>> names;
+    try {
+      names = streamEmissions(emitterEnv, pieces, piece, threads, sink);
+    } catch (...) {
+      // An emitter's error leaves no temporary file, as when nothing had
+      // been written yet; a failed write leaves them as they are.
+      if (!writeFailed) removeTemporaries(written);
+      throw;
+    }
+    if (names) {
+      for (const auto& name : *names) paths.push_back(dir + "/" + name);
+    } else {
+      removeTemporaries(written);
+      paths = writeFilesDir(runEmissions(emitterEnv, pieces, piece, threads), dir, threads);
+    }
+  } else {
+    writeFilesStdout(out, runEmissions(emitterEnv, pieces, piece, threads));
+  }
+  out.flush();
+  // The notes are collected and written in blocks (standard error writes
+  // each piece at once otherwise); what is noted before a failure is
+  // written before the failure is reported.
+  std::ostringstream notes;
+  const auto flushNotes = [&notes, &err] {
+    err << notes.view();
+    notes.str(std::string());
+  };
+  try {
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+      checkTimeStampAndRename(paths[i], notes);
+      if (i % 256 == 255) flushNotes();
+    }
+  } catch (...) {
+    flushNotes();
+    throw;
+  }
+  flushNotes();
+}
+
+void doCompile(const Options& options, std::vector<Stmt> stmts, std::ostream& out, std::ostream& err) {
+  const auto [emitterEnv, rules] = extractNamings(options, stmts);
+  auto definitions = checkDefinitions(stmts, out);
+  // The statements are not needed once checked; free them before the
+  // environment and the emission take their memory.
+  std::vector<Stmt>().swap(stmts);
+  const auto env = buildTypeEnv(rules, std::move(definitions));
+  if (options.optDebug) {
+    writeDebugListing(out, *env);
+    return;
+  }
+  checkGeneratedNames(*env, emitterEnv, out);
+  doCompileMain(options, emitterEnv, *env, out, err);
+}
+
+int runMain(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  const std::string program = programName(args.empty() ? std::string("kelvarn") : args.front());
+  try {
+    const CommandLine cl = parseCommandLines(std::vector<std::string>(args.begin() + (args.empty() ? 0 : 1), args.end()));
+    if (!cl.errors.empty()) {
+      for (const auto& msg : cl.errors) out << "kelvarn: " << msg;
+      out << usage(program);
+      return 1;
+    }
+    if (cl.options.optVersion) {
+      showVersion(out, svnVersion);
+      return 0;
+    }
+    if (cl.files.empty()) {
+      out << usage(program);
+      return 0;
+    }
+    checkDirReadiness(cl.options, out);
+    std::vector<Stmt> stmts;
+    for (const auto& file : cl.files) {
+      auto fileStmts = processFile(file, out);
+      stmts.insert(stmts.end(), std::make_move_iterator(fileStmts.begin()), std::make_move_iterator(fileStmts.end()));
+    }
+    try {
+      doCompile(cl.options, std::move(stmts), out, err);
+    } catch (const StepFailure& failure) {
+      out << "Stop Compilation at: " << failure.what() << "\n";
+      return 1;
+    }
+    return 0;
+  } catch (const ExitRun& exit) {
+    return exit.status;
+  } catch (const std::bad_alloc&) {
+    out.flush();
+    err << program << ": out of memory\n";
+    return 1;
+  } catch (const std::exception& e) {
+    out.flush();
+    err << program << ": " << e.what() << "\n";
+    return 1;
+  }
+}
+
+}  // namespace kelvarn

@@ -1,0 +1,45 @@
+// The compiler's run: command line, parsing, checks, type environment, and
+// the debug listing or the emission.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "core/Emission.hpp"
+#include "frontend/BuildTypeModel.hpp"
+#include "driver/Options.hpp"
+#include "frontend/Statements.hpp"
+
+namespace kelvarn {
+
+// The whole run; returns the exit status. `args` holds the program name
+// first, as invoked.
+int runMain(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+// Reads and parses one file; a parse error is printed on `out` and ends the
+// run with status 1.
+std::vector<Stmt> processFile(const std::string& fileName, std::ostream& out);
+
+// Naming extraction, checks, type environment, then the listing or the
+// emission.
+void doCompile(const Options& options, std::vector<Stmt> stmts, std::ostream& out, std::ostream& err);
+
+// The listing of the finished environment printed by -d, written one
+// definition at a time.
+void writeDebugListing(std::ostream& out, const TypeEnv& env);
+std::string debugListing(const TypeEnv& env);
+
+// The built-in types, in emission order.
+const std::vector<TypeDefSpec>& builtinDeclarations();
+
+// Runs every emitter over every type: the fixed-file emitters once, then the
+// per-type emitters for the built-in types and the user's types.
+void emitDeclarations(Emission& e, const TypeEnv& env);
+
+// Runs the emission and writes its parts to `out` or into the output
+// directory.
+void doCompileMain(const Options& options, const EmitterEnv& emitterEnv, const TypeEnv& env, std::ostream& out,
+                   std::ostream& err);
+
+}  // namespace kelvarn

@@ -1,0 +1,325 @@
+#include "driver/NameChecks.hpp"
+
+#include <cctype>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "driver/EmitterTable.hpp"
+#include "core/CSyntax.hpp"
+#include "core/TypeQueries.hpp"
+#include "frontend/Checks.hpp"
+#include "driver/Compile.hpp"
+
+namespace kelvarn {
+
+namespace {
+
+const char* const kStep = "checkGeneratedNames";
+
+const char* const kTagHint =
+    "rename the tag, or name the tags with a tag naming statement such as % TagNaming = {Type}_{Tag} ; "
+    "(see the README)";
+
+using NameSet = std::unordered_set<std::string_view>;
+
+// The keywords of C99 to C23: a tag becomes an enumerator and a struct tag,
+// a type a union or struct tag, so none of them may be one.
+const NameSet& cKeywords() {
+  static const NameSet names = {
+      "auto",      "break",    "case",     "char",       "const",        "continue",      "default",
+      "do",        "double",   "else",     "enum",       "extern",       "float",         "for",
+      "goto",      "if",       "inline",   "int",        "long",         "register",      "restrict",
+      "return",    "short",    "signed",   "sizeof",     "static",       "struct",        "switch",
+      "typedef",   "union",    "unsigned", "void",       "volatile",     "while",         "_Alignas",
+      "_Alignof",  "_Atomic",  "_Bool",    "_Complex",   "_Generic",     "_Imaginary",    "_Noreturn",
+      "_Static_assert", "_Thread_local", "alignas", "alignof", "bool", "constexpr", "false", "nullptr",
+      "static_assert", "thread_local", "true", "typeof", "typeof_unqual", "_BitInt", "_Decimal32",
+      "_Decimal64", "_Decimal128"};
+  return names;
+}
+
+// Names that the generated C files see beside the enumeration: the engine's
+// and the string type's API, the tables and macros of the library, the
+// generated code's own parameters and locals, and what the C headers that
+// the library includes declare (with the POSIX and GNU names a program is
+// most likely to meet, since _GNU_SOURCE is defined).
+const NameSet& libraryNames() {
+  static const NameSet names = {
+      // the generated library
+      "GC_tag_base", "QLstring", "Tags", "GETTAG", "GC_CONTEXT_NEW", "GCcopyfuncs", "GCmarkfuncs",
+      "GC_max_tagno", "GCcopyfunc_t", "GCmarkfunc_t", "GCcopyQLstring", "GCmarkQLstring", "SSIZE_T",
+      "ENUMTAGS_H_INCLUDED", "PRIMINT_H_INCLUDED", "QLSTRING_H_INCLUDED", "GCFUNC_H_INCLUDED",
+      "GCENGINE_H_INCLUDED", "GCAPI_H_INCLUDED", "Int_CONTAINER_CHUNK_SIZE", "QLstring_CONTAINER_CHUNK_SIZE",
+      "QLSTRING_SIZE", "QLSTRING_BUFF_SIZE", "TLV_DECODE_MAX_DEPTH",
+      // parameters and locals of generated functions that switch over tags,
+      // where an enumerator of the same name would be hidden
+      // (the appending printers and encoders write after `tail` and sum the
+      // record's length in `total` after its `head`)
+      "x", "y", "cx", "l", "length", "field", "retval", "tid", "head", "tail", "total",
+      // <limits.h> and <errno.h>, which the readers include
+      "CHAR_BIT", "SCHAR_MIN", "SCHAR_MAX", "UCHAR_MAX", "CHAR_MIN", "CHAR_MAX", "SHRT_MIN", "SHRT_MAX",
+      "USHRT_MAX", "INT_MIN", "INT_MAX", "UINT_MAX", "LONG_MIN", "LONG_MAX", "ULONG_MAX", "LLONG_MIN",
+      "LLONG_MAX", "ULLONG_MAX", "MB_LEN_MAX", "errno", "EDOM", "ERANGE", "EILSEQ",
+      // <string.h>, <strings.h>, <ctype.h> and <sys/uio.h>, which the string type includes
+      "memcpy", "memmove", "memset", "memcmp", "memchr", "strcpy", "strncpy", "strcat", "strncat", "strcmp",
+      "strncmp", "strcoll", "strxfrm", "strchr", "strrchr", "strspn", "strcspn", "strpbrk", "strstr", "strtok",
+      "strlen", "strerror", "strdup", "strndup", "index", "rindex", "ffs", "bzero", "bcopy", "bcmp",
+      "strcasecmp", "strncasecmp", "isalnum", "isalpha", "isblank", "iscntrl", "isdigit", "isgraph", "islower",
+      "isprint", "ispunct", "isspace", "isupper", "isxdigit", "tolower", "toupper", "writev", "readv", "iovec",
+      // <stddef.h>
+      "NULL", "offsetof", "ptrdiff_t", "size_t", "max_align_t", "wchar_t",
+      // <stdio.h>
+      "FILE", "fpos_t", "BUFSIZ", "EOF", "FOPEN_MAX", "FILENAME_MAX", "L_tmpnam", "SEEK_CUR", "SEEK_END",
+      "SEEK_SET", "TMP_MAX", "stderr", "stdin", "stdout", "remove", "rename", "tmpfile", "tmpnam", "fclose",
+      "fflush", "fopen", "freopen", "setbuf", "setvbuf", "fprintf", "fscanf", "printf", "scanf", "snprintf",
+      "sprintf", "sscanf", "vfprintf", "vfscanf", "vprintf", "vscanf", "vsnprintf", "vsprintf", "vsscanf",
+      "fgetc", "fgets", "fputc", "fputs", "getc", "getchar", "gets", "putc", "putchar", "puts", "ungetc",
+      "fread", "fwrite", "fgetpos", "fseek", "fsetpos", "ftell", "rewind", "clearerr", "feof", "ferror",
+      "perror", "getline", "getdelim", "fileno", "fdopen", "popen", "pclose", "dprintf", "asprintf",
+      "vasprintf", "off_t", "ssize_t", "va_list",
+      // <stdlib.h>
+      "div_t", "ldiv_t", "lldiv_t", "EXIT_FAILURE", "EXIT_SUCCESS", "RAND_MAX", "MB_CUR_MAX", "atof", "atoi",
+      "atol", "atoll", "strtod", "strtof", "strtold", "strtol", "strtoll", "strtoul", "strtoull", "rand",
+      "srand", "aligned_alloc", "calloc", "free", "malloc", "realloc", "abort", "atexit", "at_quick_exit",
+      "exit", "getenv", "quick_exit", "system", "bsearch", "qsort", "abs", "labs", "llabs", "div", "ldiv",
+      "lldiv", "mblen", "mbtowc", "wctomb", "mbstowcs", "wcstombs", "random", "srandom", "setenv", "unsetenv",
+      "putenv", "mkstemp", "realpath", "alloca"};
+  return names;
+}
+
+// Base names of the library's own files: a type of one of these names would
+// overwrite them.
+const NameSet& libraryFiles() {
+  static const NameSet names = {"GCengine", "GCapi", "GCfunc", "QLstring", "Makefile", "generated"};
+  return names;
+}
+
+bool isCIdentifier(std::string_view s) {
+  if (s.empty() || std::isdigit(static_cast<unsigned char>(s.front()))) return false;
+  for (const char c : s)
+    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_')) return false;
+  return true;
+}
+
+// Identifiers that C keeps for the compiler and its library.
+bool isReserved(std::string_view s) {
+  return s.size() >= 2 && s[0] == '_' && (s[1] == '_' || std::isupper(static_cast<unsigned char>(s[1])));
+}
+
+// Why a tag's C name cannot be used, or "" when it can.
+std::string badTagName(const std::string& tag) {
+  if (!isCIdentifier(tag)) return "Tag name is not a C identifier: ";
+  if (cKeywords().count(tag)) return "Tag name is a C keyword: ";
+  if (isReserved(tag)) return "Tag name is reserved by C: ";
+  if (libraryNames().count(tag) || tag.rfind("GC_", 0) == 0 || tag.rfind("QLstring_", 0) == 0 ||
+      tag.rfind("READER_STACK_", 0) == 0 || tag.rfind("reader_stack_", 0) == 0 ||
+      libraryNames().count("GCcopy" + tag) || libraryNames().count("GCmark" + tag))
+    return "Tag name is used by the generated library: ";
+  return "";
+}
+
+std::string badTypeName(const std::string& type) {
+  if (cKeywords().count(type)) return "Type name is a C keyword: ";
+  if (isReserved(type)) return "Type name is reserved by C: ";
+  if (libraryNames().count(type) || libraryFiles().count(type) || type.rfind("GC_", 0) == 0)
+    return "Type name is used by the generated library: ";
+  return "";
+}
+
+// A TLV number as the 32-bit word it is written as.
+std::int64_t asWord(std::int64_t n) { return n < 0 ? n + (std::int64_t{1} << 32) : n; }
+
+// One generated function, as seen by the recording pass.
+struct Declared {
+  FunctionNameParts parts;
+  std::string cName;
+};
+
+bool sameFunction(const FunctionNameParts& a, const FunctionNameParts& b) {
+  return a.method == b.method && a.type == b.type && a.suffix == b.suffix;
+}
+
+// "get tag of X", "isequal of int32".
+std::string describe(const FunctionNameParts& p) {
+  std::string s = methodName(p.method).substr(2);
+  for (const auto& part : p.suffix) s += " " + part;
+  return s + " of " + getTypeName(p.type);
+}
+
+// What the recording pass saw: the functions declared through the
+// declaration formatter, and the C names of every function named in the
+// generated code, which includes the readers' continuation functions that
+// are written without it.
+struct Recorded {
+  std::vector<Declared> declared;
+  std::unordered_set<std::string> named;
+};
+
+// Runs every emitter with a declaration formatter that records the functions
+// it is given and runs their bodies, where functions are named that are
+// declared without it, and the run's name formatter for their C names.
+Recorded recordFunctions(const TypeEnv& env, const EmitterEnv& names) {
+  Recorded recorded;
+  std::vector<Declared>& declared = recorded.declared;
+  EmitterEnv recorder;
+  recorder.declare = [&](Emission&, std::string_view, const FunctionNameParts& parts, std::span<const Param>,
+                         FunctionRef<void()> body) {
+    declared.push_back(Declared{parts, names.name(parts)});
+    body();
+  };
+  recorder.name = [&](const FunctionNameParts& parts) {
+    std::string name = names.name(parts);
+    recorded.named.insert(name);
+    return name;
+  };
+  // Only the method emitters declare functions; the parts that they write
+  // besides are dropped with each type's emission, so the pass stays small.
+  static const NameSet kNoFunctions = {"EnumTags", "UnionStruct", "GCfunc", "Makefile"};
+  std::vector<PerTypeEmitter> methodEmitters;
+  for (const auto& entry : emitters)
+    if (const auto* named = std::get_if<NamedEmitter>(&entry); named && !kNoFunctions.count(named->name))
+      methodEmitters.push_back(named->emit);
+  auto run = [&](const TypeDefSpec& def) {
+    Emission e(recorder);
+    for (const auto emit : methodEmitters) emit(e, def.type);
+  };
+  for (const auto& def : builtinDeclarations()) run(def);
+  for (const auto& def : env.defs) run(def);
+  return recorded;
+}
+
+// The user type a function belongs to, or null for the built-in types.
+const TypeDefSpec* ownerOf(const TypeEnv& env, const FunctionNameParts& p) {
+  const auto* n = std::get_if<TypeName>(&p.type);
+  if (!n) return nullptr;
+  for (const auto& d : env.defs)
+    if (getType(d) == p.type) return &d;
+  return nullptr;
+}
+
+std::string positionOf(const TypeEnv& env, const FunctionNameParts& p) {
+  const TypeDefSpec* d = ownerOf(env, p);
+  return d ? showPos(*d) : std::string("Unknown position");
+}
+
+class Checker {
+ public:
+  Checker(const TypeEnv& env, std::ostream& out) : env_(env), out_(out) {}
+
+  void definitions() {
+    for (const auto& d : env_.defs)
+      if (const auto* n = std::get_if<TypeName>(&d.type)) typeNames_.insert(n->name);
+    for (const auto& d : env_.defs) {
+      const std::string type = getTypeName(d);
+      if (const std::string why = badTypeName(type); !why.empty()) say(showPos(d) + ": " + why + type + "; rename the type");
+      if (const auto* n = std::get_if<TypeDefNormal>(&d.body.base())) {
+        std::map<std::int64_t, const TagSpec*> numbers;
+        for (const auto& alt : n->alternatives) {
+          tag(d, type, alt.first, true);
+          tlvNumber(d, type, alt.first, numbers);
+        }
+      } else {
+        tag(d, type, std::get<TypeDefContainer>(d.body.base()).tag, false);
+      }
+    }
+  }
+
+  void functions(const Recorded& recorded) {
+    const std::vector<Declared>& declared = recorded.declared;
+    // A function's parts are keyed by its header and method key: of two
+    // different functions with one key only the first is written.
+    std::unordered_map<std::string, std::size_t> byKey;
+    std::unordered_map<std::string_view, std::size_t> byName;
+    std::unordered_set<std::string> reported;
+    for (std::size_t i = 0; i < declared.size(); ++i) {
+      const Declared& f = declared[i];
+      const std::string key = getFileName(f.parts.type, ".h") + '\n' + methodKey(f.parts);
+      const auto [k, newKey] = byKey.emplace(key, i);
+      const Declared& sameKey = declared[k->second];
+      if (!newKey && !sameFunction(sameKey.parts, f.parts) && reported.insert("k" + key).second)
+        say(positionOf(env_, f.parts) + ": Generated functions replace each other: " + sameKey.cName + " and " +
+            f.cName + " (" + describe(sameKey.parts) + ", " + describe(f.parts) +
+            "); rename the field or the tag");
+      const auto [nm, newName] = byName.emplace(f.cName, i);
+      const Declared& sameName = declared[nm->second];
+      if (!newName && !sameFunction(sameName.parts, f.parts) && reported.insert("n" + f.cName).second)
+        say(positionOf(env_, f.parts) + ": Generated functions share one name: " + f.cName + " (" +
+            describe(sameName.parts) + ", " + describe(f.parts) +
+            "); rename a type, tag or field, or change the function names with a % FunctionNaming statement");
+    }
+    // An enumerator beside a function of the same name.
+    for (const auto& [name, owner] : tagOwners_)
+      if (byName.count(name) || recorded.named.count(name))
+        say(showPos(*owner.def) + ": Tag name is also the name of a generated function: " + name + " in " +
+            owner.type + "; " + kTagHint);
+  }
+
+  bool failed() const { return failed_; }
+
+ private:
+  struct Owner {
+    const TypeDefSpec* def;
+    std::string type;
+  };
+
+  void say(const std::string& message) {
+    out_ << message << '\n';
+    failed_ = true;
+  }
+
+  void tag(const TypeDefSpec& d, const std::string& type, const TagSpec& t, bool hasStruct) {
+    const std::string& name = getTagName(t);
+    const std::string at = showPos(d) + ": ";
+    if (const std::string why = badTagName(name); !why.empty()) {
+      say(at + why + name + " in " + type + "; " + kTagHint);
+      return;
+    }
+    if (hasStruct && typeNames_.count(name))
+      say(at + "Tag name is also a type name: " + name + " in " + type + " (struct " + name +
+          " beside the type's own); " + kTagHint);
+    const auto [it, added] = tagOwners_.emplace(name, Owner{&d, type});
+    if (added) return;
+    if (it->second.def == &d)
+      say(at + "Tag name is used twice in one type: " + name + " in " + type + "; " + kTagHint);
+    else
+      say(at + "Tag name is used by two types: " + name + " in " + it->second.type + " and " + type + "; " +
+          kTagHint);
+  }
+
+  void tlvNumber(const TypeDefSpec& d, const std::string& type, const TagSpec& t,
+                 std::map<std::int64_t, const TagSpec*>& numbers) {
+    const std::int64_t n = getTagTLVType(t);
+    const std::string at = showPos(d) + ": ";
+    if (n < 0 || n > 0x7FFFFFFF) {
+      say(at + "TLV type number cannot be decoded: " + std::to_string(asWord(n)) + " of " + getTagName(t) +
+          " in " + type + "; give the alternative a tlvtype below 2147483648 (4294967295 marks a missing value)");
+      return;
+    }
+    const auto [it, added] = numbers.emplace(n, &t);
+    if (!added)
+      say(at + "TLV type number is used twice: " + std::to_string(n) + " of " + getTagName(*it->second) + " and " +
+          getTagName(t) + " in " + type + "; give one of them another tlvtype");
+  }
+
+  const TypeEnv& env_;
+  std::ostream& out_;
+  bool failed_ = false;
+  std::unordered_set<std::string> typeNames_;
+  std::map<std::string, Owner> tagOwners_;
+};
+
+}  // namespace
+
+void checkGeneratedNames(const TypeEnv& env, const EmitterEnv& names, std::ostream& out) {
+  Checker checker(env, out);
+  checker.definitions();
+  checker.functions(recordFunctions(env, names));
+  if (checker.failed()) throw StepFailure(kStep);
+}
+
+}  // namespace kelvarn

@@ -1,0 +1,183 @@
+#include "driver/Output.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cerrno>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <iterator>
+#include <thread>
+
+#include "core/TypeModel.hpp"
+
+namespace fs = std::filesystem;
+
+namespace kelvarn {
+
+namespace {
+
+bool endsWithTmp(const std::string& name) {
+  constexpr std::string_view tmp = ".tmp";
+  return name.size() >= tmp.size() && name.compare(name.size() - tmp.size(), tmp.size(), tmp) == 0;
+}
+
+std::string readWhole(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw CompilerError(path + ": " + std::strerror(errno));
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Appends `text` to the file at `path` (created when missing) with as few
+// writes as the system allows.
+void appendWhole(const std::string& path, std::string_view text) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+  if (fd < 0) throw CompilerError(path + ": " + std::strerror(errno));
+  while (!text.empty()) {
+    const auto n = ::write(fd, text.data(), text.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ::close(fd);
+      throw CompilerError(path + ": write failed");
+    }
+    text.remove_prefix(static_cast<std::size_t>(n));
+  }
+  if (::close(fd) != 0) throw CompilerError(path + ": write failed");
+}
+
+}  // namespace
+
+void checkDirReadiness(const Options& options, std::ostream& out) {
+  if (!options.optOutputDir) return;
+  const fs::path dir = *options.optOutputDir;
+  if (!fs::exists(dir)) {
+    fs::create_directory(dir);
+    return;
+  }
+  if (!fs::is_directory(dir)) throw CompilerError(dir.string() + ": not a directory");
+
+  std::vector<std::string> entries;
+  for (const auto& entry : fs::directory_iterator(dir)) entries.push_back(entry.path().filename().string());
+  if (entries.empty()) return;
+
+  auto refuse = [&out] {
+    out << "output directory is not empty\n";
+    out.flush();
+    throw ExitRun{1};
+  };
+  if (!options.optForce) refuse();
+  for (const auto& name : entries)
+    if (fs::is_directory(dir / name)) refuse();
+  for (const auto& name : entries)
+    if (endsWithTmp(name)) fs::remove(dir / name);
+}
+
+std::string outputFilePartStdout(std::ostream& out, const EmitFilePart& part) {
+  out << "/* " << showFilePartKey(part.key) << " */\n" << renderEmitItems(part);
+  return std::string();
+}
+
+std::string outputFilePartDir(CurrentOutputFile& cell, const std::string& dir, const EmitFilePart& part) {
+  const std::string& file = part.key.file;
+  const std::string path = dir + "/" + file;
+  if (cell.name != file) {
+    if (cell.handle) cell.handle->close();
+    auto handle = std::make_unique<std::ofstream>(path + ".tmp", std::ios::binary | std::ios::app);
+    if (!*handle) throw CompilerError(path + ".tmp: " + std::strerror(errno));
+    cell.name = file;
+    cell.handle = std::move(handle);
+  }
+  *cell.handle << renderEmitItems(part);
+  if (!*cell.handle) throw CompilerError(path + ".tmp: write failed");
+  return path;
+}
+
+void writeFilesStdout(std::ostream& out, const EmittedFiles& files) {
+  constexpr std::size_t kFlushAt = std::size_t{1} << 20;
+  std::string buffer;
+  buffer.reserve(2 * kFlushAt);
+  for (std::size_t f = 0; f < files.fileCount(); ++f) {
+    for (std::size_t i = 0; i < files.partCount(f); ++i) {
+      buffer += "/* ";
+      buffer += showFilePartKey(files.key(f, i));
+      buffer += " */\n";
+      files.appendPart(f, i, buffer);
+      if (buffer.size() >= kFlushAt) {
+        out.write(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+        buffer.clear();
+      }
+    }
+  }
+  out.write(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+}
+
+std::vector<std::string> writeFilesDir(const EmittedFiles& files, const std::string& dir, unsigned threads) {
+  const std::size_t count = files.fileCount();
+  std::vector<std::string> paths(count);
+  for (std::size_t f = 0; f < count; ++f) paths[f] = dir + "/" + std::string(files.fileName(f));
+  std::vector<std::exception_ptr> errors(count);
+  std::atomic<std::size_t> next{0};
+  std::atomic<bool> failed{false};
+  const auto work = [&] {
+    std::string text;
+    for (std::size_t f; !failed.load(std::memory_order_relaxed) && (f = next.fetch_add(1)) < count;) {
+      try {
+        text.clear();
+        files.appendFile(f, text);
+        appendWhole(paths[f] + ".tmp", text);
+      } catch (...) {
+        errors[f] = std::current_exception();
+        failed = true;
+      }
+    }
+  };
+  const std::size_t workers = std::min<std::size_t>(std::max(1u, threads), count);
+  std::vector<std::thread> pool;
+  for (std::size_t t = 1; t < workers; ++t) pool.emplace_back(work);
+  work();
+  for (auto& t : pool) t.join();
+  for (const auto& error : errors)
+    if (error) std::rethrow_exception(error);
+  return paths;
+}
+
+std::string writeFileDir(const std::string& dir, std::string_view name, std::string_view text) {
+  std::string path = dir + "/";
+  path += name;
+  appendWhole(path + ".tmp", text);
+  return path;
+}
+
+void removeTemporaries(const std::vector<std::string>& paths) {
+  std::error_code ignored;
+  for (const auto& path : paths) fs::remove(path + ".tmp", ignored);
+}
+
+void checkTimeStampAndRename(const std::string& path, std::ostream& err) {
+  const std::string tmp = path + ".tmp";
+#if defined(RENAME_NOREPLACE)
+  // A rename that fails when the file exists tells in one step whether it
+  // did; otherwise the steps below decide, and report any failure.
+  if (::renameat2(AT_FDCWD, tmp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0) {
+    err << "kelvarn: create " << path << "\n";
+    return;
+  }
+#endif
+  if (!fs::exists(path)) {
+    fs::rename(tmp, path);
+    err << "kelvarn: create " << path << "\n";
+    return;
+  }
+  if (readWhole(tmp) == readWhole(path)) {
+    fs::remove(tmp);
+    err << "kelvarn: don't update " << path << "\n";
+  } else {
+    fs::rename(tmp, path);
+    err << "kelvarn: update " << path << "\n";
+  }
+}
+
+}  // namespace kelvarn

@@ -1,0 +1,17 @@
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "driver/Compile.hpp"
+
+int main(int argc, char** argv) {
+  std::ios::sync_with_stdio(false);
+  const std::vector<std::string> args(argv, argv + argc);
+  const int status = kelvarn::runMain(args, std::cout, std::cerr);
+  std::cout.flush();
+  if (std::cout.fail()) {
+    std::cerr << "kelvarn: error writing standard output\n";
+    return 1;
+  }
+  return status;
+}

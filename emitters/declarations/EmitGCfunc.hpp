@@ -1,9 +1,0 @@
-#pragma once
-
-#include "core/TulvaneEngine.hpp"
-
-namespace kelvarn {
-
-void emitGCfunc(Emission& e, const TypeRef& t);
-
-}  // namespace kelvarn

@@ -1,0 +1,9 @@
+#pragma once
+
+#include "core/Emission.hpp"
+
+namespace kelvarn {
+
+void emitAdd(Emission& e, const TypeRef& t);
+
+}  // namespace kelvarn

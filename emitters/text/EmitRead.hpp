@@ -1,0 +1,9 @@
+#pragma once
+
+#include "core/Emission.hpp"
+
+namespace kelvarn {
+
+void emitRead(Emission& e, const TypeRef& t);
+
+}  // namespace kelvarn
