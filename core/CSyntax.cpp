@@ -1,3 +1,4 @@
+// The C function formatters (prototype, definition, -w wrappers) and the shared spellings of generated C.
 #include "core/CSyntax.hpp"
 
 #include <unordered_map>
@@ -241,6 +242,22 @@ std::vector<const TagAttrFuncPtr*> getCommonFuncPtrs(const std::vector<Alternati
   for (std::size_t i = 1; i < alternatives.size() && !common.empty(); ++i)
     common = keepMatching(common, alternatives[i].first.attrs, identity);
   return common;
+}
+
+void emitTagCases(Emission& e, const std::vector<Alternative>& alternatives,
+                  FunctionRef<void(const TagSpec&, const std::vector<FieldSpec>&)> body, CaseLabel label) {
+  for (const auto& alternative : alternatives) {
+    const TagSpec& tag = alternative.first;
+    const std::string value =
+        label == CaseLabel::kTagName ? getTagName(tag) : std::to_string(getTagTLVType(tag));
+    e.line("case $label$:", {{"label", value}});
+    e.indent([&] { body(tag, alternative.second); });
+  }
+}
+
+void emitElementBarrier(Emission& e, const FieldSpec& stored, std::string_view into, std::string_view value) {
+  if (std::holds_alternative<TypePrimInt>(stored.type)) return;
+  e.line("GC_add_card(cx, $into$, $value$);", {{"into", into}, {"value", value}});
 }
 
 void emitPriorDecl(Emission& e, const TypeRef& owner, const TypeRef& referenced) {

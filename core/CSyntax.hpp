@@ -95,6 +95,19 @@ void emitCommonFuncPtr(const std::vector<Alternative>& alternatives, F&& action)
   for (const TagAttrFuncPtr* fp : getCommonFuncPtrs(alternatives)) action(fp->result, fp->name, fp->args);
 }
 
+// The cases of a switch over the alternatives of a tagged type: per
+// alternative "case <label>:" at the current level, then `body(tag, fields)`
+// one level deeper. The label is the tag's name, or its TLV type number.
+enum class CaseLabel { kTagName, kTLVType };
+void emitTagCases(Emission& e, const std::vector<Alternative>& alternatives,
+                  FunctionRef<void(const TagSpec&, const std::vector<FieldSpec>&)> body,
+                  CaseLabel label = CaseLabel::kTagName);
+
+// The write barrier after a store: "GC_add_card(cx, <into>, <value>);" on a
+// new line when the stored value is a collected object (the field's type is
+// a user type or the string type); nothing for integers.
+void emitElementBarrier(Emission& e, const FieldSpec& stored, std::string_view into, std::string_view value);
+
 // The forward declaration of `referenced` ("union Bar;") as the part
 // (<owner file>.h, 9, "Bar prior declaration"); nothing for built-in types.
 void emitPriorDecl(Emission& e, const TypeRef& owner, const TypeRef& referenced);

@@ -1,3 +1,4 @@
+// The emission engine: parts in pooled text blocks, grouped by file, ordered and merged across threads.
 #include "core/Emission.hpp"
 
 #include <stdexcept>

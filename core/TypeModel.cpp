@@ -1,3 +1,4 @@
+// The type model: printing of types, definitions and method names.
 #include "core/TypeModel.hpp"
 
 #include <array>

@@ -1,3 +1,4 @@
+// Questions asked of the type model: names, C types, fields, tags and their naming.
 #include "core/TypeQueries.hpp"
 
 namespace kelvarn {

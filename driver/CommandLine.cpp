@@ -1,3 +1,4 @@
+// Parsing of the command line into options.
 #include "driver/CommandLine.hpp"
 
 #include <array>

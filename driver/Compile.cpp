@@ -1,3 +1,4 @@
+// One run of the compiler: read, check, emit through the emitter table, write or list.
 #include "driver/Compile.hpp"
 
 #include <cerrno>

@@ -1,3 +1,4 @@
+// The emitter table, in the order the driver runs it (the first part of a key wins).
 #include "driver/EmitterTable.hpp"
 
 #include "emitters/text/EmitRead.hpp"

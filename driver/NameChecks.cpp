@@ -1,3 +1,4 @@
+// Checks of the generated C names: tags, types and function names that would clash in C.
 #include "driver/NameChecks.hpp"
 
 #include <cctype>

@@ -1,3 +1,4 @@
+// Writing the generated files: the output directory, temporary files, notes.
 #include "driver/Output.hpp"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// The build revision string.
 #include "driver/VersionInfo.hpp"
 
 #ifndef KELVARN_REVISION

@@ -1,3 +1,4 @@
+// The build revision string, set by the build.
 #pragma once
 
 #include <string_view>

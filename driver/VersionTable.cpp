@@ -1,3 +1,4 @@
+// The version banner, from the table of released revisions.
 #include "driver/VersionTable.hpp"
 
 #include <cctype>

@@ -1,3 +1,4 @@
+// Released versions by revision, and the version banner.
 #pragma once
 
 #include <array>

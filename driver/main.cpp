@@ -1,3 +1,4 @@
+// The kelvarn program: runs the driver on the process arguments.
 #include <iostream>
 #include <string>
 #include <vector>

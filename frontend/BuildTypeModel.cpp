@@ -1,3 +1,4 @@
+// Building the type model from parsed statements and naming rules.
 #include "frontend/BuildTypeModel.hpp"
 
 #include "core/TypeQueries.hpp"

@@ -1,3 +1,4 @@
+// Checks of the definitions: names, references, field types and naming.
 #include "frontend/Checks.hpp"
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// The lexer of definition files.
 #include "frontend/Lexer.hpp"
 
 #include <array>

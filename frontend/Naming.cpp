@@ -1,3 +1,4 @@
+// Naming statements: function, tag and field naming patterns, and their defaults.
 #include "frontend/Naming.hpp"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The parser of definition files into statements.
 #include "frontend/Parser.hpp"
 
 #include <array>

@@ -19,17 +19,6 @@ ActionParam typeParam(Emission& e, const TypeRef& t, std::string name) {
   return ActionParam{[&e, &t] { emitCType(e, t); }, textAction(e, std::move(name))};
 }
 
-void emitElementBarrier(Emission& e, const FieldSpec& stored, std::string_view into, std::string_view value) {
-  auto barrier = [&](const FieldSpec&) {
-    e.l("GC_add_card(cx, ");
-    e.c(into);
-    e.c(", ");
-    e.c(value);
-    e.c(");");
-  };
-  emitField(e, stored, emitNone, barrier, barrier);
-}
-
 std::string noElementValue(const FieldSpec& element) {
   return std::holds_alternative<TypePrimInt>(element.type) ? "0" : "NULL";
 }

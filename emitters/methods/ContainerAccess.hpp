@@ -21,10 +21,6 @@ ActionParam textParam(Emission& e, std::string type, std::string name);
 // A parameter of the C type of `t` named `name`.
 ActionParam typeParam(Emission& e, const TypeRef& t, std::string name);
 
-// "GC_add_card(cx, <into>, <stored>);" on a new line when the stored value is
-// a collected object (the field's type is a user type or the string type);
-// nothing for integers.
-void emitElementBarrier(Emission& e, const FieldSpec& stored, std::string_view into, std::string_view value);
 
 // The literal that an accessor of `element` returns for "no element": "0"
 // for integer elements, "NULL" for pointers.

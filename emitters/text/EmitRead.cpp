@@ -23,7 +23,6 @@
 
 #include "core/CSyntax.hpp"
 #include "core/TypeQueries.hpp"
-#include "emitters/methods/ContainerAccess.hpp"
 
 namespace kelvarn {
 
