@@ -131,8 +131,8 @@ TEST(GeneratedNameCheck, InputsThatGiveWorkingCPass) {
     const auto r = runKelvarn({"-o", "out", "d.kv"}, dir);
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_EQ(r.out, "");
-    const std::string make = "make -s -C " + testing::shellQuote((dir / "out").string()) + " >/dev/null 2>&1";
-    EXPECT_EQ(std::system(make.c_str()), 0) << definitions;
+    const auto made = testing::shell("make -s -C out", dir);
+    EXPECT_EQ(made.status, 0) << definitions << made.out;
     EXPECT_TRUE(fs::exists(dir / "out" / "generated.a"));
     fs::remove_all(dir);
   }

@@ -25,15 +25,15 @@ using Parts = std::vector<std::pair<std::string, std::string>>;
 
 TEST(Engine, TextOutsidePartsIsDropped) {
   EXPECT_TRUE(run([](Emission& e) {
-                e.l("int x;");
-                e.c("y");
+                e.line("int x;");
+                e.append("y");
               }).empty());
 }
 
 TEST(Engine, FirstPartOfAKeyWins) {
   auto parts = run([](Emission& e) {
-    e.filepart({"Foo.c", 5100, "TMadd"}, [&] { e.l("first"); });
-    e.filepart({"Foo.c", 5100, "TMadd"}, [&] { e.l("second"); });
+    e.filepart({"Foo.c", 5100, "TMadd"}, [&] { e.line("first"); });
+    e.filepart({"Foo.c", 5100, "TMadd"}, [&] { e.line("second"); });
   });
   EXPECT_EQ(parts, (Parts{{"(\"Foo.c\",5100,\"TMadd\")", "first\n"}}));
 }
@@ -77,26 +77,26 @@ TEST(Engine, RenderingOfLinesLevelsAndText) {
   const Case cases[] = {
       {"braces and indent",
        [](Emission& e) {
-         e.l("{");
-         e.indent([&] { e.l("x"); });
-         e.l("}");
+         e.line("{");
+         e.indent([&] { e.line("x"); });
+         e.line("}");
        },
        "{\n\tx\n}\n"},
-      {"empty line keeps its tabs", [](Emission& e) { e.indent([&] { e.indent([&] { e.l(""); }); }); }, "\t\t\n"},
+      {"empty line keeps its tabs", [](Emission& e) { e.indent([&] { e.indent([&] { e.line(""); }); }); }, "\t\t\n"},
       {"text before the first line", [](Emission& e) {
-         e.c("a");
-         e.c("b");
+         e.append("a");
+         e.append("b");
        },
        "ab\n"},
       {"c continues l", [](Emission& e) {
-         e.l("int");
-         e.c(" x");
-         e.c(";");
-         e.l("y");
+         e.line("int");
+         e.append(" x");
+         e.append(";");
+         e.line("y");
        },
        "int x;\ny\n"},
       {"no items", [](Emission&) {}, ""},
-      {"one empty text", [](Emission& e) { e.c(""); }, "\n"},
+      {"one empty text", [](Emission& e) { e.append(""); }, "\n"},
   };
   for (const auto& tc : cases) {
     auto parts = run([&](Emission& e) { e.filepart({"F.c", 1, ""}, [&] { tc.body(e); }); });
@@ -111,9 +111,9 @@ TEST(Engine, NestedPartStartsAtLevelZeroAndFollowsItsOuterPart) {
   e.indent([&] {
     e.filepart({"Z.c", 1, "outer"}, [&] {
       e.indent([&] {
-        e.l("a");
-        e.filepart({"A.c", 1, "inner"}, [&] { e.l("b"); });
-        e.l("c");
+        e.line("a");
+        e.filepart({"A.c", 1, "inner"}, [&] { e.line("b"); });
+        e.line("c");
       });
     });
     EXPECT_EQ(e.level(), 1);
@@ -128,10 +128,10 @@ TEST(Engine, NestedPartStartsAtLevelZeroAndFollowsItsOuterPart) {
 
 TEST(Engine, PartsInsideADroppedPartAreKept) {
   auto parts = run([](Emission& e) {
-    e.filepart({"F.c", 1, ""}, [&] { e.l("one"); });
+    e.filepart({"F.c", 1, ""}, [&] { e.line("one"); });
     e.filepart({"F.c", 1, ""}, [&] {
-      e.l("two");
-      e.filepart({"F.c", 2, ""}, [&] { e.l("inner"); });
+      e.line("two");
+      e.filepart({"F.c", 2, ""}, [&] { e.line("inner"); });
     });
   });
   EXPECT_EQ(parts, (Parts{{"(\"F.c\",1,\"\")", "one\n"}, {"(\"F.c\",2,\"\")", "inner\n"}}));
@@ -150,7 +150,7 @@ TEST(Engine, ManyPartsSortQuickly) {
   auto parts = run([](Emission& e) {
     for (int round = 0; round < 2; ++round)
       for (int i = 0; i < 100000; ++i)
-        e.filepart({"T" + std::to_string(i % 1000) + ".c", i, "k"}, [&] { e.l("x"); });
+        e.filepart({"T" + std::to_string(i % 1000) + ".c", i, "k"}, [&] { e.line("x"); });
   });
   EXPECT_EQ(parts.size(), 100000u);
 }
@@ -172,11 +172,11 @@ Parts flatten(const EmittedFiles& files) {
 void piece(Emission& e, std::size_t i) {
   const std::string n = std::to_string(i);
   e.filepart({"P" + std::to_string(i % 7) + (i % 2 ? ".c" : ".h"), static_cast<std::int64_t>(i % 3), n}, [&] {
-    e.l("own " + n);
-    e.indent([&] { e.filepart({"Shared.c", 1, ""}, [&] { e.l("shared " + n); }); });
-    e.c(" end");
+    e.line("own " + n);
+    e.indent([&] { e.filepart({"Shared.c", 1, ""}, [&] { e.line("shared " + n); }); });
+    e.append(" end");
   });
-  e.filepart({"Pair.c", 5100, std::to_string(i / 2)}, [&] { e.l("pair " + n); });
+  e.filepart({"Pair.c", 5100, std::to_string(i / 2)}, [&] { e.line("pair " + n); });
 }
 
 TEST(Engine, PiecesOnManyThreadsGiveTheOrderOfOneSequentialRun) {
@@ -206,7 +206,7 @@ TEST(Engine, TheErrorOfTheFirstFailingPieceIsRaised) {
       runEmissions(
           EmitterEnv{}, 64,
           [](Emission& e, std::size_t i) {
-            e.filepart({"F.c", 1, ""}, [&] { e.l("x"); });
+            e.filepart({"F.c", 1, ""}, [&] { e.line("x"); });
             if (i == 5 || i == 40) throw CompilerError("piece " + std::to_string(i));
           },
           threads);
@@ -222,10 +222,10 @@ TEST(Engine, LongTextsAndTextsInterruptedByNestedPartsStayWhole) {
   auto parts = run([&](Emission& e) {
     for (int i = 0; i < 3; ++i)
       e.filepart({"F.c", i, ""}, [&] {
-        e.l("a");
-        e.c(longLine);
-        e.filepart({"G.c", i, ""}, [&] { e.l(longLine.substr(0, 1000)); });
-        e.indent([&] { e.l("b"); });
+        e.line("a");
+        e.append(longLine);
+        e.filepart({"G.c", i, ""}, [&] { e.line(longLine.substr(0, 1000)); });
+        e.indent([&] { e.line("b"); });
       });
   });
   ASSERT_EQ(parts.size(), 6u);
@@ -240,11 +240,11 @@ TEST(Engine, LongTextsAndTextsInterruptedByNestedPartsStayWhole) {
 // writes into.
 void typePiece(Emission& e, std::size_t i) {
   const std::string t = "T" + std::to_string(i);
-  e.filepart({t + ".c", 5100, "TMnew"}, [&] { e.l("new " + t); });
-  e.filepart({t + ".h", 110, "TMnew"}, [&] { e.l("proto " + t); });
-  e.filepart({t + ".c", 5100, "TMnew"}, [&] { e.l("again " + t); });
-  e.filepart({t + ".c", 10, ""}, [&] { e.filepart({"Makefile", 100, t}, [&] { e.l(t + ".o"); }); });
-  e.filepart({"Makefile", 1, ""}, [&] { e.l("header " + t); });
+  e.filepart({t + ".c", 5100, "TMnew"}, [&] { e.line("new " + t); });
+  e.filepart({t + ".h", 110, "TMnew"}, [&] { e.line("proto " + t); });
+  e.filepart({t + ".c", 5100, "TMnew"}, [&] { e.line("again " + t); });
+  e.filepart({t + ".c", 10, ""}, [&] { e.filepart({"Makefile", 100, t}, [&] { e.line(t + ".o"); }); });
+  e.filepart({"Makefile", 1, ""}, [&] { e.line("header " + t); });
 }
 
 // The files of a whole emission as (name, text), in output order.
@@ -280,7 +280,7 @@ TEST(Engine, StreamingStopsWhenAPieceWritesIntoAFileHandedOut) {
       EmitterEnv{}, 20,
       [](Emission& e, std::size_t i) {
         typePiece(e, i);
-        if (i == 12) e.filepart({"T5.c", 1, "late"}, [&] { e.l("late"); });
+        if (i == 12) e.filepart({"T5.c", 1, "late"}, [&] { e.line("late"); });
       },
       2, [](std::string_view, std::string_view) {});
   EXPECT_FALSE(names.has_value());

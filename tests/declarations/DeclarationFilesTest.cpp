@@ -3,7 +3,7 @@
 // parts of a type's files.
 #include <gtest/gtest.h>
 
-#include "declarations/DeclTestSupport.hpp"
+#include "support/EmittedParts.hpp"
 
 namespace kelvarn {
 namespace {

@@ -3,7 +3,7 @@
 // such part at all), stated from what the generated library must contain.
 #include <gtest/gtest.h>
 
-#include "declarations/DeclTestSupport.hpp"
+#include "support/PartCase.hpp"
 
 namespace kelvarn {
 namespace {
@@ -208,13 +208,10 @@ class DeclarationPart : public ::testing::TestWithParam<PartCase> {};
 
 TEST_P(DeclarationPart, HasItsText) {
   const PartCase& c = GetParam();
-  const auto out = emitDefinitions(c.definitions);
-  EXPECT_EQ(out.part(c.file, c.priority, c.subKey), c.text)
-      << "definitions: " << c.definitions << "\npart: " << c.file << " " << c.priority << " \"" << c.subKey << "\"";
+  testing::expectPart(emitDefinitions(c.definitions), c);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, DeclarationPart, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<PartCase>& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, DeclarationPart, ::testing::ValuesIn(kCases), testing::partCaseName);
 
 }  // namespace
 }  // namespace kelvarn

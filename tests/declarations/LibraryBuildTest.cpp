@@ -27,19 +27,19 @@ TEST_F(LibraryBuild, EveryKindOfFieldBuildsLinksAndSurvivesCollections) {
   for (const char* source : {"Expr.c", "Exprs.c", "Names.c", "Counts.c", "Wide.c", "GCfunc.c"}) {
     auto r = shell(std::string("cc -std=c11 -Wall -Wextra -Wno-unused-parameter -Werror -c -o /dev/null lib/") + source,
                    dir);
-    EXPECT_EQ(r.status, 0) << source << ":\n" << r.output;
+    EXPECT_EQ(r.status, 0) << source << ":\n" << r.out;
   }
 
   // The program includes type sources, whose methods do not all use `cx`.
   const std::string kUserFlags = " -Wno-unused-parameter";
   auto run = linkAndRun(kE2eDir + "library_user.c", kUserFlags);
-  EXPECT_EQ(run.status, 0) << run.output;
-  EXPECT_NE(run.output.find("library user: all checks passed"), std::string::npos) << run.output;
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_NE(run.out.find("library user: all checks passed"), std::string::npos) << run.out;
 
   ASSERT_NO_FATAL_FAILURE(make(kSanitizeFlags));
   auto sanitized = linkAndRun(kE2eDir + "library_user.c", kSanitizeFlags + kUserFlags);
-  EXPECT_EQ(sanitized.status, 0) << sanitized.output;
-  EXPECT_NE(sanitized.output.find("library user: all checks passed"), std::string::npos) << sanitized.output;
+  EXPECT_EQ(sanitized.status, 0) << sanitized.out;
+  EXPECT_NE(sanitized.out.find("library user: all checks passed"), std::string::npos) << sanitized.out;
 }
 
 // Every generated header compiles as the first and only include of a C file,
@@ -55,7 +55,7 @@ TEST_F(LibraryBuild, EveryHeaderCompilesAsTheFirstAndOnlyInclude) {
     writeFile(dir / "alone.c", "#include \"" + header + "\"\nint main(void) { return 0; }\n");
     for (const char* flags : {"-std=c99", "-std=c11", "-std=c11 -D_GNU_SOURCE"}) {
       auto r = shell(std::string("cc ") + flags + " -Wall -Wextra -Wpedantic -Werror -I lib -c -o /dev/null alone.c", dir);
-      EXPECT_EQ(r.status, 0) << header << " " << flags << ":\n" << r.output;
+      EXPECT_EQ(r.status, 0) << header << " " << flags << ":\n" << r.out;
     }
   }
   EXPECT_EQ(headers, 11);  // five types, 00PrimInt, 00EnumTags, QLstring, GCengine, GCapi, GCfunc
@@ -69,8 +69,8 @@ TEST_F(LibraryBuild, UnsetFieldsSurviveTheTextAndTlvRoundTrips) {
   for (const char* flags : {"", kSanitizeFlags}) {
     ASSERT_NO_FATAL_FAILURE(make(flags));
     auto run = linkAndRun(kE2eDir + "unset_user.c", flags);
-    EXPECT_EQ(run.status, 0) << flags << "\n" << run.output;
-    EXPECT_EQ(run.output, "unset fields: all checks passed\n") << flags;
+    EXPECT_EQ(run.status, 0) << flags << "\n" << run.out;
+    EXPECT_EQ(run.out, "unset fields: all checks passed\n") << flags;
   }
 }
 
@@ -97,8 +97,8 @@ TEST_F(LibraryBuild, NoUserTypesStillBuildsALibrary) {
             "\treturn 0;\n"
             "}\n");
   auto run = linkAndRun((dir / "user.c").string(), kSanitizeFlags);
-  EXPECT_EQ(run.status, 0) << run.output;
-  EXPECT_EQ(run.output, "ok\n");
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(run.out, "ok\n");
 }
 
 }  // namespace

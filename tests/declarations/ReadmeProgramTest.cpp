@@ -35,15 +35,15 @@ TEST_F(LibraryBuild, ReadmeProgramCompilesAndRunsAsShown) {
   ASSERT_NO_FATAL_FAILURE(make());
   for (const char* standard : {"-std=c99", "-std=c11"}) {
     auto built = shell(std::string("cc ") + standard + " -Wall -Wextra -Werror -I lib -o user shapes_user.c lib/generated.a", dir);
-    ASSERT_EQ(built.status, 0) << standard << ":\n" << built.output;
+    ASSERT_EQ(built.status, 0) << standard << ":\n" << built.out;
     auto run = shell("./user", dir);
-    EXPECT_EQ(run.status, 0) << run.output;
-    EXPECT_NE(run.output.find("decode back to rect 3 4"), std::string::npos) << run.output;
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_NE(run.out.find("decode back to rect 3 4"), std::string::npos) << run.out;
   }
   ASSERT_NO_FATAL_FAILURE(make(kSanitizeFlags));
   auto sanitized = linkAndRun((dir / "shapes_user.c").string(), kSanitizeFlags);
-  EXPECT_EQ(sanitized.status, 0) << sanitized.output;
-  EXPECT_NE(sanitized.output.find("decode back to rect 3 4"), std::string::npos) << sanitized.output;
+  EXPECT_EQ(sanitized.status, 0) << sanitized.out;
+  EXPECT_NE(sanitized.out.find("decode back to rect 3 4"), std::string::npos) << sanitized.out;
 }
 
 }  // namespace

@@ -95,12 +95,9 @@ TEST_F(RunRoad, StandardOutputCarriesEveryPartBehindItsHeader) {
 
 TEST_F(RunRoad, AFailedWriteToStandardOutputIsAnError) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-  const auto err = dir / "err";
-  const std::string cmd = "cd " + testing::shellQuote(dir.string()) + " && " + testing::shellQuote(KELVARN_BINARY) +
-                          " types.kv >/dev/full 2>" + testing::shellQuote(err.string());
-  const int raw = std::system(cmd.c_str());
-  EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 1);
-  EXPECT_EQ(readFile(err), "kelvarn: error writing standard output\n");
+  const auto r = testing::runCommand(testing::shellQuote(KELVARN_BINARY) + " types.kv >/dev/full", dir);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "kelvarn: error writing standard output\n");
 }
 
 TEST_F(RunRoad, MissingOutputDirectoryIsCreatedAndFilesNoted) {

@@ -12,6 +12,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "check.h"
+
 enum Tags {
     GC_tag_base, /* no object's tag */
     T_NODE,      /* two references and a number */
@@ -200,34 +202,5 @@ _Static_assert(sizeof(void *) != 4 || GC_POOL_HEADER_SIZE == 32, "i386 pool head
 _Static_assert(sizeof(void *) != 4 || sizeof(struct GC_poolpool_control_block) == 80, "i386 control block");
 _Static_assert(sizeof(void *) != 8 || sizeof(int) != 4 || GC_POOL_HEADER_SIZE == 64, "LP64 pool header size");
 _Static_assert(GC_NPOOL_IN_POOLPOOL == 16, "pools per poolpool");
-
-static int failures;
-
-#define CHECK(cond)                                                              \
-    do {                                                                         \
-        if (!(cond)) {                                                           \
-            fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond); \
-            failures++;                                                          \
-        }                                                                        \
-    } while (0)
-
-#define CHECK_EQ_LONG(a, b)                                                      \
-    do {                                                                         \
-        long check_a_ = (long)(a), check_b_ = (long)(b);                         \
-        if (check_a_ != check_b_) {                                              \
-            fprintf(stderr, "%s:%d: check failed: %s == %s (%ld != %ld)\n",       \
-                    __FILE__, __LINE__, #a, #b, check_a_, check_b_);             \
-            failures++;                                                          \
-        }                                                                        \
-    } while (0)
-
-static int test_report(const char *name) {
-    if (failures != 0) {
-        fprintf(stderr, "%s: %d check(s) failed\n", name, failures);
-        return 1;
-    }
-    printf("%s: all checks passed\n", name);
-    return 0;
-}
 
 #endif

@@ -99,5 +99,5 @@ int main(void) {
             failures++;
         }
     }
-    return test_report("test_abort");
+    return check_finish("test_abort");
 }

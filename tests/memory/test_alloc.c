@@ -46,7 +46,7 @@ static void test_poolpool_placement(void) {
         pp = cx->poolpool_head;
         raw = pp->GC_poolpool_raw_base_addr;
         upper = raw - cases[c].offset;
-        CHECK_EQ_LONG((size_t)raw % GC_POOL_SIZE, cases[c].offset);
+        CHECK_EQ((size_t)raw % GC_POOL_SIZE, cases[c].offset);
         if (cases[c].at_base)
             CHECK((char *)pp == raw);
         else
@@ -58,7 +58,7 @@ static void test_poolpool_placement(void) {
         for (i = 1; i < GC_NPOOL_IN_POOLPOOL; i++) {
             CHECK((char *)pp->pools[i] == upper + (long)i * GC_POOL_SIZE);
             CHECK(pp->pools[i]->poolpool == pp);
-            CHECK_EQ_LONG(pp->pools[i]->pool_ix_in_poolpool, i);
+            CHECK_EQ(pp->pools[i]->pool_ix_in_poolpool, i);
         }
         CHECK((char *)pp->pools[15] + GC_POOL_SIZE <= raw + GC_POOLPOOL_SIZE);
         CHECK(cx->poolpool_tail == pp && pp->next_poolpool == NULL && pp->prev_poolpool == NULL);
@@ -73,18 +73,18 @@ static void test_fresh_context(void) {
     kinds[0] = cx->card_table;
     kinds[1] = cx->pool_for_young;
     kinds[2] = cx->for_tag[0].pool;
-    CHECK_EQ_LONG(cx->max_tagno, T_MAX);
-    CHECK_EQ_LONG(pp->pool_inuse[0], 0xF);
+    CHECK_EQ(cx->max_tagno, T_MAX);
+    CHECK_EQ(pp->pool_inuse[0], 0xF);
     for (i = 0; i < 3; i++) {
         CHECK(kinds[i] == pp->pools[i + 1]);
         CHECK(kinds[i]->next_pool == NULL);
-        CHECK_EQ_LONG(kinds[i]->tag, 0);
-        CHECK_EQ_LONG(kinds[i]->n_chunks, 0);
+        CHECK_EQ(kinds[i]->tag, 0);
+        CHECK_EQ(kinds[i]->n_chunks, 0);
         CHECK(kinds[i]->pool_area_start == (char *)kinds[i] + GC_POOL_HEADER_SIZE);
     }
-    CHECK_EQ_LONG(cx->card_table->chunk_size, 0);
-    CHECK_EQ_LONG(cx->pool_for_young->chunk_size, 0);
-    CHECK_EQ_LONG(cx->for_tag[0].pool->chunk_size, 1);
+    CHECK_EQ(cx->card_table->chunk_size, 0);
+    CHECK_EQ(cx->pool_for_young->chunk_size, 0);
+    CHECK_EQ(cx->for_tag[0].pool->chunk_size, 1);
     for (i = 1; i <= T_MAX; i++) {
         CHECK(cx->for_tag[i].pool == NULL);
         CHECK(GC_get_singleton(cx, i, 8) == NULL);
@@ -126,19 +126,19 @@ static void test_slots_per_pool(void) {
                 if (i == 0)
                     CHECK(obj == (char *)first + GC_POOL_HEADER_SIZE + 2 * sizeof(int));
                 else
-                    CHECK_EQ_LONG(obj - prev, cases[c].slot);
+                    CHECK_EQ(obj - prev, cases[c].slot);
             }
             CHECK(pool_of(obj) == first);
-            CHECK_EQ_LONG(((int *)obj)[-2], T_LEAF);
-            CHECK_EQ_LONG(((int *)obj)[-1], cases[c].bodysize);
-            CHECK_EQ_LONG((char *)first + GC_POOL_SIZE - first->pool_area_start,
+            CHECK_EQ(((int *)obj)[-2], T_LEAF);
+            CHECK_EQ(((int *)obj)[-1], cases[c].bodysize);
+            CHECK_EQ((char *)first + GC_POOL_SIZE - first->pool_area_start,
                           POOL_AREA - (size_t)per_pool * cases[c].slot);
             obj = permanent ? GC_alloc_permanent(cx, T_LEAF, cases[c].size)
                             : GC_alloc_young(cx, T_LEAF, cases[c].size);
             head = permanent ? cx->for_tag[0].pool : cx->pool_for_young;
             CHECK(head != first && head->next_pool == first);
             CHECK(obj == (char *)head + GC_POOL_HEADER_SIZE + 2 * sizeof(int));
-            CHECK_EQ_LONG(head->chunk_size, permanent ? 1 : 0);
+            CHECK_EQ(head->chunk_size, permanent ? 1 : 0);
         }
     }
 }
@@ -163,7 +163,7 @@ static void test_singletons(void) {
     second = GC_alloc_permanent(cx, T_ROOT, sizeof(struct Root));
     CHECK(second != first);
     CHECK(GC_get_singleton(cx, T_ROOT, sizeof(struct Root)) == second);
-    CHECK_EQ_LONG(((int *)first)[-2], T_ROOT); /* the first one stays in its pool */
+    CHECK_EQ(((int *)first)[-2], T_ROOT); /* the first one stays in its pool */
 }
 
 static void test_young_test_and_tags(void) {
@@ -175,9 +175,9 @@ static void test_young_test_and_tags(void) {
     CHECK(GC_object_is_young(young) == 1);
     CHECK(GC_object_is_young(perm) == 0);
     CHECK(GC_object_is_young(tenure) == 0);
-    CHECK_EQ_LONG(GC_GETTAG(young), T_NODE);
-    CHECK_EQ_LONG(GC_GETTAG(perm), T_ROOT);
-    CHECK_EQ_LONG(GC_GETTAG(tenure), T_CHUNK);
+    CHECK_EQ(GC_GETTAG(young), T_NODE);
+    CHECK_EQ(GC_GETTAG(perm), T_ROOT);
+    CHECK_EQ(GC_GETTAG(tenure), T_CHUNK);
     CHECK(GC_GET_POOLADDR(pool) == pool);
     CHECK(GC_GET_POOLADDR(pool + GC_POOL_SIZE - 1) == pool);
     CHECK(GC_GET_POOLADDR(pool + GC_POOL_SIZE) == pool + GC_POOL_SIZE);
@@ -205,9 +205,9 @@ static void test_tenure_layout(void) {
         GC_pool_alloc(cx, T_LEAF, cases[c].size);
         pool = cx->for_tag[T_LEAF].pool;
         bits = (unsigned *)((char *)pool + GC_POOL_HEADER_SIZE);
-        CHECK_EQ_LONG(pool->tag, T_LEAF);
-        CHECK_EQ_LONG(pool->chunk_size, chunk);
-        CHECK_EQ_LONG(pool->n_chunks, n);
+        CHECK_EQ(pool->tag, T_LEAF);
+        CHECK_EQ(pool->chunk_size, chunk);
+        CHECK_EQ(pool->n_chunks, n);
         CHECK(pool->pool_area_start == (char *)pool + GC_POOL_SIZE - (size_t)n * chunk);
         /* bit words and chunks do not overlap */
         CHECK((char *)(bits + DIV_ROUNDUP(n, UINT_BIT)) <= pool->pool_area_start);
@@ -248,7 +248,7 @@ static void test_pool_order(void) {
     GC_pool_alloc(cx, T_NODE, sizeof(struct Node));
     CHECK(cx->for_tag[T_NODE].pool == p4);
     CHECK(p4->poolpool == first && p4->pool_ix_in_poolpool == 4);
-    CHECK_EQ_LONG(p4->tag, T_NODE);
+    CHECK_EQ(p4->tag, T_NODE);
     GC_pool_alloc(cx, T_NODE, sizeof(struct Node));
     CHECK(cx->for_tag[T_NODE].pool == p9);
 }
@@ -275,10 +275,10 @@ static void test_tenure_chunks(void) {
     chunk = GC_alloc_tenure(cx, T_NODE, sizeof(struct Node));
     CHECK(cx->for_tag[T_NODE].pool != pool && cx->for_tag[T_NODE].pool->next_pool == pool);
     CHECK(chunk == cx->for_tag[T_NODE].pool->pool_area_start);
-    CHECK_EQ_LONG(tenure_in_use(cx, T_NODE), n + 1);
+    CHECK_EQ(tenure_in_use(cx, T_NODE), n + 1);
     /* size 0 takes chunks of one byte */
     chunk = GC_alloc_tenure(cx, T_BYTE, 0);
-    CHECK_EQ_LONG(pool_of(chunk)->chunk_size, 1);
+    CHECK_EQ(pool_of(chunk)->chunk_size, 1);
     CHECK(GC_alloc_tenure(cx, T_BYTE, 0) == chunk + 1);
 }
 
@@ -314,5 +314,5 @@ int main(void) {
     test_pool_order();
     test_tenure_chunks();
     test_reused_pool_is_clear();
-    return test_report("test_alloc");
+    return check_finish("test_alloc");
 }

@@ -27,18 +27,18 @@ static void test_search(void) {
         unsigned v[2];
         v[0] = cases[c].w0;
         v[1] = cases[c].w1;
-        CHECK_EQ_LONG(GC_bitvector_search_first0(v, cases[c].bits), cases[c].first0);
+        CHECK_EQ(GC_bitvector_search_first0(v, cases[c].bits), cases[c].first0);
     }
     /* no bits: no word is read */
-    CHECK_EQ_LONG(GC_bitvector_search_first0(NULL, 0), -1);
-    CHECK_EQ_LONG(GC_bitvector_search_first0(NULL, -3), -1);
+    CHECK_EQ(GC_bitvector_search_first0(NULL, 0), -1);
+    CHECK_EQ(GC_bitvector_search_first0(NULL, -3), -1);
 }
 
 /* The search stops at the first word that has a 0 bit. */
 static void test_search_reads_no_further(void) {
     unsigned *one = malloc(sizeof *one);
     *one = 0xFFFFFFFE;
-    CHECK_EQ_LONG(GC_bitvector_search_first0(one, 3131), 0);
+    CHECK_EQ(GC_bitvector_search_first0(one, 3131), 0);
     free(one);
 }
 
@@ -60,13 +60,13 @@ static void test_get_set_unset(void) {
     GC_bitvector_set(v, 31);
     GC_bitvector_set(v, 32);
     CHECK(v[0] == 0x80000009u && v[1] == 1);
-    CHECK_EQ_LONG(GC_bitvector_get(v, 0), 1);
-    CHECK_EQ_LONG(GC_bitvector_get(v, 3), 8);
+    CHECK_EQ(GC_bitvector_get(v, 0), 1);
+    CHECK_EQ(GC_bitvector_get(v, 3), 8);
     CHECK(GC_bitvector_get(v, 31) != 0);
-    CHECK_EQ_LONG(GC_bitvector_get(v, 32), 1);
+    CHECK_EQ(GC_bitvector_get(v, 32), 1);
     for (i = 0; i < 64; i++)
         if (i != 0 && i != 3 && i != 31 && i != 32)
-            CHECK_EQ_LONG(GC_bitvector_get(v, i), 0);
+            CHECK_EQ(GC_bitvector_get(v, i), 0);
     GC_bitvector_set(v, 3); /* setting a set bit changes nothing */
     GC_bitvector_unset(v, 4); /* nor does unsetting a clear one */
     CHECK(v[0] == 0x80000009u && v[1] == 1);
@@ -80,5 +80,5 @@ int main(void) {
     test_search_reads_no_further();
     test_clear();
     test_get_set_unset();
-    return test_report("test_bitvector");
+    return check_finish("test_bitvector");
 }

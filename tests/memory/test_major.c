@@ -32,9 +32,9 @@ static void test_only_permanent_objects(void) {
     new_root(cx);
     reset_calls();
     GC_do_major(cx);
-    CHECK_EQ_LONG(mark_calls[T_ROOT], 3);
-    CHECK_EQ_LONG(mark_calls[T_BYTE], 1);
-    CHECK_EQ_LONG(mark_calls[T_NODE], 0);
+    CHECK_EQ(mark_calls[T_ROOT], 3);
+    CHECK_EQ(mark_calls[T_BYTE], 1);
+    CHECK_EQ(mark_calls[T_NODE], 0);
 }
 
 /* Unreachable chunks are free after the collection; the next promotions of
@@ -51,7 +51,7 @@ static void test_frees_unreachable(void) {
     reset_calls();
     GC_do_major(cx);
     CHECK(!chunk_allocated(b) && !chunk_allocated(c) && chunk_allocated(a) && !chunk_allocated(d));
-    CHECK_EQ_LONG(mark_calls[T_NODE], 1);
+    CHECK_EQ(mark_calls[T_NODE], 1);
     set_root_node(cx, r2, new_node(cx, NULL, NULL, 5));
     GC_do_minor(cx);
     CHECK(r2->node == b);
@@ -71,7 +71,7 @@ static void test_cycle(void) {
     reset_calls();
     GC_do_major(cx);
     CHECK(chunk_allocated(p) && chunk_allocated(q));
-    CHECK_EQ_LONG(mark_calls[T_NODE], 2);
+    CHECK_EQ(mark_calls[T_NODE], 2);
 }
 
 /* Every chunk of a container ring stays, whichever one the root holds. */
@@ -93,9 +93,9 @@ static void test_container_ring(void) {
     r->chunk = ring[2];
     reset_calls();
     GC_do_major(cx);
-    CHECK_EQ_LONG(tenure_in_use(cx, T_CHUNK), 5);
-    CHECK_EQ_LONG(tenure_in_use(cx, T_LEAF), 5);
-    CHECK_EQ_LONG(mark_calls[T_CHUNK], 5);
+    CHECK_EQ(tenure_in_use(cx, T_CHUNK), 5);
+    CHECK_EQ(tenure_in_use(cx, T_LEAF), 5);
+    CHECK_EQ(mark_calls[T_CHUNK], 5);
     for (i = 0; i < 5; i++)
         CHECK(chunk_allocated(ring[i]) && chunk_allocated(ring[i]->elem[0]));
 }
@@ -114,10 +114,10 @@ static void test_many_permanent_pools(void) {
     CHECK(list_length(cx->for_tag[0].pool) >= 2);
     reset_calls();
     GC_do_major(cx);
-    CHECK_EQ_LONG(mark_calls[T_ROOT], count);
-    CHECK_EQ_LONG(mark_calls[T_BYTE], 1);
-    CHECK_EQ_LONG(mark_calls[T_NODE], count);
-    CHECK_EQ_LONG(tenure_in_use(cx, T_NODE), count);
+    CHECK_EQ(mark_calls[T_ROOT], count);
+    CHECK_EQ(mark_calls[T_BYTE], 1);
+    CHECK_EQ(mark_calls[T_NODE], count);
+    CHECK_EQ(tenure_in_use(cx, T_NODE), count);
 }
 
 static void test_mark_null_and_permanent(void) {
@@ -126,8 +126,8 @@ static void test_mark_null_and_permanent(void) {
     reset_calls();
     GC_mark(cx, NULL);
     GC_mark(cx, r);
-    CHECK_EQ_LONG(cx->mark_stack_depth, 0);
-    CHECK_EQ_LONG(mark_calls[T_ROOT], 0);
+    CHECK_EQ(cx->mark_stack_depth, 0);
+    CHECK_EQ(mark_calls[T_ROOT], 0);
 }
 
 /* A young object stored into a singleton survives both steps. */
@@ -137,8 +137,8 @@ static void test_young_reference_of_singleton(void) {
     set_root_node(cx, r, new_node(cx, NULL, NULL, 42));
     GC_do_major(cx);
     CHECK(is_tenure(r->node, T_NODE) && chunk_allocated(r->node));
-    CHECK_EQ_LONG(r->node->value, 42);
-    CHECK_EQ_LONG(tenure_in_use(cx, T_NODE), 1);
+    CHECK_EQ(r->node->value, 42);
+    CHECK_EQ(tenure_in_use(cx, T_NODE), 1);
 }
 
 /* Chunks freed in an older pool of a tag are handed out before a new pool
@@ -160,7 +160,7 @@ static void test_reuse_of_older_pools(void) {
     r1->leaf = keep_old;
     r2->leaf = keep_head;
     GC_do_major(cx);
-    CHECK_EQ_LONG(tenure_in_use(cx, T_LEAF), 2);
+    CHECK_EQ(tenure_in_use(cx, T_LEAF), 2);
     for (i = 0; i < n - 1; i++) {
         x = tenure_leaf(cx, i);
         if (pool_of(x) != head || x != (struct Leaf *)head->pool_area_start + i) {
@@ -175,9 +175,9 @@ static void test_reuse_of_older_pools(void) {
             break;
         }
     }
-    CHECK_EQ_LONG(list_length(cx->for_tag[T_LEAF].pool), 2);
+    CHECK_EQ(list_length(cx->for_tag[T_LEAF].pool), 2);
     x = tenure_leaf(cx, -1);
-    CHECK_EQ_LONG(list_length(cx->for_tag[T_LEAF].pool), 3);
+    CHECK_EQ(list_length(cx->for_tag[T_LEAF].pool), 3);
     CHECK(x == (struct Leaf *)cx->for_tag[T_LEAF].pool->pool_area_start);
 }
 
@@ -194,7 +194,7 @@ static void test_periodic_collection_is_bounded(void) {
             head = new_node(cx, NULL, head, i);
         set_root_node(cx, r, head);
         GC_do_major(cx);
-        CHECK_EQ_LONG(tenure_in_use(cx, T_NODE), count);
+        CHECK_EQ(tenure_in_use(cx, T_NODE), count);
         per_pool = cx->for_tag[T_NODE].pool->n_chunks;
         pools = list_length(cx->for_tag[T_NODE].pool);
     }
@@ -230,12 +230,12 @@ static void test_long_chain(long length) {
     r->chunk = first;
     reset_calls();
     GC_do_major(cx);
-    CHECK_EQ_LONG(mark_calls[T_NODE], length);
-    CHECK_EQ_LONG(mark_calls[T_LEAF], length);
-    CHECK_EQ_LONG(mark_calls[T_CHUNK], ring);
-    CHECK_EQ_LONG(tenure_in_use(cx, T_NODE), length);
-    CHECK_EQ_LONG(tenure_in_use(cx, T_LEAF), length);
-    CHECK_EQ_LONG(tenure_in_use(cx, T_CHUNK), ring);
+    CHECK_EQ(mark_calls[T_NODE], length);
+    CHECK_EQ(mark_calls[T_LEAF], length);
+    CHECK_EQ(mark_calls[T_CHUNK], ring);
+    CHECK_EQ(tenure_in_use(cx, T_NODE), length);
+    CHECK_EQ(tenure_in_use(cx, T_LEAF), length);
+    CHECK_EQ(tenure_in_use(cx, T_CHUNK), ring);
     for (n = r->node, i = 1; i < length / 2; i++)
         n = n->right;
     n->right = NULL;
@@ -243,10 +243,10 @@ static void test_long_chain(long length) {
     r->chunk = NULL;
     reset_calls();
     GC_do_major(cx);
-    CHECK_EQ_LONG(tenure_in_use(cx, T_NODE), length / 2);
-    CHECK_EQ_LONG(tenure_in_use(cx, T_LEAF), length / 2);
-    CHECK_EQ_LONG(tenure_in_use(cx, T_CHUNK), 0);
-    CHECK_EQ_LONG(mark_calls[T_NODE], length / 2);
+    CHECK_EQ(tenure_in_use(cx, T_NODE), length / 2);
+    CHECK_EQ(tenure_in_use(cx, T_LEAF), length / 2);
+    CHECK_EQ(tenure_in_use(cx, T_CHUNK), 0);
+    CHECK_EQ(mark_calls[T_NODE], length / 2);
 }
 
 int main(int argc, char **argv) {
@@ -261,5 +261,5 @@ int main(int argc, char **argv) {
     test_reuse_of_older_pools();
     test_periodic_collection_is_bounded();
     test_long_chain(length);
-    return test_report("test_major");
+    return check_finish("test_major");
 }

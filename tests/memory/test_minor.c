@@ -45,7 +45,7 @@ static void test_write_barrier(void) {
     for (c = 0; c < sizeof cases / sizeof cases[0]; c++) {
         long before = card_entries(cx);
         GC_add_card(cx, objects[cases[c].card], objects[cases[c].pointed]);
-        CHECK_EQ_LONG(card_entries(cx) - before, cases[c].recorded);
+        CHECK_EQ(card_entries(cx) - before, cases[c].recorded);
         if (cases[c].recorded)
             CHECK(last_card(cx) == objects[cases[c].card]);
     }
@@ -64,8 +64,8 @@ static void test_copy_of_old_fields(void) {
         GC_copy(cx, &field);
         CHECK(field == values[i]);
     }
-    CHECK_EQ_LONG(card_entries(cx), 0);
-    CHECK_EQ_LONG(tenure_in_use(cx, T_LEAF), 1);
+    CHECK_EQ(card_entries(cx), 0);
+    CHECK_EQ(tenure_in_use(cx, T_LEAF), 1);
 }
 
 /* A full card table pool makes a new head; the collection drops it again. */
@@ -80,10 +80,10 @@ static void test_card_table_pools(void) {
     CHECK(first->pool_area_start == (char *)first + GC_POOL_SIZE);
     GC_add_card(cx, r, NULL);
     CHECK(cx->card_table != first && cx->card_table->next_pool == first);
-    CHECK_EQ_LONG(card_entries(cx), CARDS_PER_POOL + 1);
+    CHECK_EQ(card_entries(cx), CARDS_PER_POOL + 1);
     reset_calls();
     GC_do_minor(cx);
-    CHECK_EQ_LONG(copy_calls[T_ROOT], CARDS_PER_POOL + 1);
+    CHECK_EQ(copy_calls[T_ROOT], CARDS_PER_POOL + 1);
     check_generations_empty(cx, young, first);
 }
 
@@ -105,25 +105,25 @@ static void test_promotes_what_cards_reach(void) {
     CHECK(r->node != a);
     for (n = r->node; n != NULL; n = n->left, expect++) {
         CHECK(is_tenure(n, T_NODE));
-        CHECK_EQ_LONG(n->value, expect);
+        CHECK_EQ(n->value, expect);
     }
-    CHECK_EQ_LONG(expect, 4);
-    CHECK_EQ_LONG(tenure_in_use(cx, T_NODE), 3);
-    CHECK_EQ_LONG(copy_calls[T_ROOT], 1);
-    CHECK_EQ_LONG(copy_calls[T_NODE], 3);
+    CHECK_EQ(expect, 4);
+    CHECK_EQ(tenure_in_use(cx, T_NODE), 3);
+    CHECK_EQ(copy_calls[T_ROOT], 1);
+    CHECK_EQ(copy_calls[T_NODE], 3);
     /* the old slots keep the migration mark and the forwarding address */
-    CHECK_EQ_LONG(((int *)a)[-2], 0);
-    CHECK_EQ_LONG(GC_GETTAG(a), 0);
+    CHECK_EQ(((int *)a)[-2], 0);
+    CHECK_EQ(GC_GETTAG(a), 0);
     CHECK(*(void **)a == r->node);
     CHECK(*(void **)b == r->node->left);
-    CHECK_EQ_LONG(((int *)d)[-2], T_NODE);
-    CHECK_EQ_LONG(((int *)e)[-2], T_NODE);
+    CHECK_EQ(((int *)d)[-2], T_NODE);
+    CHECK_EQ(((int *)e)[-2], T_NODE);
     check_generations_empty(cx, young, cards);
     /* a second collection finds nothing to do */
     reset_calls();
     GC_do_minor(cx);
-    CHECK_EQ_LONG(copy_calls[T_ROOT] + copy_calls[T_NODE], 0);
-    CHECK_EQ_LONG(tenure_in_use(cx, T_NODE), 3);
+    CHECK_EQ(copy_calls[T_ROOT] + copy_calls[T_NODE], 0);
+    CHECK_EQ(tenure_in_use(cx, T_NODE), 3);
 }
 
 static void test_shared_object_copied_once(void) {
@@ -134,8 +134,8 @@ static void test_shared_object_copied_once(void) {
     set_root_node(cx, r2, x);
     GC_do_minor(cx);
     CHECK(r1->node == r2->node && r1->node != x);
-    CHECK_EQ_LONG(r1->node->value, 7);
-    CHECK_EQ_LONG(tenure_in_use(cx, T_NODE), 1);
+    CHECK_EQ(r1->node->value, 7);
+    CHECK_EQ(tenure_in_use(cx, T_NODE), 1);
 }
 
 /* The copies of a long chain append more card entries than one pool holds,
@@ -156,8 +156,8 @@ static void test_long_chain(void) {
             break;
         }
     }
-    CHECK_EQ_LONG(i, -1);
-    CHECK_EQ_LONG(tenure_in_use(cx, T_NODE), count);
+    CHECK_EQ(i, -1);
+    CHECK_EQ(tenure_in_use(cx, T_NODE), count);
     check_generations_empty(cx, young, cards);
 }
 
@@ -175,12 +175,12 @@ static void test_entries_behind_the_scan(void) {
         GC_add_card(cx, r, NULL);
     for (i = 0; i < 10; i++)
         GC_add_card(cx, other, NULL);
-    CHECK_EQ_LONG(list_length(cx->card_table), 2);
+    CHECK_EQ(list_length(cx->card_table), 2);
     reset_calls();
     GC_do_minor(cx);
-    CHECK_EQ_LONG(copy_calls[T_NODE], count);
-    CHECK_EQ_LONG(tenure_in_use(cx, T_NODE), count);
-    CHECK_EQ_LONG(copy_calls[T_ROOT], CARDS_PER_POOL + 10);
+    CHECK_EQ(copy_calls[T_NODE], count);
+    CHECK_EQ(tenure_in_use(cx, T_NODE), count);
+    CHECK_EQ(copy_calls[T_ROOT], CARDS_PER_POOL + 10);
 }
 
 /* A tenure object written with a young reference is a card of its pool's
@@ -196,8 +196,8 @@ static void test_tenure_card(void) {
     CHECK(last_card(cx) == t);
     reset_calls();
     GC_do_minor(cx);
-    CHECK_EQ_LONG(copy_calls[T_NODE], 2); /* t, then the copy of its new child */
-    CHECK_EQ_LONG(copy_calls[T_ROOT], 0);
+    CHECK_EQ(copy_calls[T_NODE], 2); /* t, then the copy of its new child */
+    CHECK_EQ(copy_calls[T_ROOT], 0);
     CHECK(is_tenure(t->right, T_NODE) && t->right->value == 2);
 }
 
@@ -209,10 +209,10 @@ static void test_young_pools_released(void) {
     long i;
     for (i = 0; i < 2 * 4094 + 1; i++)
         new_leaf(cx, (int)i);
-    CHECK_EQ_LONG(list_length(cx->pool_for_young), 3);
-    CHECK_EQ_LONG(pp->pool_inuse[0], 0x3F);
+    CHECK_EQ(list_length(cx->pool_for_young), 3);
+    CHECK_EQ(pp->pool_inuse[0], 0x3F);
     GC_do_minor(cx);
-    CHECK_EQ_LONG(pp->pool_inuse[0], 0xF);
+    CHECK_EQ(pp->pool_inuse[0], 0xF);
     check_generations_empty(cx, young, cards);
     CHECK(GC_alloc_young(cx, T_LEAF, 4) == (char *)young + GC_POOL_HEADER_SIZE + 2 * sizeof(int));
 }
@@ -227,5 +227,5 @@ int main(void) {
     test_entries_behind_the_scan();
     test_tenure_card();
     test_young_pools_released();
-    return test_report("test_minor");
+    return check_finish("test_minor");
 }

@@ -166,5 +166,5 @@ int main(void) {
     test_chunk_dumps();
     test_tenure_pool_heads();
     test_whole_report();
-    return test_report("test_status");
+    return check_finish("test_status");
 }

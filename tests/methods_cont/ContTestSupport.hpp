@@ -1,16 +1,12 @@
-// Compiles definition text in-process and runs the container operations and
-// accessors (with the tag enumeration and type declarations before them, as
-// in the emitter table) over the built-in and the user's types, keeping the
-// ordered parts; and the row type of the golden tables.
+// The container operations and accessors (with the tag enumeration and type
+// declarations before them, as in the emitter table) run over the built-in
+// and the user's types of a definition text; and the fixture of the tables.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <optional>
-#include <ostream>
 #include <string>
 
-#include "declarations/DeclTestSupport.hpp"
 #include "emitters/methods/EmitAdd.hpp"
 #include "emitters/methods/EmitAddlist.hpp"
 #include "emitters/methods/EmitForeach.hpp"
@@ -20,6 +16,7 @@
 #include "emitters/methods/EmitRemove.hpp"
 #include "emitters/methods/EmitRemoveall.hpp"
 #include "emitters/methods/EmitSet.hpp"
+#include "support/PartCase.hpp"
 
 namespace kelvarn::testing {
 
@@ -44,11 +41,7 @@ inline Emitted emitAccess(const std::string& text, bool weak = false) {
   return emitDefinitions(text, emitAccessParts, options);
 }
 
-using testing::PartCase;
-
 // Instantiated with each table of rows.
 class MethodPart : public ::testing::TestWithParam<PartCase> {};
-
-inline std::string partCaseName(const ::testing::TestParamInfo<PartCase>& param) { return param.param.name; }
 
 }  // namespace kelvarn::testing

@@ -225,9 +225,7 @@ const PartCase kCases[] = {
 
 TEST_P(MethodPart, HasItsText) {
   const PartCase& c = GetParam();
-  const auto out = emitAccess(c.definitions);
-  EXPECT_EQ(out.part(c.file, c.priority, c.subKey), c.text)
-      << "definitions: " << c.definitions << "\npart: " << c.file << " " << c.priority << " \"" << c.subKey << "\"";
+  testing::expectPart(emitAccess(c.definitions), c);
 }
 
 INSTANTIATE_TEST_SUITE_P(Container, MethodPart, ::testing::ValuesIn(kCases), testing::partCaseName);

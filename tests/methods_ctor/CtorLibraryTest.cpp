@@ -34,7 +34,7 @@ class CtorLibrary : public testing::LibraryBuild {
                        dir);
     std::set<std::string> missing;
     static const std::regex undefinedRef("undefined reference to `([A-Za-z_][A-Za-z0-9_]*)'");
-    for (std::sregex_iterator it(probe.output.begin(), probe.output.end(), undefinedRef), end; it != end; ++it)
+    for (std::sregex_iterator it(probe.out.begin(), probe.out.end(), undefinedRef), end; it != end; ++it)
       missing.insert((*it)[1]);
     if (missing.empty()) return "";
     std::string text = "#include <stdlib.h>\n";
@@ -47,8 +47,8 @@ class CtorLibrary : public testing::LibraryBuild {
     cflags_ = cflags;
     ASSERT_NO_FATAL_FAILURE(make(cflags));
     auto run = linkAndRun(kE2eDir + "ctor_user.c", kLibraryWarnings + " " + cflags);
-    EXPECT_EQ(run.status, 0) << run.output;
-    EXPECT_NE(run.output.find("ctor user: all checks passed"), std::string::npos) << run.output;
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_NE(run.out.find("ctor user: all checks passed"), std::string::npos) << run.out;
   }
 
  private:

@@ -3,7 +3,7 @@
 // that the generated library must hold there (or no such part at all).
 #include <gtest/gtest.h>
 
-#include "methods_ctor/CtorTestSupport.hpp"
+#include "support/PartCase.hpp"
 
 namespace kelvarn {
 namespace {
@@ -316,12 +316,10 @@ class CtorPart : public ::testing::TestWithParam<PartCase> {};
 
 TEST_P(CtorPart, HoldsExpectedText) {
   const PartCase& c = GetParam();
-  const auto parts = emitAll(c.definitions, c.weak);
-  EXPECT_EQ(parts.part(c.file, c.priority, c.subKey), c.text);
+  testing::expectPart(emitAll(c.definitions, c.weak), c);
 }
 
-INSTANTIATE_TEST_SUITE_P(Methods, CtorPart, ::testing::ValuesIn(kCases),
-                         [](const auto& test) { return std::string(test.param.name); });
+INSTANTIATE_TEST_SUITE_P(Methods, CtorPart, ::testing::ValuesIn(kCases), testing::partCaseName);
 
 // Calls of other generated methods follow the name pattern in force.
 TEST(CtorCalls, IsEqualCallsFollowFunctionNaming) {

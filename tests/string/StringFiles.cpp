@@ -1,45 +1,38 @@
+// The string type's two files as one compilation writes them, taken from the
+// emitters themselves: the string emitters' fixed parts and what the tag
+// enumeration and structure emitters write into the two files.
 #include "tests/string/StringFiles.hpp"
 
 #include "emitters/runtime/EmitQLstring_C.hpp"
 #include "emitters/runtime/EmitQLstring_H.hpp"
+#include "emitters/types/EmitEnumTags.hpp"
+#include "emitters/types/EmitUnionStruct.hpp"
+#include "support/EmittedParts.hpp"
 
 namespace kelvarn::stringtest {
+namespace {
 
-void emitStringFiles(Emission& e) {
-  emitQLstring_C(e);
-  emitQLstring_H(e);
-  // What the tag enumeration and structure emitters write for the string type.
-  e.filepart({"QLstring.h", 2, "struct GC_context"}, [&e] { e.l("struct GC_context;"); });
-  e.filepart({"QLstring.c", 10, "include 00EnumTags"}, [&e] { e.l("#include \"00EnumTags.h\""); });
-  e.filepart({"QLstring.h", 99999999, ""}, [&e] { e.l("#endif /* !QLSTRING_H_INCLUDED */"); });
-  e.filepart({"QLstring.c", 2, "include string"}, [&e] {
-    e.l("#include \"QLstring.h\"");
-    e.l("#define QLstring_CONTAINER_CHUNK_SIZE 13");
+bool isStringFile(const std::string& file) { return file == "QLstring.h" || file == "QLstring.c"; }
+
+// The parts of the two files, in output order.
+testing::Emitted stringFileEmission() {
+  const TypeRef string = TypePrimString{};
+  auto all = testing::capture(EmitterEnv{}, [&string](Emission& e) {
+    emitQLstring_C(e);
+    emitQLstring_H(e);
+    emitEnumTags(e, string);
+    emitUnionStruct(e, string);
   });
+  testing::Emitted kept;
+  for (auto& p : all.parts)
+    if (isStringFile(p.key.file)) kept.parts.push_back(std::move(p));
+  return kept;
 }
 
-std::vector<std::pair<std::string, std::string>> stringFileParts() {
-  std::vector<std::pair<std::string, std::string>> out;
-  const EmitterEnv env{};
-  runEmission(
-      [&out](const EmitFilePart& p) {
-        out.emplace_back(showFilePartKey(p.key), renderEmitItems(p));
-        return std::string();
-      },
-      env, emitStringFiles);
-  return out;
-}
+}  // namespace
 
-std::map<std::string, std::string> stringFiles() {
-  std::map<std::string, std::string> files;
-  const EmitterEnv env{};
-  runEmission(
-      [&files](const EmitFilePart& p) {
-        files[p.key.file] += renderEmitItems(p);
-        return std::string();
-      },
-      env, emitStringFiles);
-  return files;
-}
+std::vector<std::pair<std::string, std::string>> stringFileParts() { return stringFileEmission().shown(); }
+
+std::map<std::string, std::string> stringFiles() { return stringFileEmission().files(); }
 
 }  // namespace kelvarn::stringtest

@@ -9,11 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/Emission.hpp"
-
 namespace kelvarn::stringtest {
-
-void emitStringFiles(Emission& e);
 
 // (key as shown by showFilePartKey, rendered text) of every kept part, in
 // output order.

@@ -85,7 +85,7 @@ verify(const char *when)
                 if (n != expect_len[i] || memcmp(got, expect[i], (size_t)n) != 0) {
                         fprintf(stderr, "slot %d differs %s (length %ld, expected %ld)\n", i, when, n,
                                 expect_len[i]);
-                        check_failures++;
+                        failures++;
                 }
         }
 }

@@ -1,4 +1,6 @@
-// Runs the built compiler in a directory and captures what it writes.
+// Runs processes for the tests: a shell command, or the built compiler, in a
+// directory, with what it writes captured; and the files and directories
+// around them.
 #pragma once
 
 #include <cstdlib>
@@ -13,7 +15,7 @@
 namespace kelvarn::testing {
 
 struct RunResult {
-  int status = -1;
+  int status = -1;  // the exit status; -1 when the process did not exit normally
   std::string out;
   std::string err;
 };
@@ -33,30 +35,50 @@ inline std::string shellQuote(const std::string& s) {
   return q + "'";
 }
 
-// Runs `program` (the built kelvarn by default) with `args` in `cwd`.
-inline RunResult runKelvarn(const std::vector<std::string>& args, const std::filesystem::path& cwd,
-                            const std::string& program = KELVARN_BINARY) {
-  const auto outFile = cwd / ".run.out";
-  const auto errFile = cwd / ".run.err";
-  std::string cmd = "cd " + shellQuote(cwd.string()) + " && " + shellQuote(program);
-  for (const auto& a : args) cmd += " " + shellQuote(a);
-  cmd += " >" + shellQuote(outFile.string()) + " 2>" + shellQuote(errFile.string()) + " </dev/null";
-  const int raw = std::system(cmd.c_str());
-  RunResult r;
-  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  r.out = readFile(outFile);
-  r.err = readFile(errFile);
-  std::filesystem::remove(outFile);
-  std::filesystem::remove(errFile);
-  return r;
-}
-
 // A fresh, empty directory under the system's temporary directory.
 inline std::filesystem::path freshDir(const std::string& name) {
   auto dir = std::filesystem::temp_directory_path() / ("kelvarn-test-" + name + "-" + std::to_string(::getpid()));
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   return dir;
+}
+
+// Runs `command` with the shell in `cwd`, without input, and keeps its
+// standard output and standard error apart (in files of their own, so that
+// `cwd` holds nothing of the run).
+inline RunResult runCommand(const std::string& command, const std::filesystem::path& cwd) {
+  std::string outName = (std::filesystem::temp_directory_path() / "kelvarn-run-XXXXXX").string();
+  std::string errName = outName;
+  const int outFd = ::mkstemp(outName.data());
+  const int errFd = ::mkstemp(errName.data());
+  RunResult r;
+  if (outFd >= 0 && errFd >= 0) {
+    const std::string full = "cd " + shellQuote(cwd.string()) + " && (" + command + ") >" + shellQuote(outName) +
+                             " 2>" + shellQuote(errName) + " </dev/null";
+    const int raw = std::system(full.c_str());
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    r.out = readFile(outName);
+    r.err = readFile(errName);
+  }
+  for (const int fd : {outFd, errFd})
+    if (fd >= 0) ::close(fd);
+  std::filesystem::remove(outName);
+  std::filesystem::remove(errName);
+  return r;
+}
+
+// Runs `command` as runCommand does, with its standard error joined to its
+// standard output in `out`.
+inline RunResult shell(const std::string& command, const std::filesystem::path& cwd) {
+  return runCommand("(" + command + ") 2>&1", cwd);
+}
+
+// Runs `program` (the built kelvarn by default) with `args` in `cwd`.
+inline RunResult runKelvarn(const std::vector<std::string>& args, const std::filesystem::path& cwd,
+                            const std::string& program = KELVARN_BINARY) {
+  std::string cmd = shellQuote(program);
+  for (const auto& a : args) cmd += " " + shellQuote(a);
+  return runCommand(cmd, cwd);
 }
 
 }  // namespace kelvarn::testing

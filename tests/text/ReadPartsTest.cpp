@@ -8,7 +8,6 @@
 namespace kelvarn {
 namespace {
 
-using testing::countParts;
 using testing::emitText;
 
 // The three members that every continuation record begins with.
@@ -194,12 +193,12 @@ TEST(ReadInteger, SharedFileHoldsEachPieceOnce) {
   EXPECT_EQ(parts.part("00PrimInt.c", 2, "include ctype"), "#include <ctype.h>\n");
   EXPECT_EQ(parts.part("00PrimInt.c", 2, "include limits"), "#include <limits.h>\n");
   EXPECT_EQ(parts.part("00PrimInt.c", 2, "include reader stack budget"), "#include \"00PrimInt.h\"\n");
-  EXPECT_EQ(countParts(parts, "00PrimInt.c", "include"), 4u);
-  EXPECT_EQ(countParts(parts, "00PrimInt.c", "reader stack base"), 1u);
-  EXPECT_EQ(countParts(parts, "00PrimInt.h", "reader stack budget"), 1u);
-  EXPECT_EQ(countParts(parts, "00PrimInt.c", "readcont parenthesis "), 10u);
-  EXPECT_EQ(countParts(parts, "00PrimInt.c", "prototype for readcont parenthesis "), 10u);
-  EXPECT_EQ(countParts(parts, "00PrimInt.c", "TMread"), 10u);
+  EXPECT_EQ(parts.count("00PrimInt.c", "include"), 4u);
+  EXPECT_EQ(parts.count("00PrimInt.c", "reader stack base"), 1u);
+  EXPECT_EQ(parts.count("00PrimInt.h", "reader stack budget"), 1u);
+  EXPECT_EQ(parts.count("00PrimInt.c", "readcont parenthesis "), 10u);
+  EXPECT_EQ(parts.count("00PrimInt.c", "prototype for readcont parenthesis "), 10u);
+  EXPECT_EQ(parts.count("00PrimInt.c", "TMread"), 10u);
 }
 
 TEST(ReadString, ReaderPieces) {

@@ -7,7 +7,6 @@
 namespace kelvarn {
 namespace {
 
-using testing::countParts;
 using testing::emitText;
 
 const char* kShapes =
@@ -228,7 +227,7 @@ TEST(ShowIntegers, EveryIntegerTypeHasBothPrinters) {
     EXPECT_EQ(text->find("x < 0") != std::string::npos, isSigned) << type << ":\n" << *text;
     EXPECT_EQ(text->find("snprintf"), std::string::npos) << type;
   }
-  EXPECT_EQ(countParts(parts, "00PrimInt.c", "TMshow"), 20u);
+  EXPECT_EQ(parts.count("00PrimInt.c", "TMshow"), 20u);
 }
 
 // Literals and postfixes holding a double quote or a backslash stand in the

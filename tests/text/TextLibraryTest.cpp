@@ -24,17 +24,17 @@ TEST_F(LibraryBuild, TextsReadAndValuesReadBackAsPrinted) {
                              "Wide.c", "Quoted.c", "Alt.c", "Alts.c", "Maybe.c", "Maybes.c", "Op.c", "Ops.c",
                              "Kw.c", "Unit.c", "Units.c"}) {
     auto r = shell(std::string("cc -Wall -Wextra -Wno-unused-parameter -Werror -c -o /dev/null lib/") + source, dir);
-    EXPECT_EQ(r.status, 0) << source << ":\n" << r.output;
+    EXPECT_EQ(r.status, 0) << source << ":\n" << r.out;
   }
 
   auto run = linkAndRun(kE2eDir + "text_user.c", "");
-  EXPECT_EQ(run.status, 0) << run.output;
-  EXPECT_NE(run.output.find("text user: all checks passed"), std::string::npos) << run.output;
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_NE(run.out.find("text user: all checks passed"), std::string::npos) << run.out;
 
   ASSERT_NO_FATAL_FAILURE(make(kSanitizeFlags));
   auto sanitized = linkAndRun(kE2eDir + "text_user.c", kSanitizeFlags);
-  EXPECT_EQ(sanitized.status, 0) << sanitized.output;
-  EXPECT_NE(sanitized.output.find("text user: all checks passed"), std::string::npos) << sanitized.output;
+  EXPECT_EQ(sanitized.status, 0) << sanitized.out;
+  EXPECT_NE(sanitized.out.find("text user: all checks passed"), std::string::npos) << sanitized.out;
 }
 
 // With weak naming every reader is a wrapper around its "orig" function;
@@ -43,8 +43,8 @@ TEST_F(LibraryBuild, WeakNamingReadsTheSame) {
   ASSERT_NO_FATAL_FAILURE(generate(kE2eDir + "text.kv", {"-w"}));
   ASSERT_NO_FATAL_FAILURE(make());
   auto run = linkAndRun(kE2eDir + "text_user.c", "");
-  EXPECT_EQ(run.status, 0) << run.output;
-  EXPECT_NE(run.output.find("text user: all checks passed"), std::string::npos) << run.output;
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_NE(run.out.find("text user: all checks passed"), std::string::npos) << run.out;
 }
 
 }  // namespace

@@ -1,13 +1,12 @@
-// Runs the printer and reader emitters in-process over the built-in types
-// and the user's types of a definition text, keeping the ordered parts.
+// The printer and reader emitters run over the built-in types and the
+// user's types of a definition text.
 #pragma once
 
-#include <cstddef>
 #include <string>
 
-#include "declarations/DeclTestSupport.hpp"
 #include "emitters/text/EmitRead.hpp"
 #include "emitters/text/EmitShow.hpp"
+#include "support/EmittedParts.hpp"
 
 namespace kelvarn::testing {
 
@@ -17,13 +16,5 @@ inline void emitTextParts(Emission& e, const TypeRef& t) {
 }
 
 inline Emitted emitText(const std::string& text) { return emitDefinitions(text, emitTextParts); }
-
-// The number of parts of `file` whose sub-key begins with `prefix`.
-inline std::size_t countParts(const Emitted& parts, const std::string& file, const std::string& prefix) {
-  std::size_t n = 0;
-  for (const auto& p : parts.parts)
-    if (p.key.file == file && p.key.subKey.rfind(prefix, 0) == 0) ++n;
-  return n;
-}
 
 }  // namespace kelvarn::testing

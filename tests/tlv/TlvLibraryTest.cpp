@@ -25,15 +25,7 @@ const std::string kHostilePassed = "tlv hostile: all checks passed";
 
 TEST_F(LibraryBuild, RecordsRoundTrip) {
   ASSERT_NO_FATAL_FAILURE(generate(kE2eDir + "codec.kv"));
-  ASSERT_NO_FATAL_FAILURE(make());
-  auto plain = linkAndRun(kProgram, "");
-  EXPECT_EQ(plain.status, 0) << plain.output;
-  EXPECT_NE(plain.output.find(kPassed), std::string::npos) << plain.output;
-
-  ASSERT_NO_FATAL_FAILURE(make(kSanitizeFlags));
-  auto sanitized = linkAndRun(kProgram, kSanitizeFlags);
-  EXPECT_EQ(sanitized.status, 0) << sanitized.output;
-  EXPECT_NE(sanitized.output.find(kPassed), std::string::npos) << sanitized.output;
+  expectPassesPlainAndSanitized(kProgram, kPassed);
 }
 
 // Malformed records of every kind, cuts and mutations of valid ones, and
@@ -43,13 +35,13 @@ TEST_F(LibraryBuild, HostileRecordsAreRefusedInsideTheirBuffers) {
   ASSERT_NO_FATAL_FAILURE(generate(kE2eDir + "codec.kv"));
   ASSERT_NO_FATAL_FAILURE(make(kSanitizeFlags));
   auto sanitized = linkAndRun(kHostile, kSanitizeFlags);
-  EXPECT_EQ(sanitized.status, 0) << sanitized.output;
-  EXPECT_NE(sanitized.output.find(kHostilePassed), std::string::npos) << sanitized.output;
+  EXPECT_EQ(sanitized.status, 0) << sanitized.out;
+  EXPECT_NE(sanitized.out.find(kHostilePassed), std::string::npos) << sanitized.out;
 
   ASSERT_NO_FATAL_FAILURE(make());
   auto plain = linkAndRun(kHostile, "");
-  EXPECT_EQ(plain.status, 0) << plain.output;
-  EXPECT_NE(plain.output.find(kHostilePassed), std::string::npos) << plain.output;
+  EXPECT_EQ(plain.status, 0) << plain.out;
+  EXPECT_NE(plain.out.find(kHostilePassed), std::string::npos) << plain.out;
 }
 
 // Records nested as deep as the default limit allows fit into the default
@@ -59,13 +51,11 @@ TEST_F(LibraryBuild, DepthLimitFitsTheDefaultStackUnoptimised) {
   const std::string flags = "-O0 -g -fsanitize=address,undefined -fno-sanitize-recover=all";
   ASSERT_NO_FATAL_FAILURE(generate(kE2eDir + "codec.kv"));
   ASSERT_NO_FATAL_FAILURE(make(flags));
-  auto built = shell("cc -std=c11 " + flags + " -I lib -I " + shellQuote(testing::kSupportDir) + " -o deep " +
-                         shellQuote(kHostile) + " lib/generated.a",
-                     dir);
-  ASSERT_EQ(built.status, 0) << built.output;
+  auto built = link(kHostile, flags, "deep");
+  ASSERT_EQ(built.status, 0) << built.out;
   auto run = shell("ulimit -s 8192 && ASAN_OPTIONS=detect_leaks=0 ./deep deep", dir);
-  EXPECT_EQ(run.status, 0) << run.output;
-  EXPECT_NE(run.output.find(kHostilePassed), std::string::npos) << run.output;
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_NE(run.out.find(kHostilePassed), std::string::npos) << run.out;
 }
 
 // Under weak naming every codec forwards to its "orig" twin; the records and
@@ -74,59 +64,46 @@ TEST_F(LibraryBuild, WeakNamedCodecsRoundTrip) {
   ASSERT_NO_FATAL_FAILURE(generate(kE2eDir + "codec.kv", {"-w"}));
   ASSERT_NO_FATAL_FAILURE(make());
   auto run = linkAndRun(kProgram, "");
-  EXPECT_EQ(run.status, 0) << run.output;
-  EXPECT_NE(run.output.find(kPassed), std::string::npos) << run.output;
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_NE(run.out.find(kPassed), std::string::npos) << run.out;
   auto hostile = linkAndRun(kHostile, "");
-  EXPECT_EQ(hostile.status, 0) << hostile.output;
-  EXPECT_NE(hostile.output.find(kHostilePassed), std::string::npos) << hostile.output;
+  EXPECT_EQ(hostile.status, 0) << hostile.out;
+  EXPECT_NE(hostile.out.find(kHostilePassed), std::string::npos) << hostile.out;
 }
 
 // int32 and uint32 are "long" in C, 8 bytes on 64-bit targets and 4 on
 // 32-bit ones; their records are 4 bytes on both.
 TEST_F(LibraryBuild, ThirtyTwoBitBuildWritesTheSameRecords) {
-  if (shell("printf 'int main(void){return 0;}' > m32.c && cc -m32 -o m32 m32.c", dir).status != 0)
+  if (!has32BitToolchain())
     GTEST_SKIP() << "no 32-bit C toolchain";
   ASSERT_NO_FATAL_FAILURE(generate(kE2eDir + "codec.kv"));
   ASSERT_NO_FATAL_FAILURE(make());
   auto native = linkAndRun(kProgram, "");
-  ASSERT_EQ(native.status, 0) << native.output;
+  ASSERT_EQ(native.status, 0) << native.out;
   auto nativeDump = shell("./user dump", dir);
-  ASSERT_EQ(nativeDump.status, 0) << nativeDump.output;
+  ASSERT_EQ(nativeDump.status, 0) << nativeDump.out;
 
   ASSERT_NO_FATAL_FAILURE(make("-m32 -O -g -Wall -Wextra"));
-  auto built = shell(
-      "cc -m32 -std=c11 -Wall -Wextra -Werror -I lib -I " + shellQuote(testing::kSupportDir) + " -o user32 " + shellQuote(kProgram) + " lib/generated.a", dir);
-  ASSERT_EQ(built.status, 0) << built.output;
-  const std::string runner = "sh " + shellQuote(std::string(KELVARN_SOURCE_DIR) + "/tests/memory/run_or_skip.sh");
-  auto run = shell(runner + " ./user32", dir);
-  if (run.status == 77) GTEST_SKIP() << run.output;
-  EXPECT_EQ(run.status, 0) << run.output;
-  EXPECT_NE(run.output.find(kPassed), std::string::npos) << run.output;
+  auto built = link(kProgram, "-m32", "user32");
+  ASSERT_EQ(built.status, 0) << built.out;
+  auto run = run32("./user32");
+  if (run.status == 77) GTEST_SKIP() << run.out;
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_NE(run.out.find(kPassed), std::string::npos) << run.out;
 
-  auto dump = shell(runner + " ./user32 dump 2>/dev/null", dir);
-  EXPECT_EQ(dump.status, 0) << dump.output;
-  EXPECT_EQ(dump.output, nativeDump.output);
+  auto dump = run32("./user32 dump 2>/dev/null");
+  EXPECT_EQ(dump.status, 0) << dump.out;
+  EXPECT_EQ(dump.out, nativeDump.out);
 }
 
 // Where unsigned long is 32 bits wide, lengths near 2^32 and sums that wrap
 // 32 bits are refused as well; plainly and under the undefined-behaviour
 // sanitizer (AddressSanitizer does not run under qemu-i386).
 TEST_F(LibraryBuild, ThirtyTwoBitBuildRefusesHostileRecords) {
-  if (shell("printf 'int main(void){return 0;}' > m32.c && cc -m32 -o m32 m32.c", dir).status != 0)
-    GTEST_SKIP() << "no 32-bit C toolchain";
   ASSERT_NO_FATAL_FAILURE(generate(kE2eDir + "codec.kv"));
-  const std::string runner = "sh " + shellQuote(std::string(KELVARN_SOURCE_DIR) + "/tests/memory/run_or_skip.sh");
   for (const std::string flags : {"-m32 -O -g", "-m32 -O1 -g -fsanitize=undefined -fno-sanitize-recover=all"}) {
-    ASSERT_NO_FATAL_FAILURE(make(flags));
-    auto built = shell("cc -std=c11 -Wall -Wextra -Werror " + flags + " -I lib -I " +
-                           shellQuote(testing::kSupportDir) + " -o hostile32 " + shellQuote(kHostile) +
-                           " lib/generated.a",
-                       dir);
-    ASSERT_EQ(built.status, 0) << built.output;
-    auto run = shell(runner + " ./hostile32", dir);
-    if (run.status == 77) GTEST_SKIP() << run.output;
-    EXPECT_EQ(run.status, 0) << flags << "\n" << run.output;
-    EXPECT_NE(run.output.find(kHostilePassed), std::string::npos) << run.output;
+    ASSERT_NO_FATAL_FAILURE(expectPasses32(kHostile, kHostilePassed, flags, flags));
+    if (IsSkipped()) return;
   }
 }
 

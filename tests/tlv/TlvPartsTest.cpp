@@ -3,7 +3,7 @@
 // part at all.
 #include <gtest/gtest.h>
 
-#include "declarations/DeclTestSupport.hpp"
+#include "support/PartCase.hpp"
 #include "emitters/tlv/EmitTLVDecode.hpp"
 #include "emitters/tlv/EmitTLVEncode.hpp"
 
@@ -495,11 +495,10 @@ class TlvPart : public ::testing::TestWithParam<PartCase> {};
 
 TEST_P(TlvPart, HoldsExpectedText) {
   const PartCase& c = GetParam();
-  EXPECT_EQ(emitCodecs(c.definitions, c.weak).part(c.file, c.priority, c.subKey), c.text);
+  testing::expectPart(emitCodecs(c.definitions, c.weak), c);
 }
 
-INSTANTIATE_TEST_SUITE_P(Codecs, TlvPart, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<PartCase>& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Codecs, TlvPart, ::testing::ValuesIn(kCases), testing::partCaseName);
 
 // Three encoders (four with the appending one) and three decoders for each
 // of the ten integer types, each under its own key, and every byte-order decoder ends in exactly one return

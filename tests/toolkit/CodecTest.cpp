@@ -1,13 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <unistd.h>
 
 #include "ToolkitSupport.hpp"
+#include "support/RunKelvarn.hpp"
 
 namespace kelvarn {
 namespace {
@@ -138,9 +135,9 @@ TEST(IntegerLiteralText, StrtolBaseAndValues) {
   EXPECT_EQ(render([](Emission& e) { emitIntBase(e, TypePrimString{}); }), "10");
   EXPECT_EQ(render([](Emission& e) {
               emitValue(e, -3);
-              e.c(" ");
+              e.append(" ");
               emitValue(e, std::size_t{42});
-              e.c(" ");
+              e.append(" ");
               emitValue(e, std::int64_t{-9223372036854775807LL - 1});
             }),
             "-3 42 -9223372036854775808");
@@ -148,43 +145,20 @@ TEST(IntegerLiteralText, StrtolBaseAndValues) {
 
 // ---- Compiled with the system C compiler ----------------------------------
 
-// A scratch directory, removed at the end.
-struct ScratchDir {
-  std::filesystem::path path;
-  ScratchDir() {
-    path = std::filesystem::temp_directory_path() / ("kelvarn-toolkit-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(path);
-  }
-  ~ScratchDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path, ec);
-  }
-};
-
 // Compiles `source` strictly, with the undefined-behaviour sanitizer, runs it
-// and returns its exit status; its output goes to `out`.
+// and returns its exit status; what the compiler or the program wrote goes
+// to `out`.
 int compileAndRun(const std::string& name, const std::string& source, std::string& out) {
-  ScratchDir dir;
-  const auto c = dir.path / (name + ".c");
-  const auto exe = dir.path / name;
-  const auto log = dir.path / (name + ".log");
-  std::ofstream(c) << source;
-  const std::string compile = "cc -std=c99 -pedantic -Wall -Wextra -Werror -fsanitize=undefined "
-                              "-fno-sanitize-recover=all -o '" +
-                              exe.string() + "' '" + c.string() + "' >'" + log.string() + "' 2>&1";
-  if (std::system(compile.c_str()) != 0) {
-    std::ifstream in(log);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    out = "compile failed:\n" + ss.str();
-    return -1;
-  }
-  const int status = std::system(("'" + exe.string() + "' >'" + log.string() + "' 2>&1").c_str());
-  std::ifstream in(log);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  out = ss.str();
-  return status;
+  const auto dir = freshDir("toolkit-" + name);
+  writeFile(dir / (name + ".c"), source);
+  auto r = shell("cc -std=c99 -pedantic -Wall -Wextra -Werror -fsanitize=undefined -fno-sanitize-recover=all -o " +
+                     name + " " + name + ".c",
+                 dir);
+  if (r.status == 0) r = shell("./" + name, dir);
+  else r.out = "compile failed:\n" + r.out;
+  std::filesystem::remove_all(dir);
+  out = r.out;
+  return r.status;
 }
 
 struct IntCase {

@@ -58,12 +58,8 @@ TEST(FunctionFormatting, WeakNamingWrapsTheBodyUnderOrig) {
 TEST(FunctionFormatting, EmptyParameterListsAndReturnTypeAsWritten) {
   const TypeRef foo = TypeName{"Foo", nullptr};
   auto parts = runParts([&](Emission& e) {
-    e.emitFunDecl([&] { e.c("union Foo *"); }, TMethodName::TMnew, foo, {}, {}, [&] { e.l("{}"); });
-    e.filepart({"Foo.c", 1, "call"}, [&] {
-      e.l("x = ");
-      e.emitFunCall(TMethodName::TMnew, foo, {}, {});
-      e.c(";");
-    });
+    e.function("union Foo *", TMethodName::TMnew, foo, {}, {}, [&] { e.line("{}"); });
+    e.filepart({"Foo.c", 1, "call"}, [&] { e.line("x = $call$;", {{"call", e.call(TMethodName::TMnew, foo, {})}}); });
   });
   EXPECT_EQ(parts, (Parts{{R"(("Foo.h",110,"TMnew"))", "union Foo * Foo_new(struct GC_context *cx);\n"},
                           {R"(("Foo.c",1,"call"))", "x = Foo_new(cx);\n"},
@@ -73,10 +69,9 @@ TEST(FunctionFormatting, EmptyParameterListsAndReturnTypeAsWritten) {
 TEST(FunctionFormatting, CallsPassCxFirstOnTheCurrentLine) {
   Fixture fx;
   EXPECT_EQ(render([&](Emission& e) {
-              e.l("n = ");
-              e.emitFunCall(TMethodName::TMget, getType(field(fx.foo.ref, "f")), {"Bar", "m1"},
-                            {[&] { e.c("x"); }, [&] { e.c("3"); }});
-              e.c(";");
+              e.line("n = ");
+              e.append(e.call(TMethodName::TMget, getType(field(fx.foo.ref, "f")), {"Bar", "m1"}, {"x", "3"}));
+              e.append(";");
             }),
             "n = Foo_get_Bar_m1(cx, x, 3);");
 }
@@ -106,7 +101,7 @@ TEST(FunctionFormatting, RepeatedDeclarationsKeepTheFirst) {
     declareLength(e, fx.foo.ref, "return 2;");
     // Suffixes with the same concatenation share one key.
     for (auto suffix : {std::vector<std::string>{"a", "bc"}, std::vector<std::string>{"ab", "c"}})
-      e.emitFunDecl([&] { e.c("void"); }, TMethodName::TMget, fx.foo.ref, suffix, {}, [&] { e.l("{}"); });
+      e.function("void", TMethodName::TMget, fx.foo.ref, suffix, {}, [&] { e.line("{}"); });
   });
   ASSERT_EQ(parts.size(), 4u);
   EXPECT_EQ(parts[0], (std::pair<std::string, std::string>{R"(("Foo.h",110,"TMgetabc"))",
@@ -120,7 +115,7 @@ TEST(FunctionFormatting, IntegerMethodsShareThePrimIntFilesInKeyOrder) {
   auto parts = runParts([&](Emission& e) {
     for (bool isSigned : {true, false})
       for (int bits : {0, 64, 32, 16, 8})
-        e.emitFunDecl([&] { e.c("void"); }, TMethodName::TMshow, primInt(isSigned, bits), {}, {}, [] {});
+        e.function("void", TMethodName::TMshow, primInt(isSigned, bits), {}, {}, [] {});
   });
   std::vector<std::string> keys;
   for (const auto& p : parts) keys.push_back(p.first);

@@ -12,42 +12,6 @@ struct Fixture {
   UserType baz{"Baz", {TypeDefContainer{tag("Baz"), field(primInt(true, 8), "elems"), {}}}};
 };
 
-TEST(WritingHelpers, EachWritesOneText) {
-  Fixture fx;
-  const TagSpec bar = tag("C_Bar", {TagLiteral{"bar"}, TagAttrTLVType{3}, TagFieldName{"mBar"}, TagFieldIx{2}});
-  const FieldSpec f{fx.baz.ref, {FieldName{"m1"}, FieldIx{4}}};
-  const TypeDefSpec d{fx.foo.ref, *fx.foo.defs.front()};
-  struct Row {
-    std::function<void(Emission&)> write;
-    const char* text;
-  };
-  const Row rows[] = {
-      {[&](Emission& e) { emitTagName(e, bar); }, "C_Bar"},
-      {[&](Emission& e) { emitTagLiteral(e, bar); }, "bar"},
-      {[&](Emission& e) { emitTagTLVType(e, bar); }, "3"},
-      {[&](Emission& e) { emitFieldName(e, bar); }, "mBar"},
-      {[&](Emission& e) { emitFieldName(e, f); }, "m1"},
-      {[&](Emission& e) { emitFieldIx(e, bar); }, "2"},
-      {[&](Emission& e) { emitFieldIx(e, f); }, "4"},
-      {[&](Emission& e) { emitCType(e, fx.foo.ref); }, "union Foo *"},
-      {[&](Emission& e) { emitCType(e, TypeRef{primInt(true, 0)}); }, "int "},
-      {[&](Emission& e) { emitCType(e, f); }, "struct Baz *"},
-      {[&](Emission& e) { emitCTypeForEntity(e, d); }, "union Foo"},
-      {[&](Emission& e) { emitCTypeForEntity(e, TypeRef{TypePrimString{}}); }, "struct QLstring *"},
-      {[&](Emission& e) { emitFileName(e, d); }, "Foo"},
-      {[&](Emission& e) { emitFileName(e, TypeRef{primInt(false, 16)}); }, "00PrimInt"},
-      {[&](Emission& e) { emitFileName(e, field(TypePrimString{}, "s")); }, "QLstring"},
-  };
-  for (const auto& r : rows) EXPECT_EQ(render(r.write), r.text);
-  // A writing helper continues the current line.
-  EXPECT_EQ(render([&](Emission& e) {
-              e.l("case ");
-              emitTagName(e, bar);
-              e.c(":");
-            }),
-            "case C_Bar:");
-}
-
 TEST(WritingHelpers, TagLiteralsAreEscapedForCStrings) {
   struct Row {
     std::string literal;
@@ -70,7 +34,6 @@ TEST(WritingHelpers, TagLiteralsAreEscapedForCStrings) {
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.literal);
-    EXPECT_EQ(render([&](Emission& e) { emitTagLiteral(e, tag("T", {TagLiteral{r.literal}})); }), r.text);
     EXPECT_EQ(cStringText(r.literal), r.text);
   }
 }

@@ -6,10 +6,9 @@
 #include <vector>
 
 #include "core/CSyntax.hpp"
+#include "support/EmittedParts.hpp"
 
 namespace kelvarn::testing {
-
-using Parts = std::vector<std::pair<std::string, std::string>>;
 
 // The default naming of generated functions: <Type>_<method>_<suffix>...
 inline std::string defaultName(const FunctionNameParts& n) {
@@ -30,15 +29,7 @@ inline EmitterEnv testEnv(bool weak = false) {
 
 // Every kept part of the emission, in output order: key text and part text.
 inline Parts runParts(const std::function<void(Emission&)>& action, bool weak = false) {
-  Parts out;
-  const EmitterEnv env = testEnv(weak);
-  runEmission(
-      [&out](const EmitFilePart& p) {
-        out.emplace_back(showFilePartKey(p.key), renderEmitItems(p));
-        return std::string();
-      },
-      env, action);
-  return out;
+  return capture(testEnv(weak), action).shown();
 }
 
 // The text that `action` writes into one part, without the final line feed.
