@@ -10,10 +10,8 @@
 namespace kelvarn {
 namespace {
 
-using testing::kSanitizeFlags;
 using testing::LibraryBuild;
 using testing::shell;
-using testing::shellQuote;
 
 const std::string kE2eDir = std::string(KELVARN_SOURCE_DIR) + "/tests/encode/e2e/";
 const std::string kPassed = "encode user: all checks passed";

@@ -13,7 +13,6 @@
 namespace kelvarn {
 namespace {
 
-using testing::kSanitizeFlags;
 using testing::shell;
 
 const std::string kE2eDir = std::string(KELVARN_SOURCE_DIR) + "/tests/methods_cont/e2e/";

@@ -15,7 +15,6 @@ namespace {
 
 using testing::kSanitizeFlags;
 using testing::shell;
-using testing::shellQuote;
 using testing::writeFile;
 
 const std::string kE2eDir = std::string(KELVARN_SOURCE_DIR) + "/tests/methods_ctor/e2e/";

@@ -13,7 +13,6 @@ namespace {
 using testing::kSanitizeFlags;
 using testing::LibraryBuild;
 using testing::shell;
-using testing::shellQuote;
 
 const std::string kE2eDir = std::string(KELVARN_SOURCE_DIR) + "/tests/text/e2e/";
 

@@ -15,7 +15,6 @@ namespace {
 using testing::kSanitizeFlags;
 using testing::LibraryBuild;
 using testing::shell;
-using testing::shellQuote;
 
 const std::string kE2eDir = std::string(KELVARN_SOURCE_DIR) + "/tests/tlv/e2e/";
 const std::string kProgram = kE2eDir + "tlv_user.c";
