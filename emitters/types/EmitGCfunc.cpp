@@ -87,6 +87,12 @@ void emitRegisterTag(Emission& e, const TagSpec& tag) {
              [&] { e.indent([&] { e.line("GCmark$tag$,", {{"tag", name}}); }); });
 }
 
+// `cardobj`, the callback's object as its tag's structure, declared at the
+// head of a callback's body.
+void emitCardobj(Emission& e, const FilePartKey& key, std::string_view tag) {
+  e.filepart(key, [&] { e.indent([&] { e.line("struct $tag$ *cardobj = (struct $tag$ *)p;", {{"tag", tag}}); }); });
+}
+
 // The callbacks of one alternative, in five parts of the type's source from
 // slot::kTagCallbacks + 10 * index on: the copy callback's head, its
 // `cardobj` declaration, its body and the mark callback's head, its
@@ -103,9 +109,7 @@ void emitTagCallbacks(Emission& e, const TypeRef& t, const TagSpec& tag, const s
   // `statement` with the field's name in the hole "field".
   auto pointerFields = [&](std::int64_t cardobjPriority, std::string_view statement) {
     auto visit = [&](const FieldSpec& f) {
-      e.filepart({source, cardobjPriority, subKey}, [&] {
-        e.indent([&] { e.line("struct $tag$ *cardobj = (struct $tag$ *)p;", {{"tag", name}}); });
-      });
+      emitCardobj(e, {source, cardobjPriority, subKey}, name);
       e.line(statement, {{"field", getFieldName(f)}});
     };
     for (const auto& f : fields) emitField(e, f, emitNone, visit, visit);
