@@ -2,7 +2,6 @@
 // through add, as many as `right` holds when the call begins.
 #include "emitters/methods/EmitAddlist.hpp"
 
-#include "core/CSyntax.hpp"
 #include "core/TypeQueries.hpp"
 
 namespace kelvarn {

@@ -3,7 +3,6 @@
 // (which records it as the singleton) and initialises it as `new` does.
 #include "emitters/methods/EmitGetroot.hpp"
 
-#include "core/CSyntax.hpp"
 #include "core/TypeQueries.hpp"
 #include "emitters/methods/EmitNew.hpp"
 

@@ -4,7 +4,6 @@
 // `new`. Containers get no `newset`.
 #include "emitters/methods/EmitNewset.hpp"
 
-#include "core/CSyntax.hpp"
 #include "core/TypeQueries.hpp"
 #include "emitters/methods/EmitNew.hpp"
 

@@ -4,7 +4,6 @@
 // another, stay: the function returns as soon as one is gone.
 #include "emitters/methods/EmitRemove.hpp"
 
-#include "core/CSyntax.hpp"
 #include "core/TypeQueries.hpp"
 
 namespace kelvarn {
