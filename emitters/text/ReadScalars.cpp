@@ -1,4 +1,5 @@
 // The text readers of the built-in types: decimal integers and quoted strings with C escapes.
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -14,23 +15,23 @@ namespace {
 // minus sign and without one: those of its width (int32 is -2147483648 ..
 // 2147483647 also where its C type, long, is wider), of the C type for plain
 // int and uint; an unsigned number may carry a minus sign only before 0.
+struct MagnitudeLimits {
+  int bits;  // 0: plain int and uint
+  std::string_view unsignedMax, signedNegative, signedPositive;
+};
+constexpr MagnitudeLimits kMagnitudeLimits[] = {
+    {8, "255", "128", "127"},
+    {16, "65535", "32768", "32767"},
+    {32, "4294967295ull", "2147483648ull", "2147483647ull"},
+    {64, "18446744073709551615ull", "9223372036854775808ull", "9223372036854775807ull"},
+    {0, "UINT_MAX", "(unsigned long long)-(INT_MIN + 1) + 1", "INT_MAX"},
+};
 std::pair<std::string_view, std::string_view> magnitudeLimits(const TypePrimInt& p) {
-  if (!p.isSigned) {
-    switch (p.bits) {
-      case 8: return {"0", "255"};
-      case 16: return {"0", "65535"};
-      case 32: return {"0", "4294967295ull"};
-      case 64: return {"0", "18446744073709551615ull"};
-      default: return {"0", "UINT_MAX"};
-    }
-  }
-  switch (p.bits) {
-    case 8: return {"128", "127"};
-    case 16: return {"32768", "32767"};
-    case 32: return {"2147483648ull", "2147483647ull"};
-    case 64: return {"9223372036854775808ull", "9223372036854775807ull"};
-    default: return {"(unsigned long long)-(INT_MIN + 1) + 1", "INT_MAX"};
-  }
+  const MagnitudeLimits* limits = &kMagnitudeLimits[std::size(kMagnitudeLimits) - 1];  // plain int and uint
+  for (const MagnitudeLimits& l : kMagnitudeLimits)
+    if (l.bits == p.bits) limits = &l;
+  if (p.isSigned) return {limits->signedNegative, limits->signedPositive};
+  return {"0", limits->unsignedMax};
 }
 
 // One digit more of the magnitude. A limit below 2^32 leaves room for one
