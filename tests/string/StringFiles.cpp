@@ -3,8 +3,7 @@
 // enumeration and structure emitters write into the two files.
 #include "tests/string/StringFiles.hpp"
 
-#include "emitters/runtime/EmitQLstring_C.hpp"
-#include "emitters/runtime/EmitQLstring_H.hpp"
+#include "emitters/runtime/EmitRuntimeFiles.hpp"
 #include "emitters/types/EmitEnumTags.hpp"
 #include "emitters/types/EmitUnionStruct.hpp"
 #include "support/EmittedParts.hpp"
@@ -18,8 +17,8 @@ bool isStringFile(const std::string& file) { return file == "QLstring.h" || file
 testing::Emitted stringFileEmission() {
   const TypeRef string = TypePrimString{};
   auto all = testing::capture(EmitterEnv{}, [&string](Emission& e) {
-    emitQLstring_C(e);
-    emitQLstring_H(e);
+    emitRuntimeFile(e, "QLstring.c");
+    emitRuntimeFile(e, "QLstring.h");
     emitEnumTags(e, string);
     emitUnionStruct(e, string);
   });
