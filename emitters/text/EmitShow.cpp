@@ -13,7 +13,7 @@
 
 #include "core/CSyntax.hpp"
 #include "core/TypeQueries.hpp"
-#include "emitters/tlv/FunctionShapes.hpp"
+#include "core/FunctionShapes.hpp"
 
 namespace kelvarn {
 
@@ -74,7 +74,7 @@ void emitShowTagged(Emission& e, const TypeRef& t, const std::vector<Alternative
         return tail;
       }
     )");
-    emitTagSwitch(e, alternatives, [&](const TagSpec& tag, const std::vector<FieldSpec>& fields) {
+    emitTagSwitchBreaking(e, alternatives, [&](const TagSpec& tag, const std::vector<FieldSpec>& fields) {
       emitAppendText(e, getTagLiteral(tag) + " ");
       for (const FieldSpec& field : fields) {
         emitAppendShown(e, field, "x->" + getFieldName(tag) + "." + getFieldName(field));
@@ -97,7 +97,7 @@ void emitShowContainer(Emission& e, const TypeRef& t, const FieldSpec& element) 
     e.line("int i;");
     if (integers) e.line("int separate = 0;");
     emitAppendText(e, "[");
-    emitChunkWalk(e, "x", "m", [&] {
+    emitElementWalk(e, "x", "m", [&] {
       if (integers) {
         e.line("if (separate)");
         e.indent([&] { emitAppendText(e, " "); });

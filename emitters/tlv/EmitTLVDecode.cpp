@@ -30,7 +30,7 @@
 #include "core/FileSlots.hpp"
 #include "core/TypeQueries.hpp"
 #include "emitters/tlv/EmitTLVEncode.hpp"
-#include "emitters/tlv/FunctionShapes.hpp"
+#include "core/FunctionShapes.hpp"
 
 namespace kelvarn {
 

@@ -19,7 +19,7 @@
 #include "core/CSyntax.hpp"
 #include "core/FileSlots.hpp"
 #include "core/TypeQueries.hpp"
-#include "emitters/tlv/FunctionShapes.hpp"
+#include "core/FunctionShapes.hpp"
 
 namespace kelvarn {
 
@@ -123,7 +123,7 @@ void emitTLVEncodeTagged(Emission& e, const TypeRef& t, const std::vector<Altern
     if (getFieldNum(alternatives) > 0) e.line("unsigned int l;");
     e.line("if (x != NULL) {");
     e.indent([&] {
-      emitTagSwitch(e, alternatives, [&](const TagSpec& tag, const std::vector<FieldSpec>& fields) {
+      emitTagSwitchBreaking(e, alternatives, [&](const TagSpec& tag, const std::vector<FieldSpec>& fields) {
         e.line("tid = $number$;", {{"number", std::to_string(getTagTLVType(tag))}});
         for (const FieldSpec& f : fields)
           emitAppendPiece(e, getFieldType(f), "x->" + getFieldName(tag) + "." + getFieldName(f));
@@ -150,7 +150,7 @@ void emitTLVEncodeContainer(Emission& e, const TypeRef& t, const FieldSpec& elem
       int i;
     )",
             {{"type", getTypeType(t)}});
-    emitChunkWalk(e, "base", "x",
+    emitElementWalk(e, "base", "x",
                   [&] { emitAppendPiece(e, getFieldType(element), "x->" + getFieldName(element) + "[i]"); });
     emitHeaderWord(e, 0, "total");
     emitRecordEnd(e);

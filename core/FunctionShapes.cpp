@@ -1,5 +1,5 @@
-// The shapes of generated functions that the TLV codec and the printer share.
-#include "emitters/tlv/FunctionShapes.hpp"
+// Shapes of generated functions that several emitters share: bodies, appenders, tag switches, element walks.
+#include "core/FunctionShapes.hpp"
 
 #include "core/CSyntax.hpp"
 
@@ -47,7 +47,7 @@ void emitAppendingFunctions(Emission& e, TMethodName method, const TypeRef& t, s
   emitAppendFunction(e, method, t, params, statements);
 }
 
-void emitTagSwitch(Emission& e, const std::vector<Alternative>& alternatives,
+void emitTagSwitchBreaking(Emission& e, const std::vector<Alternative>& alternatives,
                    FunctionRef<void(const TagSpec&, const std::vector<FieldSpec>&)> body) {
   e.line("switch (GETTAG(x)) {");
   emitTagCases(e, alternatives, [&](const TagSpec& tag, const std::vector<FieldSpec>& fields) {
@@ -61,7 +61,7 @@ void emitTagSwitch(Emission& e, const std::vector<Alternative>& alternatives,
   )");
 }
 
-void emitChunkWalk(Emission& e, std::string_view base, std::string_view cursor, FunctionRef<void()> body) {
+void emitElementWalk(Emission& e, std::string_view base, std::string_view cursor, FunctionRef<void()> body) {
   const std::initializer_list<Hole> holes{{"base", base}, {"cursor", cursor}};
   e.line("if ($base$ != NULL) {", holes);
   e.indent([&] {

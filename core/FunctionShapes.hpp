@@ -1,4 +1,4 @@
-// The shapes of generated functions that the TLV codec and the printer share.
+// Shapes of generated functions that several emitters share: bodies, appenders, tag switches, element walks.
 #pragma once
 
 #include <initializer_list>
@@ -34,12 +34,12 @@ void emitAppendingFunctions(Emission& e, TMethodName method, const TypeRef& t, s
 
 // "switch (GETTAG(x)) {", per alternative "case <tag>:" with what `body`
 // writes and "break;", then "default: break;" and "}".
-void emitTagSwitch(Emission& e, const std::vector<Alternative>& alternatives,
+void emitTagSwitchBreaking(Emission& e, const std::vector<Alternative>& alternatives,
                    FunctionRef<void(const TagSpec&, const std::vector<FieldSpec>&)> body);
 
 // The walk over every element of the container `base` (an int `i` is
 // declared before): unless `base` is NULL, `cursor` steps through the ring
 // of chunks from `base`, and `body` runs for every index `i` of a chunk.
-void emitChunkWalk(Emission& e, std::string_view base, std::string_view cursor, FunctionRef<void()> body);
+void emitElementWalk(Emission& e, std::string_view base, std::string_view cursor, FunctionRef<void()> body);
 
 }  // namespace kelvarn
