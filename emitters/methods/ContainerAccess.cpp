@@ -1,25 +1,11 @@
 // The pieces shared by the method emitters (see ContainerAccess.hpp).
 #include "emitters/methods/ContainerAccess.hpp"
 
-#include <utility>
-
 #include "core/CSyntax.hpp"
 #include "core/FileSlots.hpp"
 #include "core/TypeQueries.hpp"
 
 namespace kelvarn {
-
-Action textAction(Emission& e, std::string text) {
-  return [&e, text = std::move(text)] { e.append(text); };
-}
-
-ActionParam textParam(Emission& e, std::string type, std::string name) {
-  return ActionParam{textAction(e, std::move(type)), textAction(e, std::move(name))};
-}
-
-ActionParam typeParam(Emission& e, const TypeRef& t, std::string name) {
-  return ActionParam{[&e, &t] { e.append(getTypeType(t)); }, textAction(e, std::move(name))};
-}
 
 std::string noElementValue(const FieldSpec& element) {
   return std::holds_alternative<TypePrimInt>(element.type) ? "0" : "NULL";

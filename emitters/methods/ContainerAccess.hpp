@@ -11,15 +11,6 @@
 
 namespace kelvarn {
 
-// The three below serve emitters that still declare functions through
-// actions; they go with that older way of writing.
-// An action writing a fixed text on the current line.
-Action textAction(Emission& e, std::string text);
-// A parameter of a generated function whose type and name are fixed texts.
-ActionParam textParam(Emission& e, std::string type, std::string name);
-// A parameter of the C type of `t` named `name`.
-ActionParam typeParam(Emission& e, const TypeRef& t, std::string name);
-
 // The literal that an accessor of `element` returns for "no element": "0"
 // for integer elements, "NULL" for pointers.
 std::string noElementValue(const FieldSpec& element);
