@@ -85,7 +85,7 @@ void declareWeakFunction(Emission& e, std::string_view ret, const FunctionNamePa
   });
 }
 
-// ---- Spellings written with `c` -------------------------------------------
+// ---- Spellings ------------------------------------------------------------
 
 std::string cStringText(std::string_view s) {
   static constexpr std::string_view kTrigraphEnds = "=/'()!<>-";
@@ -112,22 +112,6 @@ std::string cStringText(std::string_view s) {
   return out;
 }
 
-void emitTagName(Emission& e, const TagSpec& t) { e.c(getTagName(t)); }
-void emitTagLiteral(Emission& e, const TagSpec& t) { e.c(cStringText(getTagLiteral(t))); }
-void emitTagTLVType(Emission& e, const TagSpec& t) { e.c(std::to_string(getTagTLVType(t))); }
-void emitFieldName(Emission& e, const FieldSpec& f) { e.c(getFieldName(f)); }
-void emitFieldName(Emission& e, const TagSpec& t) { e.c(getFieldName(t)); }
-void emitFieldIx(Emission& e, const FieldSpec& f) { e.c(std::to_string(getFieldIx(f))); }
-void emitFieldIx(Emission& e, const TagSpec& t) { e.c(std::to_string(getFieldIx(t))); }
-void emitCType(Emission& e, const TypeRef& t) { e.c(getTypeType(t)); }
-void emitCType(Emission& e, const FieldSpec& f) { e.c(getTypeType(f)); }
-void emitCType(Emission& e, const TypeDefSpec& d) { e.c(getTypeType(d)); }
-void emitCTypeForEntity(Emission& e, const TypeRef& t) { e.c(getTypeTypeForEntity(t)); }
-void emitCTypeForEntity(Emission& e, const FieldSpec& f) { e.c(getTypeTypeForEntity(f)); }
-void emitCTypeForEntity(Emission& e, const TypeDefSpec& d) { e.c(getTypeTypeForEntity(d)); }
-void emitFileName(Emission& e, const TypeRef& t) { e.c(getFileName(t, "")); }
-void emitFileName(Emission& e, const FieldSpec& f) { e.c(getFileName(f, "")); }
-void emitFileName(Emission& e, const TypeDefSpec& d) { e.c(getFileName(d, "")); }
 
 // ---- Names and lists ------------------------------------------------------
 
@@ -358,15 +342,5 @@ void emitDecoding(Emission& e, const TypeRef& t, bool bigEndian) {
   e.line("return $n$;", {{"n", std::to_string(n)}});
 }
 
-void emitStrtol(Emission& e, const TypeRef& t) {
-  const auto* p = std::get_if<TypePrimInt>(&t);
-  if (!p) throw CompilerError("emitStrtol is used for non-integral type");
-  if (p->bits == 64)
-    e.c(p->isSigned ? "strtoll" : "strtoull");
-  else
-    e.c(p->isSigned ? "strtol" : "strtoul");
-}
-
-void emitIntBase(Emission& e, const TypeRef&) { e.c("10"); }
 
 }  // namespace kelvarn

@@ -32,7 +32,7 @@ void declareFunction(Emission& e, std::string_view ret, const FunctionNameParts&
 void declareWeakFunction(Emission& e, std::string_view ret, const FunctionNameParts& function,
                          std::span<const Param> params, FunctionRef<void()> body);
 
-// ---- Spellings written with `c` -------------------------------------------
+// ---- Spellings ------------------------------------------------------------
 
 // The text of `s` for the inside of a C string literal: a double quote,
 // backslash, control byte or byte of 0x7F and above is escaped (three-digit
@@ -40,24 +40,6 @@ void declareWeakFunction(Emission& e, std::string_view ret, const FunctionNamePa
 // "\?"; so the literal holds exactly the bytes of `s`. Other characters
 // stand as they are.
 std::string cStringText(std::string_view s);
-
-void emitTagName(Emission& e, const TagSpec& t);
-// The tag's literal, for the inside of a C string literal (cStringText).
-void emitTagLiteral(Emission& e, const TagSpec& t);
-void emitTagTLVType(Emission& e, const TagSpec& t);
-void emitFieldName(Emission& e, const FieldSpec& f);
-void emitFieldName(Emission& e, const TagSpec& t);
-void emitFieldIx(Emission& e, const FieldSpec& f);
-void emitFieldIx(Emission& e, const TagSpec& t);
-void emitCType(Emission& e, const TypeRef& t);
-void emitCType(Emission& e, const FieldSpec& f);
-void emitCType(Emission& e, const TypeDefSpec& d);
-void emitCTypeForEntity(Emission& e, const TypeRef& t);
-void emitCTypeForEntity(Emission& e, const FieldSpec& f);
-void emitCTypeForEntity(Emission& e, const TypeDefSpec& d);
-void emitFileName(Emission& e, const TypeRef& t);
-void emitFileName(Emission& e, const FieldSpec& f);
-void emitFileName(Emission& e, const TypeDefSpec& d);
 
 // ---- Names and lists ------------------------------------------------------
 
@@ -109,7 +91,7 @@ void emitTagCases(Emission& e, const std::vector<Alternative>& alternatives,
 void emitElementBarrier(Emission& e, const FieldSpec& stored, std::string_view into, std::string_view value);
 
 // The forward declaration of `referenced` ("union Bar;") as the part
-// (<owner file>.h, 9, "Bar prior declaration"); nothing for built-in types.
+// (<owner file>.h, slot::kPriorDeclaration, "Bar prior declaration"); nothing for built-in types.
 void emitPriorDecl(Emission& e, const TypeRef& owner, const TypeRef& referenced);
 
 // ---- Integer codec and literal texts --------------------------------------
@@ -125,15 +107,5 @@ void emitEncoding(Emission& e, const TypeRef& t, bool bigEndian);
 // they end with the one line "return N;" (N the byte count), so the caller
 // writes no return of its own.
 void emitDecoding(Emission& e, const TypeRef& t, bool bigEndian);
-// "strtol", "strtoll", "strtoul" or "strtoull"; throws CompilerError
-// "emitStrtol is used for non-integral type" for other types.
-void emitStrtol(Emission& e, const TypeRef& t);
-// "10" for any type.
-void emitIntBase(Emission& e, const TypeRef& t);
-// The decimal text of an integer, with "-" when negative.
-template <std::integral I>
-void emitValue(Emission& e, I v) {
-  e.c(std::to_string(v));
-}
 
 }  // namespace kelvarn

@@ -203,10 +203,6 @@ void Emission::resume(std::uint32_t i, int level) {
 }
 
 void Emission::writeLine(std::string_view text) {
-  if (capture_) {
-    capture_->append(text);
-    return;
-  }
   if (current_ == kNone) return;  // outside every part
   Part& p = part(current_);
   const auto tabs = static_cast<std::size_t>(level_);
@@ -230,10 +226,6 @@ void Emission::writeLine(std::string_view text) {
 }
 
 void Emission::writeText(std::string_view text) {
-  if (capture_) {
-    capture_->append(text);
-    return;
-  }
   if (current_ == kNone) return;
   put(text);
   part(current_).hasItems = true;
@@ -345,19 +337,6 @@ void Emission::block(std::string_view text, std::initializer_list<Hole> holes) {
   level_ = base;
 }
 
-std::string Emission::capture(const Action& action) {
-  std::string text;
-  std::string* const outer = capture_;
-  capture_ = &text;
-  struct Restore {
-    std::string*& slot;
-    std::string* outer;
-    ~Restore() { slot = outer; }
-  } restore{capture_, outer};
-  action();
-  return text;
-}
-
 std::string Emission::name(TMethodName method, const TypeRef& type, std::vector<std::string> suffix) const {
   return env_.name(FunctionNameParts{method, type, std::move(suffix)});
 }
@@ -377,28 +356,6 @@ std::string Emission::call(TMethodName method, const TypeRef& type, std::vector<
 void Emission::function(std::string_view ret, TMethodName method, const TypeRef& type,
                         std::vector<std::string> suffix, std::span<const Param> params, FunctionRef<void()> body) {
   env_.declare(*this, ret, FunctionNameParts{method, type, std::move(suffix)}, params, body);
-}
-
-void Emission::emitFunName(const FunctionNameParts& name) { writeText(env_.name(name)); }
-
-void Emission::emitFunCall(TMethodName method, const TypeRef& type, std::vector<std::string> suffix,
-                           const std::vector<Action>& args) {
-  writeText(name(method, type, std::move(suffix)));
-  writeText("(cx");
-  for (const auto& a : args) {
-    writeText(", ");
-    a();
-  }
-  writeText(")");
-}
-
-void Emission::emitFunDecl(const Action& ret, TMethodName method, const TypeRef& type, std::vector<std::string> suffix,
-                           const std::vector<ActionParam>& params, const Action& body) {
-  std::vector<Param> texts;
-  texts.reserve(params.size());
-  for (const auto& p : params) texts.push_back(Param{capture(p.type), capture(p.name)});
-  const std::string retText = capture(ret);
-  function(retText, method, type, std::move(suffix), std::span<const Param>(texts), [&] { body(); });
 }
 
 std::string Emission::partText(const Part& p) const {

@@ -31,9 +31,6 @@ namespace kelvarn {
 
 class Emission;
 
-// An emission action: writes through the Emission it was made for.
-using Action = std::function<void()>;
-
 // A non-owning reference to a callable, for bodies that are only called
 // while the call that receives them runs.
 template <class Signature>
@@ -67,12 +64,6 @@ struct FunctionNameParts {
 struct Param {
   std::string type;
   std::string name;
-};
-
-// A parameter whose texts are written by actions.
-struct ActionParam {
-  Action type;
-  Action name;
 };
 
 // A hole of a line template: "$name$" in the template stands for `value`.
@@ -143,10 +134,6 @@ class Emission {
   // further two blanks (or one TAB) put a line one level deeper. A blank
   // line is written as an empty line at the current level.
   void block(std::string_view text, std::initializer_list<Hole> holes = {});
-
-  // Older spellings of `line` and `append` without holes.
-  void l(std::string_view text) { writeLine(text); }
-  void c(std::string_view text) { writeText(text); }
   // Runs `action` one level deeper.
   template <class F>
   void indent(F&& action) {
@@ -187,13 +174,6 @@ class Emission {
                 std::initializer_list<Param> params, FunctionRef<void()> body) {
     function(ret, method, type, std::move(suffix), std::span<const Param>(params.begin(), params.size()), body);
   }
-
-  // Older spellings that take actions for the texts.
-  void emitFunName(const FunctionNameParts& name);
-  void emitFunCall(TMethodName method, const TypeRef& type, std::vector<std::string> suffix,
-                   const std::vector<Action>& args);
-  void emitFunDecl(const Action& ret, TMethodName method, const TypeRef& type, std::vector<std::string> suffix,
-                   const std::vector<ActionParam>& params, const Action& body);
 
   // The parts written so far, in the order their `filepart` calls began;
   // repeated keys are still there.
@@ -236,8 +216,7 @@ class Emission {
   void writeText(std::string_view text);
   // `text` with its holes filled, in scratch_.
   std::string_view fill(std::string_view text, std::initializer_list<Hole> holes);
-  // What `action` writes on the current line, as text.
-  std::string capture(const Action& action);
+
   // Adds a copy of part `i` of `from`.
   void copyPart(const Emission& from, std::uint32_t i);
   void put(std::string_view text);
@@ -259,7 +238,6 @@ class Emission {
   std::uint32_t current_ = kNone;  // the part being written
   Run* lastRun_ = nullptr;         // its last run
   std::string scratch_;            // a line being filled
-  std::string* capture_ = nullptr;  // where text goes while captured
 
   std::unique_ptr<TextStore> ownStore_;
   TextStore* store_;

@@ -112,35 +112,7 @@ TEST(IntegerCodecText, NonIntegerTypesAreRefused) {
     } catch (const CompilerError& err) {
       EXPECT_STREQ(err.what(), "Type Error (invalid value)");
     }
-    try {
-      emitStrtol(e, t);
-      ADD_FAILURE() << "no error";
-    } catch (const CompilerError& err) {
-      EXPECT_STREQ(err.what(), "emitStrtol is used for non-integral type");
-    }
   }
-}
-
-TEST(IntegerLiteralText, StrtolBaseAndValues) {
-  struct Row {
-    TypePrimInt type;
-    const char* fn;
-  };
-  const Row rows[] = {{primInt(true, 8), "strtol"},    {primInt(true, 32), "strtol"},
-                      {primInt(true, 0), "strtol"},    {primInt(true, 64), "strtoll"},
-                      {primInt(false, 0), "strtoul"},  {primInt(false, 16), "strtoul"},
-                      {primInt(false, 64), "strtoull"}};
-  for (const auto& r : rows) EXPECT_EQ(render([&](Emission& e) { emitStrtol(e, r.type); }), r.fn);
-  EXPECT_EQ(render([](Emission& e) { emitIntBase(e, primInt(false, 64)); }), "10");
-  EXPECT_EQ(render([](Emission& e) { emitIntBase(e, TypePrimString{}); }), "10");
-  EXPECT_EQ(render([](Emission& e) {
-              emitValue(e, -3);
-              e.append(" ");
-              emitValue(e, std::size_t{42});
-              e.append(" ");
-              emitValue(e, std::int64_t{-9223372036854775807LL - 1});
-            }),
-            "-3 42 -9223372036854775808");
 }
 
 // ---- Compiled with the system C compiler ----------------------------------
