@@ -17,7 +17,9 @@ inputs=()
 while IFS= read -r f; do inputs+=("$(realpath "$f")"); done < <(
   find . -name '*.kv' -not -path './build*' -not -path './.git/*' | sort)
 if [ "$types" -gt 0 ]; then
-  python3 ../shared/tools/gen_defs.py "$types" "$work/gen" >/dev/null
+  gen=../shared/tools/gen_defs.py
+  [ -f "$gen" ] || gen=/work/shared/tools/gen_defs.py  # from a worktree elsewhere
+  python3 "$gen" "$types" "$work/gen" >/dev/null
   for f in "$work"/gen/*.kv; do inputs+=("$f"); done
 fi
 
