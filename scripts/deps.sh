@@ -2,7 +2,7 @@
 # Installs the Debian packages that building and testing kelvarn need, when
 # they are missing.
 set -euo pipefail
-packages=(cmake g++ gcc make clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev valgrind)
+packages=(cmake g++ gcc make clang clang-14 clang-format-14 libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev valgrind)
 if [ "$(dpkg --print-architecture 2>/dev/null)" = amd64 ]; then packages+=(gcc-multilib qemu-user); fi
 missing=()
 for p in "${packages[@]}"; do
