@@ -236,7 +236,8 @@ TEST(CheckCompleteness, ReportsEveryUndefinedNameInWalkOrder) {
       "\"t\" (line 4, column 1): Undefined typename: TypeName \"M\"\n"
       "STOP checkCompletenessOfDeclarations\n";
   std::ostringstream out;
-  const auto [defs, table] = separateMacroDefs(stmts, out);
+  const auto separated = separateMacroDefs(stmts, out);
+  const auto& defs = separated.first;
   EXPECT_EQ(run([&](std::ostream& o) { checkCompletenessOfDeclarations(defs, o); }), expected);
 }
 
