@@ -3,7 +3,7 @@
 #   extern const std::string_view kelvarn_text_<name>;
 # where <name> is the file name with every non-identifier character as '_'
 # (GCengine.c -> kelvarn_text_GCengine_c). The declaration lives in
-# emitters/runtime/FixedText.hpp.
+# emitters/runtime/EmitRuntimeFiles.cpp.
 function(kelvarn_embed_text file out_var)
   get_filename_component(fname ${file} NAME)
   string(MAKE_C_IDENTIFIER ${fname} ident)

@@ -262,8 +262,8 @@ void emitElementBarrier(Emission& e, const FieldSpec& stored, std::string_view i
 
 void emitPriorDecl(Emission& e, const TypeRef& owner, const TypeRef& referenced) {
   if (isPrimitiveType(referenced)) return;
-  e.filepart(FilePartKey{getFileName(owner, ".h"), 9, getTypeName(referenced) + " prior declaration"},
-             [&] { e.c(getTypeTypeForEntity(referenced) + ";"); });
+  e.filepart(FilePartKey{getFileName(owner, ".h"), slot::kPriorDeclaration, getTypeName(referenced) + " prior declaration"},
+             [&] { e.line("$type$;", {{"type", getTypeTypeForEntity(referenced)}}); });
 }
 
 // ---- Integer codec and literal texts --------------------------------------
@@ -318,20 +318,21 @@ DecodeTypes decodeTypes(int n) {
 // The byte terms of the unsigned value, one line each, the last ended by
 // `last`.
 void emitDecodeTerms(Emission& e, int n, bool bigEndian, const char* unsignedType, const char* last) {
-  for (int i = 0; i < n; ++i) {
-    e.l(std::string("((") + unsignedType + ")(unsigned char)str[" + std::to_string(i) + "] << " +
-        std::to_string(byteShift(i, n, bigEndian)) + ")" + (i + 1 < n ? " +" : last));
-  }
+  for (int i = 0; i < n; ++i)
+    e.line("(($type$)(unsigned char)str[$i$] << $shift$)$end$",
+           {{"type", unsignedType},
+            {"i", std::to_string(i)},
+            {"shift", std::to_string(byteShift(i, n, bigEndian))},
+            {"end", i + 1 < n ? " +" : last}});
 }
 
 }  // namespace
 
 void emitEncoding(Emission& e, const TypeRef& t, bool bigEndian) {
   const int n = byteCount(requireInt(t));
-  for (int i = 0; i < n; ++i) {
-    e.l("buf[" + std::to_string(i) + "] = (unsigned char)((x >> " + std::to_string(byteShift(i, n, bigEndian)) +
-        ") & 0xFF);");
-  }
+  for (int i = 0; i < n; ++i)
+    e.line("buf[$i$] = (unsigned char)((x >> $shift$) & 0xFF);",
+           {{"i", std::to_string(i)}, {"shift", std::to_string(byteShift(i, n, bigEndian))}});
 }
 
 void emitDecoding(Emission& e, const TypeRef& t, bool bigEndian) {
@@ -342,19 +343,19 @@ void emitDecoding(Emission& e, const TypeRef& t, bool bigEndian) {
     // The value of the bytes as an unsigned number u of the full width; a set
     // top bit gives u - 2^w, computed as -(~u & (2^(w-1) - 1)) - 1, which
     // never overflows the signed type.
-    e.l("{");
+    e.line("{");
     e.indent([&] {
-      e.l(std::string(d.unsignedType) + " u =");
+      e.line("$unsigned$ u =", {{"unsigned", d.unsignedType}});
       emitDecodeTerms(e, n, bigEndian, d.unsignedType, ";");
-      e.l(std::string("*x = (u & ") + d.topBit + ") ? -(" + d.signedType + ")(~u & " + d.lowBits + ") - 1 : (" +
-          d.signedType + ")u;");
+      e.line("*x = (u & $top$) ? -($signed$)(~u & $low$) - 1 : ($signed$)u;",
+             {{"top", d.topBit}, {"signed", d.signedType}, {"low", d.lowBits}});
     });
-    e.l("}");
+    e.line("}");
   } else {
-    e.l("*x =");
+    e.line("*x =");
     emitDecodeTerms(e, n, bigEndian, d.unsignedType, ";");
   }
-  e.l("return " + std::to_string(n) + ";");
+  e.line("return $n$;", {{"n", std::to_string(n)}});
 }
 
 void emitStrtol(Emission& e, const TypeRef& t) {

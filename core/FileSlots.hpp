@@ -19,9 +19,9 @@ inline constexpr std::int64_t kPriorDeclaration = 9;
 // Includes of the field types' headers, a container's chunk-size macro, a
 // header's type declaration; the Makefile's targets.
 inline constexpr std::int64_t kTypeDeclarations = 10;
-// A container's chunk structure and an alternative's structure.
+// An alternative's structure.
 inline constexpr std::int64_t kStruct = 11;
-// A tagged type's union.
+// A tagged type's union, a container's chunk structure.
 inline constexpr std::int64_t kUnion = 12;
 // The function-pointer typedefs of a header.
 inline constexpr std::int64_t kFuncPtrTypedefs = 13;

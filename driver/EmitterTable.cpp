@@ -23,20 +23,12 @@
 #include "emitters/methods/EmitSet.hpp"
 #include "emitters/text/EmitShow.hpp"
 #include "emitters/types/EmitUnionStruct.hpp"
-#include "emitters/runtime/EmitGCapi_H.hpp"
-#include "emitters/runtime/EmitGCengine_C.hpp"
-#include "emitters/runtime/EmitGCengine_H.hpp"
-#include "emitters/runtime/EmitQLstring_C.hpp"
-#include "emitters/runtime/EmitQLstring_H.hpp"
+#include "emitters/runtime/EmitRuntimeFiles.hpp"
 
 namespace kelvarn {
 
 const std::array<EmitterEntry, kEmitterCount> emitters = {
-    EmitterEntry{&emitGCengine_C},
-    EmitterEntry{&emitGCengine_H},
-    EmitterEntry{&emitGCapi_H},
-    EmitterEntry{&emitQLstring_C},
-    EmitterEntry{&emitQLstring_H},
+    EmitterEntry{&emitRuntimeFiles},
     EmitterEntry{NamedEmitter{"EnumTags", &emitEnumTags}},
     EmitterEntry{NamedEmitter{"UnionStruct", &emitUnionStruct}},
     EmitterEntry{NamedEmitter{"Show", &emitShow}},

@@ -1,5 +1,5 @@
 // The table of emitters, in the order in which the driver runs them: the
-// fixed-file emitters once per run, then the per-type emitters for every type.
+// fixed files' emitter once per run, then the per-type emitters for every type.
 #pragma once
 
 #include <array>
@@ -20,7 +20,7 @@ struct NamedEmitter {
 
 using EmitterEntry = std::variant<FixedFileEmitter, NamedEmitter>;
 
-inline constexpr std::size_t kEmitterCount = 27;
+inline constexpr std::size_t kEmitterCount = 23;
 extern const std::array<EmitterEntry, kEmitterCount> emitters;
 
 }  // namespace kelvarn

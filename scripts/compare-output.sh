@@ -17,8 +17,10 @@ inputs=()
 while IFS= read -r f; do inputs+=("$(realpath "$f")"); done < <(
   find . -name '*.kv' -not -path './build*' -not -path './.git/*' | sort)
 if [ "$types" -gt 0 ]; then
-  python3 ../shared/tools/gen_defs.py "$types" "$work/gen" >/dev/null
-  for f in "$work"/gen/*.kv; do inputs+=("$f"); done
+  gen=../shared/tools/gen_defs.py
+  [ -f "$gen" ] || gen=/work/shared/tools/gen_defs.py  # from a worktree elsewhere
+  python3 "$gen" "$types" "$work/gen" >/dev/null
+  inputs+=("$work/gen/types.def")
 fi
 
 # run BINARY OUTDIR INPUT ARGS...: every file of -o, standard output and
@@ -37,6 +39,7 @@ run() {
 status=0
 n=0
 for input in "${inputs[@]}"; do
+  [ -f "$input" ] || { echo "compare-output: no input $input" >&2; exit 2; }
   for flags in "" "-w"; do
     n=$((n + 1))
     run "$old" "$work/old/$n" "$input" $flags

@@ -13,11 +13,11 @@ void emitParts(Emission& e, std::int64_t n) {
   for (std::int64_t i = 0; i < n; ++i) {
     const std::int64_t k = i % 5 == 4 ? i / 2 : i;  // every fifth part repeats a key
     e.filepart({"T" + std::to_string(k % 997) + (k % 2 ? ".c" : ".h"), 5100, "TMmethod" + std::to_string(k)}, [&] {
-      e.l("int");
-      e.l("T_method(struct GC_context *cx)");
-      e.l("{");
-      e.indent([&] { e.l("return 0;"); });
-      e.l("}");
+      e.line("int");
+      e.line("T_method(struct GC_context *cx)");
+      e.line("{");
+      e.indent([&] { e.line("return 0;"); });
+      e.line("}");
     });
   }
 }

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "core/CSyntax.hpp"
+#include "core/FileSlots.hpp"
 #include "core/TypeQueries.hpp"
 
 namespace kelvarn {
@@ -16,64 +16,56 @@ namespace {
 constexpr const char* kMakefile = "Makefile";
 
 void emitMakefileCommon(Emission& e) {
-  e.filepart({kMakefile, 1, "Makefile header"}, [&] {
-    e.l("CC=cc");
-    e.l("CFLAGS=-Wall -W -Wno-unused -O -g");
-    e.l("AR=ar");
-    e.l("ARFLAGS=ru");
-    e.l("RANLIB=ranlib");
-    e.l("TARGET=generated.a");
-    e.l("OBJS= \\");
+  e.filepart({kMakefile, slot::kFileHead, "Makefile header"}, [&] {
+    e.block(R"(
+      CC=cc
+      CFLAGS=-Wall -W -Wno-unused -O -g
+      AR=ar
+      ARFLAGS=ru
+      RANLIB=ranlib
+      TARGET=generated.a
+      OBJS= \
+    )");
   });
-  e.filepart({kMakefile, 10, "Makefile targets"}, [&] {
-    e.indent([&] {
-      e.l("GCengine.o \\");
-      e.l("GCfunc.o \\");
-      e.l("QLstring.o");
-    });
-    e.l("$(TARGET): $(OBJS)");
-    e.indent([&] {
-      e.l("$(AR) $(ARFLAGS) $(TARGET) $(OBJS)");
-      e.l("$(RANLIB) $(TARGET)");
-    });
-    e.l(".PHONY: clean");
-    e.l("clean:");
-    e.indent([&] { e.l("rm -rf $(TARGET) $(OBJS)"); });
+  e.filepart({kMakefile, slot::kTypeDeclarations, "Makefile targets"}, [&] {
+    e.block(R"(
+        GCengine.o \
+        GCfunc.o \
+        QLstring.o
+      $(TARGET): $(OBJS)
+        $(AR) $(ARFLAGS) $(TARGET) $(OBJS)
+        $(RANLIB) $(TARGET)
+      .PHONY: clean
+      clean:
+        rm -rf $(TARGET) $(OBJS)
+    )");
   });
-  e.filepart({kMakefile, 100, "Makefile dependency for G*"}, [&] {
-    e.l("GCengine.o: GCengine.c GCengine.h GCapi.h");
-    e.l("GCfunc.o: GCfunc.c GCapi.h");
-    e.l("QLstring.o: QLstring.c QLstring.h GCengine.h 00EnumTags.h");
+  e.filepart({kMakefile, slot::kDeclarations, "Makefile dependency for G*"}, [&] {
+    e.block(R"(
+      GCengine.o: GCengine.c GCengine.h GCapi.h
+      GCfunc.o: GCfunc.c GCapi.h
+      QLstring.o: QLstring.c QLstring.h GCengine.h 00EnumTags.h
+    )");
   });
 }
 
 void emitIntLines(Emission& e) {
-  e.filepart({kMakefile, 2, "Makefile OBJS= for int"}, [&] { e.indent([&] { e.l("00PrimInt.o \\"); }); });
-  e.filepart({kMakefile, 101, "Makefile dependency for int"},
-             [&] { e.l("00PrimInt.o: 00PrimInt.c 00PrimInt.h GCengine.h QLstring.h 00EnumTags.h"); });
+  e.filepart({kMakefile, slot::kIncludes, "Makefile OBJS= for int"},
+             [&] { e.indent([&] { e.line("00PrimInt.o \\"); }); });
+  e.filepart({kMakefile, slot::kMakefileIntDependencies, "Makefile dependency for int"},
+             [&] { e.line("00PrimInt.o: 00PrimInt.c 00PrimInt.h GCengine.h QLstring.h 00EnumTags.h"); });
 }
 
-// The object line of a user type, and the head of its dependency line,
-// which `rest` completes with the headers of its field types.
-template <class Rest>
-void emitUserTypeLines(Emission& e, const TypeRef& t, Rest&& rest) {
+// The object line of a user type, and its dependency line, which ends with
+// `fieldHeaders`, the headers of its field types.
+void emitUserTypeLines(Emission& e, const TypeRef& t, std::string_view fieldHeaders) {
   const std::string name = getTypeName(t);
-  e.filepart({kMakefile, 2, "Makefile OBJS= for " + name}, [&] {
-    e.indent([&] {
-      e.l("");
-      emitFileName(e, t);
-      e.c(".o \\");
-    });
-  });
-  e.filepart({kMakefile, 102, "Makefile dependency for " + name}, [&] {
-    e.l("");
-    emitFileName(e, t);
-    e.c(".o: ");
-    emitFileName(e, t);
-    e.c(".c ");
-    emitFileName(e, t);
-    e.c(".h 00EnumTags.h GCengine.h QLstring.h ");
-    rest();
+  const std::string file = getFileName(t, "");
+  e.filepart({kMakefile, slot::kIncludes, "Makefile OBJS= for " + name},
+             [&] { e.indent([&] { e.line("$file$.o \\", {{"file", file}}); }); });
+  e.filepart({kMakefile, slot::kMakefileTypeDependencies, "Makefile dependency for " + name}, [&] {
+    e.line("$file$.o: $file$.c $file$.h 00EnumTags.h GCengine.h QLstring.h $headers$",
+           {{"file", file}, {"headers", fieldHeaders}});
   });
 }
 
@@ -89,20 +81,15 @@ void emitMakefile(Emission& e, const TypeRef& t) {
       [&](const TypeRef&) { emitMakefileCommon(e); },
       [&](const TypeRef& ty, const std::vector<Alternative>& alternatives, const std::vector<TypeDefAttr>&) {
         emitMakefileCommon(e);
-        emitUserTypeLines(e, ty, [&] {
-          for (const auto& alt : alternatives)
-            for (const auto& f : alt.second) {
-              emitFileName(e, f);
-              e.c(".h ");
-            }
-        });
+        // Every field's header, each followed by a blank.
+        std::string headers;
+        for (const auto& alt : alternatives)
+          for (const auto& f : alt.second) headers += getFileName(f, ".h ");
+        emitUserTypeLines(e, ty, headers);
       },
       [&](const TypeRef& ty, const TagSpec&, const FieldSpec& element, const std::vector<TypeDefAttr>&) {
         emitMakefileCommon(e);
-        emitUserTypeLines(e, ty, [&] {
-          emitFileName(e, element);
-          e.c(".h");
-        });
+        emitUserTypeLines(e, ty, getFileName(element, ".h"));
       });
 }
 

@@ -1,3 +1,4 @@
+// The Makefile of the generated library.
 #pragma once
 
 #include "core/Emission.hpp"

@@ -2,53 +2,43 @@
 // through add, as many as `right` holds when the call begins.
 #include "emitters/methods/EmitAddlist.hpp"
 
-#include "core/CSyntax.hpp"
 #include "core/TypeQueries.hpp"
-#include "emitters/methods/ContainerAccess.hpp"
 
 namespace kelvarn {
 
+namespace {
+
+// The elements are counted before any is added, so that adding a container
+// to itself appends one copy instead of chasing its own growing end.
+void emitContainerAddlist(Emission& e, const TypeRef& t, const TagSpec&, const FieldSpec& element,
+                          const std::vector<TypeDefAttr>&) {
+  const std::string type = getTypeType(t);
+  const std::string add = e.call(TMethodName::TMadd, t, {"left", "p->" + getFieldName(element) + "[i]"});
+  e.function("void", TMethodName::TMaddlist, t, {}, {Param{type, "left"}, Param{type, "right"}}, [&] {
+    e.block(R"(
+      {
+        int i, n;
+        $T$ p = right;
+        $T$ last = right->prev;
+        int last_num = last->chunk_num;
+        do {
+          n = p == last ? last_num : p->chunk_num;
+          for(i = 0 ; i < n ; i++) {
+            $add$;
+          }
+          if (p == last)
+            break;
+          p = p->next;
+        } while (p != right);
+      }
+    )", {{"T", type}, {"add", add}});
+  });
+}
+
+}  // namespace
+
 void emitAddlist(Emission& e, const TypeRef& t) {
-  emitType(e, t, emitNone, emitNone, emitNone,
-           [&](const TypeRef& ty, const TagSpec&, const FieldSpec& element, const std::vector<TypeDefAttr>&) {
-             e.emitFunDecl(textAction(e, "void"), TMethodName::TMaddlist, ty, {},
-                           {typeParam(e, ty, "left"), typeParam(e, ty, "right")}, [&] {
-                             e.l("{");
-                             e.indent([&] {
-                               e.l("int i, n;");
-                               e.l("");
-                               emitCType(e, ty);
-                               e.c(" p = right;");
-                               // The elements are counted before any is added, so
-                               // that adding a container to itself appends one copy
-                               // instead of chasing its own growing end.
-                               e.l("");
-                               emitCType(e, ty);
-                               e.c(" last = right->prev;");
-                               e.l("int last_num = last->chunk_num;");
-                               e.l("do {");
-                               e.indent([&] {
-                                 e.l("n = p == last ? last_num : p->chunk_num;");
-                                 e.l("for(i = 0 ; i < n ; i++) {");
-                                 e.indent([&] {
-                                   e.l("");
-                                   e.emitFunCall(TMethodName::TMadd, ty, {}, {textAction(e, "left"), [&] {
-                                                                                e.c("p->");
-                                                                                emitFieldName(e, element);
-                                                                                e.c("[i]");
-                                                                              }});
-                                   e.c(";");
-                                 });
-                                 e.l("}");
-                                 e.l("if (p == last)");
-                                 e.indent([&] { e.l("break;"); });
-                                 e.l("p = p->next;");
-                               });
-                               e.l("} while (p != right);");
-                             });
-                             e.l("}");
-                           });
-           });
+  emitType(e, t, emitNone, emitNone, emitNone, emitContainerAddlist);
 }
 
 }  // namespace kelvarn

@@ -1,3 +1,4 @@
+// The addlist method of a container type.
 #pragma once
 
 #include "core/Emission.hpp"

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/CSyntax.hpp"
+#include "core/FileSlots.hpp"
 #include "core/TypeQueries.hpp"
 
 namespace kelvarn {
@@ -16,82 +17,59 @@ namespace {
 
 // The callback types and the macro, in the header before the prototypes.
 void emitCallbackTypes(Emission& e, const TypeRef& t, const std::vector<Alternative>& alternatives) {
-  e.filepart({getFileName(t, ".h"), 90, "typedef " + getTypeName(t) + "_foreach_func_t"}, [&] {
+  const std::string file = getFileName(t, "");
+  e.filepart({getFileName(t, ".h"), slot::kCallbackTypedef, "typedef " + getTypeName(t) + "_foreach_func_t"}, [&] {
     for (const auto& [tag, fields] : alternatives) {
-      e.l("typedef void (* ");
-      emitTagName(e, tag);
-      e.c("_apply_func_t)(struct GC_context *");
-      for (const auto& f : fields) {
-        e.c(", ");
-        emitCType(e, f);
-      }
-      e.c(");");
+      e.line("typedef void (* $tag$_apply_func_t)(struct GC_context *", {{"tag", getTagName(tag)}});
+      for (const auto& f : fields) e.append(", $type$", {{"type", getTypeType(f)}});
+      e.append(");");
     }
-    e.l("#define ");
-    emitFileName(e, t);
-    e.c("_apply_(cx, obj, prefix) \\");
+    e.line("#define $file$_apply_(cx, obj, prefix) \\", {{"file", file}});
     e.indent([&] {
-      e.l("(");
-      emitFileName(e, t);
-      e.c("_apply(cx, obj \\");
-      for (const auto& alt : alternatives) {
-        e.l(", prefix##");
-        emitTagName(e, alt.first);
-        e.c(" \\");
-      }
-      e.l("))");
+      e.line("($file$_apply(cx, obj \\", {{"file", file}});
+      for (const auto& alternative : alternatives)
+        e.line(", prefix##$tag$ \\", {{"tag", getTagName(alternative.first)}});
+      e.line("))");
     });
   });
 }
 
+// The case of one alternative: its callback, when the caller passed one,
+// gets the alternative's fields.
+void emitApplyCase(Emission& e, const TagSpec& tag, const std::vector<FieldSpec>& fields) {
+  const std::string& name = getTagName(tag);
+  e.line("if(func_$tag$ != NULL)", {{"tag", name}});
+  e.indent([&] {
+    e.line("(*func_$tag$)(cx ", {{"tag", name}});
+    for (const auto& f : fields)
+      e.append(", x->$alternative$.$field$", {{"alternative", getFieldName(tag)}, {"field", getFieldName(f)}});
+    e.append(");");
+  });
+  e.line("break;");
+}
+
+void emitApplySwitch(Emission& e, const std::vector<Alternative>& alternatives) {
+  e.line("switch(GETTAG(x))");
+  e.line("{");
+  e.indent([&] {
+    emitTagCases(e, alternatives,
+                 [&](const TagSpec& tag, const std::vector<FieldSpec>& fields) { emitApplyCase(e, tag, fields); });
+  });
+  e.line("}");
+}
+
 void emitApplyFunction(Emission& e, const TypeRef& t, const std::vector<Alternative>& alternatives) {
-  std::vector<ActionParam> params;
+  std::vector<Param> params;
   params.reserve(alternatives.size() + 1);
-  params.push_back({[&e, &t] { emitCType(e, t); }, [&e] { e.c("x"); }});
-  for (const auto& alt : alternatives) {
-    const TagSpec& tag = alt.first;
-    params.push_back({[&e, &tag] {
-                        emitTagName(e, tag);
-                        e.c("_apply_func_t");
-                      },
-                      [&e, &tag] {
-                        e.c(" func_");
-                        emitTagName(e, tag);
-                      }});
-  }
-  e.emitFunDecl([&e] { e.c("void"); }, TMethodName::TMapply, t, {}, params, [&] {
-    e.l("{");
-    e.indent([&] {
-      e.l("switch(GETTAG(x))");
-      e.l("{");
-      e.indent([&] {
-        for (const auto& [tag, fields] : alternatives) {
-          e.l("case ");
-          emitTagName(e, tag);
-          e.c(":");
-          e.indent([&] {
-            e.l("if(func_");
-            emitTagName(e, tag);
-            e.c(" != NULL)");
-            e.indent([&] {
-              e.l("(*func_");
-              emitTagName(e, tag);
-              e.c(")(cx ");
-              for (const auto& f : fields) {
-                e.c(", x->");
-                emitFieldName(e, tag);
-                e.c(".");
-                emitFieldName(e, f);
-              }
-              e.c(");");
-            });
-            e.l("break;");
-          });
-        }
-      });
-      e.l("}");
-    });
-    e.l("}");
+  params.push_back(Param{getTypeType(t), "x"});
+  // The blank stands before the callback's name, so the -w wrapper passes it
+  // on as " func_<Tag>".
+  for (const auto& alternative : alternatives)
+    params.push_back(Param{getTagName(alternative.first) + "_apply_func_t", " func_" + getTagName(alternative.first)});
+  e.function("void", TMethodName::TMapply, t, {}, params, [&] {
+    e.line("{");
+    e.indent([&] { emitApplySwitch(e, alternatives); });
+    e.line("}");
   });
 }
 

@@ -1,3 +1,4 @@
+// The foreach method of a container type and its callback typedef.
 #pragma once
 
 #include "core/Emission.hpp"

@@ -12,63 +12,37 @@ namespace kelvarn {
 
 namespace {
 
-// "return x-><member of tag>.<name>;"
-void emitReturnMember(Emission& e, const TagSpec& tag, const std::string& name) {
-  e.l("return x->");
-  emitFieldName(e, tag);
-  e.c(".");
-  e.c(name);
-  e.c(";");
+// "return x-><member of tag>.<member>;"
+void emitReturnMember(Emission& e, const TagSpec& tag, const std::string& member) {
+  e.line("return x->$alternative$.$member$;", {{"alternative", getFieldName(tag)}, {"member", member}});
 }
 
-void emitTaggedGetters(Emission& e, const TypeRef& ty, const std::vector<Alternative>& alternatives) {
-  const std::vector<ActionParam> params{typeParam(e, ty, "x")};
-  auto perAlternative = [&](const Action& ret, std::vector<std::string> suffix, const TagSpec& tag,
-                            const std::string& name) {
-    const FunctionNameParts function{TMethodName::TMget, ty, suffix};
-    e.emitFunDecl(ret, TMethodName::TMget, ty, std::move(suffix), params, [&] {
-      e.l("{");
-      e.indent([&] {
-        emitAlternativeCheck(e, ty, tag, function);
-        emitReturnMember(e, tag, name);
-      });
-      e.l("}");
+void emitTaggedGetter(Emission& e, const TypeRef& ty, const std::vector<Alternative>& alternatives,
+                      const TaggedAccessor& getter) {
+  e.function(getter.valueType, TMethodName::TMget, ty, getter.suffix, {Param{getTypeType(ty), "x"}}, [&] {
+    e.line("{");
+    e.indent([&] {
+      if (getter.tag) {
+        emitAlternativeCheck(e, ty, *getter.tag, e.name(TMethodName::TMget, ty, getter.suffix));
+        emitReturnMember(e, *getter.tag, getter.member);
+      } else {
+        emitTagSwitch(e, alternatives, [&](const TagSpec& tag) { emitReturnMember(e, tag, getter.member); });
+      }
     });
-  };
-  auto common = [&](const Action& ret, const std::string& name) {
-    e.emitFunDecl(ret, TMethodName::TMget, ty, {name}, params, [&] {
-      e.l("{");
-      e.indent([&] { emitTagSwitch(e, alternatives, [&](const TagSpec& tag) { emitReturnMember(e, tag, name); }); });
-      e.l("}");
-    });
-  };
-  forEachTaggedAccessor(
-      alternatives, {[&](const TagSpec& tag, const FieldSpec& f) {
-                       perAlternative([&] { emitCType(e, f); }, getTaggedFieldName(tag, f), tag, getFieldName(f));
-                     },
-                     [&](const TagSpec& tag, const std::string& fp) {
-                       perAlternative(textAction(e, getFuncPtrType(ty, tag, fp)), getTaggedFieldNameForFuncPtr(tag, fp),
-                                      tag, fp);
-                     },
-                     [&](const FieldSpec& f) { common([&] { emitCType(e, f); }, getFieldName(f)); },
-                     [&](const std::string& fp) { common(textAction(e, getCommonFuncPtrType(ty, fp)), fp); }});
+    e.line("}");
+  });
 }
 
 void emitContainerGet(Emission& e, const TypeRef& ty, const FieldSpec& element) {
-  // An integer element has no NULL: out of range gives 0.
-  const std::string none = noElementValue(element);
-  e.emitFunDecl([&] { emitCType(e, element); }, TMethodName::TMget, ty, {},
-                {typeParam(e, ty, "x"), textParam(e, "int ", "n")},
-                [&] {
-                  e.l("{");
-                  e.indent([&] {
-                    emitChunkWalk(e, ty, none);
-                    e.l("return t->");
-                    emitFieldName(e, element);
-                    e.c("[m];");
-                  });
-                  e.l("}");
-                });
+  e.function(getTypeType(element), TMethodName::TMget, ty, {}, {Param{getTypeType(ty), "x"}, Param{"int ", "n"}}, [&] {
+    e.line("{");
+    e.indent([&] {
+      // An integer element has no NULL: out of range gives 0.
+      emitChunkWalk(e, ty, noElementValue(element));
+      e.line("return t->$elements$[m];", {{"elements", getFieldName(element)}});
+    });
+    e.line("}");
+  });
 }
 
 }  // namespace
@@ -77,7 +51,8 @@ void emitGet(Emission& e, const TypeRef& t) {
   emitType(
       e, t, emitNone, emitNone,
       [&](const TypeRef& ty, const std::vector<Alternative>& alternatives, const std::vector<TypeDefAttr>&) {
-        emitTaggedGetters(e, ty, alternatives);
+        forEachTaggedAccessor(ty, alternatives,
+                              [&](const TaggedAccessor& getter) { emitTaggedGetter(e, ty, alternatives, getter); });
       },
       [&](const TypeRef& ty, const TagSpec&, const FieldSpec& element, const std::vector<TypeDefAttr>&) {
         emitContainerGet(e, ty, element);

@@ -1,3 +1,4 @@
+// The method `get`: a container's element by index, a tagged type's members.
 #pragma once
 
 #include "core/Emission.hpp"

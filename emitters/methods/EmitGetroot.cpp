@@ -3,7 +3,6 @@
 // (which records it as the singleton) and initialises it as `new` does.
 #include "emitters/methods/EmitGetroot.hpp"
 
-#include "core/CSyntax.hpp"
 #include "core/TypeQueries.hpp"
 #include "emitters/methods/EmitNew.hpp"
 
@@ -13,34 +12,39 @@ namespace {
 
 using namespace constructor;
 
+// The singleton of `tag` with `size`; `init` initialises a fresh one.
 void emitGetrootFunction(Emission& e, const TypeRef& t, std::vector<std::string> suffix, const TagSpec& tag,
-                         const Action& size, const Action& init) {
+                         std::string_view size, FunctionRef<void()> init) {
   emitConstructor(e, t, TMethodName::TMgetroot, std::move(suffix), {}, [&] {
     emitAllocation(e, t, "GC_get_singleton", true, tag, size);
-    e.l("if (x != NULL) {");
-    e.indent([&] { e.l("return x;"); });
-    e.l("}");
+    e.block(R"(
+      if (x != NULL) {
+        return x;
+      }
+    )");
     emitAllocation(e, t, "GC_alloc_permanent", false, tag, size);
     init();
   });
 }
 
+void emitTaggedGetroot(Emission& e, const TypeRef& t, const std::vector<Alternative>& alternatives,
+                       const std::vector<TypeDefAttr>&) {
+  for (const auto& alternative : alternatives) {
+    const TagSpec& tag = alternative.first;
+    emitGetrootFunction(e, t, {getTagName(tag)}, tag, alternativeSize(tag),
+                        [&] { emitFieldResets(e, tag, alternative.second); });
+  }
+}
+
+void emitContainerGetroot(Emission& e, const TypeRef& t, const TagSpec& tag, const FieldSpec&,
+                          const std::vector<TypeDefAttr>&) {
+  emitGetrootFunction(e, t, {}, tag, getTypeTypeForEntity(t), [&] { emitEmptyRing(e); });
+}
+
 }  // namespace
 
 void emitGetroot(Emission& e, const TypeRef& t) {
-  emitType(
-      e, t, emitNone, emitNone,
-      [&](const TypeRef& ty, const std::vector<Alternative>& alternatives, const std::vector<TypeDefAttr>&) {
-        for (const auto& alternative : alternatives) {
-          const TagSpec& tag = alternative.first;
-          const std::vector<FieldSpec>& fields = alternative.second;
-          emitGetrootFunction(e, ty, {getTagName(tag)}, tag, alternativeSize(e, tag),
-                              [&] { emitFieldResets(e, tag, fields); });
-        }
-      },
-      [&](const TypeRef& ty, const TagSpec& tag, const FieldSpec&, const std::vector<TypeDefAttr>&) {
-        emitGetrootFunction(e, ty, {}, tag, containerSize(e, ty), [&] { emitEmptyRing(e); });
-      });
+  emitType(e, t, emitNone, emitNone, emitTaggedGetroot, emitContainerGetroot);
 }
 
 }  // namespace kelvarn

@@ -2,21 +2,24 @@
 #include "emitters/methods/EmitGettag.hpp"
 
 #include "core/TypeQueries.hpp"
-#include "emitters/methods/ContainerAccess.hpp"
 
 namespace kelvarn {
 
-void emitGettag(Emission& e, const TypeRef& t) {
-  emitType(
-      e, t, emitNone, emitNone,
-      [&](const TypeRef& ty, const std::vector<Alternative>&, const std::vector<TypeDefAttr>&) {
-        e.emitFunDecl(textAction(e, "enum Tags"), TMethodName::TMgettag, ty, {}, {typeParam(e, ty, "x")}, [&] {
-          e.l("{");
-          e.indent([&] { e.l("return GETTAG(x);"); });
-          e.l("}");
-        });
-      },
-      emitNone);
+namespace {
+
+void emitTaggedGettag(Emission& e, const TypeRef& t, const std::vector<Alternative>&,
+                      const std::vector<TypeDefAttr>&) {
+  e.function("enum Tags", TMethodName::TMgettag, t, {}, {Param{getTypeType(t), "x"}}, [&] {
+    e.block(R"(
+      {
+        return GETTAG(x);
+      }
+    )");
+  });
 }
+
+}  // namespace
+
+void emitGettag(Emission& e, const TypeRef& t) { emitType(e, t, emitNone, emitNone, emitTaggedGettag, emitNone); }
 
 }  // namespace kelvarn

@@ -1,3 +1,4 @@
+// The gettag method of a tagged type.
 #pragma once
 
 #include "core/Emission.hpp"

@@ -23,147 +23,96 @@ namespace kelvarn {
 
 namespace {
 
-Action text(Emission& e, std::string s) {
-  return [&e, s = std::move(s)] { e.c(s); };
-}
-
-// "<type>_<method>(cx, <args>)" of the type's own method.
-void emitOwnCall(Emission& e, TMethodName method, const TypeRef& t, std::string arg) {
-  e.emitFunCall(method, t, {}, {text(e, std::move(arg))});
-}
-
-// The comparison of `a` and `b` in two calls of one method of the type:
-// "<m>(cx, x) != <m>(cx, y)".
-void emitDiffers(Emission& e, TMethodName method, const TypeRef& t) {
-  emitOwnCall(e, method, t, "x");
-  e.c(" != ");
-  emitOwnCall(e, method, t, "y");
-}
-
-// "<field type>_isequal(cx, <a>, <b>)".
-void emitEqualCall(Emission& e, const FieldSpec& f, const Action& a, const Action& b) {
-  e.emitFunCall(TMethodName::TMisequal, getType(f), {}, {a, b});
-}
-
-
-void emitDecl(Emission& e, const TypeRef& t, const Action& body) {
-  const auto param = [&e, &t](const char* name) {
-    return ActionParam{[&e, &t] { emitCType(e, t); }, text(e, name)};
-  };
-  e.emitFunDecl(text(e, "int"), TMethodName::TMisequal, t, {}, {param("x"), param("y")}, body);
+// "int <type>_isequal(<type> x, <type> y)" with the body `body` writes.
+void emitIsEqualFunction(Emission& e, const TypeRef& t, FunctionRef<void()> body) {
+  const std::string type = getTypeType(t);
+  e.function("int", TMethodName::TMisequal, t, {}, {Param{type, "x"}, Param{type, "y"}}, body);
 }
 
 void emitIntegerIsEqual(Emission& e, const TypeRef& t) {
-  emitDecl(e, t, [&] {
-    e.l("{");
-    e.indent([&] { e.l("return x == y;"); });
-    e.l("}");
+  emitIsEqualFunction(e, t, [&] {
+    e.block(R"(
+      {
+        return x == y;
+      }
+    )");
   });
 }
 
-// "<side>-><m>.<fd>" of one field of an alternative.
-Action memberOf(Emission& e, const char* side, const TagSpec& tag, const FieldSpec& f) {
-  return [&e, side, &tag, &f] {
-    e.c(side);
-    e.c("->");
-    emitFieldName(e, tag);
-    e.c(".");
-    emitFieldName(e, f);
-  };
+// Per alternative: its fields pairwise, each by its own type's isequal.
+void emitAlternativeComparisons(Emission& e, const std::vector<Alternative>& alternatives) {
+  emitTagCases(e, alternatives, [&](const TagSpec& tag, const std::vector<FieldSpec>& fields) {
+    for (const auto& f : fields)
+      e.line("if(!$isequal$(cx, x->$alternative$.$field$, y->$alternative$.$field$)) return 0;",
+             {{"isequal", e.name(TMethodName::TMisequal, getType(f))},
+              {"alternative", getFieldName(tag)},
+              {"field", getFieldName(f)}});
+    e.line("break;");
+  });
+  e.block(R"(
+    default:
+      return 0;
+  )");
 }
 
 void emitTaggedIsEqual(Emission& e, const TypeRef& t, const std::vector<Alternative>& alternatives) {
-  emitDecl(e, t, [&] {
-    e.l("{");
+  const std::string tagX = e.call(TMethodName::TMgettag, t, {"x"});
+  const std::string tagY = e.call(TMethodName::TMgettag, t, {"y"});
+  emitIsEqualFunction(e, t, [&] {
+    e.line("{");
     e.indent([&] {
-      e.l("if(x == y) return 1;");
-      e.l("if(x == NULL || y == NULL) return 0;");
-      e.l("if(");
-      emitDiffers(e, TMethodName::TMgettag, t);
-      e.c(") return 0;");
-      e.l("switch(");
-      emitOwnCall(e, TMethodName::TMgettag, t, "x");
-      e.c("){");
-      e.indent([&] {
-        for (const auto& [tag, fields] : alternatives) {
-          e.l("case ");
-          emitTagName(e, tag);
-          e.c(":");
-          e.indent([&] {
-            for (const auto& f : fields) {
-              e.l("if(!");
-              emitEqualCall(e, f, memberOf(e, "x", tag, f), memberOf(e, "y", tag, f));
-              e.c(") return 0;");
-            }
-            e.l("break;");
-          });
+      e.block(R"(
+        if(x == y) return 1;
+        if(x == NULL || y == NULL) return 0;
+        if($tagX$ != $tagY$) return 0;
+        switch($tagX$){
+      )",
+              {{"tagX", tagX}, {"tagY", tagY}});
+      e.indent([&] { emitAlternativeComparisons(e, alternatives); });
+      e.block(R"(
         }
-        e.l("default:");
-        e.indent([&] { e.l("return 0;"); });
-      });
-      e.l("}");
-      e.l("return 1;");
+        return 1;
+      )");
     });
-    e.l("}");
+    e.line("}");
   });
 }
 
-// "<chunk>-><f>[<slot>]" of a container's element array.
-Action elementOf(Emission& e, const char* chunk, const FieldSpec& element, const char* slot) {
-  return [&e, chunk, &element, slot] {
-    e.c(chunk);
-    e.c("->");
-    emitFieldName(e, element);
-    e.c("[");
-    e.c(slot);
-    e.c("]");
-  };
-}
+// The blanks that the generated loop head has always ended with.
+constexpr std::string_view kLoopHeadTrail = "            ";
 
 void emitContainerIsEqual(Emission& e, const TypeRef& t, const FieldSpec& element) {
-  emitDecl(e, t, [&] {
-    e.l("{");
-    e.indent([&] {
-      e.l("int xn = 0, yn = 0;");
-      e.l("");
-      emitCType(e, t);
-      e.c(" m = x;");
-      e.l("");
-      emitCType(e, t);
-      e.c(" n = y;");
-      e.l("if(x == y) return 1;");
-      e.l("if(x == NULL) return ");
-      emitOwnCall(e, TMethodName::TMlength, t, "y");
-      e.c(" == 0;");
-      e.l("if(y == NULL) return ");
-      emitOwnCall(e, TMethodName::TMlength, t, "x");
-      e.c(" == 0;");
-      e.l("if(");
-      emitDiffers(e, TMethodName::TMlength, t);
-      e.c(") return 0;");
-      e.l("while(n->chunk_num == 0 && n->next != y) n = n->next;");
-      e.l("do {");
-      e.indent([&] {
-        e.l("for(xn = 0; xn < m->chunk_num; xn++) {            ");
-        e.indent([&] {
-          e.l("if (!");
-          emitEqualCall(e, element, elementOf(e, "m", element, "xn"), elementOf(e, "n", element, "yn"));
-          e.c(") return 0;");
-          e.l("yn++;");
-          e.l("if (yn >= n->chunk_num){");
-          e.indent([&] {
-            e.l("n = n->next;");
-            e.l("yn = 0;");
-          });
-          e.l("}");
-        });
-        e.l("}");
-        e.l("m = m->next;");
-      });
-      e.l("} while(m != x);");
-      e.l("return 1;");
-    });
-    e.l("}");
+  emitIsEqualFunction(e, t, [&] {
+    e.block(R"(
+      {
+        int xn = 0, yn = 0;
+        $type$ m = x;
+        $type$ n = y;
+        if(x == y) return 1;
+        if(x == NULL) return $lengthY$ == 0;
+        if(y == NULL) return $lengthX$ == 0;
+        if($lengthX$ != $lengthY$) return 0;
+        while(n->chunk_num == 0 && n->next != y) n = n->next;
+        do {
+          for(xn = 0; xn < m->chunk_num; xn++) {$trail$
+            if (!$isequal$(cx, m->$elements$[xn], n->$elements$[yn])) return 0;
+            yn++;
+            if (yn >= n->chunk_num){
+              n = n->next;
+              yn = 0;
+            }
+          }
+          m = m->next;
+        } while(m != x);
+        return 1;
+      }
+    )",
+            {{"type", getTypeType(t)},
+             {"lengthX", e.call(TMethodName::TMlength, t, {"x"})},
+             {"lengthY", e.call(TMethodName::TMlength, t, {"y"})},
+             {"trail", kLoopHeadTrail},
+             {"isequal", e.name(TMethodName::TMisequal, getType(element))},
+             {"elements", getFieldName(element)}});
   });
 }
 

@@ -1,3 +1,4 @@
+// The length method of a container type.
 #pragma once
 
 #include "core/Emission.hpp"

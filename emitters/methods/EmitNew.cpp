@@ -13,103 +13,83 @@ namespace kelvarn {
 namespace constructor {
 
 void emitConstructor(Emission& e, const TypeRef& t, TMethodName method, std::vector<std::string> suffix,
-                     const std::vector<ActionParam>& params, const Action& statements) {
-  e.emitFunDecl([&] { emitCType(e, t); }, method, t, std::move(suffix), params, [&] {
-    e.l("{");
+                     std::span<const Param> params, FunctionRef<void()> statements) {
+  const std::string type = getTypeType(t);
+  e.function(type, method, t, std::move(suffix), params, [&] {
+    e.line("{");
     e.indent([&] {
-      e.l("");
-      emitCType(e, t);
-      e.c("x;");
+      e.line("$T$x;", {{"T", type}});
       statements();
-      e.l("return x;");
+      e.line("return x;");
     });
-    e.l("}");
+    e.line("}");
   });
 }
 
 void emitAllocation(Emission& e, const TypeRef& t, std::string_view allocator, bool cast, const TagSpec& tag,
-                    const Action& size) {
-  e.l("x = ");
-  if (cast) {
-    e.c("(");
-    emitCType(e, t);
-    e.c(")");
-  }
-  e.c(allocator);
-  e.c("(cx, (int)");
-  emitTagName(e, tag);
-  e.c(", sizeof(");
-  size();
-  e.c("));");
+                    std::string_view size) {
+  const std::string castText = cast ? "(" + getTypeType(t) + ")" : "";
+  e.line("x = $cast$$allocator$(cx, (int)$tag$, sizeof($size$));",
+         {{"cast", castText}, {"allocator", allocator}, {"tag", getTagName(tag)}, {"size", size}});
 }
 
-Action containerSize(Emission& e, const TypeRef& t) {
-  return [&e, &t] { emitCTypeForEntity(e, t); };
+void emitYoungAlternative(Emission& e, const TypeRef& t, TMethodName method, const TagSpec& tag,
+                          std::span<const Param> params, FunctionRef<void()> statements) {
+  emitConstructor(e, t, method, {getTagName(tag)}, params, [&] {
+    emitAllocation(e, t, "GC_alloc_young", true, tag, alternativeSize(tag));
+    statements();
+  });
 }
 
-Action alternativeSize(Emission& e, const TagSpec& tag) {
-  return [&e, &tag] {
-    e.c("struct ");
-    emitTagName(e, tag);
-  };
-}
+std::string alternativeSize(const TagSpec& tag) { return "struct " + getTagName(tag); }
 
 void emitEmptyRing(Emission& e) {
-  e.l("x->next = x;");
-  e.l("x->prev = x;");
-  e.l("x->chunk_num = 0;");
-}
-
-void emitMemberStore(Emission& e, const TagSpec& tag, const FieldSpec& field) {
-  e.l("x->");
-  emitFieldName(e, tag);
-  e.c(".");
-  emitFieldName(e, field);
+  e.block(R"(
+    x->next = x;
+    x->prev = x;
+    x->chunk_num = 0;
+  )");
 }
 
 void emitFieldResets(Emission& e, const TagSpec& tag, const std::vector<FieldSpec>& fields) {
-  const auto pointer = [&](const FieldSpec& f) {
-    emitMemberStore(e, tag, f);
-    e.c(" = NULL;");
-  };
-  const auto integer = [&](const FieldSpec& f) {
-    emitMemberStore(e, tag, f);
-    e.c(" = 0;");
-  };
-  for (const auto& f : fields) emitField(e, f, integer, pointer, pointer);
+  for (const auto& f : fields) {
+    const bool integer = std::holds_alternative<TypePrimInt>(f.type);
+    e.line("x->$member$.$field$ = $value$;",
+           {{"member", getFieldName(tag)}, {"field", getFieldName(f)}, {"value", integer ? "0" : "NULL"}});
+  }
   emitFuncPtrResets(e, tag);
 }
 
 void emitFuncPtrResets(Emission& e, const TagSpec& tag) {
   emitFuncPtr(tag, [&](const TypeRef&, const std::string& name, const std::vector<TypeRef>&) {
-    e.l("x->");
-    emitFieldName(e, tag);
-    e.c("." + name + " = NULL;");
+    e.line("x->$member$.$name$ = NULL;", {{"member", getFieldName(tag)}, {"name", name}});
   });
 }
 
 }  // namespace constructor
 
-void emitNew(Emission& e, const TypeRef& t) {
-  using namespace constructor;
-  emitType(
-      e, t, emitNone, emitNone,
-      [&](const TypeRef& ty, const std::vector<Alternative>& alternatives, const std::vector<TypeDefAttr>&) {
-        for (const auto& alternative : alternatives) {
-          const TagSpec& tag = alternative.first;
-          const std::vector<FieldSpec>& fields = alternative.second;
-          emitConstructor(e, ty, TMethodName::TMnew, {getTagName(tag)}, {}, [&] {
-            emitAllocation(e, ty, "GC_alloc_young", true, tag, alternativeSize(e, tag));
-            emitFieldResets(e, tag, fields);
-          });
-        }
-      },
-      [&](const TypeRef& ty, const TagSpec& tag, const FieldSpec&, const std::vector<TypeDefAttr>&) {
-        emitConstructor(e, ty, TMethodName::TMnew, {}, {}, [&] {
-          emitAllocation(e, ty, "GC_alloc_young", true, tag, containerSize(e, ty));
-          emitEmptyRing(e);
-        });
-      });
+namespace {
+
+using namespace constructor;
+
+void emitTaggedNew(Emission& e, const TypeRef& t, const std::vector<Alternative>& alternatives,
+                   const std::vector<TypeDefAttr>&) {
+  for (const auto& alternative : alternatives) {
+    const TagSpec& tag = alternative.first;
+    emitYoungAlternative(e, t, TMethodName::TMnew, tag, {}, [&] { emitFieldResets(e, tag, alternative.second); });
+  }
 }
+
+void emitContainerNew(Emission& e, const TypeRef& t, const TagSpec& tag, const FieldSpec&,
+                      const std::vector<TypeDefAttr>&) {
+  emitConstructor(e, t, TMethodName::TMnew, {}, {}, [&] {
+    emitAllocation(e, t, "GC_alloc_young", true, tag, getTypeTypeForEntity(t));
+    emitEmptyRing(e);
+  });
+}
+
+}  // namespace
+
+void emitNew(Emission& e, const TypeRef& t) { emitType(e, t, emitNone, emitNone, emitTaggedNew, emitContainerNew); }
 
 }  // namespace kelvarn

@@ -2,6 +2,7 @@
 // `getroot` and `newset` share.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,26 +17,27 @@ void emitNew(Emission& e, const TypeRef& t);
 
 namespace constructor {
 
-// Declares and defines one constructor of `t`; it returns the type's own
-// pointer type.
+// Declares and defines one constructor of `t`: it declares `x` of the type's
+// own pointer type, runs `statements` and returns `x`.
 void emitConstructor(Emission& e, const TypeRef& t, TMethodName method, std::vector<std::string> suffix,
-                     const std::vector<ActionParam>& params, const Action& statements);
+                     std::span<const Param> params, FunctionRef<void()> statements);
 
 // "x = (<T>)<allocator>(cx, (int)<Tag>, sizeof(<size>));", or without the
 // cast when `cast` is false.
 void emitAllocation(Emission& e, const TypeRef& t, std::string_view allocator, bool cast, const TagSpec& tag,
-                    const Action& size);
+                    std::string_view size);
 
-// The size text of a container chunk ("struct Foo") and of an alternative
-// ("struct Tag").
-Action containerSize(Emission& e, const TypeRef& t);
-Action alternativeSize(Emission& e, const TagSpec& tag);
+// A constructor of the alternative `tag`, named after it, that allocates the
+// alternative in the young generation and then runs `statements`.
+void emitYoungAlternative(Emission& e, const TypeRef& t, TMethodName method, const TagSpec& tag,
+                          std::span<const Param> params, FunctionRef<void()> statements);
+
+// The size text of an alternative ("struct Tag"); a container chunk's is
+// getTypeTypeForEntity ("struct Foo").
+std::string alternativeSize(const TagSpec& tag);
 
 // A fresh container: its base chunk linked to itself, no element in use.
 void emitEmptyRing(Emission& e);
-
-// "x-><m>.<fd>" of a field of the alternative `tag`, on a new line.
-void emitMemberStore(Emission& e, const TagSpec& tag, const FieldSpec& field);
 
 // Every field of the alternative set to NULL (pointers) or 0 (integers),
 // then its function-pointer members to NULL.

@@ -4,41 +4,33 @@
 // `new`. Containers get no `newset`.
 #include "emitters/methods/EmitNewset.hpp"
 
-#include "core/CSyntax.hpp"
 #include "core/TypeQueries.hpp"
 #include "emitters/methods/EmitNew.hpp"
 
 namespace kelvarn {
 
-void emitNewset(Emission& e, const TypeRef& t) {
-  using namespace constructor;
-  emitType(
-      e, t, emitNone, emitNone,
-      [&](const TypeRef& ty, const std::vector<Alternative>& alternatives, const std::vector<TypeDefAttr>&) {
-        for (const auto& alternative : alternatives) {
-          const TagSpec& tag = alternative.first;
-          const std::vector<FieldSpec>& fields = alternative.second;
-          std::vector<ActionParam> params;
-          params.reserve(fields.size());
-          for (const auto& f : fields)
-            params.push_back({[&e, &f] { emitCType(e, f); },
-                              [&e, &f] {
-                                e.c("arg_");
-                                emitFieldName(e, f);
-                              }});
-          emitConstructor(e, ty, TMethodName::TMnewset, {getTagName(tag)}, params, [&] {
-            emitAllocation(e, ty, "GC_alloc_young", true, tag, alternativeSize(e, tag));
-            for (const auto& f : fields) {
-              emitMemberStore(e, tag, f);
-              e.c(" = arg_");
-              emitFieldName(e, f);
-              e.c(";");
-            }
-            emitFuncPtrResets(e, tag);
-          });
-        }
-      },
-      emitNone);
+namespace {
+
+using namespace constructor;
+
+void emitTaggedNewset(Emission& e, const TypeRef& t, const std::vector<Alternative>& alternatives,
+                      const std::vector<TypeDefAttr>&) {
+  for (const auto& alternative : alternatives) {
+    const TagSpec& tag = alternative.first;
+    const std::vector<FieldSpec>& fields = alternative.second;
+    std::vector<Param> params;
+    params.reserve(fields.size());
+    for (const auto& f : fields) params.push_back(Param{getTypeType(f), "arg_" + getFieldName(f)});
+    emitYoungAlternative(e, t, TMethodName::TMnewset, tag, params, [&] {
+      for (const auto& f : fields)
+        e.line("x->$member$.$field$ = arg_$field$;", {{"member", getFieldName(tag)}, {"field", getFieldName(f)}});
+      emitFuncPtrResets(e, tag);
+    });
+  }
 }
+
+}  // namespace
+
+void emitNewset(Emission& e, const TypeRef& t) { emitType(e, t, emitNone, emitNone, emitTaggedNewset, emitNone); }
 
 }  // namespace kelvarn

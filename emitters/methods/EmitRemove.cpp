@@ -4,65 +4,44 @@
 // another, stay: the function returns as soon as one is gone.
 #include "emitters/methods/EmitRemove.hpp"
 
-#include "core/CSyntax.hpp"
 #include "core/TypeQueries.hpp"
-#include "emitters/methods/ContainerAccess.hpp"
 
 namespace kelvarn {
 
-void emitRemove(Emission& e, const TypeRef& t) {
-  emitType(e, t, emitNone, emitNone, emitNone,
-           [&](const TypeRef& ty, const TagSpec&, const FieldSpec& element, const std::vector<TypeDefAttr>&) {
-             auto slot = [&](const char* index) {
-               e.c("curr->");
-               emitFieldName(e, element);
-               e.c(index);
-             };
-             e.emitFunDecl(textAction(e, "void"), TMethodName::TMremove, ty, {},
-                           {typeParam(e, ty, "base"), typeParam(e, element.type, "x")}, [&] {
-                             e.l("{");
-                             e.indent([&] {
-                               e.l("");
-                               emitCType(e, ty);
-                               e.c("curr = base;");
-                               e.l("int i, j;");
-                               e.l("do {");
-                               e.indent([&] {
-                                 e.l("for(i = 0; i < curr->chunk_num; i++) {");
-                                 e.indent([&] {
-                                   e.l("if(");
-                                   slot("[i]");
-                                   e.c(" == x) {");
-                                   e.indent([&] {
-                                     e.l("for(j = i + 1; j < curr->chunk_num; j++)");
-                                     e.indent([&] {
-                                       e.l("");
-                                       slot("[j - 1]");
-                                       e.c(" = ");
-                                       slot("[j]");
-                                       e.c(";");
-                                     });
-                                     e.l("curr->chunk_num--;");
-                                     e.l("if(curr->chunk_num == 0 && curr != base) {");
-                                     e.indent([&] {
-                                       e.l("curr->prev->next = curr->next;");
-                                       e.l("curr->next->prev = curr->prev;");
-                                       e.l("GC_add_card(cx, curr->prev, curr->next);");
-                                       e.l("GC_add_card(cx, curr->next, curr->prev);");
-                                     });
-                                     e.l("}");
-                                     e.l("return;");
-                                   });
-                                   e.l("}");
-                                 });
-                                 e.l("}");
-                               });
-                               e.l("} while ((curr = curr->next) != base);");
-                               e.l("return;");
-                             });
-                             e.l("}");
-                           });
-           });
+namespace {
+
+void emitContainerRemove(Emission& e, const TypeRef& t, const TagSpec&, const FieldSpec& element,
+                         const std::vector<TypeDefAttr>&) {
+  const std::string type = getTypeType(t);
+  e.function("void", TMethodName::TMremove, t, {}, {Param{type, "base"}, Param{getTypeType(element), "x"}}, [&] {
+    e.block(R"(
+      {
+        $T$curr = base;
+        int i, j;
+        do {
+          for(i = 0; i < curr->chunk_num; i++) {
+            if(curr->$elements$[i] == x) {
+              for(j = i + 1; j < curr->chunk_num; j++)
+                curr->$elements$[j - 1] = curr->$elements$[j];
+              curr->chunk_num--;
+              if(curr->chunk_num == 0 && curr != base) {
+                curr->prev->next = curr->next;
+                curr->next->prev = curr->prev;
+                GC_add_card(cx, curr->prev, curr->next);
+                GC_add_card(cx, curr->next, curr->prev);
+              }
+              return;
+            }
+          }
+        } while ((curr = curr->next) != base);
+        return;
+      }
+    )", {{"T", type}, {"elements", getFieldName(element)}});
+  });
 }
+
+}  // namespace
+
+void emitRemove(Emission& e, const TypeRef& t) { emitType(e, t, emitNone, emitNone, emitNone, emitContainerRemove); }
 
 }  // namespace kelvarn

@@ -2,23 +2,28 @@
 #include "emitters/methods/EmitRemoveall.hpp"
 
 #include "core/TypeQueries.hpp"
-#include "emitters/methods/ContainerAccess.hpp"
 
 namespace kelvarn {
 
+namespace {
+
+void emitContainerRemoveall(Emission& e, const TypeRef& t, const TagSpec&, const FieldSpec&,
+                            const std::vector<TypeDefAttr>&) {
+  e.function("void", TMethodName::TMremoveall, t, {}, {Param{getTypeType(t), "base"}}, [&] {
+    e.block(R"(
+      {
+        base->chunk_num = 0;
+        base->next = base;
+        base->prev = base;
+      }
+    )");
+  });
+}
+
+}  // namespace
+
 void emitRemoveall(Emission& e, const TypeRef& t) {
-  emitType(e, t, emitNone, emitNone, emitNone,
-           [&](const TypeRef& ty, const TagSpec&, const FieldSpec&, const std::vector<TypeDefAttr>&) {
-             e.emitFunDecl(textAction(e, "void"), TMethodName::TMremoveall, ty, {}, {typeParam(e, ty, "base")}, [&] {
-               e.l("{");
-               e.indent([&] {
-                 e.l("base->chunk_num = 0;");
-                 e.l("base->next = base;");
-                 e.l("base->prev = base;");
-               });
-               e.l("}");
-             });
-           });
+  emitType(e, t, emitNone, emitNone, emitNone, emitContainerRemoveall);
 }
 
 }  // namespace kelvarn

@@ -1,3 +1,4 @@
+// The removeall method of a container type.
 #pragma once
 
 #include "core/Emission.hpp"

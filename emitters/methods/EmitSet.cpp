@@ -13,70 +13,45 @@ namespace kelvarn {
 
 namespace {
 
-// "x-><member of tag>.<name> = arg;" and, for a field, its barrier.
-void emitStoreMember(Emission& e, const TagSpec& tag, const std::string& name, const FieldSpec* field) {
-  e.l("x->");
-  emitFieldName(e, tag);
-  e.c(".");
-  e.c(name);
-  e.c(" = arg;");
-  if (field) emitElementBarrier(e, *field, "x", "arg");
+// "x-><member of tag>.<member> = arg;" and, for a field, its barrier (a
+// function pointer needs none).
+void emitStoreMember(Emission& e, const TagSpec& tag, const TaggedAccessor& setter) {
+  e.line("x->$alternative$.$member$ = arg;", {{"alternative", getFieldName(tag)}, {"member", setter.member}});
+  if (setter.field) emitElementBarrier(e, *setter.field, "x", "arg");
 }
 
-void emitTaggedSetters(Emission& e, const TypeRef& ty, const std::vector<Alternative>& alternatives) {
-  const Action ret = textAction(e, "void");
-  // `field` is null for a function pointer, whose store needs no barrier.
-  auto perAlternative = [&](const ActionParam& arg, std::vector<std::string> suffix, const TagSpec& tag,
-                            const std::string& name, const FieldSpec* field) {
-    const FunctionNameParts function{TMethodName::TMset, ty, suffix};
-    e.emitFunDecl(ret, TMethodName::TMset, ty, std::move(suffix), {typeParam(e, ty, "x"), arg}, [&] {
-      e.l("{");
-      e.indent([&] {
-        emitAlternativeCheck(e, ty, tag, function);
-        emitStoreMember(e, tag, name, field);
-      });
-      e.l("}");
-    });
-  };
-  auto common = [&](const ActionParam& arg, const std::string& name, const FieldSpec* field) {
-    e.emitFunDecl(ret, TMethodName::TMset, ty, {name}, {typeParam(e, ty, "x"), arg}, [&] {
-      e.l("{");
-      e.indent([&] {
-        emitTagSwitch(e, alternatives, [&](const TagSpec& tag) {
-          emitStoreMember(e, tag, name, field);
-          e.l("break;");
-        });
-      });
-      e.l("}");
-    });
-  };
-  forEachTaggedAccessor(
-      alternatives,
-      {[&](const TagSpec& tag, const FieldSpec& f) {
-         perAlternative(typeParam(e, f.type, "arg"), getTaggedFieldName(tag, f), tag, getFieldName(f), &f);
-       },
-       [&](const TagSpec& tag, const std::string& fp) {
-         perAlternative(textParam(e, getFuncPtrType(ty, tag, fp), "arg"), getTaggedFieldNameForFuncPtr(tag, fp), tag,
-                        fp, nullptr);
-       },
-       [&](const FieldSpec& f) { common(typeParam(e, f.type, "arg"), getFieldName(f), &f); },
-       [&](const std::string& fp) { common(textParam(e, getCommonFuncPtrType(ty, fp), "arg"), fp, nullptr); }});
+void emitTaggedSetter(Emission& e, const TypeRef& ty, const std::vector<Alternative>& alternatives,
+                      const TaggedAccessor& setter) {
+  e.function("void", TMethodName::TMset, ty, setter.suffix,
+             {Param{getTypeType(ty), "x"}, Param{setter.valueType, "arg"}}, [&] {
+               e.line("{");
+               e.indent([&] {
+                 if (setter.tag) {
+                   emitAlternativeCheck(e, ty, *setter.tag, e.name(TMethodName::TMset, ty, setter.suffix));
+                   emitStoreMember(e, *setter.tag, setter);
+                 } else {
+                   emitTagSwitch(e, alternatives, [&](const TagSpec& tag) {
+                     emitStoreMember(e, tag, setter);
+                     e.line("break;");
+                   });
+                 }
+               });
+               e.line("}");
+             });
 }
 
 void emitContainerSet(Emission& e, const TypeRef& ty, const FieldSpec& element) {
-  e.emitFunDecl(textAction(e, "void"), TMethodName::TMset, ty, {},
-                {typeParam(e, ty, "x"), textParam(e, "int ", "n"), typeParam(e, element.type, "arg")}, [&] {
-                  e.l("{");
-                  e.indent([&] {
-                    emitChunkWalk(e, ty, "");
-                    e.l("t->");
-                    emitFieldName(e, element);
-                    e.c("[m] = arg;");
-                    emitElementBarrier(e, element, "t", "arg");
-                    e.l("return;");
-                  });
-                  e.l("}");
-                });
+  e.function("void", TMethodName::TMset, ty, {},
+             {Param{getTypeType(ty), "x"}, Param{"int ", "n"}, Param{getTypeType(element), "arg"}}, [&] {
+               e.line("{");
+               e.indent([&] {
+                 emitChunkWalk(e, ty, "");
+                 e.line("t->$elements$[m] = arg;", {{"elements", getFieldName(element)}});
+                 emitElementBarrier(e, element, "t", "arg");
+                 e.line("return;");
+               });
+               e.line("}");
+             });
 }
 
 }  // namespace
@@ -85,7 +60,8 @@ void emitSet(Emission& e, const TypeRef& t) {
   emitType(
       e, t, emitNone, emitNone,
       [&](const TypeRef& ty, const std::vector<Alternative>& alternatives, const std::vector<TypeDefAttr>&) {
-        emitTaggedSetters(e, ty, alternatives);
+        forEachTaggedAccessor(ty, alternatives,
+                              [&](const TaggedAccessor& setter) { emitTaggedSetter(e, ty, alternatives, setter); });
       },
       [&](const TypeRef& ty, const TagSpec&, const FieldSpec& element, const std::vector<TypeDefAttr>&) {
         emitContainerSet(e, ty, element);

@@ -1,3 +1,4 @@
+// The reader of the textual form of a type: <Type>_read and its continuation functions.
 #pragma once
 
 #include "core/Emission.hpp"

@@ -13,58 +13,28 @@
 
 #include "core/CSyntax.hpp"
 #include "core/TypeQueries.hpp"
+#include "core/FunctionShapes.hpp"
 
 namespace kelvarn {
 
 namespace {
 
-const std::vector<std::string> kAppend{"append"};
-
-// The function head: "struct QLstring *" name "(struct GC_context *cx, <T>x)".
-void emitShowDecl(Emission& e, const TypeRef& t, const Action& body) {
-  e.emitFunDecl([&e] { e.c("struct QLstring *"); }, TMethodName::TMshow, t, {},
-                {ActionParam{[&e, &t] { emitCType(e, t); }, [&e] { e.c("x"); }}}, body);
-}
-
-// The appending printer: "struct QLstring *" name "(struct GC_context *cx,
-// struct QLstring *tail, <T>x)". It appends the text after the last chunk
-// reached from `tail` and returns the last chunk afterwards, where the
-// printer of an enclosing value goes on appending.
-void emitShowAppendDecl(Emission& e, const TypeRef& t, const Action& body) {
-  e.emitFunDecl([&e] { e.c("struct QLstring *"); }, TMethodName::TMshow, t, kAppend,
-                {ActionParam{[&e] { e.c("struct QLstring *"); }, [&e] { e.c("tail"); }},
-                 ActionParam{[&e, &t] { emitCType(e, t); }, [&e] { e.c("x"); }}},
-                body);
-}
-
-// show itself: the text appended to a new empty string.
-void emitShowViaAppend(Emission& e, const TypeRef& t) {
-  emitShowDecl(e, t, [&] {
-    e.l("{");
-    e.indent([&] {
-      e.l("struct QLstring *retval;");
-      e.l("retval = QLstring_new(cx);");
-      e.l("(void)");
-      e.emitFunCall(TMethodName::TMshow, t, kAppend, {[&e] { e.c("retval"); }, [&e] { e.c("x"); }});
-      e.c(";");
-      e.l("return retval;");
-    });
-    e.l("}");
-  });
+// show, "struct QLstring *<name>(struct GC_context *cx, <T>x)", which
+// appends the text to a new empty string, and show_append, whose body
+// `statements` writes.
+void emitShowFunctions(Emission& e, const TypeRef& t, FunctionRef<void()> statements) {
+  emitAppendingFunctions(e, TMethodName::TMshow, t, {Param{getTypeType(t), "x"}}, statements);
 }
 
 // "tail = QLstring_append_chararray(cx, tail, "<text>", <bytes>);"
 void emitAppendText(Emission& e, const std::string& text) {
-  e.l("tail = QLstring_append_chararray(cx, tail, \"" + cStringText(text) + "\", " + std::to_string(text.size()) +
-      ");");
+  e.line("tail = QLstring_append_chararray(cx, tail, \"$text$\", $bytes$);",
+         {{"text", cStringText(text)}, {"bytes", std::to_string(text.size())}});
 }
 
 // "tail = " and the appending printer of `value`'s type applied to `argument`.
-void emitAppendShown(Emission& e, const FieldSpec& value, const std::string& argument) {
-  e.l("tail = ");
-  e.emitFunCall(TMethodName::TMshow, getType(value), kAppend,
-                {[&e] { e.c("tail"); }, [&e, &argument] { e.c(argument); }});
-  e.c(";");
+void emitAppendShown(Emission& e, const FieldSpec& value, std::string_view argument) {
+  e.line("tail = $show$;", {{"show", e.call(TMethodName::TMshow, getType(value), kAppendSuffix, {"tail", argument})}});
 }
 
 // The decimal text of the value, written into the last chunk without going
@@ -73,17 +43,12 @@ void emitAppendShown(Emission& e, const FieldSpec& value, const std::string& arg
 // cannot overflow).
 void emitShowInt(Emission& e, const TypeRef& t) {
   const bool isSigned = std::get<TypePrimInt>(t).isSigned;
-  emitShowViaAppend(e, t);
-  emitShowAppendDecl(e, t, [&] {
-    e.l("{");
-    e.indent([&] {
-      if (isSigned)
-        e.l("return QLstring_append_decimal(cx, tail, x < 0 ? 0ULL - (unsigned long long)x : (unsigned long long)x, "
-            "x < 0);");
-      else
-        e.l("return QLstring_append_decimal(cx, tail, (unsigned long long)x, 0);");
-    });
-    e.l("}");
+  emitShowFunctions(e, t, [&] {
+    if (isSigned)
+      e.line("return QLstring_append_decimal(cx, tail, x < 0 ? 0ULL - (unsigned long long)x : (unsigned long long)x, "
+             "x < 0);");
+    else
+      e.line("return QLstring_append_decimal(cx, tail, (unsigned long long)x, 0);");
   });
 }
 
@@ -103,39 +68,20 @@ std::string fieldCloser(const FieldSpec& field) {
 // postfix or a blank. A NULL object (a field that was never set) prints as
 // the empty text, as a value of none of the alternatives does.
 void emitShowTagged(Emission& e, const TypeRef& t, const std::vector<Alternative>& alternatives) {
-  emitShowViaAppend(e, t);
-  emitShowAppendDecl(e, t, [&] {
-    e.l("{");
-    e.indent([&] {
-      e.l("if (x == NULL) {");
-      e.indent([&] { e.l("return tail;"); });
-      e.l("}");
-      e.l("switch (GETTAG(x)) {");
-      for (const auto& alternative : alternatives) {
-        const TagSpec& tag = alternative.first;
-        const std::vector<FieldSpec>& fields = alternative.second;
-        e.l("case ");
-        emitTagName(e, tag);
-        e.c(":");
-        e.indent([&] {
-          emitAppendText(e, getTagLiteral(tag) + " ");
-          for (const auto& field : fields) {
-            std::string member = "x->";
-            member += getFieldName(tag);
-            member += ".";
-            member += getFieldName(field);
-            emitAppendShown(e, field, member);
-            emitAppendText(e, fieldCloser(field));
-          }
-          e.l("break;");
-        });
+  emitShowFunctions(e, t, [&] {
+    e.block(R"(
+      if (x == NULL) {
+        return tail;
       }
-      e.l("default:");
-      e.indent([&] { e.l("break;"); });
-      e.l("}");
-      e.l("return tail;");
+    )");
+    emitTagSwitchBreaking(e, alternatives, [&](const TagSpec& tag, const std::vector<FieldSpec>& fields) {
+      emitAppendText(e, getTagLiteral(tag) + " ");
+      for (const FieldSpec& field : fields) {
+        emitAppendShown(e, field, "x->" + getFieldName(tag) + "." + getFieldName(field));
+        emitAppendText(e, fieldCloser(field));
+      }
     });
-    e.l("}");
+    e.line("return tail;");
   });
 }
 
@@ -146,38 +92,21 @@ void emitShowTagged(Emission& e, const TypeRef& t, const std::vector<Alternative
 // or begin with their own delimiters.
 void emitShowContainer(Emission& e, const TypeRef& t, const FieldSpec& element) {
   const bool integers = std::holds_alternative<TypePrimInt>(element.type);
-  emitShowViaAppend(e, t);
-  emitShowAppendDecl(e, t, [&] {
-    e.l("{");
-    e.indent([&] {
-      e.l("");
-      emitCType(e, t);
-      e.c(" m = x;");
-      e.l("int i;");
-      if (integers) e.l("int separate = 0;");
-      emitAppendText(e, "[");
-      e.l("if (x != NULL) {");
-      e.indent([&] {
-        e.l("do{");
-        e.indent([&] {
-          e.l("for(i = 0; i < m->chunk_num; i++) {");
-          e.indent([&] {
-            if (integers) {
-              e.l("if (separate)");
-              e.indent([&] { emitAppendText(e, " "); });
-              e.l("separate = 1;");
-            }
-            emitAppendShown(e, element, "m->" + getFieldName(element) + "[i]");
-          });
-          e.l("}");
-        });
-        e.l("} while((m = m->next) != x);");
-      });
-      e.l("}");
-      emitAppendText(e, "]");
-      e.l("return tail;");
+  emitShowFunctions(e, t, [&] {
+    e.line("$type$ m = x;", {{"type", getTypeType(t)}});
+    e.line("int i;");
+    if (integers) e.line("int separate = 0;");
+    emitAppendText(e, "[");
+    emitElementWalk(e, "x", "m", [&] {
+      if (integers) {
+        e.line("if (separate)");
+        e.indent([&] { emitAppendText(e, " "); });
+        e.line("separate = 1;");
+      }
+      emitAppendShown(e, element, "m->" + getFieldName(element) + "[i]");
     });
-    e.l("}");
+    emitAppendText(e, "]");
+    e.line("return tail;");
   });
 }
 

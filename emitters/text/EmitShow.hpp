@@ -1,3 +1,4 @@
+// The printers of every type (show).
 #pragma once
 
 #include "core/Emission.hpp"

@@ -27,48 +27,39 @@
 #include <string>
 
 #include "core/CSyntax.hpp"
+#include "core/FileSlots.hpp"
 #include "core/TypeQueries.hpp"
 #include "emitters/tlv/EmitTLVEncode.hpp"
-#include "emitters/methods/ContainerAccess.hpp"
+#include "core/FunctionShapes.hpp"
 
 namespace kelvarn {
 
 namespace {
 
 constexpr TypePrimInt kUint32{false, 32};
+constexpr TMethodName kDecode = TMethodName::TMtlvdecode;
 const char* const kBounded = "bounded";
 const char* const kNested = "nested";
-const char* const kDepthMacro = "TLV_DECODE_MAX_DEPTH";
+const Param kStr{"const char *", "str"};
+const Param kSize{"unsigned long ", "size"};
+const Param kDepth{"unsigned int ", "depth"};
 
-// The C type of `t` followed by "*": the type of a decoder's target.
-ActionParam targetParam(Emission& e, const TypeRef& t) {
-  return ActionParam{[&e, t] {
-                 emitCType(e, t);
-                 e.c("*");
-               },
-               textAction(e, "x")};
+// "<T> *x": the decoder's target.
+Param targetParam(const TypeRef& t) { return Param{getTypeType(t) + "*", "x"}; }
+
+// "unsigned int <name>(struct GC_context *cx, <params>)" with `body`.
+void emitDecoder(Emission& e, const TypeRef& t, std::vector<std::string> suffix, std::span<const Param> params,
+                 FunctionRef<void()> body) {
+  e.function("unsigned int", kDecode, t, std::move(suffix), params, body);
 }
-
-// "unsigned int <name>(struct GC_context *cx, const char *str, <params>,
-// <type> *x, <more>)" with `body`.
-void emitDecoderDecl(Emission& e, const TypeRef& t, std::vector<std::string> suffix, std::vector<ActionParam> params,
-                     const Action& body) {
-  e.emitFunDecl(textAction(e, "unsigned int"), TMethodName::TMtlvdecode, t, std::move(suffix), params, body);
-}
-
-// The parameters of the bounded decoder, and of the nested one with `depth`.
-std::vector<ActionParam> boundedParams(Emission& e, const TypeRef& t, bool depth) {
-  std::vector<ActionParam> params{textParam(e, "const char *", "str"), textParam(e, "unsigned long ", "size"),
-                            targetParam(e, t)};
-  if (depth) params.push_back(textParam(e, "unsigned int ", "depth"));
-  return params;
+void emitDecoder(Emission& e, const TypeRef& t, std::vector<std::string> suffix, std::initializer_list<Param> params,
+                 FunctionRef<void()> body) {
+  emitDecoder(e, t, std::move(suffix), std::span<const Param>(params.begin(), params.size()), body);
 }
 
 // uint32_tlvdecode(cx, <at>, <into>);
-void emitWordRead(Emission& e, const std::string& at, const std::string& into) {
-  e.l("");
-  e.emitFunCall(TMethodName::TMtlvdecode, TypeRef{kUint32}, {}, {textAction(e, at), textAction(e, into)});
-  e.c(";");
+void emitWordRead(Emission& e, std::string_view at, std::string_view into) {
+  e.line("$read$;", {{"read", e.call(kDecode, TypeRef{kUint32}, {at, into})}});
 }
 
 // Decodes the field or element of type `t` at `str + ofs` into `target` and
@@ -76,100 +67,101 @@ void emitWordRead(Emission& e, const std::string& at, const std::string& into) {
 // into the rest of the record (`length - ofs` bytes). An integer is checked
 // here against its width; a string, tagged or container record is checked by
 // its own decoder, which is given the room left and returns 0 for a refusal.
-void emitFieldDecode(Emission& e, const TypeRef& t, const Action& target) {
-  const Action at = textAction(e, "str + ofs");
+void emitFieldDecode(Emission& e, const TypeRef& t, std::string_view target) {
   if (const auto* p = std::get_if<TypePrimInt>(&t)) {
-    e.l("if (length - ofs < " + std::to_string(tlvIntegerBytes(*p)) + ")");
-    e.indent([&] { e.l("goto refused;"); });
-    e.l("n = ");
-    e.emitFunCall(TMethodName::TMtlvdecode, t, {}, {at, target});
-    e.c(";");
+    e.block(R"(
+      if (length - ofs < $bytes$)
+        goto refused;
+      n = $decode$;
+    )",
+            {{"bytes", std::to_string(tlvIntegerBytes(*p))}, {"decode", e.call(kDecode, t, {"str + ofs", target})}});
     return;
   }
-  e.l("n = ");
-  if (std::holds_alternative<TypePrimString>(t))
-    e.emitFunCall(TMethodName::TMtlvdecode, t, {kBounded}, {at, textAction(e, "length - ofs"), target});
-  else
-    e.emitFunCall(TMethodName::TMtlvdecode, t, {kNested},
-                  {at, textAction(e, "length - ofs"), target, textAction(e, "depth + 1")});
-  e.c(";");
-  e.l("if (n == 0)");
-  e.indent([&] { e.l("goto refused;"); });
+  const std::string decode =
+      std::holds_alternative<TypePrimString>(t)
+          ? e.call(kDecode, t, {kBounded}, {"str + ofs", "length - ofs", target})
+          : e.call(kDecode, t, {kNested}, {"str + ofs", "length - ofs", target, "depth + 1"});
+  e.block(R"(
+    n = $decode$;
+    if (n == 0)
+      goto refused;
+  )",
+          {{"decode", decode}});
 }
 
 // The start of a nested decoder of a record with a header of `header` bytes,
 // which `reads` reads: `*x` is NULL until a record is made, and a record too
 // deep, whose header does not fit or whose length word is below the header or
 // above `size` gives 0 at once.
-void emitHeaderChecks(Emission& e, int header, const Action& reads) {
+void emitHeaderChecks(Emission& e, int header, FunctionRef<void()> reads) {
   const std::string bytes = std::to_string(header);
-  e.l("*x = NULL;");
-  e.l(std::string("if (depth >= ") + kDepthMacro + " || size < " + bytes + ")");
-  e.indent([&] { e.l("return 0;"); });
+  e.block(R"(
+    *x = NULL;
+    if (depth >= TLV_DECODE_MAX_DEPTH || size < $bytes$)
+      return 0;
+  )",
+          {{"bytes", bytes}});
   reads();
-  e.l("if (length < " + bytes + " || length > size)");
-  e.indent([&] { e.l("return 0;"); });
+  e.block(R"(
+    if (length < $bytes$ || length > size)
+      return 0;
+  )",
+          {{"bytes", bytes}});
 }
 
 // "return (unsigned int)length;", and the refusal that a failed field or
 // element jumps to.
 void emitDecoderEnd(Emission& e, bool refusals) {
-  e.l("return (unsigned int)length;");
+  e.line("return (unsigned int)length;");
   if (!refusals) return;
-  e.l("refused:");
-  e.l("*x = NULL;");
-  e.l("return 0;");
+  e.block(R"(
+    refused:
+    *x = NULL;
+    return 0;
+  )");
 }
 
 // T_tlvdecode, which trusts the record's length word, and
 // T_tlvdecode_bounded, which reads no more than `size` bytes; both decode
 // through T_tlvdecode_nested from depth 0.
 void emitEntries(Emission& e, const TypeRef& t) {
-  auto callNested = [&](const std::string& size) {
-    emitTLVBody(e, [&] {
-      e.l("return ");
-      e.emitFunCall(TMethodName::TMtlvdecode, t, {kNested},
-                    {textAction(e, "str"), textAction(e, size), textAction(e, "x"), textAction(e, "0")});
-      e.c(";");
-    });
-  };
-  emitDecoderDecl(e, t, {}, {textParam(e, "const char *", "str"), targetParam(e, t)},
-                  [&] { callNested("0xFFFFFFFFUL"); });
-  emitDecoderDecl(e, t, {kBounded}, boundedParams(e, t, false), [&] { callNested("size"); });
+  emitDecoder(e, t, {}, {kStr, targetParam(t)},
+              [&] { emitReturnBody(e, e.call(kDecode, t, {kNested}, {"str", "0xFFFFFFFFUL", "x", "0"})); });
+  emitDecoder(e, t, {kBounded}, {kStr, kSize, targetParam(t)},
+              [&] { emitReturnBody(e, e.call(kDecode, t, {kNested}, {"str", "size", "x", "0"})); });
+}
+
+// How deep the decoders of tagged and container records may nest; every
+// type's source includes 00PrimInt.h through its decoder's include part.
+void emitDepthLimit(Emission& e) {
+  e.filepart({"00PrimInt.h", slot::kDeclarations, "TLV decode depth"}, [&] {
+    e.line("/*");
+    e.line(" * The deepest nesting of records that the TLV decoders accept: a record");
+    e.line(" * nested deeper is refused like a damaged one (the decoder returns 0).");
+    e.line(" * Every level is one stack frame of a decoder, of up to about 600 bytes");
+    e.line(" * (unoptimised, under AddressSanitizer), so the default needs little more");
+    e.line(" * than 1 MB of an 8 MB stack. Build the library with");
+    e.line(" * -DTLV_DECODE_MAX_DEPTH=<n> to change it.");
+    e.line(" */");
+    e.block(R"(
+      #ifndef TLV_DECODE_MAX_DEPTH
+      #define TLV_DECODE_MAX_DEPTH 2000
+      #endif
+    )");
+  });
 }
 
 void emitTLVDecodeInt(Emission& e, const TypeRef& t) {
-  // How deep the decoders of tagged and container records may nest; every
-  // type's source includes 00PrimInt.h through its decoder's include part.
-  e.filepart({"00PrimInt.h", 100, "TLV decode depth"}, [&] {
-    e.l("/*");
-    e.l(" * The deepest nesting of records that the TLV decoders accept: a record");
-    e.l(" * nested deeper is refused like a damaged one (the decoder returns 0).");
-    e.l(" * Every level is one stack frame of a decoder, of up to about 600 bytes");
-    e.l(" * (unoptimised, under AddressSanitizer), so the default needs little more");
-    e.l(" * than 1 MB of an 8 MB stack. Build the library with");
-    e.l(" * -DTLV_DECODE_MAX_DEPTH=<n> to change it.");
-    e.l(" */");
-    e.l(std::string("#ifndef ") + kDepthMacro);
-    e.l(std::string("#define ") + kDepthMacro + " 2000");
-    e.l("#endif");
-  });
-  emitDecoderDecl(e, t, {}, {textParam(e, "const char *", "str"), targetParam(e, t)}, [&] {
-    emitTLVBody(e, [&] {
-      e.l("return ");
-      e.emitFunCall(TMethodName::TMtlvdecode, t, {"big"}, {textAction(e, "str"), textAction(e, "x")});
-      e.c(";");
-    });
-  });
+  emitDepthLimit(e);
+  emitDecoder(e, t, {}, {kStr, targetParam(t)}, [&] { emitReturnBody(e, e.call(kDecode, t, {"big"}, {"str", "x"})); });
   // The byte-order variants read nothing but `str`.
   for (const bool bigEndian : {true, false}) {
-    emitDecoderDecl(e, t, {bigEndian ? "big" : "little"}, {textParam(e, "const char *", "str"), targetParam(e, t)},
-                    [&] {
-                      emitTLVBody(e, [&] {
-                        e.l("(void)cx;");
-                        emitDecoding(e, t, bigEndian);
-                      });
-                    });
+    emitDecoder(e, t, {bigEndian ? "big" : "little"}, {kStr, targetParam(t)}, [&] {
+      emitBody(e, [&] {
+        e.line("(void)cx;");
+        emitDecoding(e, t, bigEndian);
+      });
+    });
   }
 }
 
@@ -177,113 +169,106 @@ void emitTLVDecodeInt(Emission& e, const TypeRef& t) {
 // its length word fit into `size`, through QLstring_tlvdecode, which refuses
 // a length word below the header; otherwise an empty string and 0.
 void emitTLVDecodeString(Emission& e, const TypeRef& t) {
-  emitDecoderDecl(e, t, {kBounded}, boundedParams(e, t, false), [&] {
-    emitTLVBody(e, [&] {
-      e.l("unsigned long length;");
-      e.l("if (size >= 4) {");
-      e.indent([&] {
-        emitWordRead(e, "str", "&length");
-        e.l("if (length <= size)");
-        e.indent([&] {
-          e.l("return ");
-          e.emitFunCall(TMethodName::TMtlvdecode, t, {}, {textAction(e, "str"), textAction(e, "x")});
-          e.c(";");
-        });
-      });
-      e.l("}");
-      e.l("*x = ");
-      e.emitFunCall(TMethodName::TMnew, t, {}, {});
-      e.c(";");
-      e.l("return 0;");
-    });
+  emitDecoder(e, t, {kBounded}, {kStr, kSize, targetParam(t)}, [&] {
+    e.block(R"(
+      {
+        unsigned long length;
+        if (size >= 4) {
+          $readLength$;
+          if (length <= size)
+            return $decode$;
+        }
+        *x = $new$;
+        return 0;
+      }
+    )",
+            {{"readLength", e.call(kDecode, TypeRef{kUint32}, {"str", "&length"})},
+             {"decode", e.call(kDecode, t, {"str", "x"})},
+             {"new", e.call(TMethodName::TMnew, t, {})}});
   });
 }
 
-// (<T>.c, 2, "include"): <string.h> for the tagged reader's strncmp (tagged
+// (<T>.c, includes): <string.h> for the tagged reader's strncmp (tagged
 // types only), then the header of the integer codecs.
 void emitIncludePart(Emission& e, const TypeRef& t, bool tagged) {
-  e.filepart({getFileName(t, ".c"), 2, "include"}, [&] {
-    if (tagged) e.l("#include <string.h>");
-    e.l("#include \"");
-    emitFileName(e, TypeRef{kUint32});
-    e.c(".h\"");
+  e.filepart({getFileName(t, ".c"), slot::kIncludes, "include"}, [&] {
+    if (tagged) e.line("#include <string.h>");
+    e.line("#include \"$file$\"", {{"file", getFileName(TypeRef{kUint32}, ".h")}});
   });
+}
+
+// T_tlvdecode_nested, "unsigned int <name>(struct GC_context *cx, const
+// char *str, unsigned long size, <T> *x, unsigned int depth)", whose body
+// `statements` writes.
+void emitNestedDecoder(Emission& e, const TypeRef& t, FunctionRef<void()> statements) {
+  emitDecoder(e, t, {kNested}, {kStr, kSize, targetParam(t), kDepth}, [&] { emitBody(e, statements); });
+}
+
+// The cases of the switch over the type number: the object of the
+// alternative of that number, and its fields one after another.
+void emitAlternativeCases(Emission& e, const TypeRef& t, const std::vector<Alternative>& alternatives) {
+  emitTagCases(
+      e, alternatives,
+      [&](const TagSpec& tag, const std::vector<FieldSpec>& fields) {
+        e.line("*x = $new$;", {{"new", e.call(TMethodName::TMnew, t, {getTagName(tag)}, {})}});
+        for (const FieldSpec& f : fields) {
+          emitFieldDecode(e, getFieldType(f), "&(*x)->" + getFieldName(tag) + "." + getFieldName(f));
+          e.line("ofs += n;");
+        }
+        e.line("break;");
+      },
+      CaseLabel::kTLVType);
+  // A type number of no alternative (0xFFFFFFFF stands for a NULL object):
+  // NULL, and the record is stepped over whole.
+  e.block(R"(
+    default:
+      *x = NULL;
+  )");
 }
 
 void emitTLVDecodeTagged(Emission& e, const TypeRef& t, const std::vector<Alternative>& alternatives) {
   const bool fields = getFieldNum(alternatives) > 0;
   emitIncludePart(e, t, true);
   emitEntries(e, t);
-  emitDecoderDecl(e, t, {kNested}, boundedParams(e, t, true), [&] {
-    emitTLVBody(e, [&] {
-      e.l(fields ? "unsigned long t, length, ofs;" : "unsigned long t, length;");
-      if (fields) e.l("unsigned int n;");
-      emitHeaderChecks(e, 8, [&] {
-        emitWordRead(e, "str", "&t");
-        emitWordRead(e, "str + 4", "&length");
-      });
-      if (fields) e.l("ofs = 8;");
-      e.l("switch(t){");
-      e.indent([&] {
-        for (const Alternative& alternative : alternatives) {
-          const TagSpec& tag = alternative.first;
-          const std::vector<FieldSpec>& tagFields = alternative.second;
-          e.l("case ");
-          emitTagTLVType(e, tag);
-          e.c(":");
-          e.indent([&] {
-            e.l("*x = ");
-            e.emitFunCall(TMethodName::TMnew, t, {getTagName(tag)}, {});
-            e.c(";");
-            for (const FieldSpec& f : tagFields) {
-              emitFieldDecode(e, getFieldType(f), [&] {
-                e.c("&(*x)->");
-                emitFieldName(e, tag);
-                e.c(".");
-                emitFieldName(e, f);
-              });
-              e.l("ofs += n;");
-            }
-            e.l("break;");
-          });
-        }
-        // A type number of no alternative (0xFFFFFFFF stands for a NULL
-        // object): NULL, and the record is stepped over whole.
-        e.l("default:");
-        e.indent([&] { e.l("*x = NULL;"); });
-      });
-      e.l("}");
-      emitDecoderEnd(e, fields);
+  emitNestedDecoder(e, t, [&] {
+    e.line(fields ? "unsigned long t, length, ofs;" : "unsigned long t, length;");
+    if (fields) e.line("unsigned int n;");
+    emitHeaderChecks(e, 8, [&] {
+      emitWordRead(e, "str", "&t");
+      emitWordRead(e, "str + 4", "&length");
     });
+    if (fields) e.line("ofs = 8;");
+    e.line("switch(t){");
+    e.indent([&] { emitAlternativeCases(e, t, alternatives); });
+    e.line("}");
+    emitDecoderEnd(e, fields);
   });
 }
 
 void emitTLVDecodeContainer(Emission& e, const TypeRef& t, const FieldSpec& element) {
   emitIncludePart(e, t, false);
   emitEntries(e, t);
-  emitDecoderDecl(e, t, {kNested}, boundedParams(e, t, true), [&] {
-    emitTLVBody(e, [&] {
-      e.l("unsigned long length, ofs;");
-      e.l("unsigned int n;");
-      e.l("");
-      emitCType(e, element);
-      e.c(" field;");
-      emitHeaderChecks(e, 4, [&] { emitWordRead(e, "str", "&length"); });
-      e.l("ofs = 4;");
-      e.l("*x = ");
-      e.emitFunCall(TMethodName::TMnew, t, {}, {});
-      e.c(";");
-      e.l("while (ofs < length){");
-      e.indent([&] {
-        emitFieldDecode(e, getFieldType(element), textAction(e, "&field"));
-        e.l("ofs += n;");
-        e.l("");
-        e.emitFunCall(TMethodName::TMadd, t, {}, {textAction(e, "*x"), textAction(e, "field")});
-        e.c(";");
-      });
-      e.l("}");
-      emitDecoderEnd(e, true);
+  emitNestedDecoder(e, t, [&] {
+    e.block(R"(
+      unsigned long length, ofs;
+      unsigned int n;
+      $element$ field;
+    )",
+            {{"element", getTypeType(element)}});
+    emitHeaderChecks(e, 4, [&] { emitWordRead(e, "str", "&length"); });
+    e.block(R"(
+      ofs = 4;
+      *x = $new$;
+      while (ofs < length){
+    )",
+            {{"new", e.call(TMethodName::TMnew, t, {})}});
+    e.indent([&] {
+      emitFieldDecode(e, getFieldType(element), "&field");
+      e.line("ofs += n;");
+      e.line("$add$;", {{"add", e.call(TMethodName::TMadd, t, {"*x", "field"})}});
     });
+    e.line("}");
+    emitDecoderEnd(e, true);
   });
 }
 

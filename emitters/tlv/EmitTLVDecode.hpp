@@ -1,3 +1,4 @@
+// The TLV decoders of every type.
 #pragma once
 
 #include "core/Emission.hpp"

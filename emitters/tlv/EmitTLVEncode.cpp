@@ -17,74 +17,38 @@
 #include <string>
 
 #include "core/CSyntax.hpp"
+#include "core/FileSlots.hpp"
 #include "core/TypeQueries.hpp"
-#include "emitters/methods/ContainerAccess.hpp"
+#include "core/FunctionShapes.hpp"
 
 namespace kelvarn {
 
 int tlvIntegerBytes(const TypePrimInt& t) { return t.bits == 0 ? 4 : t.bits / 8; }
 
-void emitTLVBody(Emission& e, const Action& statements) {
-  e.l("{");
-  e.indent(statements);
-  e.l("}");
-}
-
 namespace {
 
 constexpr TypePrimInt kUint32{false, 32};
-const std::vector<std::string> kAppend{"append"};
+constexpr TMethodName kEncode = TMethodName::TMtlvencode;
+const Param kLength{"unsigned int *", "length"};
 
-// The value parameter: "<value type><value>".
-ActionParam valueParam(Emission& e, const TypeRef& t, const char* value) {
-  return ActionParam{[&e, &t] { emitCType(e, t); }, textAction(e, value)};
-}
-
-// "struct QLstring *<name>(struct GC_context *cx, <value type><value>,
-// unsigned int *length)" with `body`.
-void emitEncoderDecl(Emission& e, const TypeRef& t, std::vector<std::string> suffix, const char* value,
-                     const Action& body) {
-  e.emitFunDecl(textAction(e, "struct QLstring *"), TMethodName::TMtlvencode, t, std::move(suffix),
-                {valueParam(e, t, value), textParam(e, "unsigned int *", "length")}, body);
-}
-
-// The appending encoder: "struct QLstring *<name>(struct GC_context *cx,
-// struct QLstring *tail, <value type><value>, unsigned int *length)". It
-// writes the record after the last chunk reached from `tail` and returns the
-// last chunk afterwards, so that the encoder of an enclosing record goes on
-// appending there without walking what was written.
-void emitAppendDecl(Emission& e, const TypeRef& t, const char* value, const Action& body) {
-  e.emitFunDecl(textAction(e, "struct QLstring *"), TMethodName::TMtlvencode, t, kAppend,
-                {textParam(e, "struct QLstring *", "tail"), valueParam(e, t, value),
-                 textParam(e, "unsigned int *", "length")},
-                body);
-}
-
-// The encoder that returns a new string: the record appended to an empty one.
-void emitEncoderViaAppend(Emission& e, const TypeRef& t, const char* value) {
-  emitEncoderDecl(e, t, {}, value, [&] {
-    emitTLVBody(e, [&] {
-      e.l("struct QLstring *retval;");
-      e.l("retval = QLstring_new(cx);");
-      e.l("(void)");
-      e.emitFunCall(TMethodName::TMtlvencode, t, kAppend,
-                    {textAction(e, "retval"), textAction(e, value), textAction(e, "length")});
-      e.c(";");
-      e.l("return retval;");
-    });
-  });
+// "struct QLstring *<name>(struct GC_context *cx, <value type>x, unsigned
+// int *length)", the encoder of an integer or its byte-order variant.
+void emitIntegerEncoder(Emission& e, const TypeRef& t, std::vector<std::string> suffix, FunctionRef<void()> body) {
+  e.function("struct QLstring *", kEncode, t, std::move(suffix), {Param{getTypeType(t), "x"}, kLength}, body);
 }
 
 // The "big" (most significant byte first) or "little" variant.
 void emitIntegerVariant(Emission& e, const TypeRef& t, bool bigEndian) {
   const std::string bytes = std::to_string(tlvIntegerBytes(std::get<TypePrimInt>(t)));
-  emitEncoderDecl(e, t, {bigEndian ? "big" : "little"}, "x", [&] {
-    emitTLVBody(e, [&] {
-      e.l("unsigned int l = " + bytes + ";");
-      e.l("char buf[" + bytes + "];");
+  emitIntegerEncoder(e, t, {bigEndian ? "big" : "little"}, [&] {
+    emitBody(e, [&] {
+      e.line("unsigned int l = $bytes$;", {{"bytes", bytes}});
+      e.line("char buf[$bytes$];", {{"bytes", bytes}});
       emitEncoding(e, t, bigEndian);
-      e.l("if (length != NULL) *length = l;");
-      e.l("return QLstring_new_from_chararray(cx, buf, l);");
+      e.block(R"(
+        if (length != NULL) *length = l;
+        return QLstring_new_from_chararray(cx, buf, l);
+      )");
     });
   });
 }
@@ -93,24 +57,16 @@ void emitIntegerVariant(Emission& e, const TypeRef& t, bool bigEndian) {
 // the chain that is being built.
 void emitIntegerAppend(Emission& e, const TypeRef& t) {
   const std::string bytes = std::to_string(tlvIntegerBytes(std::get<TypePrimInt>(t)));
-  emitAppendDecl(e, t, "x", [&] {
-    emitTLVBody(e, [&] {
-      e.l("unsigned char *buf = QLstring_append_room(cx, &tail, " + bytes + ");");
-      emitEncoding(e, t, true);
-      e.l("if (length != NULL) *length = " + bytes + ";");
-      e.l("return tail;");
-    });
+  emitAppendFunction(e, kEncode, t, {Param{getTypeType(t), "x"}, kLength}, [&] {
+    e.line("unsigned char *buf = QLstring_append_room(cx, &tail, $bytes$);", {{"bytes", bytes}});
+    emitEncoding(e, t, true);
+    e.line("if (length != NULL) *length = $bytes$;", {{"bytes", bytes}});
+    e.line("return tail;");
   });
 }
 
 void emitTLVEncodeInt(Emission& e, const TypeRef& t) {
-  emitEncoderDecl(e, t, {}, "x", [&] {
-    emitTLVBody(e, [&] {
-      e.l("return ");
-      e.emitFunCall(TMethodName::TMtlvencode, t, {"big"}, {textAction(e, "x"), textAction(e, "length")});
-      e.c(";");
-    });
-  });
+  emitIntegerEncoder(e, t, {}, [&] { emitReturnBody(e, e.call(kEncode, t, {"big"}, {"x", "length"})); });
   emitIntegerVariant(e, t, false);
   emitIntegerVariant(e, t, true);
   emitIntegerAppend(e, t);
@@ -119,31 +75,37 @@ void emitTLVEncodeInt(Emission& e, const TypeRef& t) {
 // `#include "00PrimInt.h"` under the key of the type's forward declaration of
 // itself, so a self-referring type keeps its declaration instead.
 void emitIncludePart(Emission& e, const TypeRef& t) {
-  e.filepart({getFileName(t, ".h"), 9, getTypeName(t) + " prior declaration"}, [&] {
-    e.l("#include \"");
-    emitFileName(e, TypeRef{kUint32});
-    e.c(".h\"");
-  });
+  e.filepart({getFileName(t, ".h"), slot::kPriorDeclaration, getTypeName(t) + " prior declaration"},
+             [&] { e.line("#include \"$file$\"", {{"file", getFileName(TypeRef{kUint32}, ".h")}}); });
 }
 
 // "tail = <encoder>_append(cx, tail, <value>, &l);" and the addition of l
 // to the running count, which ends the process rather than wrap past what a
 // length word can tell.
-void emitAppendPiece(Emission& e, const TypeRef& type, const Action& value) {
-  e.l("tail = ");
-  e.emitFunCall(TMethodName::TMtlvencode, type, kAppend,
-                {textAction(e, "tail"), value, textAction(e, "&l")});
-  e.c(";");
-  e.l("if (l > 0xFFFFFFFFU - total) abort();");
-  e.l("total += l;");
+void emitAppendPiece(Emission& e, const TypeRef& type, std::string_view value) {
+  e.block(R"(
+    tail = $append$;
+    if (l > 0xFFFFFFFFU - total) abort();
+    total += l;
+  )",
+          {{"append", e.call(kEncode, type, kAppendSuffix, {"tail", value, "&l"})}});
 }
 
 // head[offset..offset+3] = the header word `value`, most significant byte
 // first.
-void emitHeaderWord(Emission& e, int offset, const std::string& value) {
+void emitHeaderWord(Emission& e, int offset, std::string_view value) {
   for (int i = 0; i < 4; ++i)
-    e.l("head[" + std::to_string(offset + i) + "] = (unsigned char)((" + value + " >> " + std::to_string(24 - 8 * i) +
-        ") & 0xFF);");
+    e.line("head[$at$] = (unsigned char)(($value$ >> $shift$) & 0xFF);",
+           {{"at", std::to_string(offset + i)}, {"value", value}, {"shift", std::to_string(24 - 8 * i)}});
+}
+
+// The end of an appending encoder of a record: the count handed out and the
+// chain's last chunk returned.
+void emitRecordEnd(Emission& e) {
+  e.block(R"(
+    if (length != NULL) *length = total;
+    return tail;
+  )");
 }
 
 // The tagged record: the type number and the length word go into room taken
@@ -152,46 +114,25 @@ void emitHeaderWord(Emission& e, int offset, const std::string& value) {
 // fields.
 void emitTLVEncodeTagged(Emission& e, const TypeRef& t, const std::vector<Alternative>& alternatives) {
   emitIncludePart(e, t);
-  emitEncoderViaAppend(e, t, "x");
-  emitAppendDecl(e, t, "x", [&] {
-    emitTLVBody(e, [&] {
-      e.l("unsigned char *head = QLstring_append_room(cx, &tail, 8);");
-      e.l("unsigned long tid = 0xFFFFFFFFUL;");
-      e.l("unsigned int total = 8; /* no length word tells 4 GiB or more: abort() */");
-      if (getFieldNum(alternatives) > 0) e.l("unsigned int l;");
-      e.l("if (x != NULL) {");
-      e.indent([&] {
-        e.l("switch (GETTAG(x)) {");
-        for (const auto& alternative : alternatives) {
-          const TagSpec& tag = alternative.first;
-          const std::vector<FieldSpec>& fields = alternative.second;
-          e.l("case ");
-          emitTagName(e, tag);
-          e.c(":");
-          e.indent([&] {
-            e.l("tid = ");
-            emitTagTLVType(e, tag);
-            e.c(";");
-            for (const FieldSpec& f : fields)
-              emitAppendPiece(e, getFieldType(f), [&] {
-                e.c("x->");
-                emitFieldName(e, tag);
-                e.c(".");
-                emitFieldName(e, f);
-              });
-            e.l("break;");
-          });
-        }
-        e.l("default:");
-        e.indent([&] { e.l("break;"); });
-        e.l("}");
+  emitAppendingFunctions(e, kEncode, t, {Param{getTypeType(t), "x"}, kLength}, [&] {
+    e.block(R"(
+      unsigned char *head = QLstring_append_room(cx, &tail, 8);
+      unsigned long tid = 0xFFFFFFFFUL;
+      unsigned int total = 8; /* no length word tells 4 GiB or more: abort() */
+    )");
+    if (getFieldNum(alternatives) > 0) e.line("unsigned int l;");
+    e.line("if (x != NULL) {");
+    e.indent([&] {
+      emitTagSwitchBreaking(e, alternatives, [&](const TagSpec& tag, const std::vector<FieldSpec>& fields) {
+        e.line("tid = $number$;", {{"number", std::to_string(getTagTLVType(tag))}});
+        for (const FieldSpec& f : fields)
+          emitAppendPiece(e, getFieldType(f), "x->" + getFieldName(tag) + "." + getFieldName(f));
       });
-      e.l("}");
-      emitHeaderWord(e, 0, "tid");
-      emitHeaderWord(e, 4, "total");
-      e.l("if (length != NULL) *length = total;");
-      e.l("return tail;");
     });
+    e.line("}");
+    emitHeaderWord(e, 0, "tid");
+    emitHeaderWord(e, 4, "total");
+    emitRecordEnd(e);
   });
 }
 
@@ -200,37 +141,19 @@ void emitTLVEncodeTagged(Emission& e, const TypeRef& t, const std::vector<Altern
 // record of an empty one.
 void emitTLVEncodeContainer(Emission& e, const TypeRef& t, const FieldSpec& element) {
   emitIncludePart(e, t);
-  emitEncoderViaAppend(e, t, "base");
-  emitAppendDecl(e, t, "base", [&] {
-    emitTLVBody(e, [&] {
-      e.l("unsigned char *head = QLstring_append_room(cx, &tail, 4);");
-      e.l("unsigned int total = 4; /* no length word tells 4 GiB or more: abort() */");
-      e.l("unsigned int l;");
-      e.l("");
-      emitCType(e, t);
-      e.c(" x = base;");
-      e.l("int i;");
-      e.l("if (base != NULL) {");
-      e.indent([&] {
-        e.l("do{");
-        e.indent([&] {
-          e.l("for(i = 0; i < x->chunk_num; i++) {");
-          e.indent([&] {
-            emitAppendPiece(e, getFieldType(element), [&] {
-              e.c("x->");
-              emitFieldName(e, element);
-              e.c("[i]");
-            });
-          });
-          e.l("}");
-        });
-        e.l("} while((x = x->next) != base);");
-      });
-      e.l("}");
-      emitHeaderWord(e, 0, "total");
-      e.l("if (length != NULL) *length = total;");
-      e.l("return tail;");
-    });
+  emitAppendingFunctions(e, kEncode, t, {Param{getTypeType(t), "base"}, kLength}, [&] {
+    e.block(R"(
+      unsigned char *head = QLstring_append_room(cx, &tail, 4);
+      unsigned int total = 4; /* no length word tells 4 GiB or more: abort() */
+      unsigned int l;
+      $type$ x = base;
+      int i;
+    )",
+            {{"type", getTypeType(t)}});
+    emitElementWalk(e, "base", "x",
+                  [&] { emitAppendPiece(e, getFieldType(element), "x->" + getFieldName(element) + "[i]"); });
+    emitHeaderWord(e, 0, "total");
+    emitRecordEnd(e);
   });
 }
 

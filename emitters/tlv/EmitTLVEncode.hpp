@@ -1,3 +1,4 @@
+// The TLV encoders of every type.
 #pragma once
 
 #include "core/Emission.hpp"
@@ -13,8 +14,5 @@ void emitTLVEncode(Emission& e, const TypeRef& t);
 // The number of bytes of an integer record: the width of the type, 4 for
 // plain int and uint, whatever the size of its C type on the target.
 int tlvIntegerBytes(const TypePrimInt& t);
-
-// A function body: "{", the statements one level deeper, "}".
-void emitTLVBody(Emission& e, const Action& statements);
 
 }  // namespace kelvarn

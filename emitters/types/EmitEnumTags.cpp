@@ -11,7 +11,7 @@
 // one enumerator and the enumerators come out in character-code order.
 #include "emitters/types/EmitEnumTags.hpp"
 
-#include "core/CSyntax.hpp"
+#include "core/FileSlots.hpp"
 #include "core/TypeQueries.hpp"
 
 namespace kelvarn {
@@ -21,40 +21,38 @@ namespace {
 constexpr const char* kEnumTagsFile = "00EnumTags.h";
 
 void emitEnumHead(Emission& e) {
-  e.filepart({kEnumTagsFile, 1, "enum Tag"}, [&] {
-    e.l("#ifndef ENUMTAGS_H_INCLUDED");
-    e.l("#define ENUMTAGS_H_INCLUDED");
-    e.l("#ifndef _GNU_SOURCE");
-    e.l("#define _GNU_SOURCE");
-    e.l("#endif");
-    e.l("#include <stdio.h>");
-    e.l("#include <stdlib.h>");
-    e.l("#include \"GCengine.h\"");
-    e.l("#include \"QLstring.h\"");
-    e.l("enum Tags {");
-    e.indent([&] {
-      e.l("GC_tag_base,");
-      e.l("QLstring,");
-    });
+  e.filepart({kEnumTagsFile, slot::kFileHead, "enum Tag"}, [&] {
+    e.block(R"(
+      #ifndef ENUMTAGS_H_INCLUDED
+      #define ENUMTAGS_H_INCLUDED
+      #ifndef _GNU_SOURCE
+      #define _GNU_SOURCE
+      #endif
+      #include <stdio.h>
+      #include <stdlib.h>
+      #include "GCengine.h"
+      #include "QLstring.h"
+      enum Tags {
+        GC_tag_base,
+        QLstring,
+    )");
   });
 }
 
 void emitEnumTrailer(Emission& e) {
-  e.filepart({kEnumTagsFile, 99999, "enum Tag"}, [&] {
-    e.l("};");
-    e.l("#define GETTAG(x) (GC_GETTAG(x))");
-    e.l("#endif /* !ENUMTAGS_H_INCLUDED */");
+  e.filepart({kEnumTagsFile, slot::kEnumEnd, "enum Tag"}, [&] {
+    e.block(R"(
+      };
+      #define GETTAG(x) (GC_GETTAG(x))
+      #endif /* !ENUMTAGS_H_INCLUDED */
+    )");
   });
 }
 
 void emitEnumTag(Emission& e, const TagSpec& tag) {
   emitEnumHead(e);
-  e.filepart({kEnumTagsFile, 1000, getTagName(tag)}, [&] {
-    e.indent([&] {
-      e.l("");
-      emitTagName(e, tag);
-      e.c(",");
-    });
+  e.filepart({kEnumTagsFile, slot::kEnumerator, getTagName(tag)}, [&] {
+    e.indent([&] { e.line("$tag$,", {{"tag", getTagName(tag)}}); });
   });
   emitEnumTrailer(e);
 }
@@ -62,8 +60,9 @@ void emitEnumTag(Emission& e, const TagSpec& tag) {
 // Every type's header declares the engine context, every source includes
 // the enumeration.
 void emitContextAndInclude(Emission& e, const TypeRef& t) {
-  e.filepart({getFileName(t, ".h"), 2, "struct GC_context"}, [&] { e.l("struct GC_context;"); });
-  e.filepart({getFileName(t, ".c"), 10, "include 00EnumTags"}, [&] { e.l("#include \"00EnumTags.h\""); });
+  e.filepart({getFileName(t, ".h"), slot::kIncludes, "struct GC_context"}, [&] { e.line("struct GC_context;"); });
+  e.filepart({getFileName(t, ".c"), slot::kTypeDeclarations, "include 00EnumTags"},
+             [&] { e.line("#include \"00EnumTags.h\""); });
 }
 
 // A user type's header names `enum Tags` (gettag) and `struct QLstring`
@@ -71,7 +70,8 @@ void emitContextAndInclude(Emission& e, const TypeRef& t) {
 // would declare a type of its own): it includes the enumeration, which
 // brings both, so that it compiles as the first and only include of a file.
 void emitHeaderInclude(Emission& e, const TypeRef& t) {
-  e.filepart({getFileName(t, ".h"), 2, "include 00EnumTags"}, [&] { e.l("#include \"00EnumTags.h\""); });
+  e.filepart({getFileName(t, ".h"), slot::kIncludes, "include 00EnumTags"},
+             [&] { e.line("#include \"00EnumTags.h\""); });
 }
 
 }  // namespace

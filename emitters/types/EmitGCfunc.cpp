@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "core/CSyntax.hpp"
+#include "core/FileSlots.hpp"
 #include "core/TypeQueries.hpp"
 
 namespace kelvarn {
@@ -18,137 +18,130 @@ namespace kelvarn {
 namespace {
 
 constexpr const char* kTablesFile = "GCfunc.c";
-constexpr const char* kCallbackParams = "(struct GC_context *cx, void *p)";
 
 void emitTablesHead(Emission& e) {
-  e.filepart({kTablesFile, 100, "GCfunc"}, [&] {
-    e.l("#include \"GCapi.h\"");
-    e.l("void GCcopyQLstring(struct GC_context *cx, void *p);");
-    e.l("void GCmarkQLstring(struct GC_context *cx, void *p);");
+  e.filepart({kTablesFile, slot::kDeclarations, "GCfunc"}, [&] {
+    e.block(R"(
+      #include "GCapi.h"
+      void GCcopyQLstring(struct GC_context *cx, void *p);
+      void GCmarkQLstring(struct GC_context *cx, void *p);
+    )");
   });
 }
 
 // The fixed frame of both tables; the entries of the user tags go between.
 void emitTablesFrame(Emission& e) {
-  e.filepart({kTablesFile, 99920, "GCcopyfuncs[]"}, [&] {
-    e.l("GCcopyfunc_t GCcopyfuncs[] = {");
-    e.indent([&] {
-      e.l("0,");
-      e.l("GCcopyQLstring,");
-    });
+  e.filepart({kTablesFile, slot::kCopyTableHead, "GCcopyfuncs[]"}, [&] {
+    e.block(R"(
+      GCcopyfunc_t GCcopyfuncs[] = {
+        0,
+        GCcopyQLstring,
+    )");
   });
-  e.filepart({kTablesFile, 99929, "GCcopyfuncs[]"}, [&] { e.l("};"); });
-  e.filepart({kTablesFile, 99930, "GCmarkfuncs[]"}, [&] {
-    e.l("GCmarkfunc_t GCmarkfuncs[] = {");
-    e.indent([&] {
-      e.l("0,");
-      e.l("GCmarkQLstring,");
-    });
+  e.filepart({kTablesFile, slot::kCopyTableEnd, "GCcopyfuncs[]"}, [&] { e.line("};"); });
+  e.filepart({kTablesFile, slot::kMarkTableHead, "GCmarkfuncs[]"}, [&] {
+    e.block(R"(
+      GCmarkfunc_t GCmarkfuncs[] = {
+        0,
+        GCmarkQLstring,
+    )");
   });
-  e.filepart({kTablesFile, 99939, "GCmarkfuncs[]"}, [&] {
-    e.l("};");
-    e.l("int GC_max_tagno = sizeof(GCcopyfuncs) / sizeof(GCcopyfuncs[0]) - 1;");
+  e.filepart({kTablesFile, slot::kMarkTableEnd, "GCmarkfuncs[]"}, [&] {
+    e.block(R"(
+      };
+      int GC_max_tagno = sizeof(GCcopyfuncs) / sizeof(GCcopyfuncs[0]) - 1;
+    )");
   });
 }
 
 void emitTablesHeader(Emission& e) {
-  e.filepart({"GCfunc.h", 100, "GCfunc"}, [&] {
-    e.l("#ifndef GCFUNC_H_INCLUDED");
-    e.l("#define GCFUNC_H_INCLUDED");
-    e.l("#include \"GCapi.h\"");
-    e.l("extern GCcopyfunc_t GCcopyfuncs[];");
-    e.l("extern GCmarkfunc_t GCmarkfuncs[];");
-    e.l("extern int GC_max_tagno;");
-    e.l("#define GC_CONTEXT_NEW() \\");
-    e.indent([&] { e.l("GC_context_new(GC_max_tagno, GCcopyfuncs, GCmarkfuncs)"); });
-    e.l("#endif /* !GCFUNC_H_INCLUDED */");
+  e.filepart({"GCfunc.h", slot::kDeclarations, "GCfunc"}, [&] {
+    e.block(R"(
+      #ifndef GCFUNC_H_INCLUDED
+      #define GCFUNC_H_INCLUDED
+      #include "GCapi.h"
+      extern GCcopyfunc_t GCcopyfuncs[];
+      extern GCmarkfunc_t GCmarkfuncs[];
+      extern int GC_max_tagno;
+      #define GC_CONTEXT_NEW() \
+        GC_context_new(GC_max_tagno, GCcopyfuncs, GCmarkfuncs)
+      #endif /* !GCFUNC_H_INCLUDED */
+    )");
   });
-}
-
-// "void GCcopy<Tag>(struct GC_context *cx, void *p)" with `end` after it.
-void emitCallbackHead(Emission& e, const char* kind, const TagSpec& tag, const char* end) {
-  e.l(kind);
-  emitTagName(e, tag);
-  e.c(kCallbackParams);
-  e.c(end);
 }
 
 // The prototypes and the two table entries of one tag.
 void emitRegisterTag(Emission& e, const TagSpec& tag) {
-  const std::string name = getTagName(tag);
-  e.filepart({kTablesFile, 99900, "GCfunc" + name}, [&] {
-    emitCallbackHead(e, "void GCcopy", tag, ";");
-    emitCallbackHead(e, "void GCmark", tag, ";");
+  const std::string& name = getTagName(tag);
+  e.filepart({kTablesFile, slot::kTableDeclarations, "GCfunc" + name}, [&] {
+    e.block(R"(
+      void GCcopy$tag$(struct GC_context *cx, void *p);
+      void GCmark$tag$(struct GC_context *cx, void *p);
+    )",
+            {{"tag", name}});
   });
   emitTablesFrame(e);
-  e.filepart({kTablesFile, 99925, "GCcopyfuncs[" + name}, [&] {
-    e.indent([&] {
-      e.l("GCcopy");
-      emitTagName(e, tag);
-      e.c(",");
-    });
-  });
-  e.filepart({kTablesFile, 99935, "GCmarkfuncs[" + name}, [&] {
-    e.indent([&] {
-      e.l("GCmark");
-      emitTagName(e, tag);
-      e.c(",");
-    });
-  });
+  e.filepart({kTablesFile, slot::kCopyTableEntry, "GCcopyfuncs[" + name},
+             [&] { e.indent([&] { e.line("GCcopy$tag$,", {{"tag", name}}); }); });
+  e.filepart({kTablesFile, slot::kMarkTableEntry, "GCmarkfuncs[" + name},
+             [&] { e.indent([&] { e.line("GCmark$tag$,", {{"tag", name}}); }); });
+}
+
+// `cardobj`, the callback's object as its tag's structure, declared at the
+// head of a callback's body.
+void emitCardobj(Emission& e, const FilePartKey& key, std::string_view tag) {
+  e.filepart(key, [&] { e.indent([&] { e.line("struct $tag$ *cardobj = (struct $tag$ *)p;", {{"tag", tag}}); }); });
 }
 
 // The callbacks of one alternative, in five parts of the type's source from
-// 90000 + 10 * index on. Every pointer field writes the same `cardobj`
+// slot::kTagCallbacks + 10 * index on: the copy callback's head, its
+// `cardobj` declaration, its body and the mark callback's head, its
+// `cardobj` declaration, its body. Every pointer field writes the same
 // declaration part, so one copy stands before the first statement of each
-// body.
+// body, and none where no field holds a pointer.
 void emitTagCallbacks(Emission& e, const TypeRef& t, const TagSpec& tag, const std::vector<FieldSpec>& fields) {
   const std::string source = getFileName(t, ".c");
-  const std::string subKey = "GCfunc" + getTagName(tag);
-  const std::int64_t base = 90000 + 10 * getFieldIx(tag);
+  const std::string& name = getTagName(tag);
+  const std::string subKey = "GCfunc" + name;
+  const std::int64_t base = slot::kTagCallbacks + 10 * getFieldIx(tag);
 
-  auto cardobj = [&](std::int64_t priority) {
-    e.filepart({source, priority, subKey}, [&] {
-      e.indent([&] {
-        e.l("struct ");
-        emitTagName(e, tag);
-        e.c(" *cardobj = (struct ");
-        emitTagName(e, tag);
-        e.c(" *)p;");
-      });
-    });
-  };
-  // One statement per field of the string type or of a user type.
-  auto pointerFields = [&](std::int64_t cardobjPriority, const char* pre, const char* post) {
+  // One statement per field of the string type or of a user type, each
+  // `statement` with the field's name in the hole "field".
+  auto pointerFields = [&](std::int64_t cardobjPriority, std::string_view statement) {
     auto visit = [&](const FieldSpec& f) {
-      cardobj(cardobjPriority);
-      e.l(pre);
-      emitFieldName(e, f);
-      e.c(post);
+      emitCardobj(e, {source, cardobjPriority, subKey}, name);
+      e.line(statement, {{"field", getFieldName(f)}});
     };
     for (const auto& f : fields) emitField(e, f, emitNone, visit, visit);
   };
 
   e.filepart({source, base, subKey}, [&] {
-    emitCallbackHead(e, "void GCcopy", tag, ";");
-    emitCallbackHead(e, "void GCcopy", tag, "");
-    e.l("{");
+    e.block(R"(
+      void GCcopy$tag$(struct GC_context *cx, void *p);
+      void GCcopy$tag$(struct GC_context *cx, void *p)
+      {
+    )",
+            {{"tag", name}});
   });
   e.filepart({source, base + 2, subKey}, [&] {
     e.indent([&] {
-      e.l("(void)cx, (void)p;");
-      pointerFields(base + 1, "GC_copy(cx, (void **)&cardobj->", ");");
+      e.line("(void)cx, (void)p;");
+      pointerFields(base + 1, "GC_copy(cx, (void **)&cardobj->$field$);");
     });
-    e.l("}");
-    emitCallbackHead(e, "void GCmark", tag, ";");
-    emitCallbackHead(e, "void GCmark", tag, "");
-    e.l("{");
+    e.block(R"(
+      }
+      void GCmark$tag$(struct GC_context *cx, void *p);
+      void GCmark$tag$(struct GC_context *cx, void *p)
+      {
+    )",
+            {{"tag", name}});
   });
   e.filepart({source, base + 4, subKey}, [&] {
     e.indent([&] {
-      e.l("(void)cx, (void)p;");
-      pointerFields(base + 3, "GC_mark(cx, (void *)cardobj->", ");");
+      e.line("(void)cx, (void)p;");
+      pointerFields(base + 3, "GC_mark(cx, (void *)cardobj->$field$);");
     });
-    e.l("}");
+    e.line("}");
   });
 }
 
@@ -159,36 +152,43 @@ void emitContainerCallbacks(Emission& e, const TypeRef& t, const TagSpec& tag, c
   bool pointerElements = false;
   auto holdsPointers = [&](const FieldSpec&) { pointerElements = true; };
   emitField(e, element, emitNone, holdsPointers, holdsPointers);
-  auto callback = [&](const char* kind, const char* call, const char* cast, const char* addr) {
-    emitCallbackHead(e, kind, tag, ";");
-    emitCallbackHead(e, kind, tag, "");
-    e.l("{");
+  const std::string& name = getTagName(tag);
+  // `kind` is "copy" or "mark"; `ref` what the engine's call takes of a
+  // pointer member: "(void **)&" (copy: where the pointer is) or "(void *)".
+  auto callback = [&](std::string_view kind, std::string_view ref) {
+    const std::string type = getTypeType(t);
+    const std::string& field = getFieldName(element);
+    const std::initializer_list<Hole> holes = {
+        {"kind", kind}, {"tag", name}, {"type", type}, {"ref", ref}, {"field", field}};
+    e.block(R"(
+      void GC$kind$$tag$(struct GC_context *cx, void *p);
+      void GC$kind$$tag$(struct GC_context *cx, void *p)
+      {
+        $type$cardobj = ($type$)p;
+    )",
+            holes);
     e.indent([&] {
-      e.l("");
-      emitCType(e, t);
-      e.c("cardobj = (");
-      emitCType(e, t);
-      e.c(")p;");
       // The slot counter is only declared where the loop uses it, so that a
       // container of integers compiles without an unused-variable warning.
-      if (pointerElements) e.l("int i;");
-      e.l("(void)cx, (void)p;");
-      e.l(std::string(call) + "(cx, " + cast + addr + "cardobj->next);");
-      e.l(std::string(call) + "(cx, " + cast + addr + "cardobj->prev);");
-      if (pointerElements) {
-        e.l("for(i = 0; i < cardobj->chunk_num; i++)");
-        e.indent([&] {
-          e.l(std::string(call) + "(cx, " + cast + addr + "cardobj->");
-          emitFieldName(e, element);
-          e.c("[i]);");
-        });
-      }
+      if (pointerElements) e.line("int i;");
+      e.block(R"(
+        (void)cx, (void)p;
+        GC_$kind$(cx, $ref$cardobj->next);
+        GC_$kind$(cx, $ref$cardobj->prev);
+      )",
+              holes);
+      if (pointerElements)
+        e.block(R"(
+          for(i = 0; i < cardobj->chunk_num; i++)
+            GC_$kind$(cx, $ref$cardobj->$field$[i]);
+        )",
+                holes);
     });
-    e.l("}");
+    e.line("}");
   };
-  e.filepart({getFileName(t, ".c"), 100, "GCfunc" + getTypeName(t)}, [&] {
-    callback("void GCcopy", "GC_copy", "(void **)", "&");
-    callback("void GCmark", "GC_mark", "(void *)", "");
+  e.filepart({getFileName(t, ".c"), slot::kDeclarations, "GCfunc" + getTypeName(t)}, [&] {
+    callback("copy", "(void **)&");
+    callback("mark", "(void *)");
   });
 }
 

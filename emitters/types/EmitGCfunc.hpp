@@ -1,3 +1,4 @@
+// The collector callbacks of every tag and the tables of GCfunc.c and GCfunc.h.
 #pragma once
 
 #include "core/Emission.hpp"

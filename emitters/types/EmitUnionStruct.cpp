@@ -7,13 +7,16 @@
 #include <string>
 
 #include "core/CSyntax.hpp"
+#include "core/FileSlots.hpp"
 #include "core/TypeQueries.hpp"
 
 namespace kelvarn {
 
 namespace {
 
-std::string includeLine(const std::string& header) { return "#include \"" + header + "\""; }
+// A container's chunk structure stands in its source where a tagged type's
+// union does.
+constexpr std::int64_t kChunkStruct = slot::kUnion;
 
 // The sub-key of the include of a field type's header: "include " and the
 // type's name. For a type named "files" that would be the key of the part
@@ -23,105 +26,96 @@ std::string fieldIncludeKey(const std::string& typeName) {
   return typeName == "files" ? "include files.h" : "include " + typeName;
 }
 
+void emitInclude(Emission& e, std::string_view header) { e.line("#include \"$header$\"", {{"header", header}}); }
+
 // The include part of a field's type in the owner's source.
 void emitFieldInclude(Emission& e, const TypeRef& owner, const FieldSpec& field) {
   const std::string file = getFileName(owner, ".c");
-  const std::string header = includeLine(getFileName(field, ".h"));
+  const std::string header = getFileName(field, ".h");
+  auto include = [&](const std::string& subKey) {
+    e.filepart({file, slot::kTypeDeclarations, subKey}, [&] { emitInclude(e, header); });
+  };
   emitField(
-      e, field, [&](const FieldSpec&) { e.filepart({file, 10, "include int"}, [&] { e.l(header); }); },
-      [&](const FieldSpec&) { e.filepart({file, 10, "include string"}, [&] { e.l(header); }); },
-      [&](const FieldSpec& f) { e.filepart({file, 10, fieldIncludeKey(getTypeName(f))}, [&] { e.l(header); }); });
+      e, field, [&](const FieldSpec&) { include("include int"); },
+      [&](const FieldSpec&) { include("include string"); },
+      [&](const FieldSpec& f) { include(fieldIncludeKey(getTypeName(f))); });
 }
 
 // One member line of a field: its C type and name, then `arraySuffix`; a
 // field of a user type also declares that type in the owner's header.
-void emitFieldMember(Emission& e, const TypeRef& owner, const FieldSpec& field, const std::string& arraySuffix) {
-  e.l("");
-  emitCType(e, field);
-  emitFieldName(e, field);
-  e.c(arraySuffix);
-  e.c(";");
+void emitFieldMember(Emission& e, const TypeRef& owner, const FieldSpec& field, std::string_view arraySuffix) {
+  e.line("$type$$name$$array$;", {{"type", getTypeType(field)}, {"name", getFieldName(field)}, {"array", arraySuffix}});
   emitField(
       e, field, emitNone, emitNone, [&](const FieldSpec& f) { emitPriorDecl(e, owner, getType(f)); });
 }
 
-void emitGuard(Emission& e, const TypeRef& t) {
-  const std::string base = getFileName(t, "");
-  e.filepart({base + ".h", 1, ""}, [&] {
-    e.l("#ifndef " + base + "_H_INCLUDED");
-    e.l("#define " + base + "_H_INCLUDED");
+// The include guard of a header whose file name is `base` + ".h".
+void emitGuard(Emission& e, const std::string& base, std::string_view macro) {
+  e.filepart({base + ".h", slot::kFileHead, ""}, [&] {
+    e.block(R"(
+      #ifndef $macro$_H_INCLUDED
+      #define $macro$_H_INCLUDED
+    )",
+            {{"macro", macro}});
   });
-  e.filepart({base + ".h", 99999999, ""}, [&] { e.l("#endif /* !" + base + "_H_INCLUDED */"); });
+  e.filepart({base + ".h", slot::kFileEnd, ""},
+             [&] { e.line("#endif /* !$macro$_H_INCLUDED */", {{"macro", macro}}); });
 }
 
 // The forward declaration in the header: "union X;" or "struct X;".
 void emitForwardDecl(Emission& e, const TypeRef& t, const std::string& keyword) {
-  e.filepart({getFileName(t, ".h"), 10, keyword + " " + getTypeName(t)}, [&] {
-    e.l("");
-    emitCTypeForEntity(e, t);
-    e.c(";");
-  });
+  e.filepart({getFileName(t, ".h"), slot::kTypeDeclarations, keyword + " " + getTypeName(t)},
+             [&] { e.line("$entity$;", {{"entity", getTypeTypeForEntity(t)}}); });
 }
 
 // "typedef R (*NAME)(struct GC_context *, A1, ...);"
 void emitFuncPtrTypedef(Emission& e, const TypeRef& result, const std::string& name, const std::vector<TypeRef>& args) {
-  e.l("typedef ");
-  emitCType(e, result);
-  e.c("(*" + name + ")(struct GC_context *");
-  for (const auto& a : args) {
-    e.c(", ");
-    emitCType(e, a);
-  }
-  e.c(");");
+  const std::string resultType = getTypeType(result);
+  std::string argTypes;
+  for (const auto& a : args) argTypes += ", " + getTypeType(a);
+  e.line("typedef $result$(*$name$)(struct GC_context *$args$);",
+         {{"result", resultType}, {"name", name}, {"args", argTypes}});
 }
 
 void emitIntDecls(Emission& e, const TypeRef& t) {
-  e.filepart({"00PrimInt.h", 1, ""}, [&] {
-    e.l("#ifndef PRIMINT_H_INCLUDED");
-    e.l("#define PRIMINT_H_INCLUDED");
-  });
-  e.filepart({"00PrimInt.h", 99999999, ""}, [&] { e.l("#endif /* !PRIMINT_H_INCLUDED */"); });
-  e.filepart({"00PrimInt.c", 2, "include int"}, [&] {
-    e.l(includeLine(getFileName(t, ".h")));
-    e.l("#define Int_CONTAINER_CHUNK_SIZE 13");
+  emitGuard(e, "00PrimInt", "PRIMINT");
+  e.filepart({"00PrimInt.c", slot::kIncludes, "include int"}, [&] {
+    emitInclude(e, getFileName(t, ".h"));
+    e.line("#define Int_CONTAINER_CHUNK_SIZE 13");
   });
 }
 
 // The string type's header is fixed text that leaves its guard open.
 void emitStringDecls(Emission& e, const TypeRef& t) {
-  e.filepart({"QLstring.h", 99999999, ""}, [&] { e.l("#endif /* !QLSTRING_H_INCLUDED */"); });
-  e.filepart({"QLstring.c", 2, "include string"}, [&] {
-    e.l(includeLine(getFileName(t, ".h")));
-    e.l("#define ");
-    emitFileName(e, t);
-    e.c("_CONTAINER_CHUNK_SIZE 13");
+  e.filepart({"QLstring.h", slot::kFileEnd, ""}, [&] { e.line("#endif /* !QLSTRING_H_INCLUDED */"); });
+  e.filepart({"QLstring.c", slot::kIncludes, "include string"}, [&] {
+    emitInclude(e, getFileName(t, ".h"));
+    e.line("#define $base$_CONTAINER_CHUNK_SIZE 13", {{"base", getFileName(t, "")}});
   });
 }
 
 void emitContainerDecls(Emission& e, const TypeRef& t, const FieldSpec& element) {
   const std::string base = getFileName(t, "");
   const std::string source = base + ".c";
-  e.filepart({source, 10, ""}, [&] { e.l("#define " + base + "_CONTAINER_CHUNK_SIZE 13"); });
-  emitGuard(e, t);
+  e.filepart({source, slot::kTypeDeclarations, ""},
+             [&] { e.line("#define $base$_CONTAINER_CHUNK_SIZE 13", {{"base", base}}); });
+  emitGuard(e, base, base);
   emitForwardDecl(e, t, "struct");
-  e.filepart({source, 12, "struct " + getTypeName(t)}, [&] {
-    e.l("");
-    emitCTypeForEntity(e, t);
-    e.c(" {");
+  e.filepart({source, kChunkStruct, "struct " + getTypeName(t)}, [&] {
+    e.line("$entity$ {", {{"entity", getTypeTypeForEntity(t)}});
     e.indent([&] {
-      e.l("");
-      emitCType(e, t);
-      e.c("next;");
-      e.l("");
-      emitCType(e, t);
-      e.c("prev;");
-      e.l("int chunk_num;            ");
+      e.block(R"(
+        $type$next;
+        $type$prev;
+      )",
+              {{"type", getTypeType(t)}});
+      e.line("int chunk_num;            ");  // with its trailing blanks
       emitFieldMember(e, t, element, "[" + base + "_CONTAINER_CHUNK_SIZE]");
     });
-    e.l("};");
+    e.line("};");
   });
-  e.filepart({source, 10, "include files"}, [&] {
-    e.l(includeLine(base + ".h"));
+  e.filepart({source, slot::kTypeDeclarations, "include files"}, [&] {
+    emitInclude(e, base + ".h");
     emitFieldInclude(e, t, element);
   });
 }
@@ -129,39 +123,31 @@ void emitContainerDecls(Emission& e, const TypeRef& t, const FieldSpec& element)
 void emitTaggedDecls(Emission& e, const TypeRef& t, const std::vector<Alternative>& alternatives) {
   const std::string base = getFileName(t, "");
   const std::string source = base + ".c";
-  emitGuard(e, t);
+  emitGuard(e, base, base);
   emitForwardDecl(e, t, "union");
-  e.filepart({source, 12, "union " + getTypeName(t)}, [&] {
-    e.l("");
-    emitCTypeForEntity(e, t);
-    e.c(" {");
+  e.filepart({source, slot::kUnion, "union " + getTypeName(t)}, [&] {
+    e.line("$entity$ {", {{"entity", getTypeTypeForEntity(t)}});
     e.indent([&] {
-      for (const auto& [tag, fields] : alternatives) {
-        e.l("struct ");
-        emitTagName(e, tag);
-        e.c(" ");
-        emitFieldName(e, tag);
-        e.c(";");
-      }
+      for (const auto& alt : alternatives)
+        e.line("struct $tag$ $member$;", {{"tag", getTagName(alt.first)}, {"member", getFieldName(alt.first)}});
     });
-    e.l("};");
+    e.line("};");
   });
-  e.filepart({source, 11, "struct " + getTypeName(t)}, [&] {
-    for (const auto& [tag, fields] : alternatives) {
-      e.l("struct ");
-      emitTagName(e, tag);
-      e.c(" {");
+  e.filepart({source, slot::kStruct, "struct " + getTypeName(t)}, [&] {
+    for (const auto& alt : alternatives) {
+      const TagSpec& tag = alt.first;
+      e.line("struct $tag$ {", {{"tag", getTagName(tag)}});
       e.indent([&] {
-        for (const auto& f : fields) emitFieldMember(e, t, f, "");
+        for (const auto& f : alt.second) emitFieldMember(e, t, f, "");
         emitFuncPtr(tag, [&](const TypeRef&, const std::string& name, const std::vector<TypeRef>& args) {
-          e.l(getFuncPtrType(t, tag, name) + " " + name + ";");
+          e.line("$type$ $name$;", {{"type", getFuncPtrType(t, tag, name)}, {"name", name}});
           for (const auto& a : args) emitPriorDecl(e, t, a);
         });
       });
-      e.l("};");
+      e.line("};");
     }
   });
-  e.filepart({base + ".h", 13, "funcptr " + getTypeName(t)}, [&] {
+  e.filepart({base + ".h", slot::kFuncPtrTypedefs, "funcptr " + getTypeName(t)}, [&] {
     for (const auto& alt : alternatives)
       emitFuncPtr(alt.first, [&](const TypeRef& result, const std::string& name, const std::vector<TypeRef>& args) {
         emitFuncPtrTypedef(e, result, getFuncPtrType(t, alt.first, name), args);
@@ -170,8 +156,8 @@ void emitTaggedDecls(Emission& e, const TypeRef& t, const std::vector<Alternativ
       emitFuncPtrTypedef(e, result, getCommonFuncPtrType(t, name), args);
     });
   });
-  e.filepart({source, 10, "include files"}, [&] {
-    e.l(includeLine(base + ".h"));
+  e.filepart({source, slot::kTypeDeclarations, "include files"}, [&] {
+    emitInclude(e, base + ".h");
     for (const auto& alt : alternatives)
       for (const auto& f : alt.second) emitFieldInclude(e, t, f);
   });

@@ -1,3 +1,4 @@
+// The C declarations of every type: header guard, forward declarations, structures and union.
 #pragma once
 
 #include "core/Emission.hpp"

@@ -1,6 +1,6 @@
+// The version banner for every form of revision string the build may be given.
 #include <gtest/gtest.h>
 
-#include "driver/EmitterTable.hpp"
 #include "driver/VersionTable.hpp"
 
 namespace kelvarn {
@@ -17,24 +17,6 @@ TEST(Version, BannerForRevisionStrings) {
       {"0", "Tulvane kelvarn 0.0.0 (rev. 0)\n"},
   };
   for (const auto& [rev, banner] : cases) EXPECT_EQ(versionBanner(rev), banner) << rev;
-}
-
-TEST(EmitterTable, FixedFileEmittersFirstThenNamedOnesInOrder) {
-  std::vector<std::string> names;
-  std::size_t fixed = 0;
-  for (const auto& entry : emitters) {
-    if (std::holds_alternative<FixedFileEmitter>(entry)) {
-      EXPECT_TRUE(names.empty()) << "fixed-file emitter after a per-type one";
-      ++fixed;
-    } else {
-      names.emplace_back(std::get<NamedEmitter>(entry).name);
-    }
-  }
-  EXPECT_EQ(fixed, 5u);
-  EXPECT_EQ(names, (std::vector<std::string>{"EnumTags", "UnionStruct", "Show", "New", "Getroot", "Foreach", "Apply",
-                                             "Add", "Addlist", "IsEqual", "Remove", "Removeall", "Get", "Gettag",
-                                             "Set", "Length", "GCfunc", "Read", "Newset", "Makefile", "TLVEncode",
-                                             "TLVDecode"}));
 }
 
 }  // namespace

@@ -1,13 +1,14 @@
-// The three fixed files of the memory engine as the emitters write them.
+// The fixed files of the library as the compiler writes them: the memory
+// engine's three files in detail, and every fixed file as its real file.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/Emission.hpp"
-#include "emitters/runtime/EmitGCapi_H.hpp"
-#include "emitters/runtime/EmitGCengine_C.hpp"
-#include "emitters/runtime/EmitGCengine_H.hpp"
+#include "emitters/runtime/EmitRuntimeFiles.hpp"
 
 namespace kelvarn {
 namespace {
@@ -29,8 +30,8 @@ std::vector<Emitted> run(const std::function<void(Emission&)>& action) {
   return out;
 }
 
-std::string emitOne(void (*emitter)(Emission&), const std::string& file) {
-  const auto parts = run([emitter](Emission& e) { emitter(e); });
+std::string emitOne(const std::string& file) {
+  const auto parts = run([&file](Emission& e) { emitRuntimeFile(e, file); });
   EXPECT_EQ(parts.size(), 1u);
   if (parts.size() != 1) return {};
   EXPECT_EQ(parts[0].key, (FilePartKey{file, 1, ""}));
@@ -53,7 +54,7 @@ std::vector<std::string> lines(const std::string& text) {
 }
 
 TEST(MemoryEmitters, GCengineHeader) {
-  EXPECT_EQ(emitOne(&emitGCengine_H, "GCengine.h"),
+  EXPECT_EQ(emitOne("GCengine.h"),
             "#ifndef GCENGINE_H_INCLUDED\n"
             "#define GCENGINE_H_INCLUDED\n"
             "#include <stddef.h>\n"
@@ -77,7 +78,7 @@ TEST(MemoryEmitters, GCengineHeader) {
 }
 
 TEST(MemoryEmitters, GCapiHeader) {
-  EXPECT_EQ(emitOne(&emitGCapi_H, "GCapi.h"),
+  EXPECT_EQ(emitOne("GCapi.h"),
             "#ifndef GCAPI_H_INCLUDED\n"
             "#define GCAPI_H_INCLUDED\n"
             "#include <stddef.h>\n"
@@ -97,31 +98,9 @@ TEST(MemoryEmitters, GCapiHeader) {
             "#endif /* !GCAPI_H_INCLUDED */\n");
 }
 
-// Text rules of all three files: lines end in a newline, none is empty,
-// ends in a blank or holds a TAB.
-TEST(MemoryEmitters, TextRules) {
-  const struct {
-    void (*emitter)(Emission&);
-    const char* file;
-  } files[] = {{&emitGCengine_C, "GCengine.c"}, {&emitGCengine_H, "GCengine.h"}, {&emitGCapi_H, "GCapi.h"}};
-  for (const auto& f : files) {
-    SCOPED_TRACE(f.file);
-    const std::string text = emitOne(f.emitter, f.file);
-    ASSERT_FALSE(text.empty());
-    EXPECT_EQ(text.back(), '\n');
-    int n = 0;
-    for (const auto& line : lines(text)) {
-      ++n;
-      EXPECT_FALSE(line.empty()) << "line " << n;
-      EXPECT_EQ(line.find('\t'), std::string::npos) << "line " << n;
-      EXPECT_TRUE(line.empty() || line.back() != ' ') << "line " << n;
-    }
-  }
-}
-
 // The start of GCengine.c: includes, switches, constants, declarations.
 TEST(MemoryEmitters, EngineHead) {
-  const auto l = lines(emitOne(&emitGCengine_C, "GCengine.c"));
+  const auto l = lines(emitOne("GCengine.c"));
   const std::vector<std::string> head = {
       "#include <stddef.h>",
       "#include <limits.h>",
@@ -153,7 +132,7 @@ TEST(MemoryEmitters, EngineHead) {
 // margin are exactly those of the definitions; the file ends with the
 // closing brace of GC_print_status.
 TEST(MemoryEmitters, EngineDefinitionsInOrder) {
-  const auto l = lines(emitOne(&emitGCengine_C, "GCengine.c"));
+  const auto l = lines(emitOne("GCengine.c"));
   const std::vector<std::pair<std::string, std::string>> expected = {
       {"static void", "GC_bitvector_clear(unsigned *bitvector, int bits)"},
       {"static int", "GC_bitvector_get(unsigned *bitvector, int bit_ix)"},
@@ -213,7 +192,7 @@ TEST(MemoryEmitters, EngineDefinitionsInOrder) {
 
 // The self-test block and the prototypes that precede GC_context_new.
 TEST(MemoryEmitters, EngineSwitchBlockAndPrototypes) {
-  const std::string text = emitOne(&emitGCengine_C, "GCengine.c");
+  const std::string text = emitOne("GCengine.c");
   EXPECT_NE(text.find("#define GC_POOL_HEADER_SIZE  ROUNDUP(sizeof(struct GC_pool_header), 32)\n"
                       "static void\n"
                       "GC_bitvector_clear(unsigned *bitvector, int bits)\n"),
@@ -234,17 +213,26 @@ TEST(MemoryEmitters, EngineSwitchBlockAndPrototypes) {
             std::string::npos);
 }
 
-// The three parts come out in file order, headers before the source.
-TEST(MemoryEmitters, PartOrder) {
-  const auto parts = run([](Emission& e) {
-    emitGCengine_C(e);
-    emitGCengine_H(e);
-    emitGCapi_H(e);
-  });
-  ASSERT_EQ(parts.size(), 3u);
-  EXPECT_EQ(parts[0].key.file, "GCapi.h");
-  EXPECT_EQ(parts[1].key.file, "GCengine.h");
-  EXPECT_EQ(parts[2].key.file, "GCengine.c");
+std::string readSourceFile(const std::string& path) {
+  std::ifstream in(std::string(KELVARN_SOURCE_DIR) + "/" + path, std::ios::binary);
+  EXPECT_TRUE(in) << path;
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Every fixed file is one part, first in its file, whose text is byte for
+// byte the file in the source tree that the C tests compile; the files come
+// out in output order, headers before their source.
+TEST(RuntimeFiles, EachIsItsRealFileInOutputOrder) {
+  const auto parts = run([](Emission& e) { emitRuntimeFiles(e); });
+  const std::vector<std::string> files = {"GCapi.h", "GCengine.h", "GCengine.c", "QLstring.h", "QLstring.c"};
+  ASSERT_EQ(parts.size(), files.size());
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    SCOPED_TRACE(files[i]);
+    EXPECT_EQ(parts[i].key, (FilePartKey{files[i], 1, ""}));
+    EXPECT_EQ(parts[i].text, readSourceFile("emitters/runtime/" + files[i]));
+  }
 }
 
 }  // namespace

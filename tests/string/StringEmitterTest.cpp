@@ -1,9 +1,8 @@
+// The string type's generated files: part order, header API, source definitions, escape table.
 #include <gtest/gtest.h>
 
 #include <sstream>
 
-#include "emitters/runtime/EmitQLstring_C.hpp"
-#include "emitters/runtime/EmitQLstring_H.hpp"
 #include "tests/string/StringFiles.hpp"
 
 namespace kelvarn::stringtest {
@@ -21,20 +20,6 @@ long findLine(const std::vector<std::string>& lines, const std::string& line, st
   for (std::size_t i = from; i < lines.size(); ++i)
     if (lines[i] == line) return static_cast<long>(i);
   return -1;
-}
-
-TEST(StringEmitters, EachWritesOneFixedPart) {
-  std::vector<std::string> keys;
-  runEmission(
-      [&keys](const EmitFilePart& p) {
-        keys.push_back(showFilePartKey(p.key));
-        return std::string();
-      },
-      EmitterEnv{}, [](Emission& e) {
-        emitQLstring_C(e);
-        emitQLstring_H(e);
-      });
-  EXPECT_EQ(keys, (std::vector<std::string>{"(\"QLstring.h\",1,\"\")", "(\"QLstring.c\",1,\"\")"}));
 }
 
 TEST(StringEmitters, NeighbourPartsInterleaveAtTheirPriorities) {

@@ -1,13 +1,12 @@
 #include "tests/string/StringFiles.hpp"
 
-#include "emitters/runtime/EmitQLstring_C.hpp"
-#include "emitters/runtime/EmitQLstring_H.hpp"
+#include "emitters/runtime/EmitRuntimeFiles.hpp"
 
 namespace kelvarn::stringtest {
 
 void emitStringFiles(Emission& e) {
-  emitQLstring_C(e);
-  emitQLstring_H(e);
+  emitRuntimeFile(e, "QLstring.c");
+  emitRuntimeFile(e, "QLstring.h");
   // What the tag enumeration and structure emitters write for the string type.
   e.filepart({"QLstring.h", 2, "struct GC_context"}, [&e] { e.l("struct GC_context;"); });
   e.filepart({"QLstring.c", 10, "include 00EnumTags"}, [&e] { e.l("#include \"00EnumTags.h\""); });
