@@ -124,19 +124,65 @@ void emitRange(Emission& e, const TypeEnv& env, bool fixed, std::size_t from, st
 
 void emitDeclarations(Emission& e, const TypeEnv& env) { emitRange(e, env, true, 0, env.defs.size()); }
 
-void doCompileMain(const Options& options, const EmitterEnv& emitterEnv, const TypeEnv& env, std::ostream& out,
+namespace {
+
+// Runs the whole check of generated names; a clash ends the run after
+// removing the temporary files at `paths`.
+void checkAllNames(GeneratedNames& names, const std::vector<std::string>& paths) {
+  try {
+    names.checkAll();
+  } catch (...) {
+    removeTemporaries(paths);
+    throw;
+  }
+}
+
+// The same once the emission is done, when what it recorded may clash.
+void checkFunctions(GeneratedNames& names, const std::vector<std::string>& paths) {
+  if (!names.clean()) checkAllNames(names, paths);
+}
+
+// After a failed emission: a clash of generated names is reported in place
+// of the failure, as if the check had run before the emission.
+[[noreturn]] void failEmission(GeneratedNames& names, const std::vector<std::string>& paths, bool keepTemporaries) {
+  const std::exception_ptr error = std::current_exception();
+  checkAllNames(names, paths);
+  if (!keepTemporaries) removeTemporaries(paths);
+  std::rethrow_exception(error);
+}
+
+// The whole emission held in memory.
+EmittedFiles emitAll(GeneratedNames& names, std::size_t pieces,
+                     const std::function<void(Emission&, std::size_t)>& piece, unsigned threads) {
+  try {
+    return runEmissions(names.formatters(), pieces, piece, threads);
+  } catch (...) {
+    failEmission(names, {}, true);
+  }
+}
+
+}  // namespace
+
+void doCompileMain(const Options& options, GeneratedNames& names, const TypeEnv& env, std::ostream& out,
                    std::ostream& err) {
   // The emission is cut into pieces: the fixed files and the built-in types,
   // then runs of consecutive user types. The pieces may run in parallel; the
   // engine merges them as if emitDeclarations had run them in order, so the
-  // first-written part of every key is the one kept.
+  // first-written part of every key is the one kept. Each piece records the
+  // functions it declares for the check of generated names, which ends the
+  // run before anything is put in place.
   constexpr std::size_t kRun = 32;
   const unsigned threads = usableProcessors();
   const std::size_t types = env.defs.size();
   const std::size_t pieces = 1 + (types + kRun - 1) / kRun;
-  const auto piece = [&env, types](Emission& e, std::size_t i) {
-    if (i == 0) return emitRange(e, env, true, 0, 0);
-    emitRange(e, env, false, (i - 1) * kRun, std::min(types, i * kRun));
+  const EmitterEnv& emitterEnv = names.formatters();
+  const auto piece = [&env, &names, types](Emission& e, std::size_t i) {
+    GeneratedNames::Recording recording(names);
+    if (i == 0)
+      emitRange(e, env, true, 0, 0);
+    else
+      emitRange(e, env, false, (i - 1) * kRun, std::min(types, i * kRun));
+    recording.finish();
   };
   std::vector<std::string> paths;
   if (options.optOutputDir) {
@@ -154,23 +200,27 @@ void doCompileMain(const Options& options, const EmitterEnv& emitterEnv, const T
         throw;
       }
     };
-    std::optional<std::vector<std::string>> names;
+    std::optional<std::vector<std::string>> fileNames;
     try {
-      names = streamEmissions(emitterEnv, pieces, piece, threads, sink);
+      fileNames = streamEmissions(emitterEnv, pieces, piece, threads, sink);
     } catch (...) {
       // An emitter's error leaves no temporary file, as when nothing had
       // been written yet; a failed write leaves them as they are.
-      if (!writeFailed) removeTemporaries(written);
-      throw;
+      failEmission(names, written, writeFailed);
     }
-    if (names) {
-      for (const auto& name : *names) paths.push_back(dir + "/" + name);
+    if (fileNames) {
+      checkFunctions(names, written);
+      for (const auto& name : *fileNames) paths.push_back(dir + "/" + name);
     } else {
       removeTemporaries(written);
-      paths = writeFilesDir(runEmissions(emitterEnv, pieces, piece, threads), dir, threads);
+      const EmittedFiles files = emitAll(names, pieces, piece, threads);
+      checkFunctions(names, {});
+      paths = writeFilesDir(files, dir, threads);
     }
   } else {
-    writeFilesStdout(out, runEmissions(emitterEnv, pieces, piece, threads));
+    const EmittedFiles files = emitAll(names, pieces, piece, threads);
+    checkFunctions(names, {});
+    writeFilesStdout(out, files);
   }
   out.flush();
   // The notes are collected and written in blocks (standard error writes
@@ -204,8 +254,11 @@ void doCompile(const Options& options, std::vector<Stmt> stmts, std::ostream& ou
     writeDebugListing(out, *env);
     return;
   }
-  checkGeneratedNames(*env, emitterEnv, out);
-  doCompileMain(options, emitterEnv, *env, out, err);
+  GeneratedNames names(*env, emitterEnv, out);
+  // Definitions that cannot give working C need not be emitted: the whole
+  // check runs at once and ends the run.
+  if (!names.definitionsPassed()) names.checkAll();
+  doCompileMain(options, names, *env, out, err);
 }
 
 int runMain(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {

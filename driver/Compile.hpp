@@ -8,6 +8,7 @@
 
 #include "core/Emission.hpp"
 #include "frontend/BuildTypeModel.hpp"
+#include "driver/NameChecks.hpp"
 #include "driver/Options.hpp"
 #include "frontend/Statements.hpp"
 
@@ -37,9 +38,9 @@ const std::vector<TypeDefSpec>& builtinDeclarations();
 // per-type emitters for the built-in types and the user's types.
 void emitDeclarations(Emission& e, const TypeEnv& env);
 
-// Runs the emission and writes its parts to `out` or into the output
-// directory.
-void doCompileMain(const Options& options, const EmitterEnv& emitterEnv, const TypeEnv& env, std::ostream& out,
+// Runs the emission with the formatters of `names` and writes its parts to
+// `out` or into the output directory, unless the generated functions clash.
+void doCompileMain(const Options& options, GeneratedNames& names, const TypeEnv& env, std::ostream& out,
                    std::ostream& err);
 
 }  // namespace kelvarn

@@ -3,7 +3,9 @@
 
 #include <cctype>
 #include <cstdint>
+#include <cstring>
 #include <map>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -178,16 +180,17 @@ Recorded recordFunctions(const TypeEnv& env, const EmitterEnv& names) {
     recorded.named.insert(name);
     return name;
   };
-  // Only the method emitters declare functions; the parts that they write
-  // besides are dropped with each type's emission, so the pass stays small.
-  static const NameSet kNoFunctions = {"EnumTags", "UnionStruct", "GCfunc", "Makefile"};
-  std::vector<PerTypeEmitter> methodEmitters;
-  for (const auto& entry : emitters)
-    if (const auto* named = std::get_if<NamedEmitter>(&entry); named && !kNoFunctions.count(named->name))
-      methodEmitters.push_back(named->emit);
+  // Every emitter runs, as in the emission; the parts written are dropped
+  // with each type's emission, so that the pass stays small.
+  {
+    Emission e(recorder);
+    for (const auto& entry : emitters)
+      if (const auto* fixed = std::get_if<FixedFileEmitter>(&entry)) (*fixed)(e);
+  }
   auto run = [&](const TypeDefSpec& def) {
     Emission e(recorder);
-    for (const auto emit : methodEmitters) emit(e, def.type);
+    for (const auto& entry : emitters)
+      if (const auto* named = std::get_if<NamedEmitter>(&entry)) named->emit(e, def.type);
   };
   for (const auto& def : builtinDeclarations()) run(def);
   for (const auto& def : env.defs) run(def);
@@ -208,7 +211,9 @@ std::string positionOf(const TypeEnv& env, const FunctionNameParts& p) {
   return d ? showPos(*d) : std::string("Unknown position");
 }
 
-class Checker {
+}  // namespace
+
+class GeneratedNames::Checker {
  public:
   Checker(const TypeEnv& env, std::ostream& out) : env_(env), out_(out) {}
 
@@ -262,6 +267,12 @@ class Checker {
 
   bool failed() const { return failed_; }
 
+  // The C names of the tags.
+  template <class F>
+  void forEachTag(F&& f) const {
+    for (const auto& owner : tagOwners_) f(owner.first);
+  }
+
  private:
   struct Owner {
     const TypeDefSpec* def;
@@ -314,13 +325,218 @@ class Checker {
   std::map<std::string, Owner> tagOwners_;
 };
 
+// The functions that finished recordings saw: every key and every C name
+// once, each with the parts of the first function seen with it. The texts lie
+// one after another in one block; the two tables hold the hash and the
+// position of each (open addressing, at most half full).
+class GeneratedNames::Seen {
+ public:
+  // Notes a function; false when its key or its C name was seen with other
+  // parts, or when the texts outgrow the block's positions (the exact check
+  // then decides).
+  bool add(std::string_view key, std::string_view parts, std::string_view name) {
+    if (texts_.size() + key.size() + parts.size() + name.size() + 16 > kLimit) return false;
+    // A key entry: sizes of key and parts, then both texts; a name entry:
+    // the name's size, the position of its key entry, then the name.
+    std::uint32_t keyEntry = 0;
+    const std::uint64_t keyHash = hash(key);
+    std::uint64_t& keySlot = probe(keys_, keyHash, key, [this](std::uint32_t at) { return keyText(at); });
+    if (keySlot != 0) {
+      keyEntry = position(keySlot);
+      if (partsText(keyEntry) != parts) return false;
+    } else {
+      keyEntry = append({static_cast<std::uint32_t>(key.size()), static_cast<std::uint32_t>(parts.size())});
+      texts_.append(key);
+      texts_.append(parts);
+      occupy(keys_, keySlot, keyHash, keyEntry);
+    }
+    const std::uint64_t nameHash = hash(name);
+    std::uint64_t& nameSlot = probe(names_, nameHash, name, [this](std::uint32_t at) { return nameText(at); });
+    if (nameSlot != 0) return partsText(word(position(nameSlot) + 4)) == parts;
+    const std::uint32_t nameEntry = append({static_cast<std::uint32_t>(name.size()), keyEntry});
+    texts_.append(name);
+    occupy(names_, nameSlot, nameHash, nameEntry);
+    return true;
+  }
+
+ private:
+  static constexpr std::size_t kLimit = 0xFFFFFFF0u;
+  // A slot: the hash's upper half, then the entry's position + 1 (0: empty).
+  struct Table {
+    std::vector<std::uint64_t> slots;
+    std::size_t used = 0;
+  };
+
+  static std::uint64_t hash(std::string_view text) { return std::hash<std::string_view>{}(text); }
+  static std::uint32_t position(std::uint64_t slot) { return static_cast<std::uint32_t>(slot) - 1; }
+
+  std::uint32_t word(std::uint32_t at) const {
+    std::uint32_t w;
+    std::memcpy(&w, texts_.data() + at, sizeof w);
+    return w;
+  }
+  std::string_view keyText(std::uint32_t at) const { return {texts_.data() + at + 8, word(at)}; }
+  std::string_view partsText(std::uint32_t at) const { return {texts_.data() + at + 8 + word(at), word(at + 4)}; }
+  std::string_view nameText(std::uint32_t at) const { return {texts_.data() + at + 8, word(at)}; }
+
+  // Appends two words; returns their position.
+  std::uint32_t append(std::initializer_list<std::uint32_t> words) {
+    const auto at = static_cast<std::uint32_t>(texts_.size());
+    for (const std::uint32_t w : words) texts_.append(reinterpret_cast<const char*>(&w), sizeof w);
+    return at;
+  }
+
+  // The slot of `text` in `table`, or the empty slot where it goes.
+  template <class TextAt>
+  std::uint64_t& probe(Table& table, std::uint64_t h, std::string_view text, const TextAt& textAt) {
+    if (2 * (table.used + 1) > table.slots.size()) grow(table);
+    const std::size_t mask = table.slots.size() - 1;
+    const std::uint64_t upper = h & ~std::uint64_t{0xFFFFFFFF};
+    for (std::size_t i = static_cast<std::size_t>(h) & mask;; i = (i + 1) & mask) {
+      std::uint64_t& slot = table.slots[i];
+      if (slot == 0 || ((slot & ~std::uint64_t{0xFFFFFFFF}) == upper && textAt(position(slot)) == text)) return slot;
+    }
+  }
+
+  void occupy(Table& table, std::uint64_t& slot, std::uint64_t h, std::uint32_t entry) {
+    slot = (h & ~std::uint64_t{0xFFFFFFFF}) | (std::uint64_t{entry} + 1);
+    ++table.used;
+  }
+
+  // Doubles the table; a slot's place follows from the text's hash, which is
+  // computed again.
+  void grow(Table& table) {
+    const bool isKeys = &table == &keys_;
+    std::vector<std::uint64_t> slots(std::max<std::size_t>(1024, 2 * table.slots.size()), 0);
+    const std::size_t mask = slots.size() - 1;
+    for (const std::uint64_t slot : table.slots) {
+      if (slot == 0) continue;
+      const std::uint32_t at = position(slot);
+      std::size_t i = static_cast<std::size_t>(hash(isKeys ? keyText(at) : nameText(at))) & mask;
+      while (slots[i] != 0) i = (i + 1) & mask;
+      slots[i] = slot;
+    }
+    table.slots = std::move(slots);
+  }
+
+  std::string texts_;
+  Table keys_, names_;
+};
+
+namespace {
+
+// The recording that notes what the formatters do on this thread.
+thread_local GeneratedNames::Recording* recording = nullptr;
+
+// Appends the parts of a function as a text that is equal for equal parts
+// only.
+void appendParts(std::string& text, const FunctionNameParts& p) {
+  text += static_cast<char>(methodIndex(p.method));
+  text += static_cast<char>(p.type.index());
+  if (const auto* n = std::get_if<TypeName>(&p.type)) {
+    text += n->name;
+  } else if (const auto* i = std::get_if<TypePrimInt>(&p.type)) {
+    text += static_cast<char>(i->isSigned);
+    text += static_cast<char>(i->bits);
+  }
+  for (const auto& part : p.suffix) {
+    text += '\0';
+    text += part;
+  }
+}
+
 }  // namespace
 
-void checkGeneratedNames(const TypeEnv& env, const EmitterEnv& names, std::ostream& out) {
-  Checker checker(env, out);
-  checker.definitions();
-  checker.functions(recordFunctions(env, names));
-  if (checker.failed()) throw StepFailure(kStep);
+GeneratedNames::GeneratedNames(const TypeEnv& env, const EmitterEnv& names, std::ostream& out)
+    : env_(env), names_(names), checker_(std::make_unique<Checker>(env, out)), seen_(std::make_unique<Seen>()) {
+  checker_->definitions();
+  checker_->forEachTag([this](const std::string& tag) { tags_.insert(tag); });
+  formatters_.declare = [this](Emission& e, std::string_view ret, const FunctionNameParts& function,
+                               std::span<const Param> params, FunctionRef<void()> body) {
+    if (recording)
+      recording->declare(e, ret, function, params, body);
+    else
+      names_.declare(e, ret, function, params, body);
+  };
+  formatters_.name = [this](const FunctionNameParts& function) {
+    std::string name = names_.name(function);
+    if (recording) recording->named(function, name);
+    return name;
+  };
+}
+
+GeneratedNames::~GeneratedNames() = default;
+
+bool GeneratedNames::definitionsPassed() const { return !checker_->failed(); }
+
+bool GeneratedNames::clean() const { return !checker_->failed() && !suspect_; }
+
+void GeneratedNames::checkAll() {
+  checker_->functions(recordFunctions(env_, names_));
+  if (checker_->failed()) throw StepFailure(kStep);
+}
+
+GeneratedNames::Recording::Recording(GeneratedNames& names) : names_(names), outer_(recording) { recording = this; }
+
+GeneratedNames::Recording::~Recording() {
+  if (recording == this) recording = outer_;
+}
+
+void GeneratedNames::Recording::declare(Emission& e, std::string_view ret, const FunctionNameParts& function,
+                                        std::span<const Param> params, FunctionRef<void()> body) {
+  // The key under which the function's parts are written, its parts, and
+  // (from the declaration formatter's request for it, which comes first)
+  // its C name.
+  Function f{};
+  f.key = text_.size();
+  text_ += getFileName(function.type, ".h");
+  text_ += '\n';
+  text_ += methodKey(function);
+  f.keySize = static_cast<std::uint32_t>(text_.size() - f.key);
+  f.parts = text_.size();
+  appendParts(text_, function);
+  f.partsSize = static_cast<std::uint32_t>(text_.size() - f.parts);
+  f.nameSize = static_cast<std::uint32_t>(-1);
+  functions_.push_back(f);
+  const std::size_t index = functions_.size() - 1;
+  struct Restore {
+    Pending& slot;
+    Pending outer;
+    ~Restore() { slot = outer; }
+  } restore{pending_, pending_};
+  pending_ = Pending{&function, index};
+  names_.names_.declare(e, ret, function, params, body);
+  if (functions_[index].nameSize == static_cast<std::uint32_t>(-1)) {
+    pending_ = Pending{&function, index};
+    named(function, names_.names_.name(function));
+  }
+}
+
+void GeneratedNames::Recording::named(const FunctionNameParts& function, std::string_view name) {
+  if (names_.tags_.count(name)) suspect_ = true;
+  if (&function != pending_.function) return;
+  Function& f = functions_[pending_.index];
+  f.name = text_.size();
+  text_ += name;
+  f.nameSize = static_cast<std::uint32_t>(name.size());
+  pending_ = Pending{};
+}
+
+void GeneratedNames::Recording::finish() {
+  if (recording == this) recording = outer_;
+  bool suspect = suspect_;
+  {
+    // A key or a name seen before with other parts is a clash; which one is
+    // reported, and how, checkAll tells.
+    const std::lock_guard<std::mutex> lock(names_.seenMutex_);
+    for (const Function& f : functions_)
+      if (!names_.seen_->add(text(f.key, f.keySize), text(f.parts, f.partsSize), text(f.name, f.nameSize)))
+        suspect = true;
+  }
+  if (suspect) names_.suspect_ = true;
+  functions_.clear();
+  text_.clear();
+  suspect_ = false;
 }
 
 }  // namespace kelvarn

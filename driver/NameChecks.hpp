@@ -1,16 +1,27 @@
 // The check of the names and numbers that the generated C will carry. It runs
-// on the finished type environment, before anything is written, whenever C
-// is generated (the -d listing shows such definitions as parsed).
+// on the finished type environment whenever C is generated, and fails the run
+// before any generated file is put in place (the -d listing shows such
+// definitions as parsed).
 #pragma once
 
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <span>
 #include <ostream>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
 
 #include "core/Emission.hpp"
 #include "frontend/BuildTypeModel.hpp"
 
 namespace kelvarn {
 
-// Reports, one line each with the position of the definition concerned:
+// The check of the names and numbers of the generated C. Reports, one line
+// each with the position of the definition concerned:
 // - a tag C name that is no C identifier, is a C keyword, is a name of the
 //   generated library or of the C headers it includes, or would make the
 //   collector callback GCcopy<Tag>/GCmark<Tag> one of the library's names;
@@ -24,8 +35,83 @@ namespace kelvarn {
 // - a TLV type number that the decoder cannot match (2^31 or more, or
 //   negative after the 32-bit wrap of numerals, 0xFFFFFFFF among them, which
 //   marks a missing value), and a number used twice in one type.
-// Then fails with "checkGeneratedNames". `names` supplies the function name
-// formatter of the run.
-void checkGeneratedNames(const TypeEnv& env, const EmitterEnv& names, std::ostream& out);
+// Then fails with "checkGeneratedNames".
+//
+// The functions are learnt from the emission itself: it runs with
+// formatters() and every piece of it inside a Recording, which notes the
+// functions declared and named. clean() then tells whether they clash; only
+// when they may does checkAll() run the emitters once more, in order and
+// without output, for the messages.
+class GeneratedNames {
+ public:
+  // Checks the definitions, printing what it finds on `out`; `names`
+  // supplies the function formatters of the run and must outlive this.
+  GeneratedNames(const TypeEnv& env, const EmitterEnv& names, std::ostream& out);
+  GeneratedNames(const GeneratedNames&) = delete;
+  GeneratedNames& operator=(const GeneratedNames&) = delete;
+  ~GeneratedNames();
+
+  // Whether the definitions passed.
+  bool definitionsPassed() const;
+  // The run's formatters, noting what they declare and name on a thread
+  // that runs a Recording.
+  const EmitterEnv& formatters() const { return formatters_; }
+
+  // Notes what the formatters do on this thread while it lives; finish()
+  // hands the notes over. Pieces may be recorded in any order and more than
+  // once.
+  class Recording {
+   public:
+    explicit Recording(GeneratedNames& names);
+    Recording(const Recording&) = delete;
+    Recording& operator=(const Recording&) = delete;
+    ~Recording();
+    void finish();
+
+   private:
+    friend class GeneratedNames;
+    // A declared function: where its key, parts and C name lie in text_.
+    struct Function {
+      std::size_t key, parts, name;
+      std::uint32_t keySize, partsSize, nameSize;
+    };
+    // The declared function whose C name the formatter asks for next.
+    struct Pending {
+      const FunctionNameParts* function = nullptr;
+      std::size_t index = 0;
+    };
+    void declare(Emission& e, std::string_view ret, const FunctionNameParts& function, std::span<const Param> params,
+                 FunctionRef<void()> body);
+    void named(const FunctionNameParts& function, std::string_view name);
+    std::string_view text(std::size_t at, std::uint32_t size) const { return {text_.data() + at, size}; }
+
+    GeneratedNames& names_;
+    Recording* outer_;
+    std::string text_;
+    std::vector<Function> functions_;
+    Pending pending_;
+    bool suspect_ = false;
+  };
+
+  // Whether the functions of every finished Recording are free of clashes
+  // (with the definitions passed).
+  bool clean() const;
+  // Runs the whole check in order and fails as described above when it finds
+  // anything; returns when nothing clashes.
+  void checkAll();
+
+ private:
+  class Seen;
+  class Checker;
+
+  const TypeEnv& env_;
+  const EmitterEnv& names_;
+  EmitterEnv formatters_;
+  std::unique_ptr<Checker> checker_;
+  std::unordered_set<std::string_view> tags_;  // the tags' C names
+  std::unique_ptr<Seen> seen_;
+  std::mutex seenMutex_;
+  std::atomic<bool> suspect_{false};
+};
 
 }  // namespace kelvarn

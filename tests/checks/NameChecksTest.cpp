@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 
 #include "support/RunKelvarn.hpp"
 
@@ -110,6 +111,41 @@ TEST(GeneratedNameCheck, ClashesAreRefusedWithTheirPositionAndNothingIsWritten) 
     EXPECT_NE(listed.out.find(" ::="), std::string::npos) << c.what;
     fs::remove_all(dir);
   }
+}
+
+// Clashes between types far apart in the input are found as well, and a
+// refused run over an earlier output (-f) leaves every file of it as it was,
+// with no temporary file beside them.
+TEST(GeneratedNameCheck, ClashesFarApartLeaveAnEarlierOutputAsItWas) {
+  std::string definitions = "K ::= \"k\" ;\nA_new ::= * int8 ;\n";
+  for (int i = 0; i < 80; ++i) definitions += "F" + std::to_string(i) + " ::= \"f" + std::to_string(i) + "\" int8 ;\n";
+  definitions += "A ::= \"new\" | \"b\" ;\nZ ::= \"K_show\" ;\n";
+  const auto dir = freshDir("names-far");
+  writeFile(dir / "ok.kv", "K ::= \"k\" ;\nA_new ::= * int8 ;\n");
+  writeFile(dir / "d.kv", definitions);
+  ASSERT_EQ(runKelvarn({"-o", "out", "ok.kv"}, dir).status, 0);
+  const auto snapshot = [&] {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::directory_iterator(dir / "out"))
+      files[entry.path().filename().string()] = testing::readFile(entry.path());
+    return files;
+  };
+  const auto before = snapshot();
+  const auto r = runKelvarn({"-f", "-o", "out", "d.kv"}, dir);
+  EXPECT_EQ(r.out,
+            "\"d.kv\" (line 83, column 1): Generated functions share one name: A_new_new (new of A_new, new new of A); "
+            "rename a type, tag or field, or change the function names with a % FunctionNaming statement\n"
+            "\"d.kv\" (line 84, column 1): Tag name is also the name of a generated function: K_show in Z" +
+                kTagHint + kStop);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "");
+  const auto after = snapshot();
+  std::vector<std::string> beforeNames, afterNames;
+  for (const auto& file : before) beforeNames.push_back(file.first);
+  for (const auto& file : after) afterNames.push_back(file.first);
+  EXPECT_EQ(afterNames, beforeNames);
+  for (const auto& file : before) EXPECT_TRUE(after.count(file.first) && after.at(file.first) == file.second) << file.first;
+  fs::remove_all(dir);
 }
 
 // Names that are close to the refused ones but give working C still pass:
