@@ -81,10 +81,21 @@ char getUpperLowerEncodeChar1(bool upper, char c) {
   return static_cast<char>('A' + static_cast<unsigned char>(c) % 26);
 }
 
-std::string getUpperLowerEncodeChars(bool upper, char c) {
-  if (isIdentChar(c)) return std::string(1, upper ? asciiUpper(c) : c);
-  std::string out = "X";
+namespace {
+// Appends what getUpperLowerEncodeChars gives, without a string per character.
+void appendEncoded(std::string& out, bool upper, char c) {
+  if (isIdentChar(c)) {
+    out += upper ? asciiUpper(c) : c;
+    return;
+  }
+  out += 'X';
   appendHex(out, static_cast<unsigned char>(c));
+}
+}  // namespace
+
+std::string getUpperLowerEncodeChars(bool upper, char c) {
+  std::string out;
+  appendEncoded(out, upper, c);
   return out;
 }
 
@@ -95,21 +106,21 @@ std::string getLowerCase(char c) { return std::string(1, getUpperLowerEncodeChar
 std::string concatMapUpperCase(std::string_view s) {
   std::string out;
   out.reserve(s.size());
-  for (char c : s) out += getUpperLowerEncodeChars(true, c);
+  for (char c : s) appendEncoded(out, true, c);
   return out;
 }
 
 std::string concatMapCapitalize(std::string_view s) {
   std::string out;
   out.reserve(s.size());
-  for (std::size_t i = 0; i < s.size(); ++i) out += getUpperLowerEncodeChars(i == 0, s[i]);
+  for (std::size_t i = 0; i < s.size(); ++i) appendEncoded(out, i == 0, s[i]);
   return out;
 }
 
 std::string concatMapLowerCase(std::string_view s) {
   std::string out;
   out.reserve(s.size());
-  for (char c : s) out += getUpperLowerEncodeChars(false, c);
+  for (char c : s) appendEncoded(out, false, c);
   return out;
 }
 
