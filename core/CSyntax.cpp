@@ -32,8 +32,9 @@ namespace {
 // The prototype in the type's header, shared by both declaration formatters.
 void emitPrototypePart(Emission& e, std::string_view ret, const std::string& name, const std::string& params,
                        const FunctionNameParts& function, const std::string& key) {
-  e.filepart(FilePartKey{getFileName(function.type, ".h"), slot::kPrototype, key},
-             [&] { e.line("$ret$ $name$$params$;", {{"ret", ret}, {"name", name}, {"params", params}}); });
+  e.filepart(FilePartKey{getFileName(function.type, ".h"), slot::kPrototype, key}, [&] {
+    e.line("$ret$ $name$$params$;", {{"ret", ret}, {"name", name}, {"params", params}});
+  });
 }
 
 }  // namespace
@@ -111,7 +112,6 @@ std::string cStringText(std::string_view s) {
   }
   return out;
 }
-
 
 // ---- Names and lists ------------------------------------------------------
 
@@ -232,8 +232,7 @@ void emitTagCases(Emission& e, const std::vector<Alternative>& alternatives,
                   FunctionRef<void(const TagSpec&, const std::vector<FieldSpec>&)> body, CaseLabel label) {
   for (const auto& alternative : alternatives) {
     const TagSpec& tag = alternative.first;
-    const std::string value =
-        label == CaseLabel::kTagName ? getTagName(tag) : std::to_string(getTagTLVType(tag));
+    const std::string value = label == CaseLabel::kTagName ? getTagName(tag) : std::to_string(getTagTLVType(tag));
     e.line("case $label$:", {{"label", value}});
     e.indent([&] { body(tag, alternative.second); });
   }
@@ -246,8 +245,11 @@ void emitElementBarrier(Emission& e, const FieldSpec& stored, std::string_view i
 
 void emitPriorDecl(Emission& e, const TypeRef& owner, const TypeRef& referenced) {
   if (isPrimitiveType(referenced)) return;
-  e.filepart(FilePartKey{getFileName(owner, ".h"), slot::kPriorDeclaration, getTypeName(referenced) + " prior declaration"},
-             [&] { e.line("$type$;", {{"type", getTypeTypeForEntity(referenced)}}); });
+  e.filepart(
+      FilePartKey{getFileName(owner, ".h"), slot::kPriorDeclaration, getTypeName(referenced) + " prior declaration"},
+      [&] {
+        e.line("$type$;", {{"type", getTypeTypeForEntity(referenced)}});
+      });
 }
 
 // ---- Integer codec and literal texts --------------------------------------
@@ -303,11 +305,10 @@ DecodeTypes decodeTypes(int n) {
 // `last`.
 void emitDecodeTerms(Emission& e, int n, bool bigEndian, const char* unsignedType, const char* last) {
   for (int i = 0; i < n; ++i)
-    e.line("(($type$)(unsigned char)str[$i$] << $shift$)$end$",
-           {{"type", unsignedType},
-            {"i", std::to_string(i)},
-            {"shift", std::to_string(byteShift(i, n, bigEndian))},
-            {"end", i + 1 < n ? " +" : last}});
+    e.line("(($type$)(unsigned char)str[$i$] << $shift$)$end$", {{"type", unsignedType},
+                                                                 {"i", std::to_string(i)},
+                                                                 {"shift", std::to_string(byteShift(i, n, bigEndian))},
+                                                                 {"end", i + 1 < n ? " +" : last}});
 }
 
 }  // namespace
@@ -341,6 +342,5 @@ void emitDecoding(Emission& e, const TypeRef& t, bool bigEndian) {
   }
   e.line("return $n$;", {{"n", std::to_string(n)}});
 }
-
 
 }  // namespace kelvarn

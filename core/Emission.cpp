@@ -5,15 +5,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
-#include <cstdlib>
-#include <new>
-#include <condition_variable>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <type_traits>
-
 
 #if defined(__linux__)
 #include <sched.h>
@@ -158,7 +157,8 @@ BlockPool& BlockPool::parts() {
   return pool;
 }
 
-Emission::Emission(const EmitterEnv& env) : env_(env), ownStore_(std::make_unique<TextStore>()), store_(ownStore_.get()) {}
+Emission::Emission(const EmitterEnv& env)
+    : env_(env), ownStore_(std::make_unique<TextStore>()), store_(ownStore_.get()) {}
 Emission::Emission(const EmitterEnv& env, TextStore& store) : env_(env), store_(&store) {}
 Emission::~Emission() { BlockPool::parts().give(chunks_); }
 
@@ -279,7 +279,8 @@ std::string_view Emission::fill(std::string_view text, std::initializer_list<Hol
     }
     scratch_.append(text.substr(i, open - i));
     const std::size_t close = text.find('$', open + 1);
-    if (close == std::string_view::npos) throw std::logic_error("line template without closing '$': " + std::string(text));
+    if (close == std::string_view::npos)
+      throw std::logic_error("line template without closing '$': " + std::string(text));
     const std::string_view name = text.substr(open + 1, close - open - 1);
     if (name.empty()) {
       scratch_ += '$';
@@ -287,7 +288,8 @@ std::string_view Emission::fill(std::string_view text, std::initializer_list<Hol
       const Hole* hole = nullptr;
       for (const Hole& h : holes)
         if (h.name == name) hole = &h;
-      if (!hole) throw std::logic_error("line template names no hole '" + std::string(name) + "': " + std::string(text));
+      if (!hole)
+        throw std::logic_error("line template names no hole '" + std::string(name) + "': " + std::string(text));
       scratch_.append(hole->value);
     }
     i = close + 1;
@@ -353,8 +355,8 @@ std::string Emission::call(TMethodName method, const TypeRef& type, std::vector<
   return text;
 }
 
-void Emission::function(std::string_view ret, TMethodName method, const TypeRef& type,
-                        std::vector<std::string> suffix, std::span<const Param> params, FunctionRef<void()> body) {
+void Emission::function(std::string_view ret, TMethodName method, const TypeRef& type, std::vector<std::string> suffix,
+                        std::span<const Param> params, FunctionRef<void()> body) {
   env_.declare(*this, ret, FunctionNameParts{method, type, std::move(suffix)}, params, body);
 }
 
@@ -426,7 +428,8 @@ EmittedFiles::EmittedFiles(std::vector<std::unique_ptr<Emission>> emissions) : e
     }
   }
   for (auto& file : files_) orderFileParts(file.parts, [this](PartRef r) -> const Emission::Part& { return at(r); });
-  std::sort(files_.begin(), files_.end(), [](const OutFile& a, const OutFile& b) { return fileOrderLess(a.name, b.name); });
+  std::sort(files_.begin(), files_.end(),
+            [](const OutFile& a, const OutFile& b) { return fileOrderLess(a.name, b.name); });
 }
 
 EmittedFiles::EmittedFiles(EmittedFiles&&) noexcept = default;
@@ -677,9 +680,9 @@ std::optional<std::vector<std::string>> streamEmissions(
 }
 
 std::vector<std::string> runEmission(const std::function<std::string(const EmitFilePart&)>& callback,
-                                    const EmitterEnv& env, const std::function<void(Emission&)>& action) {
-  const EmittedFiles files =
-      runEmissions(env, 1, [&action](Emission& e, std::size_t) { action(e); }, 1);
+                                     const EmitterEnv& env, const std::function<void(Emission&)>& action) {
+  const EmittedFiles files = runEmissions(
+      env, 1, [&action](Emission& e, std::size_t) { action(e); }, 1);
   std::vector<std::string> results;
   for (std::size_t f = 0; f < files.fileCount(); ++f)
     for (std::size_t i = 0; i < files.partCount(f); ++i) results.push_back(callback(files.part(f, i)));

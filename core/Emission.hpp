@@ -38,16 +38,24 @@ class FunctionRef;
 template <class R, class... Args>
 class FunctionRef<R(Args...)> {
  public:
+  // Any callable but a FunctionRef itself (so that copies stay copies).
   template <class F>
-    requires(!std::is_same_v<std::remove_cvref_t<F>, FunctionRef> && std::is_invocable_r_v<R, F&, Args...>)
-  FunctionRef(F&& f)  // NOLINT: implicit on purpose, like std::function
+  static constexpr bool kAccepts =
+      !std::is_same_v<std::remove_cvref_t<F>, FunctionRef> && std::is_invocable_r_v<R, F&, Args...>;
+
+  // Implicit on purpose, like std::function.
+  template <class F, std::enable_if_t<kAccepts<F>, int> = 0>
+  FunctionRef(F&& f)
       : object_(const_cast<void*>(static_cast<const void*>(std::addressof(f)))),
-        call_([](void* o, Args... args) -> R {
-          return (*static_cast<std::remove_reference_t<F>*>(o))(std::forward<Args>(args)...);
-        }) {}
+        call_(&invoke<std::remove_reference_t<F>>) {}
   R operator()(Args... args) const { return call_(object_, std::forward<Args>(args)...); }
 
  private:
+  template <class F>
+  static R invoke(void* object, Args... args) {
+    return (*static_cast<F*>(object))(std::forward<Args>(args)...);
+  }
+
   void* object_;
   R (*call_)(void*, Args...);
 };
@@ -323,6 +331,6 @@ unsigned usableProcessors();
 // Runs `action` with `env` and hands every kept part, in output order, to
 // `callback`; returns the callback's results.
 std::vector<std::string> runEmission(const std::function<std::string(const EmitFilePart&)>& callback,
-                                    const EmitterEnv& env, const std::function<void(Emission&)>& action);
+                                     const EmitterEnv& env, const std::function<void(Emission&)>& action);
 
 }  // namespace kelvarn

@@ -48,7 +48,7 @@ void emitAppendingFunctions(Emission& e, TMethodName method, const TypeRef& t, s
 }
 
 void emitTagSwitchBreaking(Emission& e, const std::vector<Alternative>& alternatives,
-                   FunctionRef<void(const TagSpec&, const std::vector<FieldSpec>&)> body) {
+                           FunctionRef<void(const TagSpec&, const std::vector<FieldSpec>&)> body) {
   e.line("switch (GETTAG(x)) {");
   emitTagCases(e, alternatives, [&](const TagSpec& tag, const std::vector<FieldSpec>& fields) {
     body(tag, fields);

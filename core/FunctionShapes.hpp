@@ -35,7 +35,7 @@ void emitAppendingFunctions(Emission& e, TMethodName method, const TypeRef& t, s
 // "switch (GETTAG(x)) {", per alternative "case <tag>:" with what `body`
 // writes and "break;", then "default: break;" and "}".
 void emitTagSwitchBreaking(Emission& e, const std::vector<Alternative>& alternatives,
-                   FunctionRef<void(const TagSpec&, const std::vector<FieldSpec>&)> body);
+                           FunctionRef<void(const TagSpec&, const std::vector<FieldSpec>&)> body);
 
 // The walk over every element of the container `base` (an int `i` is
 // declared before): unless `base` is NULL, `cursor` steps through the ring

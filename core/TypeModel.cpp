@@ -8,12 +8,12 @@ namespace kelvarn {
 namespace {
 
 const std::array<std::string, kMethodCount> kMethodNames = {
-    "TMnew",    "TMgetroot", "TMnewset",    "TMdelete",    "TMshow",      "TMread",      "TMapply",
-    "TMget",    "TMgettag",  "TMset",       "TMadd",       "TMaddlist",   "TMremove",    "TMremoveall",
-    "TMtlvencode", "TMtlvdecode", "TMisequal", "TMforeach", "TMlength", "TMmakefile"};
+    "TMnew",       "TMgetroot",   "TMnewset",  "TMdelete",  "TMshow",    "TMread",    "TMapply",
+    "TMget",       "TMgettag",    "TMset",     "TMadd",     "TMaddlist", "TMremove",  "TMremoveall",
+    "TMtlvencode", "TMtlvdecode", "TMisequal", "TMforeach", "TMlength",  "TMmakefile"};
 
 const std::array<const char*, 32> kControlNames = {
-    "NUL", "SOH", "STX", "ETX", "EOT", "ENQ", "ACK", "a",   "b",   "t",   "n",  "v",  "f",  "r",  "SO", "SI",
+    "NUL", "SOH", "STX", "ETX", "EOT", "ENQ", "ACK", "a",   "b",   "t",  "n",   "v",   "f",  "r",  "SO", "SI",
     "DLE", "DC1", "DC2", "DC3", "DC4", "NAK", "SYN", "ETB", "CAN", "EM", "SUB", "ESC", "FS", "GS", "RS", "US"};
 
 const std::vector<const TypeDefBody*> kNoDefinitions;
@@ -120,12 +120,18 @@ std::string show(const TagAttr& a) {
   return std::visit(
       [](const auto& v) -> std::string {
         using V = std::decay_t<decltype(v)>;
-        if constexpr (std::is_same_v<V, TagSourcePos>) return "TagSourcePos " + showSourcePos(v.pos);
-        else if constexpr (std::is_same_v<V, TagLiteral>) return "TagLiteral " + showString(v.literal);
-        else if constexpr (std::is_same_v<V, TagFieldName>) return "TagFieldName " + showString(v.name);
-        else if constexpr (std::is_same_v<V, TagFieldIx>) return "TagFieldIx " + argInt(v.ix);
-        else if constexpr (std::is_same_v<V, TagAttrTLVType>) return "TagAttrTLVType " + argInt(v.type);
-        else if constexpr (std::is_same_v<V, TagBuilder>) return "TagBuilder " + show(v.rule);
+        if constexpr (std::is_same_v<V, TagSourcePos>)
+          return "TagSourcePos " + showSourcePos(v.pos);
+        else if constexpr (std::is_same_v<V, TagLiteral>)
+          return "TagLiteral " + showString(v.literal);
+        else if constexpr (std::is_same_v<V, TagFieldName>)
+          return "TagFieldName " + showString(v.name);
+        else if constexpr (std::is_same_v<V, TagFieldIx>)
+          return "TagFieldIx " + argInt(v.ix);
+        else if constexpr (std::is_same_v<V, TagAttrTLVType>)
+          return "TagAttrTLVType " + argInt(v.type);
+        else if constexpr (std::is_same_v<V, TagBuilder>)
+          return "TagBuilder " + show(v.rule);
         else
           return "TagAttrFuncPtr " + show(v.result) + " " + showString(v.name) + " " + showList(v.args);
       },
@@ -138,10 +144,14 @@ std::string show(const FieldAttr& a) {
   return std::visit(
       [](const auto& v) -> std::string {
         using V = std::decay_t<decltype(v)>;
-        if constexpr (std::is_same_v<V, FieldSourcePos>) return "FieldSourcePos " + showSourcePos(v.pos);
-        else if constexpr (std::is_same_v<V, FieldName>) return "FieldName " + showString(v.name);
-        else if constexpr (std::is_same_v<V, FieldIx>) return "FieldIx " + argInt(v.ix);
-        else return "FieldAttrPostfix " + showString(v.postfix);
+        if constexpr (std::is_same_v<V, FieldSourcePos>)
+          return "FieldSourcePos " + showSourcePos(v.pos);
+        else if constexpr (std::is_same_v<V, FieldName>)
+          return "FieldName " + showString(v.name);
+        else if constexpr (std::is_same_v<V, FieldIx>)
+          return "FieldIx " + argInt(v.ix);
+        else
+          return "FieldAttrPostfix " + showString(v.postfix);
       },
       a);
 }
@@ -152,10 +162,14 @@ std::string show(const TypeDefAttr& a) {
   return std::visit(
       [](const auto& v) -> std::string {
         using V = std::decay_t<decltype(v)>;
-        if constexpr (std::is_same_v<V, TypeDefSourcePos>) return "TypeDefSourcePos " + showSourcePos(v.pos);
-        else if constexpr (std::is_same_v<V, TypeDefMinSize>) return "TypeDefMinSize " + argInt(v.size);
-        else if constexpr (std::is_same_v<V, TypeDefMaxSize>) return "TypeDefMaxSize " + argInt(v.size);
-        else return showString(v.function) + " :-> " + methodName(v.method);
+        if constexpr (std::is_same_v<V, TypeDefSourcePos>)
+          return "TypeDefSourcePos " + showSourcePos(v.pos);
+        else if constexpr (std::is_same_v<V, TypeDefMinSize>)
+          return "TypeDefMinSize " + argInt(v.size);
+        else if constexpr (std::is_same_v<V, TypeDefMaxSize>)
+          return "TypeDefMaxSize " + argInt(v.size);
+        else
+          return showString(v.function) + " :-> " + methodName(v.method);
       },
       a);
 }

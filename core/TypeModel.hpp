@@ -32,9 +32,26 @@ struct SourcePos {
 
 // The generated methods, in their fixed order.
 enum class TMethodName : int {
-  TMnew, TMgetroot, TMnewset, TMdelete, TMshow, TMread, TMapply, TMget,
-  TMgettag, TMset, TMadd, TMaddlist, TMremove, TMremoveall, TMtlvencode,
-  TMtlvdecode, TMisequal, TMforeach, TMlength, TMmakefile
+  TMnew,
+  TMgetroot,
+  TMnewset,
+  TMdelete,
+  TMshow,
+  TMread,
+  TMapply,
+  TMget,
+  TMgettag,
+  TMset,
+  TMadd,
+  TMaddlist,
+  TMremove,
+  TMremoveall,
+  TMtlvencode,
+  TMtlvdecode,
+  TMisequal,
+  TMforeach,
+  TMlength,
+  TMmakefile
 };
 inline constexpr int kMethodCount = 20;
 // "TMnew", "TMaddlist", ...
@@ -105,8 +122,8 @@ struct TagAttrFuncPtr {
   std::string name;
   std::vector<TypeRef> args;
 };
-using TagAttr = std::variant<TagSourcePos, TagLiteral, TagFieldName, TagFieldIx, TagAttrTLVType, TagBuilder,
-                             TagAttrFuncPtr>;
+using TagAttr =
+    std::variant<TagSourcePos, TagLiteral, TagFieldName, TagFieldIx, TagAttrTLVType, TagBuilder, TagAttrFuncPtr>;
 
 struct TagSpec {
   std::string name;

@@ -57,20 +57,11 @@ std::string getLowerCase(std::string_view s);
 
 // Integers: their decimal digits in every form.
 template <std::integral I>
-  requires(!std::same_as<I, char>)
-std::string getUpperCase(I v) {
-  return std::to_string(v);
-}
+requires(!std::same_as<I, char>) std::string getUpperCase(I v) { return std::to_string(v); }
 template <std::integral I>
-  requires(!std::same_as<I, char>)
-std::string getCapitalize(I v) {
-  return std::to_string(v);
-}
+requires(!std::same_as<I, char>) std::string getCapitalize(I v) { return std::to_string(v); }
 template <std::integral I>
-  requires(!std::same_as<I, char>)
-std::string getLowerCase(I v) {
-  return std::to_string(v);
-}
+requires(!std::same_as<I, char>) std::string getLowerCase(I v) { return std::to_string(v); }
 
 // A method: its name without "TM" (TMaddlist: "ADDLIST", "Addlist",
 // "addlist"); no character encoding.
@@ -225,11 +216,11 @@ const std::string& getFieldName(const TagSpec& t);
 const std::string& getTagName(const TagSpec& t);
 
 // Each takes the first attribute of its kind.
-const std::string& getTagLiteral(const TagSpec& t);                // "" if none
+const std::string& getTagLiteral(const TagSpec& t);                 // "" if none
 const std::string& getTagFieldName(const std::vector<TagAttr>& a);  // "" if none
-std::int64_t getTagFieldIx(const std::vector<TagAttr>& a);         // 0 if none
-std::int64_t getTagTLVType(const TagSpec& t);                      // 0 if none
-const std::string& getFieldPostfix(const FieldSpec& f);            // "" if none
+std::int64_t getTagFieldIx(const std::vector<TagAttr>& a);          // 0 if none
+std::int64_t getTagTLVType(const TagSpec& t);                       // 0 if none
+const std::string& getFieldPostfix(const FieldSpec& f);             // "" if none
 const std::vector<FieldAttr>& getFieldAttr(const FieldSpec& f);
 const TypeRef& getFieldType(const FieldSpec& f);
 // True for the built-in integer and string types.

@@ -20,8 +20,7 @@ const std::array<OptionEntry, 5>& optionTable() {
   static const std::array<OptionEntry, 5> table = {{
       {'d', "debug", "", "debugging mode", [](Options& o, const std::string&) { o.optDebug = true; }},
       {'v', "version", "", "show version number", [](Options& o, const std::string&) { o.optVersion = true; }},
-      {'o', "outputdir", "DIR", "output directory",
-       [](Options& o, const std::string& dir) { o.optOutputDir = dir; }},
+      {'o', "outputdir", "DIR", "output directory", [](Options& o, const std::string& dir) { o.optOutputDir = dir; }},
       {'w', "weak", "", "use __attribute__((weak)) & name shifting",
        [](Options& o, const std::string&) { o.optWeakNaming = true; }},
       {'f', "force", "", "force output when output directory is not empty",

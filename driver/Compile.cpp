@@ -1,22 +1,22 @@
 // One run of the compiler: read, check, emit through the emitter table, write or list.
 #include "driver/Compile.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <new>
 #include <sstream>
-#include <algorithm>
 
-#include "driver/EmitterTable.hpp"
-#include "driver/VersionTable.hpp"
-#include "driver/VersionInfo.hpp"
-#include "frontend/Checks.hpp"
 #include "driver/CommandLine.hpp"
+#include "driver/EmitterTable.hpp"
 #include "driver/NameChecks.hpp"
-#include "frontend/Naming.hpp"
 #include "driver/Output.hpp"
+#include "driver/VersionInfo.hpp"
+#include "driver/VersionTable.hpp"
+#include "frontend/Checks.hpp"
+#include "frontend/Naming.hpp"
 #include "frontend/Parser.hpp"
 
 namespace kelvarn {
@@ -264,7 +264,8 @@ void doCompile(const Options& options, std::vector<Stmt> stmts, std::ostream& ou
 int runMain(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   const std::string program = programName(args.empty() ? std::string("kelvarn") : args.front());
   try {
-    const CommandLine cl = parseCommandLines(std::vector<std::string>(args.begin() + (args.empty() ? 0 : 1), args.end()));
+    const CommandLine cl =
+        parseCommandLines(std::vector<std::string>(args.begin() + (args.empty() ? 0 : 1), args.end()));
     if (!cl.errors.empty()) {
       for (const auto& msg : cl.errors) out << "kelvarn: " << msg;
       out << usage(program);

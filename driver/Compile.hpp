@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "core/Emission.hpp"
-#include "frontend/BuildTypeModel.hpp"
 #include "driver/NameChecks.hpp"
 #include "driver/Options.hpp"
+#include "frontend/BuildTypeModel.hpp"
 #include "frontend/Statements.hpp"
 
 namespace kelvarn {

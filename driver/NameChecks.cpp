@@ -12,11 +12,11 @@
 #include <unordered_set>
 #include <vector>
 
-#include "driver/EmitterTable.hpp"
 #include "core/CSyntax.hpp"
 #include "core/TypeQueries.hpp"
-#include "frontend/Checks.hpp"
 #include "driver/Compile.hpp"
+#include "driver/EmitterTable.hpp"
+#include "frontend/Checks.hpp"
 
 namespace kelvarn {
 
@@ -33,16 +33,21 @@ using NameSet = std::unordered_set<std::string_view>;
 // The keywords of C99 to C23: a tag becomes an enumerator and a struct tag,
 // a type a union or struct tag, so none of them may be one.
 const NameSet& cKeywords() {
-  static const NameSet names = {
-      "auto",      "break",    "case",     "char",       "const",        "continue",      "default",
-      "do",        "double",   "else",     "enum",       "extern",       "float",         "for",
-      "goto",      "if",       "inline",   "int",        "long",         "register",      "restrict",
-      "return",    "short",    "signed",   "sizeof",     "static",       "struct",        "switch",
-      "typedef",   "union",    "unsigned", "void",       "volatile",     "while",         "_Alignas",
-      "_Alignof",  "_Atomic",  "_Bool",    "_Complex",   "_Generic",     "_Imaginary",    "_Noreturn",
-      "_Static_assert", "_Thread_local", "alignas", "alignof", "bool", "constexpr", "false", "nullptr",
-      "static_assert", "thread_local", "true", "typeof", "typeof_unqual", "_BitInt", "_Decimal32",
-      "_Decimal64", "_Decimal128"};
+  static const NameSet names = {"auto",       "break",      "case",           "char",
+                                "const",      "continue",   "default",        "do",
+                                "double",     "else",       "enum",           "extern",
+                                "float",      "for",        "goto",           "if",
+                                "inline",     "int",        "long",           "register",
+                                "restrict",   "return",     "short",          "signed",
+                                "sizeof",     "static",     "struct",         "switch",
+                                "typedef",    "union",      "unsigned",       "void",
+                                "volatile",   "while",      "_Alignas",       "_Alignof",
+                                "_Atomic",    "_Bool",      "_Complex",       "_Generic",
+                                "_Imaginary", "_Noreturn",  "_Static_assert", "_Thread_local",
+                                "alignas",    "alignof",    "bool",           "constexpr",
+                                "false",      "nullptr",    "static_assert",  "thread_local",
+                                "true",       "typeof",     "typeof_unqual",  "_BitInt",
+                                "_Decimal32", "_Decimal64", "_Decimal128"};
   return names;
 }
 
@@ -54,44 +59,43 @@ const NameSet& cKeywords() {
 const NameSet& libraryNames() {
   static const NameSet names = {
       // the generated library
-      "GC_tag_base", "QLstring", "Tags", "GETTAG", "GC_CONTEXT_NEW", "GCcopyfuncs", "GCmarkfuncs",
-      "GC_max_tagno", "GCcopyfunc_t", "GCmarkfunc_t", "GCcopyQLstring", "GCmarkQLstring", "SSIZE_T",
-      "ENUMTAGS_H_INCLUDED", "PRIMINT_H_INCLUDED", "QLSTRING_H_INCLUDED", "GCFUNC_H_INCLUDED",
-      "GCENGINE_H_INCLUDED", "GCAPI_H_INCLUDED", "Int_CONTAINER_CHUNK_SIZE", "QLstring_CONTAINER_CHUNK_SIZE",
-      "QLSTRING_SIZE", "QLSTRING_BUFF_SIZE", "TLV_DECODE_MAX_DEPTH",
+      "GC_tag_base", "QLstring", "Tags", "GETTAG", "GC_CONTEXT_NEW", "GCcopyfuncs", "GCmarkfuncs", "GC_max_tagno",
+      "GCcopyfunc_t", "GCmarkfunc_t", "GCcopyQLstring", "GCmarkQLstring", "SSIZE_T", "ENUMTAGS_H_INCLUDED",
+      "PRIMINT_H_INCLUDED", "QLSTRING_H_INCLUDED", "GCFUNC_H_INCLUDED", "GCENGINE_H_INCLUDED", "GCAPI_H_INCLUDED",
+      "Int_CONTAINER_CHUNK_SIZE", "QLstring_CONTAINER_CHUNK_SIZE", "QLSTRING_SIZE", "QLSTRING_BUFF_SIZE",
+      "TLV_DECODE_MAX_DEPTH",
       // parameters and locals of generated functions that switch over tags,
       // where an enumerator of the same name would be hidden
       // (the appending printers and encoders write after `tail` and sum the
       // record's length in `total` after its `head`)
       "x", "y", "cx", "l", "length", "field", "retval", "tid", "head", "tail", "total",
       // <limits.h> and <errno.h>, which the readers include
-      "CHAR_BIT", "SCHAR_MIN", "SCHAR_MAX", "UCHAR_MAX", "CHAR_MIN", "CHAR_MAX", "SHRT_MIN", "SHRT_MAX",
-      "USHRT_MAX", "INT_MIN", "INT_MAX", "UINT_MAX", "LONG_MIN", "LONG_MAX", "ULONG_MAX", "LLONG_MIN",
-      "LLONG_MAX", "ULLONG_MAX", "MB_LEN_MAX", "errno", "EDOM", "ERANGE", "EILSEQ",
+      "CHAR_BIT", "SCHAR_MIN", "SCHAR_MAX", "UCHAR_MAX", "CHAR_MIN", "CHAR_MAX", "SHRT_MIN", "SHRT_MAX", "USHRT_MAX",
+      "INT_MIN", "INT_MAX", "UINT_MAX", "LONG_MIN", "LONG_MAX", "ULONG_MAX", "LLONG_MIN", "LLONG_MAX", "ULLONG_MAX",
+      "MB_LEN_MAX", "errno", "EDOM", "ERANGE", "EILSEQ",
       // <string.h>, <strings.h>, <ctype.h> and <sys/uio.h>, which the string type includes
-      "memcpy", "memmove", "memset", "memcmp", "memchr", "strcpy", "strncpy", "strcat", "strncat", "strcmp",
-      "strncmp", "strcoll", "strxfrm", "strchr", "strrchr", "strspn", "strcspn", "strpbrk", "strstr", "strtok",
-      "strlen", "strerror", "strdup", "strndup", "index", "rindex", "ffs", "bzero", "bcopy", "bcmp",
-      "strcasecmp", "strncasecmp", "isalnum", "isalpha", "isblank", "iscntrl", "isdigit", "isgraph", "islower",
-      "isprint", "ispunct", "isspace", "isupper", "isxdigit", "tolower", "toupper", "writev", "readv", "iovec",
+      "memcpy", "memmove", "memset", "memcmp", "memchr", "strcpy", "strncpy", "strcat", "strncat", "strcmp", "strncmp",
+      "strcoll", "strxfrm", "strchr", "strrchr", "strspn", "strcspn", "strpbrk", "strstr", "strtok", "strlen",
+      "strerror", "strdup", "strndup", "index", "rindex", "ffs", "bzero", "bcopy", "bcmp", "strcasecmp", "strncasecmp",
+      "isalnum", "isalpha", "isblank", "iscntrl", "isdigit", "isgraph", "islower", "isprint", "ispunct", "isspace",
+      "isupper", "isxdigit", "tolower", "toupper", "writev", "readv", "iovec",
       // <stddef.h>
       "NULL", "offsetof", "ptrdiff_t", "size_t", "max_align_t", "wchar_t",
       // <stdio.h>
-      "FILE", "fpos_t", "BUFSIZ", "EOF", "FOPEN_MAX", "FILENAME_MAX", "L_tmpnam", "SEEK_CUR", "SEEK_END",
-      "SEEK_SET", "TMP_MAX", "stderr", "stdin", "stdout", "remove", "rename", "tmpfile", "tmpnam", "fclose",
-      "fflush", "fopen", "freopen", "setbuf", "setvbuf", "fprintf", "fscanf", "printf", "scanf", "snprintf",
-      "sprintf", "sscanf", "vfprintf", "vfscanf", "vprintf", "vscanf", "vsnprintf", "vsprintf", "vsscanf",
-      "fgetc", "fgets", "fputc", "fputs", "getc", "getchar", "gets", "putc", "putchar", "puts", "ungetc",
-      "fread", "fwrite", "fgetpos", "fseek", "fsetpos", "ftell", "rewind", "clearerr", "feof", "ferror",
-      "perror", "getline", "getdelim", "fileno", "fdopen", "popen", "pclose", "dprintf", "asprintf",
-      "vasprintf", "off_t", "ssize_t", "va_list",
+      "FILE", "fpos_t", "BUFSIZ", "EOF", "FOPEN_MAX", "FILENAME_MAX", "L_tmpnam", "SEEK_CUR", "SEEK_END", "SEEK_SET",
+      "TMP_MAX", "stderr", "stdin", "stdout", "remove", "rename", "tmpfile", "tmpnam", "fclose", "fflush", "fopen",
+      "freopen", "setbuf", "setvbuf", "fprintf", "fscanf", "printf", "scanf", "snprintf", "sprintf", "sscanf",
+      "vfprintf", "vfscanf", "vprintf", "vscanf", "vsnprintf", "vsprintf", "vsscanf", "fgetc", "fgets", "fputc",
+      "fputs", "getc", "getchar", "gets", "putc", "putchar", "puts", "ungetc", "fread", "fwrite", "fgetpos", "fseek",
+      "fsetpos", "ftell", "rewind", "clearerr", "feof", "ferror", "perror", "getline", "getdelim", "fileno", "fdopen",
+      "popen", "pclose", "dprintf", "asprintf", "vasprintf", "off_t", "ssize_t", "va_list",
       // <stdlib.h>
-      "div_t", "ldiv_t", "lldiv_t", "EXIT_FAILURE", "EXIT_SUCCESS", "RAND_MAX", "MB_CUR_MAX", "atof", "atoi",
-      "atol", "atoll", "strtod", "strtof", "strtold", "strtol", "strtoll", "strtoul", "strtoull", "rand",
-      "srand", "aligned_alloc", "calloc", "free", "malloc", "realloc", "abort", "atexit", "at_quick_exit",
-      "exit", "getenv", "quick_exit", "system", "bsearch", "qsort", "abs", "labs", "llabs", "div", "ldiv",
-      "lldiv", "mblen", "mbtowc", "wctomb", "mbstowcs", "wcstombs", "random", "srandom", "setenv", "unsetenv",
-      "putenv", "mkstemp", "realpath", "alloca"};
+      "div_t", "ldiv_t", "lldiv_t", "EXIT_FAILURE", "EXIT_SUCCESS", "RAND_MAX", "MB_CUR_MAX", "atof", "atoi", "atol",
+      "atoll", "strtod", "strtof", "strtold", "strtol", "strtoll", "strtoul", "strtoull", "rand", "srand",
+      "aligned_alloc", "calloc", "free", "malloc", "realloc", "abort", "atexit", "at_quick_exit", "exit", "getenv",
+      "quick_exit", "system", "bsearch", "qsort", "abs", "labs", "llabs", "div", "ldiv", "lldiv", "mblen", "mbtowc",
+      "wctomb", "mbstowcs", "wcstombs", "random", "srandom", "setenv", "unsetenv", "putenv", "mkstemp", "realpath",
+      "alloca"};
   return names;
 }
 
@@ -222,7 +226,8 @@ class GeneratedNames::Checker {
       if (const auto* n = std::get_if<TypeName>(&d.type)) typeNames_.insert(n->name);
     for (const auto& d : env_.defs) {
       const std::string type = getTypeName(d);
-      if (const std::string why = badTypeName(type); !why.empty()) say(showPos(d) + ": " + why + type + "; rename the type");
+      if (const std::string why = badTypeName(type); !why.empty())
+        say(showPos(d) + ": " + why + type + "; rename the type");
       if (const auto* n = std::get_if<TypeDefNormal>(&d.body.base())) {
         std::map<std::int64_t, const TagSpec*> numbers;
         for (const auto& alt : n->alternatives) {
@@ -249,8 +254,7 @@ class GeneratedNames::Checker {
       const Declared& sameKey = declared[k->second];
       if (!newKey && !sameFunction(sameKey.parts, f.parts) && reported.insert("k" + key).second)
         say(positionOf(env_, f.parts) + ": Generated functions replace each other: " + sameKey.cName + " and " +
-            f.cName + " (" + describe(sameKey.parts) + ", " + describe(f.parts) +
-            "); rename the field or the tag");
+            f.cName + " (" + describe(sameKey.parts) + ", " + describe(f.parts) + "); rename the field or the tag");
       const auto [nm, newName] = byName.emplace(f.cName, i);
       const Declared& sameName = declared[nm->second];
       if (!newName && !sameFunction(sameName.parts, f.parts) && reported.insert("n" + f.cName).second)
@@ -261,8 +265,8 @@ class GeneratedNames::Checker {
     // An enumerator beside a function of the same name.
     for (const auto& [name, owner] : tagOwners_)
       if (byName.count(name) || recorded.named.count(name))
-        say(showPos(*owner.def) + ": Tag name is also the name of a generated function: " + name + " in " +
-            owner.type + "; " + kTagHint);
+        say(showPos(*owner.def) + ": Tag name is also the name of a generated function: " + name + " in " + owner.type +
+            "; " + kTagHint);
   }
 
   bool failed() const { return failed_; }
@@ -299,8 +303,7 @@ class GeneratedNames::Checker {
     if (it->second.def == &d)
       say(at + "Tag name is used twice in one type: " + name + " in " + type + "; " + kTagHint);
     else
-      say(at + "Tag name is used by two types: " + name + " in " + it->second.type + " and " + type + "; " +
-          kTagHint);
+      say(at + "Tag name is used by two types: " + name + " in " + it->second.type + " and " + type + "; " + kTagHint);
   }
 
   void tlvNumber(const TypeDefSpec& d, const std::string& type, const TagSpec& t,
@@ -308,8 +311,8 @@ class GeneratedNames::Checker {
     const std::int64_t n = getTagTLVType(t);
     const std::string at = showPos(d) + ": ";
     if (n < 0 || n > 0x7FFFFFFF) {
-      say(at + "TLV type number cannot be decoded: " + std::to_string(asWord(n)) + " of " + getTagName(t) +
-          " in " + type + "; give the alternative a tlvtype below 2147483648 (4294967295 marks a missing value)");
+      say(at + "TLV type number cannot be decoded: " + std::to_string(asWord(n)) + " of " + getTagName(t) + " in " +
+          type + "; give the alternative a tlvtype below 2147483648 (4294967295 marks a missing value)");
       return;
     }
     const auto [it, added] = numbers.emplace(n, &t);

@@ -22,8 +22,8 @@ std::string versionBanner(std::string_view revisionString) {
     if (entry.revision > n) break;
     chosen = entry;
   }
-  std::string version = std::to_string(chosen.major) + "." + std::to_string(chosen.minor) + "." +
-                        std::to_string(chosen.patch);
+  std::string version =
+      std::to_string(chosen.major) + "." + std::to_string(chosen.minor) + "." + std::to_string(chosen.patch);
   if (chosen.revision != n || hasSuffix) version += "." + std::to_string(n - chosen.revision);
   return "Tulvane kelvarn " + version + " (rev. " + std::string(r) + ")\n";
 }

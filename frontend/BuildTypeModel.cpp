@@ -118,8 +118,7 @@ class Builder {
     std::vector<TagAttr> attrs;
     attrs.reserve(c.tag.attrs.size() + 1);
     attrs.emplace_back(TagLiteral{std::move(c.tag.name)});
-    attrs.insert(attrs.end(), std::make_move_iterator(c.tag.attrs.begin()),
-                 std::make_move_iterator(c.tag.attrs.end()));
+    attrs.insert(attrs.end(), std::make_move_iterator(c.tag.attrs.begin()), std::make_move_iterator(c.tag.attrs.end()));
     return TypeDefContainer{TagSpec{std::move(name), std::move(attrs)}, rebuildField(std::move(c.element), 1),
                             std::move(c.attrs)};
   }
@@ -149,7 +148,8 @@ std::unique_ptr<const TypeEnv> buildTypeEnv(const std::vector<NamingRule>& rules
                                             std::vector<TypeDefSpec> definitions) {
   const TagNaming* tagRule = firstRule<TagNaming>(rules);
   const FieldNaming* fieldRule = firstRule<FieldNaming>(rules);
-  if ((!tagRule || !fieldRule) && !definitions.empty()) throw CompilerError("buildTypeEnv: no tag or field naming rule");
+  if ((!tagRule || !fieldRule) && !definitions.empty())
+    throw CompilerError("buildTypeEnv: no tag or field naming rule");
 
   // The table of names is filled first, pointing at the (still empty) entries
   // of `defs`; the entries are then rebuilt in place, so every reference can

@@ -29,8 +29,7 @@ struct TypeEnv {
 // named; every type reference pointed at the definitions of its name.
 // `rules` holds the global tag and field rules (the first of each kind wins).
 // The definitions are taken over (pass a copy to keep them).
-std::unique_ptr<const TypeEnv> buildTypeEnv(const std::vector<NamingRule>& rules,
-                                            std::vector<TypeDefSpec> definitions);
+std::unique_ptr<const TypeEnv> buildTypeEnv(const std::vector<NamingRule>& rules, std::vector<TypeDefSpec> definitions);
 
 // One number of a C-like enumeration, and whether it was written.
 struct EnumNumber {

@@ -74,8 +74,7 @@ void separateOne(std::ostream& out, Separated& acc, const Stmt& stmt) {
   } else if (const auto* m = std::get_if<StmtTypeDefMacroSpec>(&stmt)) {
     const TypeDefMacroSpec& macro = m->macro;
     if (isPrimitiveType(macro.name))
-      report(out, showPosList(macro.attrs) + ": Cannot override a primitive type: " + show(macro.name),
-             kSeparateStep);
+      report(out, showPosList(macro.attrs) + ": Cannot override a primitive type: " + show(macro.name), kSeparateStep);
     const std::string_view name = nameOf(macro.name);
     if (acc.names.count(name))
       report(out, showPosList(macro.attrs) + ": Duplicate definition: " + std::string(name), kSeparateStep);
@@ -216,9 +215,9 @@ class MacroExpander {
 
   const MacroTable& table_;
   std::unordered_map<std::string_view, std::size_t> index_;
-  std::vector<char> open_;                               // per macro: being expanded
-  std::vector<Frame> stack_;                             // open macros, outermost first
-  std::vector<const std::vector<FieldAttr>*> users_;     // the fields that opened them
+  std::vector<char> open_;                            // per macro: being expanded
+  std::vector<Frame> stack_;                          // open macros, outermost first
+  std::vector<const std::vector<FieldAttr>*> users_;  // the fields that opened them
 
   std::vector<FieldSpec> fields_;
   std::string prefix_;
@@ -263,8 +262,7 @@ void checkDecls(Test&& test, Report&& reportType, const std::vector<TypeDefSpec>
 
 }  // namespace
 
-std::pair<std::vector<TypeDefSpec>, MacroTable> separateMacroDefs(const std::vector<Stmt>& stmts,
-                                                                  std::ostream& out) {
+std::pair<std::vector<TypeDefSpec>, MacroTable> separateMacroDefs(const std::vector<Stmt>& stmts, std::ostream& out) {
   Separated acc;
   doFoldl([&out](Separated& a, const Stmt& s) { separateOne(out, a, s); }, acc, stmts);
   return {std::move(acc.definitions), std::move(acc.macros)};

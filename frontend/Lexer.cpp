@@ -129,9 +129,15 @@ void Lexer::record(const LexPos& at, Kind kind, std::string text) {
     return;
   }
   switch (kind) {
-    case Kind::Unexpected: errUnexpected_.push_back(std::move(text)); break;
-    case Kind::Expect: errExpected_.push_back(std::move(text)); break;
-    case Kind::Message: errMessages_.push_back(std::move(text)); break;
+    case Kind::Unexpected:
+      errUnexpected_.push_back(std::move(text));
+      break;
+    case Kind::Expect:
+      errExpected_.push_back(std::move(text));
+      break;
+    case Kind::Message:
+      errMessages_.push_back(std::move(text));
+      break;
   }
 }
 

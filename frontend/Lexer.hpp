@@ -76,9 +76,7 @@ class Lexer {
  private:
   void advance(std::size_t n);
   LexPos posAfter(std::size_t n) const;
-  char peek(std::size_t ahead = 0) const {
-    return pos_.off + ahead < text_.size() ? text_[pos_.off + ahead] : '\0';
-  }
+  char peek(std::size_t ahead = 0) const { return pos_.off + ahead < text_.size() ? text_[pos_.off + ahead] : '\0'; }
   bool has(std::size_t ahead) const { return pos_.off + ahead < text_.size(); }
   // Matches `text` at the current position; the number of equal characters.
   std::size_t matchLength(std::string_view text) const;

@@ -27,9 +27,12 @@ enum Form : int { kLower = 0, kCapitalize = 1, kUpper = 2 };
 template <class T>
 std::string form(int f, const T& value) {
   switch (f) {
-    case kUpper: return getUpperCase(value);
-    case kCapitalize: return getCapitalize(value);
-    default: return getLowerCase(value);
+    case kUpper:
+      return getUpperCase(value);
+    case kCapitalize:
+      return getCapitalize(value);
+    default:
+      return getLowerCase(value);
   }
 }
 
@@ -67,8 +70,8 @@ std::string applyPattern(const Pattern& pattern, WordText&& word) {
 // Tag naming words: type forms 0-2, tag forms 3-5, the nine combined words
 // 6-14 (3 * tag form + type form), allliteral 15-17, _all_literal 18-20.
 constexpr std::array<std::string_view, 21> kTagWords{
-    "type",    "Type",    "TYPE",    "tag",        "Tag",          "TAG",          "tagtype",
-    "tagType", "tagTYPE", "Tagtype", "TagType",    "TagTYPE",      "TAGtype",      "TAGType",
+    "type",    "Type",       "TYPE",       "tag",        "Tag",          "TAG",          "tagtype",
+    "tagType", "tagTYPE",    "Tagtype",    "TagType",    "TagTYPE",      "TAGtype",      "TAGType",
     "TAGTYPE", "allliteral", "AllLiteral", "ALLLITERAL", "_all_literal", "_All_Literal", "_ALL_LITERAL"};
 
 std::string tagWordText(int w, const TypeRef& type, const std::string& tag, const std::vector<FieldSpec>& fields) {
@@ -91,10 +94,18 @@ constexpr std::array<std::string_view, 1> kFieldWords{"index"};
 
 // Function naming words: method forms 0-2, type forms 3-5, additionalparts
 // 6-8, _additional_parts 9-11.
-constexpr std::array<std::string_view, 12> kFunctionWords{
-    "method",          "Method",          "METHOD",           "type",
-    "Type",            "TYPE",            "additionalparts",  "AdditionalParts",
-    "ADDITIONALPARTS", "_additional_parts", "_Additional_Parts", "_ADDITIONAL_PARTS"};
+constexpr std::array<std::string_view, 12> kFunctionWords{"method",
+                                                          "Method",
+                                                          "METHOD",
+                                                          "type",
+                                                          "Type",
+                                                          "TYPE",
+                                                          "additionalparts",
+                                                          "AdditionalParts",
+                                                          "ADDITIONALPARTS",
+                                                          "_additional_parts",
+                                                          "_Additional_Parts",
+                                                          "_ADDITIONAL_PARTS"};
 
 std::string functionWordText(int w, const FunctionNameParts& parts) {
   if (w < 3) return form(w, parts.method);

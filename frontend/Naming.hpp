@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "core/Emission.hpp"
-#include "frontend/Lexer.hpp"
 #include "driver/Options.hpp"
+#include "frontend/Lexer.hpp"
 #include "frontend/Statements.hpp"
 
 namespace kelvarn {

@@ -38,8 +38,11 @@ void BM_RunEmission(benchmark::State& state) {
   state.SetComplexityN(state.range(0));
   state.counters["output_bytes"] = static_cast<double>(bytes);
 }
-BENCHMARK(BM_RunEmission)->RangeMultiplier(10)->Range(10'000, 1'000'000)->Unit(benchmark::kMillisecond)->Complexity(
-    benchmark::oNLogN);
+BENCHMARK(BM_RunEmission)
+    ->RangeMultiplier(10)
+    ->Range(10'000, 1'000'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oNLogN);
 
 }  // namespace
 }  // namespace kelvarn

@@ -33,15 +33,14 @@ GC_context* sharedContext(int depth) {
 
 void perNode(benchmark::State& state, long count) {
   state.SetItemsProcessed(state.iterations() * count);
-  state.counters["per_node"] = benchmark::Counter(static_cast<double>(count),
-                                                  benchmark::Counter::kIsIterationInvariantRate |
-                                                      benchmark::Counter::kInvert);
+  state.counters["per_node"] = benchmark::Counter(
+      static_cast<double>(count), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void perMegabyte(benchmark::State& state, long bytes) {
-  state.counters["per_MB"] = benchmark::Counter(static_cast<double>(bytes) / (1 << 20),
-                                                benchmark::Counter::kIsIterationInvariantRate |
-                                                    benchmark::Counter::kInvert);
+  state.counters["per_MB"] =
+      benchmark::Counter(static_cast<double>(bytes) / (1 << 20),
+                         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void BM_AllocDrop_Engine(benchmark::State& state) {

@@ -61,8 +61,9 @@ void emitIntLines(Emission& e) {
 void emitUserTypeLines(Emission& e, const TypeRef& t, std::string_view fieldHeaders) {
   const std::string name = getTypeName(t);
   const std::string file = getFileName(t, "");
-  e.filepart({kMakefile, slot::kIncludes, "Makefile OBJS= for " + name},
-             [&] { e.indent([&] { e.line("$file$.o \\", {{"file", file}}); }); });
+  e.filepart({kMakefile, slot::kIncludes, "Makefile OBJS= for " + name}, [&] {
+    e.indent([&] { e.line("$file$.o \\", {{"file", file}}); });
+  });
   e.filepart({kMakefile, slot::kMakefileTypeDependencies, "Makefile dependency for " + name}, [&] {
     e.line("$file$.o: $file$.c $file$.h 00EnumTags.h GCengine.h QLstring.h $headers$",
            {{"file", file}, {"headers", fieldHeaders}});

@@ -23,7 +23,8 @@ void emitContainerAdd(Emission& e, const TypeRef& t, const TagSpec&, const Field
         $T$n;
         m = base->prev;
         if(m->chunk_num >= $size$){
-      )", {{"T", type}, {"size", chunkSize}});
+      )",
+              {{"T", type}, {"size", chunkSize}});
       e.indent([&] {
         // The chunk links are recorded whatever the elements are; the
         // element only when it is a collected object.
@@ -39,7 +40,8 @@ void emitContainerAdd(Emission& e, const TypeRef& t, const TagSpec&, const Field
           GC_add_card(cx, n, base);
           GC_add_card(cx, base, n);
           GC_add_card(cx, n, m);
-        )", {{"new", newChunk}, {"elements", elements}});
+        )",
+                {{"new", newChunk}, {"elements", elements}});
         emitElementBarrier(e, element, "n", "x");
       });
       e.block(R"(

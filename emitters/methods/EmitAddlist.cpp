@@ -31,14 +31,13 @@ void emitContainerAddlist(Emission& e, const TypeRef& t, const TagSpec&, const F
           p = p->next;
         } while (p != right);
       }
-    )", {{"T", type}, {"add", add}});
+    )",
+            {{"T", type}, {"add", add}});
   });
 }
 
 }  // namespace
 
-void emitAddlist(Emission& e, const TypeRef& t) {
-  emitType(e, t, emitNone, emitNone, emitNone, emitContainerAddlist);
-}
+void emitAddlist(Emission& e, const TypeRef& t) { emitType(e, t, emitNone, emitNone, emitNone, emitContainerAddlist); }
 
 }  // namespace kelvarn

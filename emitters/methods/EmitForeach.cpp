@@ -29,14 +29,13 @@ void emitContainerForeach(Emission& e, const TypeRef& t, const TagSpec&, const F
             (*func)(cx, m->$elements$[i]);
         } while((m = m->next) != x);
       }
-    )", {{"T", type}, {"elements", getFieldName(element)}});
+    )",
+            {{"T", type}, {"elements", getFieldName(element)}});
   });
 }
 
 }  // namespace
 
-void emitForeach(Emission& e, const TypeRef& t) {
-  emitType(e, t, emitNone, emitNone, emitNone, emitContainerForeach);
-}
+void emitForeach(Emission& e, const TypeRef& t) { emitType(e, t, emitNone, emitNone, emitNone, emitContainerForeach); }
 
 }  // namespace kelvarn

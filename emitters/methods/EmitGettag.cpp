@@ -7,8 +7,7 @@ namespace kelvarn {
 
 namespace {
 
-void emitTaggedGettag(Emission& e, const TypeRef& t, const std::vector<Alternative>&,
-                      const std::vector<TypeDefAttr>&) {
+void emitTaggedGettag(Emission& e, const TypeRef& t, const std::vector<Alternative>&, const std::vector<TypeDefAttr>&) {
   e.function("enum Tags", TMethodName::TMgettag, t, {}, {Param{getTypeType(t), "x"}}, [&] {
     e.block(R"(
       {

@@ -20,7 +20,8 @@ void emitContainerLength(Emission& e, const TypeRef& t, const TagSpec&, const Fi
         } while ((m = m->next) != x);
         return n;
       }
-    )", {{"T", type}});
+    )",
+            {{"T", type}});
   });
 }
 

@@ -36,7 +36,8 @@ void emitContainerRemove(Emission& e, const TypeRef& t, const TagSpec&, const Fi
         } while ((curr = curr->next) != base);
         return;
       }
-    )", {{"T", type}, {"elements", getFieldName(element)}});
+    )",
+            {{"T", type}, {"elements", getFieldName(element)}});
   });
 }
 

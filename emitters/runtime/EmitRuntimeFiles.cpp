@@ -30,10 +30,8 @@ struct RuntimeFile {
 // in QLstring.h the context declaration and the reader's prototype, and the
 // closing of the include guard that the fixed header leaves open.
 const RuntimeFile kRuntimeFiles[] = {
-    {"GCengine.c", kelvarn_text_GCengine_c, slot::kFileHead},
-    {"GCengine.h", kelvarn_text_GCengine_h, slot::kFileHead},
-    {"GCapi.h", kelvarn_text_GCapi_h, slot::kFileHead},
-    {"QLstring.c", kelvarn_text_QLstring_c, slot::kFileHead},
+    {"GCengine.c", kelvarn_text_GCengine_c, slot::kFileHead}, {"GCengine.h", kelvarn_text_GCengine_h, slot::kFileHead},
+    {"GCapi.h", kelvarn_text_GCapi_h, slot::kFileHead},       {"QLstring.c", kelvarn_text_QLstring_c, slot::kFileHead},
     {"QLstring.h", kelvarn_text_QLstring_h, slot::kFileHead},
 };
 

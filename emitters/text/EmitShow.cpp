@@ -12,8 +12,8 @@
 #include <string>
 
 #include "core/CSyntax.hpp"
-#include "core/TypeQueries.hpp"
 #include "core/FunctionShapes.hpp"
+#include "core/TypeQueries.hpp"
 
 namespace kelvarn {
 
@@ -45,8 +45,9 @@ void emitShowInt(Emission& e, const TypeRef& t) {
   const bool isSigned = std::get<TypePrimInt>(t).isSigned;
   emitShowFunctions(e, t, [&] {
     if (isSigned)
-      e.line("return QLstring_append_decimal(cx, tail, x < 0 ? 0ULL - (unsigned long long)x : (unsigned long long)x, "
-             "x < 0);");
+      e.line(
+          "return QLstring_append_decimal(cx, tail, x < 0 ? 0ULL - (unsigned long long)x : (unsigned long long)x, "
+          "x < 0);");
     else
       e.line("return QLstring_append_decimal(cx, tail, (unsigned long long)x, 0);");
   });

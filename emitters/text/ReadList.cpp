@@ -165,14 +165,14 @@ void emitItemSteps(Emission& e, const TypeRef& t, const TypeRef& elem) {
   e.indent([&] { emitAppendRead(e, t); });
   e.line("}");
   e.line(kSkipSpaces);
-  e.block(R"(
+  e.block(
+      R"(
     cont_casted->cont_item_filled = 1;
     cont_casted->cont_item_start = str;
     /* use current continuation (don't push new cont to avoid backtrack) */
     endptr = $read_element$;
   )",
-          {{"read_element",
-            e.call(TMethodName::TMread, elem, {}, {"str", "&cont_casted->cont_item_holder", "cont0"})}});
+      {{"read_element", e.call(TMethodName::TMread, elem, {}, {"str", "&cont_casted->cont_item_holder", "cont0"})}});
   e.line("if (endptr == str) {");
   e.indent([&] {
     e.line("/* there are no more item: pop continuation */");
@@ -255,8 +255,7 @@ void emitReadList(Emission& e, const TypeRef& t, const FieldSpec& element) {
   emitReadIncludes(e, t);
   emitListItemFunction(e, t, element);
   emitReader(
-      e, t, [&] { emitListReaderBody(e, t, getType(element)); },
-      [&] { emitClosingReadcont(e, t, "bracket", ']'); });
+      e, t, [&] { emitListReaderBody(e, t, getType(element)); }, [&] { emitClosingReadcont(e, t, "bracket", ']'); });
 }
 
 }  // namespace kelvarn::textread

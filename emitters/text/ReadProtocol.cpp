@@ -38,7 +38,9 @@ void emitReadcont(Emission& e, std::string_view function, FunctionRef<void()> bo
   e.line("}");
 }
 
-void emitReader(Emission& e, const TypeRef& t, FunctionRef<void()> body) { emitReader(e, t, body, [] {}); }
+void emitReader(Emission& e, const TypeRef& t, FunctionRef<void()> body) {
+  emitReader(e, t, body, [] {});
+}
 
 void emitReader(Emission& e, const TypeRef& t, FunctionRef<void()> body, FunctionRef<void()> after) {
   const Param params[] = {{"const char *", "str"}, {getTypeType(t) + "*", "x"}, {"void *", "cont0"}};

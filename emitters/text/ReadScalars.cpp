@@ -98,7 +98,7 @@ struct SimpleEscape {
   std::string_view literal;
 };
 constexpr SimpleEscape kSimpleEscapes[] = {
-    {"'a'", R"("\a")"}, {"'b'", R"("\b")"}, {"'t'", R"("\t")"},  {"'n'", R"("\n")"},   {"'v'", R"("\v")"},
+    {"'a'", R"("\a")"}, {"'b'", R"("\b")"}, {"'t'", R"("\t")"},  {"'n'", R"("\n")"},     {"'v'", R"("\v")"},
     {"'f'", R"("\f")"}, {"'r'", R"("\r")"}, {"'\"'", R"("\"")"}, {R"('\\')", R"("\\")"},
 };
 

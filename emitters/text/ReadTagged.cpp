@@ -91,9 +91,9 @@ void emitAttemptFields(Emission& e, const TypeRef& t, const TagSpec& tag, const 
   }
   const FieldSpec& first = fields.front();
   e.line("const char *endptr;");
-  e.line("endptr = $read$;", {{"read", e.call(TMethodName::TMread, getType(first), {},
-                                               {position, fieldAddress("(*x)->", tag, first),
-                                                "cont" + std::to_string(steps - 1)})}});
+  e.line("endptr = $read$;",
+         {{"read", e.call(TMethodName::TMread, getType(first), {},
+                          {position, fieldAddress("(*x)->", tag, first), "cont" + std::to_string(steps - 1)})}});
   e.block(R"(
     if (endptr == NULL) {
       return NULL; /* OK */

@@ -28,9 +28,9 @@
 
 #include "core/CSyntax.hpp"
 #include "core/FileSlots.hpp"
+#include "core/FunctionShapes.hpp"
 #include "core/TypeQueries.hpp"
 #include "emitters/tlv/EmitTLVEncode.hpp"
-#include "core/FunctionShapes.hpp"
 
 namespace kelvarn {
 
@@ -77,10 +77,9 @@ void emitFieldDecode(Emission& e, const TypeRef& t, std::string_view target) {
             {{"bytes", std::to_string(tlvIntegerBytes(*p))}, {"decode", e.call(kDecode, t, {"str + ofs", target})}});
     return;
   }
-  const std::string decode =
-      std::holds_alternative<TypePrimString>(t)
-          ? e.call(kDecode, t, {kBounded}, {"str + ofs", "length - ofs", target})
-          : e.call(kDecode, t, {kNested}, {"str + ofs", "length - ofs", target, "depth + 1"});
+  const std::string decode = std::holds_alternative<TypePrimString>(t)
+                                 ? e.call(kDecode, t, {kBounded}, {"str + ofs", "length - ofs", target})
+                                 : e.call(kDecode, t, {kNested}, {"str + ofs", "length - ofs", target, "depth + 1"});
   e.block(R"(
     n = $decode$;
     if (n == 0)
@@ -125,10 +124,12 @@ void emitDecoderEnd(Emission& e, bool refusals) {
 // T_tlvdecode_bounded, which reads no more than `size` bytes; both decode
 // through T_tlvdecode_nested from depth 0.
 void emitEntries(Emission& e, const TypeRef& t) {
-  emitDecoder(e, t, {}, {kStr, targetParam(t)},
-              [&] { emitReturnBody(e, e.call(kDecode, t, {kNested}, {"str", "0xFFFFFFFFUL", "x", "0"})); });
-  emitDecoder(e, t, {kBounded}, {kStr, kSize, targetParam(t)},
-              [&] { emitReturnBody(e, e.call(kDecode, t, {kNested}, {"str", "size", "x", "0"})); });
+  emitDecoder(e, t, {}, {kStr, targetParam(t)}, [&] {
+    emitReturnBody(e, e.call(kDecode, t, {kNested}, {"str", "0xFFFFFFFFUL", "x", "0"}));
+  });
+  emitDecoder(e, t, {kBounded}, {kStr, kSize, targetParam(t)}, [&] {
+    emitReturnBody(e, e.call(kDecode, t, {kNested}, {"str", "size", "x", "0"}));
+  });
 }
 
 // How deep the decoders of tagged and container records may nest; every

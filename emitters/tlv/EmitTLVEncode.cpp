@@ -18,8 +18,8 @@
 
 #include "core/CSyntax.hpp"
 #include "core/FileSlots.hpp"
-#include "core/TypeQueries.hpp"
 #include "core/FunctionShapes.hpp"
+#include "core/TypeQueries.hpp"
 
 namespace kelvarn {
 
@@ -75,8 +75,9 @@ void emitTLVEncodeInt(Emission& e, const TypeRef& t) {
 // `#include "00PrimInt.h"` under the key of the type's forward declaration of
 // itself, so a self-referring type keeps its declaration instead.
 void emitIncludePart(Emission& e, const TypeRef& t) {
-  e.filepart({getFileName(t, ".h"), slot::kPriorDeclaration, getTypeName(t) + " prior declaration"},
-             [&] { e.line("#include \"$file$\"", {{"file", getFileName(TypeRef{kUint32}, ".h")}}); });
+  e.filepart({getFileName(t, ".h"), slot::kPriorDeclaration, getTypeName(t) + " prior declaration"}, [&] {
+    e.line("#include \"$file$\"", {{"file", getFileName(TypeRef{kUint32}, ".h")}});
+  });
 }
 
 // "tail = <encoder>_append(cx, tail, <value>, &l);" and the addition of l
@@ -151,7 +152,7 @@ void emitTLVEncodeContainer(Emission& e, const TypeRef& t, const FieldSpec& elem
     )",
             {{"type", getTypeType(t)}});
     emitElementWalk(e, "base", "x",
-                  [&] { emitAppendPiece(e, getFieldType(element), "x->" + getFieldName(element) + "[i]"); });
+                    [&] { emitAppendPiece(e, getFieldType(element), "x->" + getFieldName(element) + "[i]"); });
     emitHeaderWord(e, 0, "total");
     emitRecordEnd(e);
   });

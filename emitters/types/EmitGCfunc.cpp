@@ -81,10 +81,12 @@ void emitRegisterTag(Emission& e, const TagSpec& tag) {
             {{"tag", name}});
   });
   emitTablesFrame(e);
-  e.filepart({kTablesFile, slot::kCopyTableEntry, "GCcopyfuncs[" + name},
-             [&] { e.indent([&] { e.line("GCcopy$tag$,", {{"tag", name}}); }); });
-  e.filepart({kTablesFile, slot::kMarkTableEntry, "GCmarkfuncs[" + name},
-             [&] { e.indent([&] { e.line("GCmark$tag$,", {{"tag", name}}); }); });
+  e.filepart({kTablesFile, slot::kCopyTableEntry, "GCcopyfuncs[" + name}, [&] {
+    e.indent([&] { e.line("GCcopy$tag$,", {{"tag", name}}); });
+  });
+  e.filepart({kTablesFile, slot::kMarkTableEntry, "GCmarkfuncs[" + name}, [&] {
+    e.indent([&] { e.line("GCmark$tag$,", {{"tag", name}}); });
+  });
 }
 
 // `cardobj`, the callback's object as its tag's structure, declared at the

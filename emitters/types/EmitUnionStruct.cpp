@@ -36,8 +36,7 @@ void emitFieldInclude(Emission& e, const TypeRef& owner, const FieldSpec& field)
     e.filepart({file, slot::kTypeDeclarations, subKey}, [&] { emitInclude(e, header); });
   };
   emitField(
-      e, field, [&](const FieldSpec&) { include("include int"); },
-      [&](const FieldSpec&) { include("include string"); },
+      e, field, [&](const FieldSpec&) { include("include int"); }, [&](const FieldSpec&) { include("include string"); },
       [&](const FieldSpec& f) { include(fieldIncludeKey(getTypeName(f))); });
 }
 
@@ -45,8 +44,7 @@ void emitFieldInclude(Emission& e, const TypeRef& owner, const FieldSpec& field)
 // field of a user type also declares that type in the owner's header.
 void emitFieldMember(Emission& e, const TypeRef& owner, const FieldSpec& field, std::string_view arraySuffix) {
   e.line("$type$$name$$array$;", {{"type", getTypeType(field)}, {"name", getFieldName(field)}, {"array", arraySuffix}});
-  emitField(
-      e, field, emitNone, emitNone, [&](const FieldSpec& f) { emitPriorDecl(e, owner, getType(f)); });
+  emitField(e, field, emitNone, emitNone, [&](const FieldSpec& f) { emitPriorDecl(e, owner, getType(f)); });
 }
 
 // The include guard of a header whose file name is `base` + ".h".
@@ -58,14 +56,16 @@ void emitGuard(Emission& e, const std::string& base, std::string_view macro) {
     )",
             {{"macro", macro}});
   });
-  e.filepart({base + ".h", slot::kFileEnd, ""},
-             [&] { e.line("#endif /* !$macro$_H_INCLUDED */", {{"macro", macro}}); });
+  e.filepart({base + ".h", slot::kFileEnd, ""}, [&] {
+    e.line("#endif /* !$macro$_H_INCLUDED */", {{"macro", macro}});
+  });
 }
 
 // The forward declaration in the header: "union X;" or "struct X;".
 void emitForwardDecl(Emission& e, const TypeRef& t, const std::string& keyword) {
-  e.filepart({getFileName(t, ".h"), slot::kTypeDeclarations, keyword + " " + getTypeName(t)},
-             [&] { e.line("$entity$;", {{"entity", getTypeTypeForEntity(t)}}); });
+  e.filepart({getFileName(t, ".h"), slot::kTypeDeclarations, keyword + " " + getTypeName(t)}, [&] {
+    e.line("$entity$;", {{"entity", getTypeTypeForEntity(t)}});
+  });
 }
 
 // "typedef R (*NAME)(struct GC_context *, A1, ...);"
@@ -97,8 +97,9 @@ void emitStringDecls(Emission& e, const TypeRef& t) {
 void emitContainerDecls(Emission& e, const TypeRef& t, const FieldSpec& element) {
   const std::string base = getFileName(t, "");
   const std::string source = base + ".c";
-  e.filepart({source, slot::kTypeDeclarations, ""},
-             [&] { e.line("#define $base$_CONTAINER_CHUNK_SIZE 13", {{"base", base}}); });
+  e.filepart({source, slot::kTypeDeclarations, ""}, [&] {
+    e.line("#define $base$_CONTAINER_CHUNK_SIZE 13", {{"base", base}});
+  });
   emitGuard(e, base, base);
   emitForwardDecl(e, t, "struct");
   e.filepart({source, kChunkStruct, "struct " + getTypeName(t)}, [&] {
@@ -152,9 +153,10 @@ void emitTaggedDecls(Emission& e, const TypeRef& t, const std::vector<Alternativ
       emitFuncPtr(alt.first, [&](const TypeRef& result, const std::string& name, const std::vector<TypeRef>& args) {
         emitFuncPtrTypedef(e, result, getFuncPtrType(t, alt.first, name), args);
       });
-    emitCommonFuncPtr(alternatives, [&](const TypeRef& result, const std::string& name, const std::vector<TypeRef>& args) {
-      emitFuncPtrTypedef(e, result, getCommonFuncPtrType(t, name), args);
-    });
+    emitCommonFuncPtr(alternatives,
+                      [&](const TypeRef& result, const std::string& name, const std::vector<TypeRef>& args) {
+                        emitFuncPtrTypedef(e, result, getCommonFuncPtrType(t, name), args);
+                      });
   });
   e.filepart({source, slot::kTypeDeclarations, "include files"}, [&] {
     emitInclude(e, base + ".h");

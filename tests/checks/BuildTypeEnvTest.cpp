@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <limits>
 
-#include "frontend/BuildTypeModel.hpp"
 #include "core/TypeQueries.hpp"
 #include "driver/Compile.hpp"
+#include "frontend/BuildTypeModel.hpp"
 
 namespace kelvarn {
 namespace {
@@ -160,8 +160,7 @@ TEST(BuildTypeEnv, ResolvesFunctionPointersOfTaggedTypesOnly) {
   TypeDefNormal tagged;
   tagged.alternatives.push_back({TagSpec{"a", {fp}}, {}});
   TypeDefContainer container{TagSpec{"c", {fp}}, FieldSpec{named("T"), {}}, {TypeDefSourcePos{at(3, 1)}}};
-  const auto env =
-      buildTypeEnv(showingRules(), {TypeDefSpec{named("T"), tagged}, TypeDefSpec{named("C"), container}});
+  const auto env = buildTypeEnv(showingRules(), {TypeDefSpec{named("T"), tagged}, TypeDefSpec{named("C"), container}});
   EXPECT_EQ(show(std::get<TypeDefNormal>(env->defs[0].body.base()).alternatives[0].first.attrs[4]),
             "TagAttrFuncPtr TypeName \"T\"(has 1 rhs) \"visit\" [TypePrimInt False 0,TypeName \"T\"(has 1 rhs)]");
   // A container's tag: its literal, then its attributes as written.

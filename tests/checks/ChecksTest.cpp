@@ -81,8 +81,8 @@ TEST(SeparateMacroDefs, ReportsEveryTakenOrBuiltInNameInOrder) {
 }
 
 TEST(SeparateMacroDefs, KeepsDefinitionsAndMacrosInInputOrder) {
-  const std::vector<Stmt> stmts = {def(tagged("B", 1, {})), macro(named("M"), 2, {std::string("x")}),
-                                   StmtFieldNaming{}, def(tagged("A", 3, {})), macro(named("N"), 4, {field(kInt8, 4)})};
+  const std::vector<Stmt> stmts = {def(tagged("B", 1, {})), macro(named("M"), 2, {std::string("x")}), StmtFieldNaming{},
+                                   def(tagged("A", 3, {})), macro(named("N"), 4, {field(kInt8, 4)})};
   std::ostringstream out;
   const auto [defs, table] = separateMacroDefs(stmts, out);
   EXPECT_EQ(out.str(), "");
@@ -109,22 +109,26 @@ TEST(ExpandMacros, SplicesFieldsAndLiteralsAsWritten) {
        "p",
        {field(named("P"), 20)},
        "tag p\n"
-       "FieldSpec TypePrimInt True 32 [FieldSourcePos \"t\" (line 20, column 1),FieldSourcePos \"t\" (line 1, column 1)]\n"
-       "FieldSpec TypePrimInt True 32 [FieldSourcePos \"t\" (line 20, column 1),FieldSourcePos \"t\" (line 2, column 1),"
+       "FieldSpec TypePrimInt True 32 [FieldSourcePos \"t\" (line 20, column 1),FieldSourcePos \"t\" (line 1, column "
+       "1)]\n"
+       "FieldSpec TypePrimInt True 32 [FieldSourcePos \"t\" (line 20, column 1),FieldSourcePos \"t\" (line 2, column "
+       "1),"
        "FieldAttrPostfix \"pt\"]\n"},
       {"a leading literal goes to the tag name",
        {key},
        "a",
        {field(named("K"), 20)},
        "tag ak\n"
-       "FieldSpec TypePrimInt True 8 [FieldSourcePos \"t\" (line 20, column 1),FieldSourcePos \"t\" (line 3, column 1)]\n"},
+       "FieldSpec TypePrimInt True 8 [FieldSourcePos \"t\" (line 20, column 1),FieldSourcePos \"t\" (line 3, column "
+       "1)]\n"},
       {"a leading literal after a field is its postfix",
        {key},
        "",
        {FieldSpec{kInt32, {FieldAttrPostfix{"x"}, FieldSourcePos{at(20, 1)}}}, field(named("K"), 21)},
        "tag \n"
        "FieldSpec TypePrimInt True 32 [FieldAttrPostfix \"xk\",FieldSourcePos \"t\" (line 20, column 1)]\n"
-       "FieldSpec TypePrimInt True 8 [FieldSourcePos \"t\" (line 21, column 1),FieldSourcePos \"t\" (line 3, column 1)]\n"},
+       "FieldSpec TypePrimInt True 8 [FieldSourcePos \"t\" (line 21, column 1),FieldSourcePos \"t\" (line 3, column "
+       "1)]\n"},
       {"a macro of a literal only adds a postfix and no field",
        {suffix},
        "",
@@ -143,7 +147,8 @@ TEST(ExpandMacros, SplicesFieldsAndLiteralsAsWritten) {
        "",
        {field(named("L"), 20)},
        "tag \n"
-       "FieldSpec TypePrimInt True 8 [FieldSourcePos \"t\" (line 20, column 1),FieldSourcePos \"t\" (line 5, column 1)]\n"
+       "FieldSpec TypePrimInt True 8 [FieldSourcePos \"t\" (line 20, column 1),FieldSourcePos \"t\" (line 5, column "
+       "1)]\n"
        "FieldSpec TypeName \"L\" [FieldSourcePos \"t\" (line 20, column 1),FieldSourcePos \"t\" (line 6, column 1)]\n"},
       // M1 = int8 M2 "x" ; M2 = int16 "y": "y" becomes a new postfix of the
       // int16 inside M2, "x" is appended to it one level up.
@@ -166,7 +171,8 @@ TEST(ExpandMacros, SplicesFieldsAndLiteralsAsWritten) {
        "tag \n"
        "FieldSpec TypePrimInt True 16 [FieldAttrPostfix \"uk\",FieldSourcePos \"t\" (line 20, column 1),"
        "FieldSourcePos \"t\" (line 9, column 1),FieldAttrPostfix \"y\"]\n"
-       "FieldSpec TypePrimInt True 8 [FieldSourcePos \"t\" (line 21, column 1),FieldSourcePos \"t\" (line 3, column 1)]\n"},
+       "FieldSpec TypePrimInt True 8 [FieldSourcePos \"t\" (line 21, column 1),FieldSourcePos \"t\" (line 3, column "
+       "1)]\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(expandOne(c.macros, c.tag, c.fields), c.expected) << c.what;
 }
@@ -177,8 +183,9 @@ TEST(ExpandMacros, LeavesContainersAlone) {
       def(TypeDefSpec{named("C"), TypeDefContainer{TagSpec{"", {}}, field(named("P"), 2), {}}})};
   std::ostringstream out;
   const auto [defs, table] = separateMacroDefs(stmts, out);
-  EXPECT_EQ(show(expandMacros(table, defs).at(0).body),
-            "TypeDefContainer (TagSpec \"\" []) (FieldSpec TypeName \"P\" [FieldSourcePos \"t\" (line 2, column 1)]) []");
+  EXPECT_EQ(
+      show(expandMacros(table, defs).at(0).body),
+      "TypeDefContainer (TagSpec \"\" []) (FieldSpec TypeName \"P\" [FieldSourcePos \"t\" (line 2, column 1)]) []");
 }
 
 TEST(ExpandMacros, LongChainsNeitherRecurseNorCopyTables) {
@@ -207,7 +214,8 @@ TEST(CheckMacroLoops, ReportsEveryFieldThatStillNamesAMacro) {
       macro(named("L"), 1, {field(kInt8, 1), field(named("L"), 1)}),
       macro(named("Unused"), 2, {field(named("Unused"), 2)}),
       def(tagged("A", 3, {{TagSpec{"a", {}}, {field(named("L"), 3)}}, {TagSpec{"b", {}}, {field(named("L"), 4)}}})),
-      def(TypeDefSpec{named("C"), TypeDefContainer{TagSpec{"", {}}, field(named("L"), 5), {TypeDefSourcePos{at(5, 1)}}}}),
+      def(TypeDefSpec{named("C"),
+                      TypeDefContainer{TagSpec{"", {}}, field(named("L"), 5), {TypeDefSourcePos{at(5, 1)}}}}),
       def(tagged("B", 6, {{TagSpec{"a", {}}, {field(kInt8, 6)}}})),
   };
   EXPECT_EQ(run([&](std::ostream& o) { checkDefinitions(stmts, o); }),
@@ -225,7 +233,8 @@ TEST(CheckCompleteness, ReportsEveryUndefinedNameInWalkOrder) {
                  {{TagSpec{"a", {fp}}, {field(named("X"), 2), field(named("A"), 2), field(TypePrimString{}, 2)}},
                   {TagSpec{"b", {}}, {field(named("X"), 3)}}})),
       // A macro name where no macro is expanded is not a definition.
-      def(TypeDefSpec{named("C"), TypeDefContainer{TagSpec{"", {fp}}, field(named("M"), 4), {TypeDefSourcePos{at(4, 1)}}}}),
+      def(TypeDefSpec{named("C"),
+                      TypeDefContainer{TagSpec{"", {fp}}, field(named("M"), 4), {TypeDefSourcePos{at(4, 1)}}}}),
       def(tagged("B", 5, {{TagSpec{"a", {}}, {field(named("C"), 5)}}})),
   };
   const std::string expected =

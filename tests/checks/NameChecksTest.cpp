@@ -46,8 +46,7 @@ TEST(GeneratedNameCheck, ClashesAreRefusedWithTheirPositionAndNothingIsWritten) 
        "\"d.kv\" (line 2, column 1): Tag name is also a type name: Xs in Y (struct Xs beside the type's own)" +
            kTagHint + "\"d.kv\" (line 2, column 1): Tag name is used by two types: Xs in Xs and Y" + kTagHint},
       {"an alternative without literal takes its type's name", "E ::= int8 | \"e\" ;\n",
-       "\"d.kv\" (line 1, column 1): Tag name is also a type name: E in E (struct E beside the type's own)" +
-           kTagHint},
+       "\"d.kv\" (line 1, column 1): Tag name is also a type name: E in E (struct E beside the type's own)" + kTagHint},
       {"tag names that are no identifier, a keyword, reserved or the library's",
        "F ::= \"a-b\" | \"9lives\" | \"for\" | \"true\" | \"__x\" | \"_Y\" | \"QLstring\" | \"GC_tag_base\"\n"
        "    | \"exit\" | \"NULL\" | \"funcs\" | \"QLstring_new\" | \"GC_anything\" | \"x\" | \"INT_MAX\" ;\n",
@@ -62,9 +61,9 @@ TEST(GeneratedNameCheck, ClashesAreRefusedWithTheirPositionAndNothingIsWritten) 
            "\"d.kv\" (line 1, column 1): Tag name is used by the generated library: exit in F" + kTagHint +
            "\"d.kv\" (line 1, column 1): Tag name is used by the generated library: NULL in F" + kTagHint +
            "\"d.kv\" (line 1, column 1): Tag name is used by the generated library: funcs in F" + kTagHint +
-           "\"d.kv\" (line 1, column 1): Tag name is used by the generated library: QLstring_new in F" +
-           kTagHint + "\"d.kv\" (line 1, column 1): Tag name is used by the generated library: GC_anything in F" +
-           kTagHint + "\"d.kv\" (line 1, column 1): Tag name is used by the generated library: x in F" + kTagHint +
+           "\"d.kv\" (line 1, column 1): Tag name is used by the generated library: QLstring_new in F" + kTagHint +
+           "\"d.kv\" (line 1, column 1): Tag name is used by the generated library: GC_anything in F" + kTagHint +
+           "\"d.kv\" (line 1, column 1): Tag name is used by the generated library: x in F" + kTagHint +
            "\"d.kv\" (line 1, column 1): Tag name is used by the generated library: INT_MAX in F" + kTagHint},
       {"tags hidden by the appending printers' and encoders' locals, or named like a reader's continuation",
        "J ::= \"head\" int8 | \"tail\" | \"total\" | \"int32_read_parenthesis\" | \"J_read_parenthesis\" ;\n",
@@ -74,7 +73,8 @@ TEST(GeneratedNameCheck, ClashesAreRefusedWithTheirPositionAndNothingIsWritten) 
            "\"d.kv\" (line 1, column 1): Tag name is also the name of a generated function: J_read_parenthesis in J" +
            kTagHint +
            "\"d.kv\" (line 1, column 1): Tag name is also the name of a generated function: int32_read_parenthesis "
-           "in J" + kTagHint},
+           "in J" +
+           kTagHint},
       {"a tag named like a generated function", "H ::= \"H_show\" | \"h\" ;\n",
        "\"d.kv\" (line 1, column 1): Tag name is also the name of a generated function: H_show in H" + kTagHint},
       {"type names that C or the library use", "GCfunc ::= \"g\" ;\nTags ::= \"t\" ;\n",
@@ -144,7 +144,8 @@ TEST(GeneratedNameCheck, ClashesFarApartLeaveAnEarlierOutputAsItWas) {
   for (const auto& file : before) beforeNames.push_back(file.first);
   for (const auto& file : after) afterNames.push_back(file.first);
   EXPECT_EQ(afterNames, beforeNames);
-  for (const auto& file : before) EXPECT_TRUE(after.count(file.first) && after.at(file.first) == file.second) << file.first;
+  for (const auto& file : before)
+    EXPECT_TRUE(after.count(file.first) && after.at(file.first) == file.second) << file.first;
   fs::remove_all(dir);
 }
 

@@ -40,21 +40,21 @@ TEST(Engine, FirstPartOfAKeyWins) {
 
 TEST(Engine, PartsAreOrderedByBaseExtensionPriorityAndSubKey) {
   auto parts = run([](Emission& e) {
-    const FilePartKey keys[] = {
-        {"Makefile", 1, ""},  {"Foo.c", 10, "y"},      {"GCapi.h", 1, ""},   {"Foo", 1, ""},
-        {"Foo.c", 10, "x"},   {"Foo.c", 9, "z"},       {"Foo.h", 110, "a"},  {"00PrimInt.c", 1, ""},
-        {"Foo.c", 99999999, ""}, {"Foo.c", 5100, ""},  {"00EnumTags.h", 1, ""}, {"00PrimInt.h", 1, ""},
-        {"", 7, ""},          {".hidden", 1, ""},      {"Foo.c", -3, ""}};
+    const FilePartKey keys[] = {{"Makefile", 1, ""}, {"Foo.c", 10, "y"},      {"GCapi.h", 1, ""},
+                                {"Foo", 1, ""},      {"Foo.c", 10, "x"},      {"Foo.c", 9, "z"},
+                                {"Foo.h", 110, "a"}, {"00PrimInt.c", 1, ""},  {"Foo.c", 99999999, ""},
+                                {"Foo.c", 5100, ""}, {"00EnumTags.h", 1, ""}, {"00PrimInt.h", 1, ""},
+                                {"", 7, ""},         {".hidden", 1, ""},      {"Foo.c", -3, ""}};
     for (const auto& k : keys) e.filepart(k, [] {});
   });
   std::vector<std::string> keys;
   for (const auto& p : parts) keys.push_back(p.first);
-  EXPECT_EQ(keys, (std::vector<std::string>{
-                      "(\".hidden\",1,\"\")", "(\"\",7,\"\")", "(\"00EnumTags.h\",1,\"\")",
-                      "(\"00PrimInt.h\",1,\"\")", "(\"00PrimInt.c\",1,\"\")", "(\"Foo.h\",110,\"a\")",
-                      "(\"Foo.c\",-3,\"\")", "(\"Foo.c\",9,\"z\")", "(\"Foo.c\",10,\"x\")", "(\"Foo.c\",10,\"y\")",
-                      "(\"Foo.c\",5100,\"\")", "(\"Foo.c\",99999999,\"\")", "(\"Foo\",1,\"\")",
-                      "(\"GCapi.h\",1,\"\")", "(\"Makefile\",1,\"\")"}));
+  EXPECT_EQ(keys,
+            (std::vector<std::string>{"(\".hidden\",1,\"\")", "(\"\",7,\"\")", "(\"00EnumTags.h\",1,\"\")",
+                                      "(\"00PrimInt.h\",1,\"\")", "(\"00PrimInt.c\",1,\"\")", "(\"Foo.h\",110,\"a\")",
+                                      "(\"Foo.c\",-3,\"\")", "(\"Foo.c\",9,\"z\")", "(\"Foo.c\",10,\"x\")",
+                                      "(\"Foo.c\",10,\"y\")", "(\"Foo.c\",5100,\"\")", "(\"Foo.c\",99999999,\"\")",
+                                      "(\"Foo\",1,\"\")", "(\"GCapi.h\",1,\"\")", "(\"Makefile\",1,\"\")"}));
 }
 
 TEST(Engine, SubKeysCompareByteWiseWithPrefixFirst) {
@@ -63,9 +63,9 @@ TEST(Engine, SubKeysCompareByteWiseWithPrefixFirst) {
   });
   std::vector<std::string> keys;
   for (const auto& p : parts) keys.push_back(p.first);
-  EXPECT_EQ(keys, (std::vector<std::string>{"(\"F.c\",5100,\"TMadd\")", "(\"F.c\",5100,\"TMaddlist\")",
-                                            "(\"F.c\",5100,\"TMnew\")", "(\"F.c\",5100,\"Z\")",
-                                            "(\"F.c\",5100,\"\\233\")"}));
+  EXPECT_EQ(keys,
+            (std::vector<std::string>{"(\"F.c\",5100,\"TMadd\")", "(\"F.c\",5100,\"TMaddlist\")",
+                                      "(\"F.c\",5100,\"TMnew\")", "(\"F.c\",5100,\"Z\")", "(\"F.c\",5100,\"\\233\")"}));
 }
 
 TEST(Engine, RenderingOfLinesLevelsAndText) {
@@ -83,12 +83,14 @@ TEST(Engine, RenderingOfLinesLevelsAndText) {
        },
        "{\n\tx\n}\n"},
       {"empty line keeps its tabs", [](Emission& e) { e.indent([&] { e.indent([&] { e.line(""); }); }); }, "\t\t\n"},
-      {"text before the first line", [](Emission& e) {
+      {"text before the first line",
+       [](Emission& e) {
          e.append("a");
          e.append("b");
        },
        "ab\n"},
-      {"c continues l", [](Emission& e) {
+      {"c continues l",
+       [](Emission& e) {
          e.line("int");
          e.append(" x");
          e.append(";");
@@ -139,7 +141,11 @@ TEST(Engine, PartsInsideADroppedPartAreKept) {
 
 TEST(Engine, KeyTextEscapesLikeTheListing) {
   EXPECT_EQ(showFilePartKey({"Foo.h", 110, "TMadd"}), "(\"Foo.h\",110,\"TMadd\")");
-  EXPECT_EQ(showFilePartKey({"a\"b\\c", -1, std::string("\t\n\x0e" "H\x7f\xc8" "1\x01", 8)}),
+  EXPECT_EQ(showFilePartKey({"a\"b\\c", -1,
+                             std::string("\t\n\x0e"
+                                         "H\x7f\xc8"
+                                         "1\x01",
+                                         8)}),
             "(\"a\\\"b\\\\c\",-1,\"\\t\\n\\SO\\&H\\DEL\\200\\&1\\SOH\")");
   EXPECT_EQ(showFilePartKey({std::string("\0", 1), 0, "\x1f\x0e"}), "(\"\\NUL\",0,\"\\US\\SO\")");
 }

@@ -27,10 +27,9 @@ TEST(ModelText, ExamplesOfTheListing) {
 }
 
 TEST(ModelText, TaggedBodyShowsPairsAndNegativeIntsInParentheses) {
-  const TypeDefBody normal =
-      TypeDefNormal{{{TagSpec{"a", {TagAttrTLVType{-2}}}, {FieldSpec{TypePrimString{}, {FieldIx{-1}}}}},
-                     {TagSpec{"", {}}, {}}},
-                    {TypeDefSourcePos{SourcePos{"", 1, 1}}, TypeDefMethod{"push", TMethodName::TMadd}}};
+  const TypeDefBody normal = TypeDefNormal{
+      {{TagSpec{"a", {TagAttrTLVType{-2}}}, {FieldSpec{TypePrimString{}, {FieldIx{-1}}}}}, {TagSpec{"", {}}, {}}},
+      {TypeDefSourcePos{SourcePos{"", 1, 1}}, TypeDefMethod{"push", TMethodName::TMadd}}};
   EXPECT_EQ(show(normal),
             "TypeDefNormal [(TagSpec \"a\" [TagAttrTLVType (-2)],[FieldSpec TypePrimString [FieldIx (-1)]]),"
             "(TagSpec \"\" [],[])] [TypeDefSourcePos (line 1, column 1),\"push\" :-> TMadd]");
@@ -54,7 +53,10 @@ TEST(ModelText, MethodNamesInOrder) {
 }
 
 TEST(ModelText, StringEscapes) {
-  EXPECT_EQ(showString(std::string("a\"\\\a\x7f\x80" "9\x0eH\x1b", 10)), "\"a\\\"\\\\\\a\\DEL\\128\\&9\\SO\\&H\\ESC\"");
+  EXPECT_EQ(showString(std::string("a\"\\\a\x7f\x80"
+                                   "9\x0eH\x1b",
+                                   10)),
+            "\"a\\\"\\\\\\a\\DEL\\128\\&9\\SO\\&H\\ESC\"");
 }
 
 }  // namespace

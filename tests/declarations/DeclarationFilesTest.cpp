@@ -38,7 +38,8 @@ const std::string kTablesHead =
 std::string tablesFile(const std::vector<std::string>& tags) {
   std::string out = kTablesHead;
   for (const auto& t : tags)
-    out += "void GCcopy" + t + "(struct GC_context *cx, void *p);\nvoid GCmark" + t + "(struct GC_context *cx, void *p);\n";
+    out += "void GCcopy" + t + "(struct GC_context *cx, void *p);\nvoid GCmark" + t +
+           "(struct GC_context *cx, void *p);\n";
   out += "GCcopyfunc_t GCcopyfuncs[] = {\n\t0,\n\tGCcopyQLstring,\n";
   for (const auto& t : tags) out += "\tGCcopy" + t + ",\n";
   out += "};\nGCmarkfunc_t GCmarkfuncs[] = {\n\t0,\n\tGCmarkQLstring,\n";
@@ -83,10 +84,12 @@ const std::string kMakefileTargets =
 
 TEST(EnumTags, EnumeratorsInCharacterOrderWhateverTheDefinitionOrder) {
   const std::string expected = kEnumHead + "\tEmpty,\n\tLeaf,\n\tNode,\n" + kEnumTrailer;
-  EXPECT_EQ(emitDefinitions("Tree ::= \"Node\" Tree Tree | \"Leaf\" int32 ; Other ::= \"Empty\" ;").file("00EnumTags.h"),
-            expected);
-  EXPECT_EQ(emitDefinitions("Other ::= \"Empty\" ; Tree ::= \"Leaf\" int32 | \"Node\" Tree Tree ;").file("00EnumTags.h"),
-            expected);
+  EXPECT_EQ(
+      emitDefinitions("Tree ::= \"Node\" Tree Tree | \"Leaf\" int32 ; Other ::= \"Empty\" ;").file("00EnumTags.h"),
+      expected);
+  EXPECT_EQ(
+      emitDefinitions("Other ::= \"Empty\" ; Tree ::= \"Leaf\" int32 | \"Node\" Tree Tree ;").file("00EnumTags.h"),
+      expected);
 }
 
 // Capitals before "_" before small letters, a name before its extensions;
@@ -95,7 +98,8 @@ TEST(EnumTags, TablesFollowTheEnumeratorOrder) {
   const auto out = emitDefinitions(
       "T ::= \"alpha\" | \"NodeList\" | \"Node2\" | \"_x\" | \"Node\" | \"Zeta\" ; C ::= \"Expr2\" * T ; "
       "D ::= \"Expr\" | \"9lives\" int8 ;");
-  const std::vector<std::string> order = {"9lives", "Expr", "Expr2", "Node", "Node2", "NodeList", "Zeta", "_x", "alpha"};
+  const std::vector<std::string> order = {"9lives",   "Expr", "Expr2", "Node", "Node2",
+                                          "NodeList", "Zeta", "_x",    "alpha"};
   std::string enumerators;
   for (const auto& t : order) enumerators += "\t" + t + ",\n";
   EXPECT_EQ(out.file("00EnumTags.h"), kEnumHead + enumerators + kEnumTrailer);
@@ -115,10 +119,10 @@ TEST(GCfunc, ExprTablesAndHeader) {
   EXPECT_EQ(out.file("GCfunc.c"), tablesFile({"Add", "Num"}));
   EXPECT_EQ(out.file("GCfunc.h"), kTablesHeader);
   // The callbacks follow every other part of the type's source, tag by tag.
-  EXPECT_EQ(out.keys("Expr.c"), (Keys{"10 include 00EnumTags", "10 include Expr", "10 include files",
-                                      "10 include int", "11 struct Expr", "12 union Expr", "90010 GCfuncNum",
-                                      "90012 GCfuncNum", "90014 GCfuncNum", "90020 GCfuncAdd", "90021 GCfuncAdd",
-                                      "90022 GCfuncAdd", "90023 GCfuncAdd", "90024 GCfuncAdd"}));
+  EXPECT_EQ(out.keys("Expr.c"),
+            (Keys{"10 include 00EnumTags", "10 include Expr", "10 include files", "10 include int", "11 struct Expr",
+                  "12 union Expr", "90010 GCfuncNum", "90012 GCfuncNum", "90014 GCfuncNum", "90020 GCfuncAdd",
+                  "90021 GCfuncAdd", "90022 GCfuncAdd", "90023 GCfuncAdd", "90024 GCfuncAdd"}));
 }
 
 TEST(GCfunc, ContainersWithoutTaggedTypesStillGetTheTables) {
@@ -149,12 +153,12 @@ TEST(Makefile, WorkedExample) {
 // Objects sort by type name with "int" standing for all integer types.
 TEST(Makefile, ObjectsSortByTypeName) {
   const auto out = emitDefinitions("list ::= * int8 ; Expr ::= \"e\" ; is ::= \"i\" ; J ::= * J ;");
-  EXPECT_EQ(out.file("Makefile"),
-            kMakefileHead + "\tExpr.o \\\n\tJ.o \\\n\t00PrimInt.o \\\n\tis.o \\\n\tlist.o \\\n" + kMakefileTargets +
-                "Expr.o: Expr.c Expr.h 00EnumTags.h GCengine.h QLstring.h \n"
-                "J.o: J.c J.h 00EnumTags.h GCengine.h QLstring.h J.h\n"
-                "is.o: is.c is.h 00EnumTags.h GCengine.h QLstring.h \n"
-                "list.o: list.c list.h 00EnumTags.h GCengine.h QLstring.h 00PrimInt.h\n");
+  EXPECT_EQ(out.file("Makefile"), kMakefileHead + "\tExpr.o \\\n\tJ.o \\\n\t00PrimInt.o \\\n\tis.o \\\n\tlist.o \\\n" +
+                                      kMakefileTargets +
+                                      "Expr.o: Expr.c Expr.h 00EnumTags.h GCengine.h QLstring.h \n"
+                                      "J.o: J.c J.h 00EnumTags.h GCengine.h QLstring.h J.h\n"
+                                      "is.o: is.c is.h 00EnumTags.h GCengine.h QLstring.h \n"
+                                      "list.o: list.c list.h 00EnumTags.h GCengine.h QLstring.h 00PrimInt.h\n");
 }
 
 // The parts of a type's header and source come in the documented order:
@@ -166,15 +170,16 @@ TEST(UnionStruct, PartOrderOfTypeFiles) {
   const auto out = emitDefinitions(
       "X ::= [FuncPtr = int8 f (zeta)] \"x\" zeta beta string Alpha int8 Alpha uint64 int ; "
       "Alpha ::= \"A1\" ; beta ::= * int8 ; zeta ::= \"Z1\" ;");
-  EXPECT_EQ(out.keys("X.h"), (Keys{"1 ", "2 include 00EnumTags", "2 struct GC_context", "9 Alpha prior declaration",
-                                   "9 beta prior declaration", "9 zeta prior declaration", "10 union X",
-                                   "13 funcptr X", "99999999 "}));
-  EXPECT_EQ(out.keys("X.c"), (Keys{"10 include 00EnumTags", "10 include Alpha", "10 include beta", "10 include files",
-                                   "10 include int", "10 include string", "10 include zeta", "11 struct X",
-                                   "12 union X", "90010 GCfuncx", "90011 GCfuncx", "90012 GCfuncx", "90013 GCfuncx",
-                                   "90014 GCfuncx"}));
+  EXPECT_EQ(out.keys("X.h"),
+            (Keys{"1 ", "2 include 00EnumTags", "2 struct GC_context", "9 Alpha prior declaration",
+                  "9 beta prior declaration", "9 zeta prior declaration", "10 union X", "13 funcptr X", "99999999 "}));
+  EXPECT_EQ(out.keys("X.c"),
+            (Keys{"10 include 00EnumTags", "10 include Alpha", "10 include beta", "10 include files", "10 include int",
+                  "10 include string", "10 include zeta", "11 struct X", "12 union X", "90010 GCfuncx", "90011 GCfuncx",
+                  "90012 GCfuncx", "90013 GCfuncx", "90014 GCfuncx"}));
   EXPECT_EQ(out.file("X.h"),
-            "#ifndef X_H_INCLUDED\n#define X_H_INCLUDED\n#include \"00EnumTags.h\"\nstruct GC_context;\nunion Alpha;\nstruct beta;\nunion zeta;\n"
+            "#ifndef X_H_INCLUDED\n#define X_H_INCLUDED\n#include \"00EnumTags.h\"\nstruct GC_context;\nunion "
+            "Alpha;\nstruct beta;\nunion zeta;\n"
             "union X;\ntypedef signed char (*X_x_f_funcptr )(struct GC_context *, union zeta *);\n"
             "typedef signed char (*X_f_funcptr )(struct GC_context *, union zeta *);\n#endif /* !X_H_INCLUDED */\n");
   EXPECT_EQ(out.keys("beta.c"), (Keys{"10 ", "10 include 00EnumTags", "10 include files", "10 include int",

@@ -54,7 +54,8 @@ TEST_F(LibraryBuild, EveryHeaderCompilesAsTheFirstAndOnlyInclude) {
     const std::string header = entry.path().filename().string();
     writeFile(dir / "alone.c", "#include \"" + header + "\"\nint main(void) { return 0; }\n");
     for (const char* flags : {"-std=c99", "-std=c11", "-std=c11 -D_GNU_SOURCE"}) {
-      auto r = shell(std::string("cc ") + flags + " -Wall -Wextra -Wpedantic -Werror -I lib -c -o /dev/null alone.c", dir);
+      auto r =
+          shell(std::string("cc ") + flags + " -Wall -Wextra -Wpedantic -Werror -I lib -c -o /dev/null alone.c", dir);
       EXPECT_EQ(r.status, 0) << header << " " << flags << ":\n" << r.out;
     }
   }
@@ -79,7 +80,8 @@ TEST_F(LibraryBuild, UnsetFieldsSurviveTheTextAndTlvRoundTrips) {
 TEST_F(LibraryBuild, NoUserTypesStillBuildsALibrary) {
   writeFile(dir / "none.kv", "-- nothing but built-in types\n");
   ASSERT_NO_FATAL_FAILURE(generate("none.kv"));
-  for (const char* name : {"00EnumTags.h", "GCfunc.c", "GCfunc.h", "Makefile"}) EXPECT_TRUE(fs::exists(dir / "lib" / name));
+  for (const char* name : {"00EnumTags.h", "GCfunc.c", "GCfunc.h", "Makefile"})
+    EXPECT_TRUE(fs::exists(dir / "lib" / name));
   ASSERT_NO_FATAL_FAILURE(make());
   writeFile(dir / "user.c",
             "#include <stdio.h>\n"

@@ -34,7 +34,8 @@ TEST_F(LibraryBuild, ReadmeProgramCompilesAndRunsAsShown) {
   ASSERT_NO_FATAL_FAILURE(generate(kSource + "/examples/shapes.kv"));
   ASSERT_NO_FATAL_FAILURE(make());
   for (const char* standard : {"-std=c99", "-std=c11"}) {
-    auto built = shell(std::string("cc ") + standard + " -Wall -Wextra -Werror -I lib -o user shapes_user.c lib/generated.a", dir);
+    auto built = shell(
+        std::string("cc ") + standard + " -Wall -Wextra -Werror -I lib -o user shapes_user.c lib/generated.a", dir);
     ASSERT_EQ(built.status, 0) << standard << ":\n" << built.out;
     auto run = shell("./user", dir);
     EXPECT_EQ(run.status, 0) << run.out;

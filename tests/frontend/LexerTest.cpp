@@ -17,9 +17,9 @@ struct NumberCase {
 
 TEST(NaturalNumber, ReadsEveryBaseAndWrapsTo32Bits) {
   const std::vector<NumberCase> cases{
-      {"0x1F", 31},     {"0h_ff", 255},   {"0b1010", 10}, {"0o17", 15},          {"0d1_000", 1000},
-      {"0t42", 42},     {"42", 42},       {"0X_1_F", 31}, {"0B_1", 1},           {"0D9", 9},
-      {"0N12", 12},     {"0Hff", 255},    {"0O7_7", 63},  {"4294967297", 1},     {"2147483648", -2147483648},
+      {"0x1F", 31},       {"0h_ff", 255},     {"0b1010", 10}, {"0o17", 15},      {"0d1_000", 1000},
+      {"0t42", 42},       {"42", 42},         {"0X_1_F", 31}, {"0B_1", 1},       {"0D9", 9},
+      {"0N12", 12},       {"0Hff", 255},      {"0O7_7", 63},  {"4294967297", 1}, {"2147483648", -2147483648},
       {"0xFFFFFFFF", -1}, {"0x100000001", 1},
   };
   for (const auto& c : cases) {
@@ -214,8 +214,8 @@ TEST(Tokens, IdentifiersAreAsciiLettersFirst) {
     std::string id;  // empty: no identifier
   };
   const std::vector<Case> cases{
-      {"Foo'#1_x rest", "Foo'#1_x"}, {"int32--note", "int32"}, {"_x", ""},
-      {"1x", ""},                    {"\xc3\xa9t\xc3\xa9", ""}, {"t\xc3\xa9", "t"},
+      {"Foo'#1_x rest", "Foo'#1_x"}, {"int32--note", "int32"}, {"_x", ""}, {"1x", ""},
+      {"\xc3\xa9t\xc3\xa9", ""},     {"t\xc3\xa9", "t"},
   };
   for (const auto& c : cases) {
     Lexer lx(c.text, "f");

@@ -26,7 +26,8 @@ std::string render(const Stmt& s) {
     for (std::size_t i = 0; i < m->macro.rhs.size(); ++i) {
       const auto& it = m->macro.rhs[i];
       if (i) items += ",";
-      items += std::holds_alternative<FieldSpec>(it) ? show(std::get<FieldSpec>(it)) : showString(std::get<std::string>(it));
+      items +=
+          std::holds_alternative<FieldSpec>(it) ? show(std::get<FieldSpec>(it)) : showString(std::get<std::string>(it));
     }
     return "Macro " + show(m->macro.name) + " " + items + "] " + showAll(m->macro.attrs);
   }
@@ -154,8 +155,7 @@ TEST(Grammar, ErrorsNamePositionAndExpectedItems) {
   const std::vector<ErrorCase> cases{
       {"Foo ::= int32 ;;", 1, 16, "\nunexpected \";\"\nexpecting \"%\", type name or end of input"},
       {";", 1, 1, "\nunexpected \";\"\nexpecting \"%\", type name or end of input"},
-      {"Foo ::= int32 * | int8 ;", 1, 17,
-       "\nunexpected \"|\"\nexpecting Natural Number, \"[\", \";\" or end of input"},
+      {"Foo ::= int32 * | int8 ;", 1, 17, "\nunexpected \"|\"\nexpecting Natural Number, \"[\", \";\" or end of input"},
       {R"(Foo ::= "a" [tlvtype = 2] ;)", 1, 22, "\nunexpected \"=\"\ninvalid method name"},
       {R"(Foo ::= "a" [Add ()])", 1, 18, "\nunexpected \"(\"\ninvalid method name"},
       {R"(Foo ::= "a" [])", 1, 14, "\nunexpected \"]\"\nexpecting method name"},
@@ -168,7 +168,8 @@ TEST(Grammar, ErrorsNamePositionAndExpectedItems) {
       {"Ints ::= 0x_ * int32", 1, 13,
        "\nunexpected \" \"\nexpecting hexadecimal digit\na numeral needs at least one digit besides '_'"},
       {"Ints ::= 0 * int32", 1, 11,
-       "\nunexpected \" \"\nexpecting \"x\", \"X\", \"h\", \"H\", \"o\", \"O\", \"b\", \"B\", \"n\", \"N\", \"d\", \"D\", "
+       "\nunexpected \" \"\nexpecting \"x\", \"X\", \"h\", \"H\", \"o\", \"O\", \"b\", \"B\", \"n\", \"N\", \"d\", "
+       "\"D\", "
        "\"t\" or \"T\""},
       // A container form that fails far in beats the tagged form's earlier
       // failure.
@@ -183,7 +184,9 @@ TEST(Grammar, ErrorsNamePositionAndExpectedItems) {
       {"Foo ::=-- x\n int32", 1, 8, "\nunexpected '-'\nexpecting end of \"::=\""},
       {"Foo", 1, 4, "\nunexpected end of input\nexpecting \"=\" or \"::=\""},
       {"F\xc3\xa9 ::= int32", 1, 2, "\nunexpected \"\\195\"\nexpecting \"=\" or \"::=\""},
-      {"\xa0" "Foo ::= int32", 1, 1, "\nunexpected \"\\160\"\nexpecting \"%\", type name or end of input"},
+      {"\xa0"
+       "Foo ::= int32",
+       1, 1, "\nunexpected \"\\160\"\nexpecting \"%\", type name or end of input"},
       {"Foo ::= \"a\\300\"", 1, 11, "\nunexpected \"\\\\\"\ncharacter code above 255 in escape sequence"},
       {"Foo ::= int32\n\t\"a\" \"b", 2, 15, "\nunexpected end of input\nexpecting string character or end of string"},
       {"% Foo = x", 1, 3, "\nunexpected \"F\"\n" + naming},
@@ -225,9 +228,11 @@ TEST(Grammar, LongInputsUseNoRecursion) {
 // Random token soup: every input either parses or gives a ParseError.
 TEST(Grammar, NoInputCrashesTheParser) {
   const std::vector<std::string> pieces{
-      "Foo", " ", "\n", "\t", "::=", "=", "*", "|", ";", "%", "[", "]", "{", "}", "(", ")", "()", ",", "\"s\"",
-      "\"", "\\", "0x1", "0", "7", "_", "-", "--", "{-", "-}", "int32", "string", "tlvtype", "TagNaming",
-      "FieldNaming", "FuncPtr", "FunctionNaming", "TLVformat", "{TYPE}", "{index}", "add", "as", "\xff", "\x01"};
+      "Foo",       " ",      "\n",      "\t",     "::=",     "=",         "*",           "|",       ";",
+      "%",         "[",      "]",       "{",      "}",       "(",         ")",           "()",      ",",
+      "\"s\"",     "\"",     "\\",      "0x1",    "0",       "7",         "_",           "-",       "--",
+      "{-",        "-}",     "int32",   "string", "tlvtype", "TagNaming", "FieldNaming", "FuncPtr", "FunctionNaming",
+      "TLVformat", "{TYPE}", "{index}", "add",    "as",      "\xff",      "\x01"};
   std::mt19937 rng(12345);
   std::uniform_int_distribution<std::size_t> pick(0, pieces.size() - 1), len(0, 40);
   int parsed = 0, failed = 0;

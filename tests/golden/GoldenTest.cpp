@@ -56,8 +56,7 @@ std::string firstDifference(const std::string& expected, const std::string& actu
   std::size_t i = 0;
   while (i < want.size() && i < got.size() && want[i] == got[i]) ++i;
   std::ostringstream msg;
-  msg << "first difference at line " << i + 1 << " (expected " << want.size() << " lines, got " << got.size()
-      << ")\n";
+  msg << "first difference at line " << i + 1 << " (expected " << want.size() << " lines, got " << got.size() << ")\n";
   for (std::size_t k = i >= 3 ? i - 3 : 0; k < i; ++k) msg << "   " << want[k] << "\n";
   msg << "-  " << (i < want.size() ? want[i] : "<end of file>") << "\n";
   msg << "+  " << (i < got.size() ? got[i] : "<end of file>") << "\n";

@@ -163,7 +163,8 @@ TEST(MemoryEmitters, EngineDefinitionsInOrder) {
       {"static void",
        "GC_print_poolinfo(const char *headstring, struct GC_pool_header *pool, int tag, "
        "int (*printfunc)(const char *, ...))"},
-      {"static void", "GC_print_chunk(int chunk_id, void *ptr, int tag, int size, int (*printfunc)(const char *, ...))"},
+      {"static void",
+       "GC_print_chunk(int chunk_id, void *ptr, int tag, int size, int (*printfunc)(const char *, ...))"},
       {"void", "GC_print_status(struct GC_context *cx, int (*printfunc)(const char *, ...))"},
   };
   std::vector<std::pair<std::string, std::string>> found;

@@ -218,8 +218,8 @@ const PartCase kCases[] = {
     // The source that holds the assertions includes <assert.h>.
     {"AssertInclude", kNode, "Node.c", 2, "include assert", "#include <assert.h>\n"},
     // The assertion names the function as the naming pattern spells it.
-    {"AssertNamesPatternName", std::string("% FunctionNaming = {Type}{Method}{AdditionalParts} ;\n") + kLabel,
-     "Item.c", 5100, "TMsetBlabel",
+    {"AssertNamesPatternName", std::string("% FunctionNaming = {Type}{Method}{AdditionalParts} ;\n") + kLabel, "Item.c",
+     5100, "TMsetBlabel",
      "void\nItemSetBLabel(struct GC_context *cx, union Item *x, struct QLstring *arg)\n"
      "{\n"
      "\tassert(GETTAG(x) == B && \"ItemSetBLabel: object of another alternative\");\n"

@@ -29,8 +29,8 @@ class CtorLibrary : public testing::LibraryBuild {
  protected:
   std::string extraSources() override {
     writeFile(dir / "probe.c", "int main(void) { return 0; }\n");
-    auto probe = shell("cc " + cflags_ + " -o /dev/null probe.c -Wl,--whole-archive lib/generated.a -Wl,--no-whole-archive",
-                       dir);
+    auto probe = shell(
+        "cc " + cflags_ + " -o /dev/null probe.c -Wl,--whole-archive lib/generated.a -Wl,--no-whole-archive", dir);
     std::set<std::string> missing;
     static const std::regex undefinedRef("undefined reference to `([A-Za-z_][A-Za-z0-9_]*)'");
     for (std::sregex_iterator it(probe.out.begin(), probe.out.end(), undefinedRef), end; it != end; ++it)

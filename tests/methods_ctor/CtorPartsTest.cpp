@@ -38,7 +38,8 @@ const PartCase kCases[] = {
      "\tx->chunk_num = 0;\n"
      "\treturn x;\n"
      "}\n"},
-    {"ContainerNewPrototype", kShapes, "Shapes.h", 110, "TMnew", "struct Shapes * Shapes_new(struct GC_context *cx);\n"},
+    {"ContainerNewPrototype", kShapes, "Shapes.h", 110, "TMnew",
+     "struct Shapes * Shapes_new(struct GC_context *cx);\n"},
     {"NamedContainerAllocatesWithItsTag", "Names ::= \"nameList\" * string ;", "Names.c", 5100, "TMnew",
      "struct Names *\n"
      "Names_new(struct GC_context *cx)\n"
@@ -91,7 +92,8 @@ const PartCase kCases[] = {
      "\tx->m2.cb = NULL;\n"
      "\treturn x;\n"
      "}\n"},
-    {"TaggedNewPrototype", kShapes, "Shape.h", 110, "TMnewRect", "union Shape * Shape_new_Rect(struct GC_context *cx);\n"},
+    {"TaggedNewPrototype", kShapes, "Shape.h", 110, "TMnewRect",
+     "union Shape * Shape_new_Rect(struct GC_context *cx);\n"},
 
     // ---- getroot
     {"ContainerGetroot", kShapes, "Shapes.c", 5100, "TMgetroot",
@@ -166,7 +168,8 @@ const PartCase kCases[] = {
      "\tx->m1.next = NULL;\n"
      "\treturn x;\n"
      "}\n"},
-    {"NewsetWithoutFields", kRec, "Rec.h", 110, "TMnewsetLeaf", "union Rec * Rec_newset_Leaf(struct GC_context *cx);\n"},
+    {"NewsetWithoutFields", kRec, "Rec.h", 110, "TMnewsetLeaf",
+     "union Rec * Rec_newset_Leaf(struct GC_context *cx);\n"},
     {"NewsetDefaultFieldNames", kShapes, "Shape.h", 110, "TMnewsetRect",
      "union Shape * Shape_newset_Rect(struct GC_context *cx, long arg_m1, long arg_m2);\n"},
     {"ContainerHasNoNewset", kShapes, "Shapes.c", 5100, "TMnewset", std::nullopt},
@@ -354,7 +357,8 @@ TEST(CtorCalls, OneConstructorPerAlternative) {
   const auto parts = emitAll(kShapes);
   EXPECT_EQ(parts.subKeys("Shape.c", 5100, "TMnew"),
             (std::vector<std::string>{"TMnewCircle", "TMnewRect", "TMnewsetCircle", "TMnewsetRect"}));
-  EXPECT_EQ(parts.subKeys("Shape.c", 5100, "TMgetroot"), (std::vector<std::string>{"TMgetrootCircle", "TMgetrootRect"}));
+  EXPECT_EQ(parts.subKeys("Shape.c", 5100, "TMgetroot"),
+            (std::vector<std::string>{"TMgetrootCircle", "TMgetrootRect"}));
   const auto rect = parts.part("Shape.c", 5100, "TMgetrootRect");
   ASSERT_TRUE(rect);
   EXPECT_NE(rect->find("GC_alloc_permanent(cx, (int)Rect, sizeof(struct Rect));"), std::string::npos) << *rect;

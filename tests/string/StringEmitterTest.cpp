@@ -25,10 +25,10 @@ long findLine(const std::vector<std::string>& lines, const std::string& line, st
 TEST(StringEmitters, NeighbourPartsInterleaveAtTheirPriorities) {
   std::vector<std::string> keys;
   for (const auto& p : stringFileParts()) keys.push_back(p.first);
-  EXPECT_EQ(keys, (std::vector<std::string>{
-                      "(\"QLstring.h\",1,\"\")", "(\"QLstring.h\",2,\"struct GC_context\")",
-                      "(\"QLstring.h\",99999999,\"\")", "(\"QLstring.c\",1,\"\")",
-                      "(\"QLstring.c\",2,\"include string\")", "(\"QLstring.c\",10,\"include 00EnumTags\")"}));
+  EXPECT_EQ(keys, (std::vector<std::string>{"(\"QLstring.h\",1,\"\")", "(\"QLstring.h\",2,\"struct GC_context\")",
+                                            "(\"QLstring.h\",99999999,\"\")", "(\"QLstring.c\",1,\"\")",
+                                            "(\"QLstring.c\",2,\"include string\")",
+                                            "(\"QLstring.c\",10,\"include 00EnumTags\")"}));
 }
 
 TEST(StringEmitters, FixedTextsAreFirstAndStandAlone) {
@@ -50,11 +50,15 @@ TEST(StringEmitters, FixedTextsAreFirstAndStandAlone) {
   for (const auto& line : h) EXPECT_EQ(line.rfind("#include", 0), std::string::npos) << line;
 
   const auto c = linesOf(files.at("QLstring.c"));
-  const std::vector<std::string> head = {
-      "#include <stdio.h>",   "#include <stdlib.h>",   "#include <string.h>",   "#include <sys/uio.h>",
-      "#include \"QLstring.h\"", "#include \"GCengine.h\"", "#include \"00PrimInt.h\"",
-      "#define QLSTRING_SIZE (128)",
-      "#define QLSTRING_BUFF_SIZE (QLSTRING_SIZE - sizeof(void*) - sizeof(int))"};
+  const std::vector<std::string> head = {"#include <stdio.h>",
+                                         "#include <stdlib.h>",
+                                         "#include <string.h>",
+                                         "#include <sys/uio.h>",
+                                         "#include \"QLstring.h\"",
+                                         "#include \"GCengine.h\"",
+                                         "#include \"00PrimInt.h\"",
+                                         "#define QLSTRING_SIZE (128)",
+                                         "#define QLSTRING_BUFF_SIZE (QLSTRING_SIZE - sizeof(void*) - sizeof(int))"};
   ASSERT_GE(c.size(), head.size());
   EXPECT_EQ(std::vector<std::string>(c.begin(), c.begin() + static_cast<long>(head.size())), head);
   EXPECT_GE(findLine(c, "        return GC_alloc_young(cx, 1 /*QLstring*/, sizeof(struct QLstring));"), 0);
@@ -65,8 +69,7 @@ TEST(StringEmitters, HeaderDeclaresTheApiInOrder) {
   // The fixed header's declarations from its context declaration on; a
   // declaration split over two lines has its head line first.
   const std::vector<std::string> decls = {
-      "struct GC_context;",
-      "struct QLstring* QLstring_new(struct GC_context* cx);",
+      "struct GC_context;", "struct QLstring* QLstring_new(struct GC_context* cx);",
       "struct QLstring* QLstring_new_from_chararray(struct GC_context* cx, const char* buff, SSIZE_T bufflen);",
       "struct QLstring* QLstring_new_from_cstring(struct GC_context* cx, const char* buff);",
       "struct QLstring* QLstring_clone(struct GC_context* cx, const struct QLstring* src);",
@@ -85,20 +88,16 @@ TEST(StringEmitters, HeaderDeclaresTheApiInOrder) {
       "struct QLstring* QLstring_append_decimal(struct GC_context* cx, struct QLstring* tail, unsigned long long "
       "magnitude, int negative);",
       "SSIZE_T QLstring_write(struct GC_context* cx, const struct QLstring* qls, int startpos, int fd, SSIZE_T s);",
-      "void GCcopyQLstring(struct GC_context *cx, void *p);",
-      "void GCmarkQLstring(struct GC_context *cx, void *p);",
-      "struct QLstring*",
-      "QLstring_show(struct GC_context* cx, const struct QLstring* x);",
+      "void GCcopyQLstring(struct GC_context *cx, void *p);", "void GCmarkQLstring(struct GC_context *cx, void *p);",
+      "struct QLstring*", "QLstring_show(struct GC_context* cx, const struct QLstring* x);",
       "struct QLstring* QLstring_show_append(struct GC_context* cx, struct QLstring* tail, const struct QLstring* x);",
       "struct QLstring* QLstring_tlvencode(struct GC_context* cx, const struct QLstring* x, unsigned int *);",
       "struct QLstring* QLstring_tlvencode_append(struct GC_context* cx, struct QLstring* tail, const struct QLstring* "
       "x, unsigned int *);",
-      "unsigned int QLstring_tlvdecode(struct GC_context *cx, const char *str, struct QLstring **x);",
-      "int",
+      "unsigned int QLstring_tlvdecode(struct GC_context *cx, const char *str, struct QLstring **x);", "int",
       "QLstring_isequal(struct GC_context *cx, struct QLstring *str1, struct QLstring *str2);",
       // the parts of the per-type emitters, inside the guard
-      "struct GC_context;",
-      "#endif /* !QLSTRING_H_INCLUDED */"};
+      "struct GC_context;", "#endif /* !QLSTRING_H_INCLUDED */"};
   const long first = findLine(h, decls.front());
   ASSERT_GE(first, 0);
   // Comment blocks between the declarations are left out.
@@ -127,9 +126,11 @@ TEST(StringEmitters, SourceDefinesTheFunctionsInOrder) {
       "QLstring_append_chararray(struct GC_context* cx, struct QLstring* tail, const char* buff, SSIZE_T bufflen)",
       "QLstring_append_cstring(struct GC_context* cx, struct QLstring* tail, const char* buff)",
       "QLstring_append_room(struct GC_context* cx, struct QLstring** tail, int n)",
-      "QLstring_append_decimal(struct GC_context* cx, struct QLstring* tail, unsigned long long magnitude, int negative)",
+      "QLstring_append_decimal(struct GC_context* cx, struct QLstring* tail, unsigned long long magnitude, int "
+      "negative)",
       "QLstring_write(struct GC_context* cx __attribute__((unused)),",
-      "QLstring_tlvencode_append(struct GC_context* cx, struct QLstring* tail, const struct QLstring* x, unsigned int * "
+      "QLstring_tlvencode_append(struct GC_context* cx, struct QLstring* tail, const struct QLstring* x, unsigned int "
+      "* "
       "length)",
       "QLstring_tlvencode(struct GC_context* cx, const struct QLstring* x, unsigned int * length)",
       "QLstring_tlvdecode(struct GC_context *cx, const char *str, struct QLstring **x)",
@@ -152,7 +153,8 @@ TEST(StringEmitters, SourceDefinesTheFunctionsInOrder) {
 TEST(StringEmitters, EscapeTableHasItsHeadGroupsAndRows) {
   const auto c = linesOf(stringFiles().at("QLstring.c"));
   // The table stands in the appending printer, which QLstring_show calls.
-  const long show = findLine(c, "QLstring_show_append(struct GC_context* cx, struct QLstring* tail, const struct QLstring* x)");
+  const long show =
+      findLine(c, "QLstring_show_append(struct GC_context* cx, struct QLstring* tail, const struct QLstring* x)");
   ASSERT_GE(show, 0);
   const auto at = [&c, show](long k) { return c[static_cast<std::size_t>(show + k)]; };
   EXPECT_EQ(at(1), "{");
@@ -173,10 +175,10 @@ TEST(StringEmitters, EscapeTableHasItsHeadGroupsAndRows) {
   }
   EXPECT_EQ(at(7 + 17 * 16), "        };");
   const std::pair<int, std::string> telling[] = {
-      {0, "CTBL_GEN(\"\\\\0\"),"},    {1, "CTBL_GEN(\"\\\\001\"),"}, {7, "CTBL_GEN(\"\\\\a\"),"},
-      {13, "CTBL_GEN(\"\\\\r\"),"},   {14, "CTBL_GEN(\"\\\\016\"),"}, {32, "CTBL_GEN(\" \"),"},
-      {34, "CTBL_GEN(\"\\\\\\\"\"),"}, {39, "CTBL_GEN(\"'\"),"},       {92, "CTBL_GEN(\"\\\\\\\\\"),"},
-      {126, "CTBL_GEN(\"~\"),"},      {127, "CTBL_GEN(\"\\\\177\"),"}, {255, "CTBL_GEN(\"\\\\377\"),"}};
+      {0, "CTBL_GEN(\"\\\\0\"),"},     {1, "CTBL_GEN(\"\\\\001\"),"},   {7, "CTBL_GEN(\"\\\\a\"),"},
+      {13, "CTBL_GEN(\"\\\\r\"),"},    {14, "CTBL_GEN(\"\\\\016\"),"},  {32, "CTBL_GEN(\" \"),"},
+      {34, "CTBL_GEN(\"\\\\\\\"\"),"}, {39, "CTBL_GEN(\"'\"),"},        {92, "CTBL_GEN(\"\\\\\\\\\"),"},
+      {126, "CTBL_GEN(\"~\"),"},       {127, "CTBL_GEN(\"\\\\177\"),"}, {255, "CTBL_GEN(\"\\\\377\"),"}};
   for (const auto& [b, row] : telling) EXPECT_EQ(rows[static_cast<std::size_t>(b)], pad + row) << "byte " << b;
   EXPECT_EQ(rows[65], pad + "CTBL_GEN(\"A\"),");
   EXPECT_EQ(rows[200], pad + "CTBL_GEN(\"\\\\310\"),");

@@ -94,7 +94,8 @@ class LibraryBuild : public ::testing::Test {
   // program with `linkFlags`. Skips the test where this system builds or
   // runs no 32-bit program.
   void expectPasses32(const std::string& program, const std::string& passed,
-                      const std::string& makeFlags = "-m32 -O -g -Wall -Wextra", const std::string& linkFlags = "-m32") {
+                      const std::string& makeFlags = "-m32 -O -g -Wall -Wextra",
+                      const std::string& linkFlags = "-m32") {
     if (!has32BitToolchain()) GTEST_SKIP() << "no 32-bit C toolchain";
     ASSERT_NO_FATAL_FAILURE(make(makeFlags));
     auto built = link(program, linkFlags, "user32");

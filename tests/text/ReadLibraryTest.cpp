@@ -20,7 +20,8 @@ class ReadLibrary : public LibraryBuild {
  protected:
   // Builds `program` against the library (with `cflags`) and runs it with
   // `arguments` on a stack of 8 MB.
-  testing::RunResult runOn8MbStack(const std::string& program, const std::string& cflags, const std::string& arguments) {
+  testing::RunResult runOn8MbStack(const std::string& program, const std::string& cflags,
+                                   const std::string& arguments) {
     auto built = link(kE2eDir + program, cflags);
     EXPECT_EQ(built.status, 0) << built.out;
     if (built.status != 0) return built;

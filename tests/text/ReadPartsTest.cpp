@@ -66,8 +66,7 @@ std::string callCont(bool word) {
                             "\t\treturn str; /* failed: need at least one space between words */\n"
                             "\t}\n"
                           : "") +
-         "\t" + kCall +
-         "} else {\n" + at(1, kSkip) +
+         "\t" + kCall + "} else {\n" + at(1, kSkip) +
          "\tif (*str == '\\0') {\n"
          "\t\treturn NULL; /* OK */\n"
          "\t} else {\n"
@@ -88,7 +87,8 @@ std::string parenWrapper(const std::string& reader, const std::string& ctype) {
   return "if (*str == '(') {\n" +
          at(1, record(ctype + "cont_obj;\n",
                       "} cont_closeparen = {" + reader + "_parenthesis, cont0, 0, *x},*cont1 = &cont_closeparen;")) +
-         "\treturn " + reader + "(cx, str + 1, x, cont1);\n"
+         "\treturn " + reader +
+         "(cx, str + 1, x, cont1);\n"
          "}\n";
 }
 
@@ -175,8 +175,7 @@ TEST(ReadInteger, ParenthesisFunction) {
             "{\n" +
                 at(1, record("short cont_obj;\n", "} *cont_casted = cont0;") +
                           "assert(cont_casted->cont_f == int16_read_parenthesis);\n" + kStackCheck +
-                          "cont0 = cont_casted->cont_cont;\n" +
-                          kSkip +
+                          "cont0 = cont_casted->cont_cont;\n" + kSkip +
                           "if (*str != ')') {\n"
                           "\treturn str; /* failed */\n"
                           "}\n"
@@ -328,7 +327,8 @@ TEST(ReadTagged, ReaderAndContinuations) {
       "const char *Shape_read_rect_m2(struct GC_context *cx, const char *str, void *cont0)\n"
       "{\n" +
       at(1, record(shapeRecord, "} *cont_casted = cont0;") + "assert(cont_casted->cont_f == Shape_read_rect_m2);\n" +
-                kStackCheck + postfixCheck + "return int32_read(cx, str, &cont_casted->cont_obj->m1.m2, cont_casted->cont_cont);\n") +
+                kStackCheck + postfixCheck +
+                "return int32_read(cx, str, &cont_casted->cont_obj->m1.m2, cont_casted->cont_cont);\n") +
       "}\n";
   const std::string lastFunction =
       "const char *Shape_read_rect_Lastpostfix(struct GC_context *cx, const char *str, void *cont0)\n"
@@ -348,8 +348,8 @@ TEST(ReadTagged, ReaderAndContinuations) {
             "Shape_read(struct GC_context *cx, const char *str, union Shape **x, void *cont0)\n"
             "{\n"
             "\tconst char *maxendptr = str;\n" +
-                at(1, stackGuard("Shape_read") + kSkip + parenWrapper("Shape_read", "union Shape *") + rectAttempt + stringAttempt + nilAttempt +
-                          "return maxendptr; /* failed */\n") +
+                at(1, stackGuard("Shape_read") + kSkip + parenWrapper("Shape_read", "union Shape *") + rectAttempt +
+                          stringAttempt + nilAttempt + "return maxendptr; /* failed */\n") +
                 "}\n" + m2Function + lastFunction);
 }
 
@@ -382,13 +382,11 @@ TEST(ReadList, Reader) {
       "\t\tstruct cont_cont_chain *cont_cont;\n"
       "\t\tint parenflags;\n"
       "\t} *cont_cont_chain = (struct cont_cont_chain *)cont0;\n" +
-          at(1, stackGuard("Shapes_read")) +
-          "\t*x = Shapes_new(cx);\n" +
-          at(1, kSkip) +
-          "\tif (*str == '[') {\n" +
+          at(1, stackGuard("Shapes_read")) + "\t*x = Shapes_new(cx);\n" + at(1, kSkip) + "\tif (*str == '[') {\n" +
           at(2, record("struct Shapes **cont_obj_ptr;\n",
                        "} cont_closebracket = {Shapes_read_bracket, cont0, 0, x},*cont1 = &cont_closebracket;") +
-                    record(itemMembers, "} cont_myself = {Shapes_read_myself, cont1, 2, *x, NULL, 0, NULL},*cont2 = &cont_myself;") +
+                    record(itemMembers,
+                           "} cont_myself = {Shapes_read_myself, cont1, 2, *x, NULL, 0, NULL},*cont2 = &cont_myself;") +
                     "return Shapes_read_myself(cx, str + 1, cont2);\n") +
           "\t}\n"
           "\tif (cont_cont_chain != NULL && cont_cont_chain->parenflags != 0) {\n"
@@ -415,8 +413,7 @@ TEST(ReadList, ItemAndBracketFunctions) {
                           record("struct Shapes *cont_obj;\nunion Shape *cont_item_holder;\nint cont_item_filled;\n"
                                  "const char *cont_item_start;\n",
                                  "} *cont_casted = cont0;") +
-                          "assert(cont_casted->cont_f == Shapes_read_myself);\n" +
-                          kStackCheck +
+                          "assert(cont_casted->cont_f == Shapes_read_myself);\n" + kStackCheck +
                           "if (cont_casted->cont_item_filled) {\n"
                           "\tstruct Shapes *last;\n"
                           "\tif (str == cont_casted->cont_item_start) {\n"
@@ -459,8 +456,7 @@ TEST(ReadList, ItemAndBracketFunctions) {
             "{\n" +
                 at(1, record("struct Shapes *cont_obj;\n", "} *cont_casted = cont0;") +
                           "assert(cont_casted->cont_f == Shapes_read_bracket);\n" + kStackCheck +
-                          "cont0 = cont_casted->cont_cont;\n" +
-                          kSkip +
+                          "cont0 = cont_casted->cont_cont;\n" + kSkip +
                           "if (*str != ']') {\n"
                           "\treturn str; /* failed */\n"
                           "}\n"
@@ -475,10 +471,9 @@ TEST(ReadList, PartsOfTheListFile) {
   const auto parts = emitText(kList);
   EXPECT_EQ(parts.keys("Shapes.c"),
             (std::vector<std::string>{"2 include assert", "2 include ctype", "2 include reader stack budget",
-                                      "499 prototype for readcont _myself",
-                                      "499 prototype for readcont bracket Shapes", "5000 readcont _myself",
-                                      "5001 readcont bracket Shapes", "5100 TMread", "5100 TMshow",
-                                      "5100 TMshowappend"}));
+                                      "499 prototype for readcont _myself", "499 prototype for readcont bracket Shapes",
+                                      "5000 readcont _myself", "5001 readcont bracket Shapes", "5100 TMread",
+                                      "5100 TMshow", "5100 TMshowappend"}));
 }
 
 // Elements that read in one way at most (integers here) are read in a
@@ -487,12 +482,12 @@ TEST(ReadList, PartsOfTheListFile) {
 // a list of any length takes the stack of one element.
 TEST(ReadList, OneWayElementsReadInALoop) {
   const auto parts = emitText("Ints ::= * int16 ;");
-  EXPECT_EQ(parts.keys("Ints.c"),
-            (std::vector<std::string>{"2 include assert", "2 include ctype", "2 include reader stack budget",
-                                      "499 prototype for readcont _myself", "499 prototype for readcont bracket Ints",
-                                      "499 prototype for readcont element", "5000 readcont _myself",
-                                      "5000 readcont element", "5001 readcont bracket Ints", "5100 TMread",
-                                      "5100 TMshow", "5100 TMshowappend"}));
+  EXPECT_EQ(
+      parts.keys("Ints.c"),
+      (std::vector<std::string>{"2 include assert", "2 include ctype", "2 include reader stack budget",
+                                "499 prototype for readcont _myself", "499 prototype for readcont bracket Ints",
+                                "499 prototype for readcont element", "5000 readcont _myself", "5000 readcont element",
+                                "5001 readcont bracket Ints", "5100 TMread", "5100 TMshow", "5100 TMshowappend"}));
   const auto reader = parts.part("Ints.c", 5100, "TMread");
   ASSERT_TRUE(reader.has_value());
   EXPECT_NE(reader->find("\t\t} cont_myself = {Ints_read_myself, cont0, 2, *x, 0, 0, NULL};\n"), std::string::npos)
@@ -516,8 +511,7 @@ TEST(ReadList, OneWayElementsReadInALoop) {
                           record("struct Ints *cont_obj;\nshort cont_item_holder;\nint cont_item_filled;\n"
                                  "const char *cont_item_start;\n",
                                  "} *cont_casted = cont0;") +
-                          "assert(cont_casted->cont_f == Ints_read_myself);\n" + kStackCheck +
-                          "for (;;) {\n" +
+                          "assert(cont_casted->cont_f == Ints_read_myself);\n" + kStackCheck + "for (;;) {\n" +
                           at(1, record(elementRecord, "} cont_element = {Ints_read_element, NULL, 2, NULL};") +
                                     "struct Ints *last;\n" + kSkip +
                                     "endptr = int16_read(cx, str, &cont_casted->cont_item_holder, &cont_element);\n"

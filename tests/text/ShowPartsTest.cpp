@@ -46,7 +46,8 @@ const ShowCase kCases[] = {
      "struct QLstring *\n"
      "int64_show_append(struct GC_context *cx, struct QLstring *tail, long long x)\n"
      "{\n"
-     "\treturn QLstring_append_decimal(cx, tail, x < 0 ? 0ULL - (unsigned long long)x : (unsigned long long)x, x < 0);\n"
+     "\treturn QLstring_append_decimal(cx, tail, x < 0 ? 0ULL - (unsigned long long)x : (unsigned long long)x, x < "
+     "0);\n"
      "}\n"},
     {"UnsignedAppend", "", "00PrimInt.c", 5100, "TMshowuint8append",
      "struct QLstring *\n"
@@ -240,7 +241,8 @@ TEST(ShowLiterals, QuoteAndBackslashAreEscaped) {
   // The literal's 5 bytes and the blank; the postfix's 2 bytes.
   EXPECT_NE(text->find("\t\ttail = QLstring_append_chararray(cx, tail, \"say\\\"\\\\ \", 6);\n"), std::string::npos)
       << *text;
-  EXPECT_NE(text->find("\t\ttail = QLstring_append_chararray(cx, tail, \"\\\\\\\"\", 2);\n"), std::string::npos) << *text;
+  EXPECT_NE(text->find("\t\ttail = QLstring_append_chararray(cx, tail, \"\\\\\\\"\", 2);\n"), std::string::npos)
+      << *text;
 }
 
 // An integer's reader refuses a letter or digit right after the number:

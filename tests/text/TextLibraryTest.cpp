@@ -20,9 +20,9 @@ TEST_F(LibraryBuild, TextsReadAndValuesReadBackAsPrinted) {
   ASSERT_NO_FATAL_FAILURE(make());
 
   // The printers and readers compile warning-free.
-  for (const char* source : {"00PrimInt.c", "QLstring.c", "Shape.c", "Shapes.c", "Names.c", "Ints.c", "Grid.c",
-                             "Wide.c", "Quoted.c", "Alt.c", "Alts.c", "Maybe.c", "Maybes.c", "Op.c", "Ops.c",
-                             "Kw.c", "Unit.c", "Units.c"}) {
+  for (const char* source :
+       {"00PrimInt.c", "QLstring.c", "Shape.c", "Shapes.c", "Names.c", "Ints.c", "Grid.c", "Wide.c", "Quoted.c",
+        "Alt.c", "Alts.c", "Maybe.c", "Maybes.c", "Op.c", "Ops.c", "Kw.c", "Unit.c", "Units.c"}) {
     auto r = shell(std::string("cc -Wall -Wextra -Wno-unused-parameter -Werror -c -o /dev/null lib/") + source, dir);
     EXPECT_EQ(r.status, 0) << source << ":\n" << r.out;
   }

@@ -73,8 +73,7 @@ TEST_F(LibraryBuild, WeakNamedCodecsRoundTrip) {
 // int32 and uint32 are "long" in C, 8 bytes on 64-bit targets and 4 on
 // 32-bit ones; their records are 4 bytes on both.
 TEST_F(LibraryBuild, ThirtyTwoBitBuildWritesTheSameRecords) {
-  if (!has32BitToolchain())
-    GTEST_SKIP() << "no 32-bit C toolchain";
+  if (!has32BitToolchain()) GTEST_SKIP() << "no 32-bit C toolchain";
   ASSERT_NO_FATAL_FAILURE(generate(kE2eDir + "codec.kv"));
   ASSERT_NO_FATAL_FAILURE(make());
   auto native = linkAndRun(kProgram, "");

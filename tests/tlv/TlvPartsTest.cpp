@@ -3,9 +3,9 @@
 // part at all.
 #include <gtest/gtest.h>
 
-#include "support/PartCase.hpp"
 #include "emitters/tlv/EmitTLVDecode.hpp"
 #include "emitters/tlv/EmitTLVEncode.hpp"
+#include "support/PartCase.hpp"
 
 namespace kelvarn {
 namespace {
@@ -150,50 +150,52 @@ const PartCase kCases[] = {
     // fields; a count past 4 GiB aborts.
     {"TaggedAppendEncoder", kPair, "Pair.c", 5100, "TMtlvencodeappend",
      std::string("struct QLstring *\n") +
-     "Pair_tlvencode_append(struct GC_context *cx, struct QLstring *tail, union Pair *x, unsigned int *length)\n"
-     "{\n"
-     "\tunsigned char *head = QLstring_append_room(cx, &tail, 8);\n"
-     "\tunsigned long tid = 0xFFFFFFFFUL;\n"
-     "\tunsigned int total = 8; /* no length word tells 4 GiB or more: abort() */\n"
-     "\tunsigned int l;\n"
-     "\tif (x != NULL) {\n"
-     "\t\tswitch (GETTAG(x)) {\n"
-     "\t\tcase pair:\n"
-     "\t\t\ttid = 1;\n"
-     "\t\t\ttail = int8_tlvencode_append(cx, tail, x->m1.m1, &l);\n"
-     "\t\t\tif (l > 0xFFFFFFFFU - total) abort();\n"
-     "\t\t\ttotal += l;\n"
-     "\t\t\ttail = QLstring_tlvencode_append(cx, tail, x->m1.m2, &l);\n"
-     "\t\t\tif (l > 0xFFFFFFFFU - total) abort();\n"
-     "\t\t\ttotal += l;\n"
-     "\t\t\tbreak;\n"
-     "\t\tcase none:\n"
-     "\t\t\ttid = 2;\n"
-     "\t\t\tbreak;\n"
-     "\t\tdefault:\n"
-     "\t\t\tbreak;\n"
-     "\t\t}\n"
-     "\t}\n" + kTaggedEnd},
+         "Pair_tlvencode_append(struct GC_context *cx, struct QLstring *tail, union Pair *x, unsigned int *length)\n"
+         "{\n"
+         "\tunsigned char *head = QLstring_append_room(cx, &tail, 8);\n"
+         "\tunsigned long tid = 0xFFFFFFFFUL;\n"
+         "\tunsigned int total = 8; /* no length word tells 4 GiB or more: abort() */\n"
+         "\tunsigned int l;\n"
+         "\tif (x != NULL) {\n"
+         "\t\tswitch (GETTAG(x)) {\n"
+         "\t\tcase pair:\n"
+         "\t\t\ttid = 1;\n"
+         "\t\t\ttail = int8_tlvencode_append(cx, tail, x->m1.m1, &l);\n"
+         "\t\t\tif (l > 0xFFFFFFFFU - total) abort();\n"
+         "\t\t\ttotal += l;\n"
+         "\t\t\ttail = QLstring_tlvencode_append(cx, tail, x->m1.m2, &l);\n"
+         "\t\t\tif (l > 0xFFFFFFFFU - total) abort();\n"
+         "\t\t\ttotal += l;\n"
+         "\t\t\tbreak;\n"
+         "\t\tcase none:\n"
+         "\t\t\ttid = 2;\n"
+         "\t\t\tbreak;\n"
+         "\t\tdefault:\n"
+         "\t\t\tbreak;\n"
+         "\t\t}\n"
+         "\t}\n" +
+         kTaggedEnd},
     {"FieldlessTaggedEncoderHasNoCount", "Flag ::= \"on\" | [tlvtype = 7] \"off\" ;", "Flag.c", 5100,
      "TMtlvencodeappend",
      std::string("struct QLstring *\n") +
-     "Flag_tlvencode_append(struct GC_context *cx, struct QLstring *tail, union Flag *x, unsigned int *length)\n"
-     "{\n"
-     "\tunsigned char *head = QLstring_append_room(cx, &tail, 8);\n"
-     "\tunsigned long tid = 0xFFFFFFFFUL;\n"
-     "\tunsigned int total = 8; /* no length word tells 4 GiB or more: abort() */\n"
-     "\tif (x != NULL) {\n"
-     "\t\tswitch (GETTAG(x)) {\n"
-     "\t\tcase on:\n"
-     "\t\t\ttid = 1;\n"
-     "\t\t\tbreak;\n"
-     "\t\tcase off:\n"
-     "\t\t\ttid = 7;\n"
-     "\t\t\tbreak;\n"
-     "\t\tdefault:\n"
-     "\t\t\tbreak;\n"
-     "\t\t}\n"
-     "\t}\n" + kTaggedEnd},
+         "Flag_tlvencode_append(struct GC_context *cx, struct QLstring *tail, union Flag *x, unsigned int *length)\n"
+         "{\n"
+         "\tunsigned char *head = QLstring_append_room(cx, &tail, 8);\n"
+         "\tunsigned long tid = 0xFFFFFFFFUL;\n"
+         "\tunsigned int total = 8; /* no length word tells 4 GiB or more: abort() */\n"
+         "\tif (x != NULL) {\n"
+         "\t\tswitch (GETTAG(x)) {\n"
+         "\t\tcase on:\n"
+         "\t\t\ttid = 1;\n"
+         "\t\t\tbreak;\n"
+         "\t\tcase off:\n"
+         "\t\t\ttid = 7;\n"
+         "\t\t\tbreak;\n"
+         "\t\tdefault:\n"
+         "\t\t\tbreak;\n"
+         "\t\t}\n"
+         "\t}\n" +
+         kTaggedEnd},
     {"TaggedEncoderPrototype", kPair, "Pair.h", 110, "TMtlvencode",
      "struct QLstring * Pair_tlvencode(struct GC_context *cx, union Pair *x, unsigned int *length);\n"},
     {"TaggedAppendEncoderPrototype", kPair, "Pair.h", 110, "TMtlvencodeappend",
@@ -456,8 +458,8 @@ const PartCase kCases[] = {
      110, "TMtlvdecodebounded",
      "unsigned int IntsTlvdecodeBounded(struct GC_context *cx, const char *str, unsigned long size, "
      "struct Ints **x);\n"},
-    {"NamedNestedCall", std::string("% FunctionNaming = {Type}{Method}{AdditionalParts} ;\n") + kInts, "Ints.c",
-     5100, "TMtlvdecode",
+    {"NamedNestedCall", std::string("% FunctionNaming = {Type}{Method}{AdditionalParts} ;\n") + kInts, "Ints.c", 5100,
+     "TMtlvdecode",
      "unsigned int\n"
      "IntsTlvdecode(struct GC_context *cx, const char *str, struct Ints **x)\n"
      "{\n"

@@ -126,8 +126,10 @@ int compileAndRun(const std::string& name, const std::string& source, std::strin
   auto r = shell("cc -std=c99 -pedantic -Wall -Wextra -Werror -fsanitize=undefined -fno-sanitize-recover=all -o " +
                      name + " " + name + ".c",
                  dir);
-  if (r.status == 0) r = shell("./" + name, dir);
-  else r.out = "compile failed:\n" + r.out;
+  if (r.status == 0)
+    r = shell("./" + name, dir);
+  else
+    r.out = "compile failed:\n" + r.out;
   std::filesystem::remove_all(dir);
   out = r.out;
   return r.status;
@@ -227,10 +229,11 @@ TEST(IntegerCodecC, EveryWidthRoundTripsItsLimitsInBothByteOrders) {
 		if (dec_int8_big("\xFF", &i8) != 1 || i8 != -1) fail(0, "int8 FF");
 	}
 )";
-  const std::string source = "#include <stdio.h>\n#include <string.h>\n\nstatic int failures;\n\n"
-                             "static void fail(int n, const char *what)\n{\n\tprintf(\"case %d: %s\\n\", n, what);\n"
-                             "\tfailures++;\n}\n\n" +
-                             functions + "int main(void)\n{\n" + checks + "\treturn failures != 0;\n}\n";
+  const std::string source =
+      "#include <stdio.h>\n#include <string.h>\n\nstatic int failures;\n\n"
+      "static void fail(int n, const char *what)\n{\n\tprintf(\"case %d: %s\\n\", n, what);\n"
+      "\tfailures++;\n}\n\n" +
+      functions + "int main(void)\n{\n" + checks + "\treturn failures != 0;\n}\n";
   std::string out;
   EXPECT_EQ(compileAndRun("codec", source, out), 0) << out;
   EXPECT_EQ(out, "");
@@ -242,7 +245,12 @@ TEST(IntegerCodecC, EscapedLiteralsHoldExactlyTheirBytes) {
   std::string trigraphs;
   for (char c : std::string_view("=/'()!<>-")) trigraphs += std::string("??") + c;
   const std::vector<std::string> literals = {"plain text", "say \"hi\" \\ ok", trigraphs + "???",
-                                             std::string("a\0" "0b", 4) + "\n7\x80" "9", literal};
+                                             std::string("a\0"
+                                                         "0b",
+                                                         4) +
+                                                 "\n7\x80"
+                                                 "9",
+                                             literal};
   std::string checks;
   for (std::size_t i = 0; i < literals.size(); ++i) {
     std::string bytes;

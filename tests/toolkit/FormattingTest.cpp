@@ -119,7 +119,7 @@ TEST(FunctionFormatting, IntegerMethodsShareThePrimIntFilesInKeyOrder) {
   });
   std::vector<std::string> keys;
   for (const auto& p : parts) keys.push_back(p.first);
-  const std::vector<std::string> order = {"int", "int16", "int32", "int64", "int8",
+  const std::vector<std::string> order = {"int",  "int16",  "int32",  "int64",  "int8",
                                           "uint", "uint16", "uint32", "uint64", "uint8"};
   std::vector<std::string> expected;
   for (const char* file : {"00PrimInt.h\",110", "00PrimInt.c\",5100"})

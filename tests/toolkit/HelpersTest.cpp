@@ -24,13 +24,24 @@ TEST(WritingHelpers, TagLiteralsAreEscapedForCStrings) {
       {"say \"hi\"", "say \\\"hi\\\""},
       {"back\\slash", "back\\\\slash"},
       {"line\nfeed\t", "line\\012feed\\011"},
-      {std::string("nul\0" "7", 5), "nul\\0007"},
-      {"\x01" "2", "\\0012"},
+      {std::string("nul\0"
+                   "7",
+                   5),
+       "nul\\0007"},
+      {"\x01"
+       "2",
+       "\\0012"},
       {"\x7f\x80\xff", "\\177\\200\\377"},
-      {"?" "?=?" "?/?" "?(", "?\\?=?\\?/?\\?("},
+      {"?"
+       "?=?"
+       "?/?"
+       "?(",
+       "?\\?=?\\?/?\\?("},
       {"??", "??"},
       {"a??b?", "a??b?"},
-      {"??" "?-", "??\\?-"},
+      {"??"
+       "?-",
+       "??\\?-"},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.literal);

@@ -12,8 +12,9 @@ struct Types {
   UserType foo{"Foo", {TypeDefNormal{{{tag("Bar"), {}}}, {}}}};
   UserType box{"Box", {TypeDefContainer{tag("Box"), field(primInt(true, 32), "elems"), {}}}};
   // Two definitions of different kinds: the first one decides.
-  UserType twice{"Twice", {TypeDefContainer{tag("Twice"), field(TypePrimString{}, "s"), {}},
-                           TypeDefNormal{{{tag("T1"), {}}}, {}}}};
+  UserType twice{
+      "Twice",
+      {TypeDefContainer{tag("Twice"), field(TypePrimString{}, "s"), {}}, TypeDefNormal{{{tag("T1"), {}}}, {}}}};
 };
 
 struct TypeRow {
@@ -116,10 +117,10 @@ TEST(NameEncodings, SingleCharactersBecomeOneLetter) {
   EXPECT_EQ(getCapitalize('a'), "A");
   EXPECT_EQ(getLowerCase('a'), "a");
   EXPECT_EQ(getLowerCase('_'), "_");
-  EXPECT_EQ(getUpperCase('-'), "T");      // 'A' + 45 mod 26
-  EXPECT_EQ(getLowerCase(' '), "G");      // 'A' + 32 mod 26
-  EXPECT_EQ(getUpperCase('\xe4'), "U");   // 'A' + 228 mod 26
-  EXPECT_EQ(getLowerCase('\xff'), "V");   // 'A' + 255 mod 26
+  EXPECT_EQ(getUpperCase('-'), "T");     // 'A' + 45 mod 26
+  EXPECT_EQ(getLowerCase(' '), "G");     // 'A' + 32 mod 26
+  EXPECT_EQ(getUpperCase('\xe4'), "U");  // 'A' + 228 mod 26
+  EXPECT_EQ(getLowerCase('\xff'), "V");  // 'A' + 255 mod 26
 }
 
 TEST(NameEncodings, ListsPairsTuplesMethodsAndTypes) {
@@ -153,9 +154,9 @@ TEST(AttributeFinders, FirstOfEachKindOrDefault) {
   EXPECT_EQ(getFieldIx(bare), 0);
   EXPECT_EQ(getFieldPostfix(bare), "");
 
-  const FieldSpec full{TypePrimString{},
-                       {FieldAttrPostfix{";"}, FieldName{"first"}, FieldIx{2}, FieldName{"second"}, FieldIx{5},
-                        FieldAttrPostfix{"?"}}};
+  const FieldSpec full{
+      TypePrimString{},
+      {FieldAttrPostfix{";"}, FieldName{"first"}, FieldIx{2}, FieldName{"second"}, FieldIx{5}, FieldAttrPostfix{"?"}}};
   EXPECT_EQ(getFieldName(full), "first");
   EXPECT_EQ(getFieldIx(full), 2);
   EXPECT_EQ(getFieldPostfix(full), ";");
@@ -169,9 +170,9 @@ TEST(AttributeFinders, FirstOfEachKindOrDefault) {
   EXPECT_EQ(getTagLiteral(bareTag), "");
   EXPECT_EQ(getTagName(bareTag), "Bar");
 
-  const TagSpec fullTag = tag("C_bar", {TagSourcePos{{"types", 1, 1}}, TagFieldName{"mbar"}, TagFieldIx{3},
-                                        TagLiteral{"bar"}, TagAttrTLVType{7}, TagAttrTLVType{9},
-                                        TagLiteral{"other"}, TagFieldName{"x"}});
+  const TagSpec fullTag =
+      tag("C_bar", {TagSourcePos{{"types", 1, 1}}, TagFieldName{"mbar"}, TagFieldIx{3}, TagLiteral{"bar"},
+                    TagAttrTLVType{7}, TagAttrTLVType{9}, TagLiteral{"other"}, TagFieldName{"x"}});
   EXPECT_EQ(getFieldIx(fullTag), 3);
   EXPECT_EQ(getFieldName(fullTag), "mbar");
   EXPECT_EQ(getTagFieldName(fullTag.attrs), "mbar");
@@ -196,9 +197,9 @@ TEST(ShowPos, FirstPositionOrUnknown) {
                                          FieldSpec{TypePrimString{}, {FieldSourcePos{p2}}},
                                          FieldSpec{TypePrimString{}, {FieldSourcePos{p1}}}};
   EXPECT_EQ(showPosList(fields), "\"types\" (line 4, column 9)");
-  const TypeDefSpec d{TypeName{"Foo", nullptr},
-                      TypeDefContainer{tag("Foo", {TagSourcePos{p2}}), field(TypePrimString{}, "s"),
-                                       {TypeDefMinSize{1}, TypeDefSourcePos{{"", 8, 2}}}}};
+  const TypeDefSpec d{TypeName{"Foo", nullptr}, TypeDefContainer{tag("Foo", {TagSourcePos{p2}}),
+                                                                 field(TypePrimString{}, "s"),
+                                                                 {TypeDefMinSize{1}, TypeDefSourcePos{{"", 8, 2}}}}};
   EXPECT_EQ(showPos(d), "(line 8, column 2)");
   EXPECT_FALSE(getPos(TypeDefBody{TypeDefNormal{}}).has_value());
 }
@@ -241,10 +242,12 @@ TEST(Dispatch, EmitNoneWritesNothingAndEmitFieldPassesExtras) {
     std::string log;
     Emission e(testEnv());
     emitField(
-        e, f, [&](const FieldSpec& x, int n, const std::string& s) { log = "int " + getFieldName(x) + s + std::to_string(n); },
+        e, f,
+        [&](const FieldSpec& x, int n, const std::string& s) {
+          log = "int " + getFieldName(x) + s + std::to_string(n);
+        },
         [&](Emission&, const FieldSpec& x, int, const std::string&) { log = "string " + getFieldName(x); },
-        [&](const FieldSpec& x, int, const std::string&) { log = "user " + getTypeName(x); }, 4,
-        std::string("/"));
+        [&](const FieldSpec& x, int, const std::string&) { log = "user " + getTypeName(x); }, 4, std::string("/"));
     return log;
   };
   EXPECT_EQ(kind(field(primInt(true, 0), "n")), "int n/4");

@@ -53,7 +53,9 @@ inline FieldSpec field(TypeRef t, std::string name, std::string postfix = "") {
   return FieldSpec{std::move(t), std::move(attrs)};
 }
 
-inline TagSpec tag(std::string name, std::vector<TagAttr> attrs = {}) { return TagSpec{std::move(name), std::move(attrs)}; }
+inline TagSpec tag(std::string name, std::vector<TagAttr> attrs = {}) {
+  return TagSpec{std::move(name), std::move(attrs)};
+}
 
 // A user type with its own definitions; not copyable, since its TypeRef
 // points at its definition list.
