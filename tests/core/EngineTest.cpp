@@ -1,7 +1,9 @@
+// Tests of the emission engine: part keys, ordering, first-written wins, the line writer, parallel runs and streaming.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <map>
+#include <stdexcept>
 
 #include "core/Emission.hpp"
 
@@ -28,6 +30,74 @@ TEST(Engine, TextOutsidePartsIsDropped) {
                 e.line("int x;");
                 e.append("y");
               }).empty());
+}
+
+// The text one action writes into a part, as rendered.
+std::string written(const std::function<void(Emission&)>& action) {
+  const auto parts = run([&](Emission& e) { e.filepart({"t", 0, ""}, [&] { action(e); }); });
+  return parts.empty() ? std::string() : parts.front().second;
+}
+
+TEST(LineWriter, HolesAreFilledAndTextWithoutHolesStandsAsItIs) {
+  struct Row {
+    const char* what;
+    std::function<void(Emission&)> write;
+    const char* text;
+  };
+  const Row rows[] = {
+      {"holes, one named twice, one level deeper",
+       [](Emission& e) { e.indent([&] {
+                           e.line("if(m->n >= $size$){ $size$; }", {{"size", "Foo_SIZE"}});
+                         }); },
+       "\tif(m->n >= Foo_SIZE){ Foo_SIZE; }\n"},
+      {"a hole's value is not scanned for holes",
+       [](Emission& e) {
+         e.line("$a$", {{"a", "$b$"}, {"b", "x"}});
+       },
+       "$b$\n"},
+      {"$$ is a dollar in a template with holes",
+       [](Emission& e) {
+         e.line("$$x = $v$;", {{"v", "1"}});
+       },
+       "$x = 1;\n"},
+      {"without holes nothing is scanned", [](Emission& e) { e.line("a $b$ $"); }, "a $b$ $\n"},
+      {"append continues the line",
+       [](Emission& e) {
+         e.line("f(");
+         e.append("$x$, $y$)", {{"x", "a"}, {"y", "b"}});
+       },
+       "f(a, b)\n"},
+  };
+  for (const auto& r : rows) EXPECT_EQ(written(r.write), r.text) << r.what;
+}
+
+TEST(LineWriter, AHoleTheTemplateDoesNotGiveIsAnError) {
+  EXPECT_THROW(written([](Emission& e) { e.line("$x$ $y$", {{"x", "1"}}); }), std::logic_error);
+  EXPECT_THROW(written([](Emission& e) { e.line("$x", {{"x", "1"}}); }), std::logic_error);
+}
+
+TEST(LineWriter, BlocksDropTheirCommonIndentAndIndentByTwoBlanksOrATab) {
+  EXPECT_EQ(written([](Emission& e) {
+              e.indent([&] {
+                e.block(R"(
+                  while(t != $base$){
+                    if(m < t->n)
+                    	return t;
+
+                    t = t->next;
+                  }
+                )",
+                        {{"base", "x"}});
+              });
+            }),
+            "\twhile(t != x){\n"
+            "\t\tif(m < t->n)\n"
+            "\t\t\treturn t;\n"
+            "\t\n"
+            "\t\tt = t->next;\n"
+            "\t}\n");
+  // A block without a leading line feed or a closing line of blanks.
+  EXPECT_EQ(written([](Emission& e) { e.block("a\n  b"); }), "a\n\tb\n");
 }
 
 TEST(Engine, FirstPartOfAKeyWins) {

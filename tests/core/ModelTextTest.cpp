@@ -1,3 +1,4 @@
+// Tests of the type model's printed form (the -d listing).
 #include <gtest/gtest.h>
 
 #include "core/TypeModel.hpp"

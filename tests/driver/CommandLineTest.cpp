@@ -1,3 +1,4 @@
+// Tests of the command line: option forms, errors and the usage text.
 #include <gtest/gtest.h>
 
 #include "driver/CommandLine.hpp"

@@ -1,3 +1,4 @@
+// Tests of the integer codec texts, also compiled and run as C.
 #include <gtest/gtest.h>
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Tests of the function formatters: prototypes, definitions, -w wrappers, calls and method keys.
 #include <gtest/gtest.h>
 
 #include "ToolkitSupport.hpp"

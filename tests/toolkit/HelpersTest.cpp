@@ -1,3 +1,4 @@
+// Tests of the shared helpers: C string escaping, name parts, common fields and function pointers, prior declarations.
 #include <gtest/gtest.h>
 
 #include "ToolkitSupport.hpp"

@@ -1,3 +1,4 @@
+// Tests of the type queries: names, C types, files and name encodings.
 #include <gtest/gtest.h>
 
 #include "ToolkitSupport.hpp"
