@@ -454,6 +454,15 @@ GeneratedNames::GeneratedNames(const TypeEnv& env, const EmitterEnv& names, std:
     : env_(env), names_(names), checker_(std::make_unique<Checker>(env, out)), seen_(std::make_unique<Seen>()) {
   checker_->definitions();
   checker_->forEachTag([this](const std::string& tag) { tags_.insert(tag); });
+  // About 16 bits per tag, at least 64 KiB: few false hits, and small
+  // enough to stay in the caches.
+  std::size_t bits = std::size_t{1} << 19;
+  while (bits < 16 * tags_.size()) bits <<= 1;
+  tagBits_.assign(bits / 64, 0);
+  for (const std::string_view tag : tags_) {
+    const std::size_t h = std::hash<std::string_view>{}(tag) & (bits - 1);
+    tagBits_[h / 64] |= std::uint64_t{1} << (h % 64);
+  }
   formatters_.declare = [this](Emission& e, std::string_view ret, const FunctionNameParts& function,
                                std::span<const Param> params, FunctionRef<void()> body) {
     if (recording)
@@ -515,8 +524,13 @@ void GeneratedNames::Recording::declare(Emission& e, std::string_view ret, const
   }
 }
 
+bool GeneratedNames::mayBeTag(std::string_view name) const {
+  const std::size_t h = std::hash<std::string_view>{}(name) & (tagBits_.size() * 64 - 1);
+  return (tagBits_[h / 64] >> (h % 64)) & 1;
+}
+
 void GeneratedNames::Recording::named(const FunctionNameParts& function, std::string_view name) {
-  if (names_.tags_.count(name)) suspect_ = true;
+  if (names_.mayBeTag(name) && names_.tags_.count(name)) suspect_ = true;
   if (&function != pending_.function) return;
   Function& f = functions_[pending_.index];
   f.name = text_.size();

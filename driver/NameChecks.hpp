@@ -109,6 +109,10 @@ class GeneratedNames {
   EmitterEnv formatters_;
   std::unique_ptr<Checker> checker_;
   std::unordered_set<std::string_view> tags_;  // the tags' C names
+  // One bit per hash of a tag's name: most names asked for miss it, and a
+  // miss saves the look-up in the (large, scattered) set.
+  std::vector<std::uint64_t> tagBits_;
+  bool mayBeTag(std::string_view name) const;
   std::unique_ptr<Seen> seen_;
   std::mutex seenMutex_;
   std::atomic<bool> suspect_{false};
