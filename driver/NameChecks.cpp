@@ -329,101 +329,93 @@ class GeneratedNames::Checker {
 };
 
 // The functions that finished recordings saw: every key and every C name
-// once, each with the parts of the first function seen with it. The texts lie
-// one after another in one block; the two tables hold the hash and the
-// position of each (open addressing, at most half full).
+// once, each with the parts of the first function seen with it. The entries
+// are spread over shards by their hash, each shard with its own lock, so
+// that the pieces of the emission note their functions side by side and
+// each table stays small. In a shard the texts lie one after another in
+// one block; the table holds the hash and the position of each (open
+// addressing, at most half full).
 class GeneratedNames::Seen {
  public:
-  // Notes a function; false when its key or its C name was seen with other
-  // parts, or when the texts outgrow the block's positions (the exact check
-  // then decides).
-  bool add(std::string_view key, std::string_view parts, std::string_view name) {
-    if (texts_.size() + key.size() + parts.size() + name.size() + 16 > kLimit) return false;
-    // A key entry: sizes of key and parts, then both texts; a name entry:
-    // the name's size, the position of its key entry, then the name.
-    std::uint32_t keyEntry = 0;
-    const std::uint64_t keyHash = hash(key);
-    std::uint64_t& keySlot = probe(keys_, keyHash, key, [this](std::uint32_t at) { return keyText(at); });
-    if (keySlot != 0) {
-      keyEntry = position(keySlot);
-      if (partsText(keyEntry) != parts) return false;
-    } else {
-      keyEntry = append({static_cast<std::uint32_t>(key.size()), static_cast<std::uint32_t>(parts.size())});
-      texts_.append(key);
-      texts_.append(parts);
-      occupy(keys_, keySlot, keyHash, keyEntry);
-    }
-    const std::uint64_t nameHash = hash(name);
-    std::uint64_t& nameSlot = probe(names_, nameHash, name, [this](std::uint32_t at) { return nameText(at); });
-    if (nameSlot != 0) return partsText(word(position(nameSlot) + 4)) == parts;
-    const std::uint32_t nameEntry = append({static_cast<std::uint32_t>(name.size()), keyEntry});
-    texts_.append(name);
-    occupy(names_, nameSlot, nameHash, nameEntry);
-    return true;
+  enum Kind : char { kKey = 'k', kName = 'n' };
+
+  // Notes `text` (a key or a C name) with the parts of its function; false
+  // when it was seen with other parts, or when a shard's texts outgrow its
+  // positions (the exact check then decides).
+  bool add(Kind kind, std::string_view text, std::string_view parts) {
+    const std::uint64_t h = std::hash<std::string_view>{}(text) ^ (kind == kKey ? 0 : 0x9E3779B97F4A7C15ull);
+    Shard& shard = shards_[h >> (64 - kShardBits)];
+    const std::lock_guard<std::mutex> lock(shard.mutex);
+    return shard.add(h, text, parts);
   }
 
  private:
-  static constexpr std::size_t kLimit = 0xFFFFFFF0u;
-  // A slot: the hash's upper half, then the entry's position + 1 (0: empty).
-  struct Table {
-    std::vector<std::uint64_t> slots;
-    std::size_t used = 0;
+  static constexpr int kShardBits = 6;
+
+  class Shard {
+   public:
+    std::mutex mutex;
+
+    bool add(std::uint64_t h, std::string_view text, std::string_view parts) {
+      if (texts_.size() + text.size() + parts.size() + kHead > kLimit) return false;
+      if (2 * (used_ + 1) > slots_.size()) grow();
+      const std::size_t mask = slots_.size() - 1;
+      const std::uint64_t upper = h & ~std::uint64_t{0xFFFFFFFF};
+      std::size_t i = static_cast<std::size_t>(h) & mask;
+      for (;; i = (i + 1) & mask) {
+        const std::uint64_t slot = slots_[i];
+        if (slot == 0) break;
+        if ((slot & ~std::uint64_t{0xFFFFFFFF}) == upper && textAt(position(slot)) == text)
+          return partsAt(position(slot)) == parts;
+      }
+      // An entry: the hash, the sizes of text and parts, then both texts.
+      const auto at = static_cast<std::uint32_t>(texts_.size());
+      const std::uint32_t sizes[2] = {static_cast<std::uint32_t>(text.size()),
+                                      static_cast<std::uint32_t>(parts.size())};
+      texts_.append(reinterpret_cast<const char*>(&h), sizeof h);
+      texts_.append(reinterpret_cast<const char*>(sizes), sizeof sizes);
+      texts_.append(text);
+      texts_.append(parts);
+      slots_[i] = upper | (std::uint64_t{at} + 1);
+      ++used_;
+      return true;
+    }
+
+   private:
+    static constexpr std::size_t kLimit = 0xFFFFFFF0u;
+    static constexpr std::uint32_t kHead = 16;  // hash and two sizes
+
+    static std::uint32_t position(std::uint64_t slot) { return static_cast<std::uint32_t>(slot) - 1; }
+    std::uint32_t word(std::uint32_t at) const {
+      std::uint32_t w;
+      std::memcpy(&w, texts_.data() + at, sizeof w);
+      return w;
+    }
+    std::string_view textAt(std::uint32_t at) const { return {texts_.data() + at + kHead, word(at + 8)}; }
+    std::string_view partsAt(std::uint32_t at) const {
+      return {texts_.data() + at + kHead + word(at + 8), word(at + 12)};
+    }
+
+    // Doubles the table; a slot's place follows from the hash its entry keeps.
+    void grow() {
+      std::vector<std::uint64_t> slots(std::max<std::size_t>(1024, 2 * slots_.size()), 0);
+      const std::size_t mask = slots.size() - 1;
+      for (const std::uint64_t slot : slots_) {
+        if (slot == 0) continue;
+        std::uint64_t h;
+        std::memcpy(&h, texts_.data() + position(slot), sizeof h);
+        std::size_t i = static_cast<std::size_t>(h) & mask;
+        while (slots[i] != 0) i = (i + 1) & mask;
+        slots[i] = slot;
+      }
+      slots_ = std::move(slots);
+    }
+    std::string texts_;
+    std::vector<std::uint64_t> slots_;
+    std::size_t used_ = 0;
   };
 
-  static std::uint64_t hash(std::string_view text) { return std::hash<std::string_view>{}(text); }
-  static std::uint32_t position(std::uint64_t slot) { return static_cast<std::uint32_t>(slot) - 1; }
-
-  std::uint32_t word(std::uint32_t at) const {
-    std::uint32_t w;
-    std::memcpy(&w, texts_.data() + at, sizeof w);
-    return w;
-  }
-  std::string_view keyText(std::uint32_t at) const { return {texts_.data() + at + 8, word(at)}; }
-  std::string_view partsText(std::uint32_t at) const { return {texts_.data() + at + 8 + word(at), word(at + 4)}; }
-  std::string_view nameText(std::uint32_t at) const { return {texts_.data() + at + 8, word(at)}; }
-
-  // Appends two words; returns their position.
-  std::uint32_t append(std::initializer_list<std::uint32_t> words) {
-    const auto at = static_cast<std::uint32_t>(texts_.size());
-    for (const std::uint32_t w : words) texts_.append(reinterpret_cast<const char*>(&w), sizeof w);
-    return at;
-  }
-
-  // The slot of `text` in `table`, or the empty slot where it goes.
-  template <class TextAt>
-  std::uint64_t& probe(Table& table, std::uint64_t h, std::string_view text, const TextAt& textAt) {
-    if (2 * (table.used + 1) > table.slots.size()) grow(table);
-    const std::size_t mask = table.slots.size() - 1;
-    const std::uint64_t upper = h & ~std::uint64_t{0xFFFFFFFF};
-    for (std::size_t i = static_cast<std::size_t>(h) & mask;; i = (i + 1) & mask) {
-      std::uint64_t& slot = table.slots[i];
-      if (slot == 0 || ((slot & ~std::uint64_t{0xFFFFFFFF}) == upper && textAt(position(slot)) == text)) return slot;
-    }
-  }
-
-  void occupy(Table& table, std::uint64_t& slot, std::uint64_t h, std::uint32_t entry) {
-    slot = (h & ~std::uint64_t{0xFFFFFFFF}) | (std::uint64_t{entry} + 1);
-    ++table.used;
-  }
-
-  // Doubles the table; a slot's place follows from the text's hash, which is
-  // computed again.
-  void grow(Table& table) {
-    const bool isKeys = &table == &keys_;
-    std::vector<std::uint64_t> slots(std::max<std::size_t>(1024, 2 * table.slots.size()), 0);
-    const std::size_t mask = slots.size() - 1;
-    for (const std::uint64_t slot : table.slots) {
-      if (slot == 0) continue;
-      const std::uint32_t at = position(slot);
-      std::size_t i = static_cast<std::size_t>(hash(isKeys ? keyText(at) : nameText(at))) & mask;
-      while (slots[i] != 0) i = (i + 1) & mask;
-      slots[i] = slot;
-    }
-    table.slots = std::move(slots);
-  }
-
-  std::string texts_;
-  Table keys_, names_;
+  Shard shards_[1 << kShardBits];
 };
 
 namespace {
@@ -542,13 +534,13 @@ void GeneratedNames::Recording::named(const FunctionNameParts& function, std::st
 void GeneratedNames::Recording::finish() {
   if (recording == this) recording = outer_;
   bool suspect = suspect_;
-  {
-    // A key or a name seen before with other parts is a clash; which one is
-    // reported, and how, checkAll tells.
-    const std::lock_guard<std::mutex> lock(names_.seenMutex_);
-    for (const Function& f : functions_)
-      if (!names_.seen_->add(text(f.key, f.keySize), text(f.parts, f.partsSize), text(f.name, f.nameSize)))
-        suspect = true;
+  // A key or a name seen before with other parts is a clash; which one is
+  // reported, and how, checkAll tells.
+  for (const Function& f : functions_) {
+    const std::string_view parts = text(f.parts, f.partsSize);
+    if (!names_.seen_->add(Seen::kKey, text(f.key, f.keySize), parts) ||
+        !names_.seen_->add(Seen::kName, text(f.name, f.nameSize), parts))
+      suspect = true;
   }
   if (suspect) names_.suspect_ = true;
   functions_.clear();

@@ -114,7 +114,6 @@ class GeneratedNames {
   std::vector<std::uint64_t> tagBits_;
   bool mayBeTag(std::string_view name) const;
   std::unique_ptr<Seen> seen_;
-  std::mutex seenMutex_;
   std::atomic<bool> suspect_{false};
 };
 
