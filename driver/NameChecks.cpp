@@ -329,89 +329,69 @@ class GeneratedNames::Checker {
 };
 
 // The functions that finished recordings saw: every key and every C name
-// once, each with the parts of the first function seen with it. The entries
-// are spread over shards by their hash, each shard with its own lock, so
-// that the pieces of the emission note their functions side by side and
-// each table stays small. In a shard the texts lie one after another in
-// one block; the table holds the hash and the position of each (open
-// addressing, at most half full).
+// once, each with the parts of the first function seen with it, kept as
+// hashes: a key or name whose hash was seen with the hash of other parts
+// makes the run a suspect, and the exact check then decides (so a collision
+// of two hashes costs that check, it cannot hide a clash unless the parts'
+// hashes collide too). The entries are spread over shards by their hash,
+// each shard with its own lock, so that the pieces of the emission note
+// their functions side by side.
 class GeneratedNames::Seen {
  public:
   enum Kind : char { kKey = 'k', kName = 'n' };
 
   // Notes `text` (a key or a C name) with the parts of its function; false
-  // when it was seen with other parts, or when a shard's texts outgrow its
-  // positions (the exact check then decides).
+  // when it was seen with other parts.
   bool add(Kind kind, std::string_view text, std::string_view parts) {
     const std::uint64_t h = std::hash<std::string_view>{}(text) ^ (kind == kKey ? 0 : 0x9E3779B97F4A7C15ull);
     Shard& shard = shards_[h >> (64 - kShardBits)];
     const std::lock_guard<std::mutex> lock(shard.mutex);
-    return shard.add(h, text, parts);
+    return shard.add(h, std::hash<std::string_view>{}(parts));
   }
 
  private:
   static constexpr int kShardBits = 6;
 
+  // Open addressing, at most half full; a hash of 0 marks an empty slot
+  // (a text whose hash is 0 is noted as 1).
   class Shard {
    public:
     std::mutex mutex;
 
-    bool add(std::uint64_t h, std::string_view text, std::string_view parts) {
-      if (texts_.size() + text.size() + parts.size() + kHead > kLimit) return false;
+    bool add(std::uint64_t text, std::uint64_t parts) {
+      if (text == 0) text = 1;
       if (2 * (used_ + 1) > slots_.size()) grow();
       const std::size_t mask = slots_.size() - 1;
-      const std::uint64_t upper = h & ~std::uint64_t{0xFFFFFFFF};
-      std::size_t i = static_cast<std::size_t>(h) & mask;
-      for (;; i = (i + 1) & mask) {
-        const std::uint64_t slot = slots_[i];
-        if (slot == 0) break;
-        if ((slot & ~std::uint64_t{0xFFFFFFFF}) == upper && textAt(position(slot)) == text)
-          return partsAt(position(slot)) == parts;
+      for (std::size_t i = static_cast<std::size_t>(text) & mask;; i = (i + 1) & mask) {
+        Slot& slot = slots_[i];
+        if (slot.text == text) return slot.parts == parts;
+        if (slot.text == 0) {
+          slot = Slot{text, parts};
+          ++used_;
+          return true;
+        }
       }
-      // An entry: the hash, the sizes of text and parts, then both texts.
-      const auto at = static_cast<std::uint32_t>(texts_.size());
-      const std::uint32_t sizes[2] = {static_cast<std::uint32_t>(text.size()),
-                                      static_cast<std::uint32_t>(parts.size())};
-      texts_.append(reinterpret_cast<const char*>(&h), sizeof h);
-      texts_.append(reinterpret_cast<const char*>(sizes), sizeof sizes);
-      texts_.append(text);
-      texts_.append(parts);
-      slots_[i] = upper | (std::uint64_t{at} + 1);
-      ++used_;
-      return true;
     }
 
    private:
-    static constexpr std::size_t kLimit = 0xFFFFFFF0u;
-    static constexpr std::uint32_t kHead = 16;  // hash and two sizes
+    struct Slot {
+      std::uint64_t text = 0;
+      std::uint64_t parts = 0;
+    };
 
-    static std::uint32_t position(std::uint64_t slot) { return static_cast<std::uint32_t>(slot) - 1; }
-    std::uint32_t word(std::uint32_t at) const {
-      std::uint32_t w;
-      std::memcpy(&w, texts_.data() + at, sizeof w);
-      return w;
-    }
-    std::string_view textAt(std::uint32_t at) const { return {texts_.data() + at + kHead, word(at + 8)}; }
-    std::string_view partsAt(std::uint32_t at) const {
-      return {texts_.data() + at + kHead + word(at + 8), word(at + 12)};
-    }
-
-    // Doubles the table; a slot's place follows from the hash its entry keeps.
     void grow() {
-      std::vector<std::uint64_t> slots(std::max<std::size_t>(1024, 2 * slots_.size()), 0);
+      std::vector<Slot> slots(std::max<std::size_t>(1024, 2 * slots_.size()));
       const std::size_t mask = slots.size() - 1;
-      for (const std::uint64_t slot : slots_) {
-        if (slot == 0) continue;
-        std::uint64_t h;
-        std::memcpy(&h, texts_.data() + position(slot), sizeof h);
-        std::size_t i = static_cast<std::size_t>(h) & mask;
-        while (slots[i] != 0) i = (i + 1) & mask;
+      for (const Slot& slot : slots_) {
+        if (slot.text == 0) continue;
+        std::size_t i = static_cast<std::size_t>(slot.text) & mask;
+        while (slots[i].text != 0) i = (i + 1) & mask;
         slots[i] = slot;
       }
       slots_ = std::move(slots);
     }
-    std::string texts_;
-    std::vector<std::uint64_t> slots_;
+
+    std::vector<Slot> slots_;
     std::size_t used_ = 0;
   };
 
