@@ -3,7 +3,6 @@
 
 #include <cctype>
 #include <cstdint>
-#include <cstring>
 #include <map>
 #include <mutex>
 #include <string>
@@ -340,13 +339,13 @@ class GeneratedNames::Seen {
  public:
   enum Kind : char { kKey = 'k', kName = 'n' };
 
-  // Notes `text` (a key or a C name) with the parts of its function; false
-  // when it was seen with other parts.
-  bool add(Kind kind, std::string_view text, std::string_view parts) {
-    const std::uint64_t h = std::hash<std::string_view>{}(text) ^ (kind == kKey ? 0 : 0x9E3779B97F4A7C15ull);
+  // Notes the hash of a key or C name with the hash of its function's parts;
+  // false when it was seen with other parts.
+  bool add(Kind kind, std::uint64_t text, std::uint64_t parts) {
+    const std::uint64_t h = text ^ (kind == kKey ? 0 : 0x9E3779B97F4A7C15ull);
     Shard& shard = shards_[h >> (64 - kShardBits)];
     const std::lock_guard<std::mutex> lock(shard.mutex);
-    return shard.add(h, std::hash<std::string_view>{}(parts));
+    return shard.add(h, parts);
   }
 
  private:
@@ -471,16 +470,15 @@ void GeneratedNames::Recording::declare(Emission& e, std::string_view ret, const
   // The key under which the function's parts are written, its parts, and
   // (from the declaration formatter's request for it, which comes first)
   // its C name.
+  const std::hash<std::string_view> hash;
   Function f{};
-  f.key = text_.size();
-  text_ += getFileName(function.type, ".h");
-  text_ += '\n';
-  text_ += methodKey(function);
-  f.keySize = static_cast<std::uint32_t>(text_.size() - f.key);
-  f.parts = text_.size();
-  appendParts(text_, function);
-  f.partsSize = static_cast<std::uint32_t>(text_.size() - f.parts);
-  f.nameSize = static_cast<std::uint32_t>(-1);
+  scratch_ = getFileName(function.type, ".h");
+  scratch_ += '\n';
+  scratch_ += methodKey(function);
+  f.key = hash(scratch_);
+  scratch_.clear();
+  appendParts(scratch_, function);
+  f.parts = hash(scratch_);
   functions_.push_back(f);
   const std::size_t index = functions_.size() - 1;
   struct Restore {
@@ -490,7 +488,7 @@ void GeneratedNames::Recording::declare(Emission& e, std::string_view ret, const
   } restore{pending_, pending_};
   pending_ = Pending{&function, index};
   names_.names_.declare(e, ret, function, params, body);
-  if (functions_[index].nameSize == static_cast<std::uint32_t>(-1)) {
+  if (!functions_[index].named) {
     pending_ = Pending{&function, index};
     named(function, names_.names_.name(function));
   }
@@ -505,9 +503,8 @@ void GeneratedNames::Recording::named(const FunctionNameParts& function, std::st
   if (names_.mayBeTag(name) && names_.tags_.count(name)) suspect_ = true;
   if (&function != pending_.function) return;
   Function& f = functions_[pending_.index];
-  f.name = text_.size();
-  text_ += name;
-  f.nameSize = static_cast<std::uint32_t>(name.size());
+  f.name = std::hash<std::string_view>{}(name);
+  f.named = true;
   pending_ = Pending{};
 }
 
@@ -516,15 +513,11 @@ void GeneratedNames::Recording::finish() {
   bool suspect = suspect_;
   // A key or a name seen before with other parts is a clash; which one is
   // reported, and how, checkAll tells.
-  for (const Function& f : functions_) {
-    const std::string_view parts = text(f.parts, f.partsSize);
-    if (!names_.seen_->add(Seen::kKey, text(f.key, f.keySize), parts) ||
-        !names_.seen_->add(Seen::kName, text(f.name, f.nameSize), parts))
+  for (const Function& f : functions_)
+    if (!names_.seen_->add(Seen::kKey, f.key, f.parts) || !names_.seen_->add(Seen::kName, f.name, f.parts))
       suspect = true;
-  }
   if (suspect) names_.suspect_ = true;
   functions_.clear();
-  text_.clear();
   suspect_ = false;
 }
 

@@ -70,10 +70,10 @@ class GeneratedNames {
 
    private:
     friend class GeneratedNames;
-    // A declared function: where its key, parts and C name lie in text_.
+    // A declared function: the hashes of its key, its parts and its C name.
     struct Function {
-      std::size_t key, parts, name;
-      std::uint32_t keySize, partsSize, nameSize;
+      std::uint64_t key, parts, name;
+      bool named;
     };
     // The declared function whose C name the formatter asks for next.
     struct Pending {
@@ -83,11 +83,10 @@ class GeneratedNames {
     void declare(Emission& e, std::string_view ret, const FunctionNameParts& function, std::span<const Param> params,
                  FunctionRef<void()> body);
     void named(const FunctionNameParts& function, std::string_view name);
-    std::string_view text(std::size_t at, std::uint32_t size) const { return {text_.data() + at, size}; }
 
     GeneratedNames& names_;
     Recording* outer_;
-    std::string text_;
+    std::string scratch_;  // a key or parts being hashed
     std::vector<Function> functions_;
     Pending pending_;
     bool suspect_ = false;
