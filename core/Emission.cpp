@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <exception>
 #include <mutex>
 #include <new>
@@ -517,10 +519,12 @@ EmittedFiles runEmissions(const EmitterEnv& env, std::size_t count,
 
 // Runs the actions of streamEmissions and merges each finished action, in
 // index order, into what is known of the output: a file that the action is
-// the first to write into (action 0 excepted) is handed out at once; the
-// parts of the other files are copied into one emission that holds them
-// until the end. The emission of the action then goes, and its text blocks
-// serve the next ones.
+// the first to write into (action 0 excepted) is handed out; the parts of the
+// other files are copied into one emission that holds them until the end.
+// The merging is serial, but the files it hands out are laid out and given
+// to the sink by whichever worker is free, several at once: creating and
+// writing files is the larger part of the work on many types. The emission
+// of an action goes once its files are written.
 class Streamer {
  public:
   Streamer(const EmitterEnv& env, std::size_t count, const std::function<void(Emission&, std::size_t)>& action,
@@ -532,8 +536,10 @@ class Streamer {
         workers_(std::max<std::size_t>(1, std::min<std::size_t>(threads, count))),
         window_(2 * workers_),
         pieces_(count),
+        outFiles_(count),
         done_(count, 0),
         errors_(count),
+        sinkErrors_(count),
         held_(std::make_unique<Emission>(env)) {}
 
   std::optional<std::vector<std::string>> run() {
@@ -544,7 +550,7 @@ class Streamer {
     for (auto& t : pool) t.join();
     for (const auto& error : errors_)
       if (error) std::rethrow_exception(error);
-    if (sinkError_) std::rethrow_exception(sinkError_);
+    if (sinkFailed_ < count_) std::rethrow_exception(sinkErrors_[sinkFailed_]);
     if (conflict_) return std::nullopt;
     // The files that several actions wrote into, now complete.
     const EmittedFiles held([this] {
@@ -552,10 +558,11 @@ class Streamer {
       v.push_back(std::move(held_));
       return v;
     }());
+    std::string buffer;
     for (std::size_t f = 0; f < held.fileCount(); ++f) {
-      buffer_.clear();
-      held.appendFile(f, buffer_);
-      sink_(held.fileName(f), buffer_);
+      buffer.clear();
+      held.appendFile(f, buffer);
+      sink_(held.fileName(f), buffer);
       names_.emplace_back(held.fileName(f));
     }
     std::sort(names_.begin(), names_.end(), fileOrderLess);
@@ -565,14 +572,48 @@ class Streamer {
  private:
   enum class FileState : char { kHeld, kOut };
 
+  bool failing() const { return stop_ || sinkFailed_ < count_; }
+
+  // A write waits to be done; after a failed one, only the writes of
+  // earlier actions are still done, so that the error reported is the one
+  // of the lowest action whatever the threads' timing.
+  bool canWrite() const { return !toWrite_.empty() && toWrite_.front() < sinkFailed_; }
+
+  void failSink(std::size_t k, std::exception_ptr error) {
+    sinkErrors_[k] = std::move(error);
+    sinkFailed_ = std::min(sinkFailed_, k);
+  }
+
   void work() {
+    std::string buffer;
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-      // A failed hand-out stops the merging; the remaining actions still
-      // run, since an error of theirs is the one to report.
-      cv_.wait(lock, [this] { return stop_ || next_ >= count_ || next_ < merged_ + window_ || sinkError_; });
-      if (stop_ || next_ >= count_) return;
+      // Writing what is merged comes first: it frees memory for the actions
+      // still to run. A failed hand-out stops the merging and the writing;
+      // the remaining actions still run, since an error of theirs is the
+      // one to report.
+      cv_.wait(lock, [this] { return failing() || canWrite() || next_ >= count_ || inFlight_ < window_; });
+      if (stop_) return;
+      if (canWrite()) {
+        const std::size_t k = toWrite_.front();
+        toWrite_.pop_front();
+        lock.unlock();
+        std::exception_ptr error;
+        try {
+          write(k, buffer);
+        } catch (...) {
+          error = std::current_exception();
+        }
+        lock.lock();
+        if (error) failSink(k, error);
+        --inFlight_;
+        cv_.notify_all();
+        continue;
+      }
+      if (next_ >= count_) return;
+      if (inFlight_ >= window_ && !failing()) continue;
       const std::size_t i = next_++;
+      ++inFlight_;
       lock.unlock();
       try {
         auto e = std::make_unique<Emission>(env_);
@@ -591,7 +632,7 @@ class Streamer {
       }
       if (merging_) continue;  // the merging thread takes it
       merging_ = true;
-      while (!stop_ && !sinkError_ && merged_ < count_ && done_[merged_]) {
+      while (!failing() && merged_ < count_ && done_[merged_]) {
         const std::size_t k = merged_;
         lock.unlock();
         bool merged = false;
@@ -603,12 +644,13 @@ class Streamer {
         }
         lock.lock();
         if (error) {
-          sinkError_ = error;
+          failSink(k, error);
         } else if (!merged) {
           conflict_ = true;
           stop_ = true;
         } else {
           ++merged_;
+          toWrite_.push_back(k);
         }
         cv_.notify_all();
       }
@@ -617,10 +659,11 @@ class Streamer {
   }
 
   // Merges the emission of action k; false when it wrote into a file that
-  // has been handed out.
+  // has been handed out. Notes which of its files it hands out.
   bool merge(std::size_t k) {
     const Emission& e = *pieces_[k];
-    for (const auto& file : e.files_) {
+    for (std::size_t f = 0; f < e.files_.size(); ++f) {
+      const auto& file = e.files_[f];
       const auto found = states_.find(std::string(file.name));
       if (found != states_.end() && found->second == FileState::kOut) return false;
       if (found != states_.end() || k == 0) {
@@ -629,19 +672,30 @@ class Streamer {
         continue;
       }
       states_.emplace(std::string(file.name), FileState::kOut);
-      std::vector<std::uint32_t> refs = file.parts;
-      orderFileParts(refs, [&e](std::uint32_t i) -> const Emission::Part& { return e.part(i); });
-      buffer_.clear();
-      for (const auto i : refs) {
-        const auto& p = e.part(i);
-        e.forEachRun(p, [this](Emission::Run r) { buffer_.append(r.data, r.size); });
-        if (p.hasItems) buffer_ += '\n';
-      }
-      sink_(file.name, buffer_);
+      outFiles_[k].push_back(f);
       names_.emplace_back(file.name);
     }
-    pieces_[k].reset();
     return true;
+  }
+
+  // Lays out and hands out the files that action k was the first to write
+  // into, then lets its emission go.
+  void write(std::size_t k, std::string& buffer) {
+    const Emission& e = *pieces_[k];
+    for (const std::size_t f : outFiles_[k]) {
+      const auto& file = e.files_[f];
+      std::vector<std::uint32_t> refs = file.parts;
+      orderFileParts(refs, [&e](std::uint32_t i) -> const Emission::Part& { return e.part(i); });
+      buffer.clear();
+      for (const auto i : refs) {
+        const auto& p = e.part(i);
+        e.forEachRun(p, [&buffer](Emission::Run r) { buffer.append(r.data, r.size); });
+        if (p.hasItems) buffer += '\n';
+      }
+      sink_(file.name, buffer);
+    }
+    pieces_[k].reset();
+    std::vector<std::size_t>().swap(outFiles_[k]);
   }
 
   const EmitterEnv& env_;
@@ -649,25 +703,28 @@ class Streamer {
   const std::function<void(Emission&, std::size_t)>& action_;
   const std::function<void(std::string_view, std::string_view)>& sink_;
   const std::size_t workers_;
-  const std::size_t window_;  // actions that may run ahead of the merging
+  const std::size_t window_;  // actions taken whose emission is not yet let go
 
   std::mutex mutex_;
   std::condition_variable cv_;
-  std::size_t next_ = 0;    // the next action to take
-  std::size_t merged_ = 0;  // the actions merged so far
-  bool merging_ = false;    // a thread is merging
+  std::size_t next_ = 0;             // the next action to take
+  std::size_t merged_ = 0;           // the actions merged so far
+  std::size_t inFlight_ = 0;         // actions taken and not yet written
+  std::deque<std::size_t> toWrite_;  // merged actions whose files wait to be written
+  bool merging_ = false;             // a thread is merging
   bool stop_ = false;
   bool conflict_ = false;
-  std::exception_ptr sinkError_;
+  std::size_t sinkFailed_ = SIZE_MAX;  // the lowest action whose files failed to go out
   std::vector<std::unique_ptr<Emission>> pieces_;
+  std::vector<std::vector<std::size_t>> outFiles_;  // per action, the files it hands out
   std::vector<char> done_;
   std::vector<std::exception_ptr> errors_;
+  std::vector<std::exception_ptr> sinkErrors_;
 
   // Used by the merging thread only.
   std::unique_ptr<Emission> held_;
   std::unordered_map<std::string, FileState> states_;
   std::vector<std::string> names_;
-  std::string buffer_;
 };
 
 std::optional<std::vector<std::string>> streamEmissions(

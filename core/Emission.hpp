@@ -311,7 +311,8 @@ EmittedFiles runEmissions(const EmitterEnv& env, std::size_t count,
 // soon as it is complete, so that its memory serves the actions still to
 // run. A file that only action i >= 1 writes into is taken as complete when
 // the actions up to i have run; every other file once all have run. `sink`
-// receives a file's name and whole text, one file at a time. Returns the
+// receives a file's name and whole text; it is called from several threads
+// at once, each time for another file. Returns the
 // names of all files in output order. When an action writes into a file that
 // has been handed out already, it stops and returns nothing: what was handed
 // out is then not the whole output (runEmissions gives it). Of the errors of

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <new>
 #include <sstream>
 
@@ -191,11 +192,20 @@ void doCompileMain(const Options& options, GeneratedNames& names, const TypeEnv&
     // already, the emission runs again holding every part to the end.
     const std::string& dir = *options.optOutputDir;
     std::vector<std::string> written;
+    std::mutex writtenMutex;
     bool writeFailed = false;
     const auto sink = [&](std::string_view name, std::string_view text) {
+      std::string path = dir + "/";
+      path += name;
+      {
+        // Noted before the file exists, so that no temporary file is missed.
+        const std::lock_guard<std::mutex> lock(writtenMutex);
+        written.push_back(path);
+      }
       try {
-        written.push_back(writeFileDir(dir, name, text));
+        writeFileDir(dir, name, text);
       } catch (...) {
+        const std::lock_guard<std::mutex> lock(writtenMutex);
         writeFailed = true;
         throw;
       }

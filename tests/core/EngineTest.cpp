@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <map>
+#include <mutex>
 #include <stdexcept>
 
 #include "core/Emission.hpp"
@@ -340,10 +341,12 @@ TEST(Engine, StreamedFilesAreTheFilesOfOneRun) {
   ASSERT_EQ(expected.size(), 2 * (kPieces - 1) + 3);  // T0 files, Makefile and two files per type
   for (const unsigned threads : {1u, 3u, 8u}) {
     std::map<std::string, std::string> streamed;
-    const auto names = streamEmissions(EmitterEnv{}, kPieces, typePiece, threads,
-                                       [&streamed](std::string_view name, std::string_view text) {
-                                         EXPECT_TRUE(streamed.emplace(name, text).second) << name;
-                                       });
+    std::mutex mutex;  // the sink is called from several threads
+    const auto names =
+        streamEmissions(EmitterEnv{}, kPieces, typePiece, threads, [&](std::string_view name, std::string_view text) {
+          const std::lock_guard<std::mutex> lock(mutex);
+          EXPECT_TRUE(streamed.emplace(name, text).second) << name;
+        });
     ASSERT_TRUE(names.has_value()) << threads << " threads";
     std::vector<std::pair<std::string, std::string>> got;
     for (const auto& name : *names) got.emplace_back(name, streamed.at(name));
