@@ -393,25 +393,80 @@ namespace {
 
 // Orders the parts of one file by priority, then sub-key, and keeps the
 // first written of every key: `refs` are in the order written, the sort is
-// stable, and of a run of equal keys the first stays.
+// stable, and of a run of equal keys the first stays. The keys are copied
+// into one array first, so that the comparisons of a large file read that
+// array and the sub-keys' text rather than parts spread over the emissions.
 template <class Ref, class At>
 void orderFileParts(std::vector<Ref>& refs, const At& at) {
-  std::stable_sort(refs.begin(), refs.end(), [&at](Ref a, Ref b) {
-    const auto& x = at(a);
-    const auto& y = at(b);
+  struct Key {
+    std::int64_t priority;
+    std::string_view subKey;
+    Ref ref;
+  };
+  std::vector<Key> keys;
+  keys.reserve(refs.size());
+  for (const Ref r : refs) {
+    const auto& p = at(r);
+    keys.push_back(Key{p.priority, p.subKey, r});
+  }
+  std::stable_sort(keys.begin(), keys.end(), [](const Key& x, const Key& y) {
     if (x.priority != y.priority) return x.priority < y.priority;
     return x.subKey < y.subKey;
   });
-  refs.erase(std::unique(refs.begin(), refs.end(),
-                         [&at](Ref a, Ref b) {
-                           const auto& x = at(a);
-                           const auto& y = at(b);
-                           return x.priority == y.priority && x.subKey == y.subKey;
-                         }),
-             refs.end());
+  refs.clear();
+  for (std::size_t i = 0; i < keys.size(); ++i)
+    if (i == 0 || keys[i].priority != keys[i - 1].priority || keys[i].subKey != keys[i - 1].subKey)
+      refs.push_back(keys[i].ref);
+}
+
+// The same for parts that are consecutive runs, each already ordered and
+// without repeated keys, ending at `ends`: where keys repeat, the part of the
+// earlier run is kept. The runs are merged pairwise, which reads the keys in
+// order rather than sorting them afresh.
+template <class Ref, class At>
+void orderFilePartRuns(std::vector<Ref>& refs, std::vector<std::size_t> ends, const At& at) {
+  struct Key {
+    std::int64_t priority;
+    std::string_view subKey;
+    Ref ref;
+  };
+  const auto less = [](const Key& x, const Key& y) {
+    if (x.priority != y.priority) return x.priority < y.priority;
+    return x.subKey < y.subKey;
+  };
+  std::vector<Key> keys, merged;
+  keys.reserve(refs.size());
+  for (const Ref r : refs) {
+    const auto& p = at(r);
+    keys.push_back(Key{p.priority, p.subKey, r});
+  }
+  merged.resize(keys.size());
+  while (ends.size() > 1) {
+    std::vector<std::size_t> next;
+    std::size_t begin = 0;
+    for (std::size_t r = 0; r < ends.size(); r += 2) {
+      const std::size_t mid = ends[r];
+      const std::size_t end = r + 1 < ends.size() ? ends[r + 1] : mid;
+      // std::merge takes from the first range on equal keys: the earlier run wins.
+      std::merge(keys.begin() + begin, keys.begin() + mid, keys.begin() + mid, keys.begin() + end,
+                 merged.begin() + begin, less);
+      next.push_back(end);
+      begin = end;
+    }
+    keys.swap(merged);
+    ends.swap(next);
+  }
+  refs.clear();
+  for (std::size_t i = 0; i < keys.size(); ++i)
+    if (i == 0 || keys[i].priority != keys[i - 1].priority || keys[i].subKey != keys[i - 1].subKey)
+      refs.push_back(keys[i].ref);
 }
 
 }  // namespace
+
+void Emission::orderFiles() {
+  for (auto& file : files_) orderFileParts(file.parts, [this](std::uint32_t i) -> const Part& { return part(i); });
+}
 
 EmittedFiles::EmittedFiles(std::vector<std::unique_ptr<Emission>> emissions) : emissions_(std::move(emissions)) {
   // Collect every file's parts in the order they were written: emission by
@@ -552,19 +607,7 @@ class Streamer {
       if (error) std::rethrow_exception(error);
     if (sinkFailed_ < count_) std::rethrow_exception(sinkErrors_[sinkFailed_]);
     if (conflict_) return std::nullopt;
-    // The files that several actions wrote into, now complete.
-    const EmittedFiles held([this] {
-      std::vector<std::unique_ptr<Emission>> v;
-      v.push_back(std::move(held_));
-      return v;
-    }());
-    std::string buffer;
-    for (std::size_t f = 0; f < held.fileCount(); ++f) {
-      buffer.clear();
-      held.appendFile(f, buffer);
-      sink_(held.fileName(f), buffer);
-      names_.emplace_back(held.fileName(f));
-    }
+    writeHeld();
     std::sort(names_.begin(), names_.end(), fileOrderLess);
     return std::move(names_);
   }
@@ -618,6 +661,9 @@ class Streamer {
       try {
         auto e = std::make_unique<Emission>(env_);
         action_(*e, i);
+        // Ordered here, on the worker: the merging copies the parts of the
+        // files that several actions write into as ordered runs.
+        e->orderFiles();
         pieces_[i] = std::move(e);
       } catch (...) {
         errors_[i] = std::current_exception();
@@ -669,6 +715,9 @@ class Streamer {
       if (found != states_.end() || k == 0) {
         if (found == states_.end()) states_.emplace(std::string(file.name), FileState::kHeld);
         for (const auto part : file.parts) held_->copyPart(e, part);
+        const std::uint32_t id = held_->lastFile_;
+        if (heldRuns_.size() <= id) heldRuns_.resize(id + 1);
+        heldRuns_[id].push_back(held_->files_[id].parts.size());
         continue;
       }
       states_.emplace(std::string(file.name), FileState::kOut);
@@ -682,20 +731,52 @@ class Streamer {
   // into, then lets its emission go.
   void write(std::size_t k, std::string& buffer) {
     const Emission& e = *pieces_[k];
-    for (const std::size_t f : outFiles_[k]) {
-      const auto& file = e.files_[f];
-      std::vector<std::uint32_t> refs = file.parts;
-      orderFileParts(refs, [&e](std::uint32_t i) -> const Emission::Part& { return e.part(i); });
-      buffer.clear();
-      for (const auto i : refs) {
-        const auto& p = e.part(i);
-        e.forEachRun(p, [&buffer](Emission::Run r) { buffer.append(r.data, r.size); });
-        if (p.hasItems) buffer += '\n';
-      }
-      sink_(file.name, buffer);
-    }
+    for (const std::size_t f : outFiles_[k]) writeFile(e, e.files_[f].name, e.files_[f].parts, buffer);
     pieces_[k].reset();
     std::vector<std::size_t>().swap(outFiles_[k]);
+  }
+
+  // Lays out the ordered parts `refs` of emission `e` and hands them out as
+  // the file `name`.
+  void writeFile(const Emission& e, std::string_view name, const std::vector<std::uint32_t>& refs,
+                 std::string& buffer) {
+    buffer.clear();
+    for (const auto i : refs) {
+      const auto& p = e.part(i);
+      e.forEachRun(p, [&buffer](Emission::Run r) { buffer.append(r.data, r.size); });
+      if (p.hasItems) buffer += '\n';
+    }
+    sink_(name, buffer);
+  }
+
+  // Orders, lays out and hands out the files that several actions wrote
+  // into, on up to `workers_` threads; of several failures, the one of the
+  // file begun first is raised.
+  void writeHeld() {
+    Emission& held = *held_;
+    const std::size_t count = held.files_.size();
+    std::vector<std::exception_ptr> errors(count);
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+      std::string buffer;
+      for (std::size_t f; (f = next.fetch_add(1)) < count;) {
+        try {
+          auto& file = held.files_[f];
+          orderFilePartRuns(file.parts, std::move(heldRuns_[f]),
+                            [&held](std::uint32_t i) -> const Emission::Part& { return held.part(i); });
+          writeFile(held, file.name, file.parts, buffer);
+        } catch (...) {
+          errors[f] = std::current_exception();
+        }
+      }
+    };
+    std::vector<std::thread> pool;
+    for (std::size_t t = 1; t < std::min(workers_, count); ++t) pool.emplace_back(work);
+    work();
+    for (auto& t : pool) t.join();
+    for (const auto& error : errors)
+      if (error) std::rethrow_exception(error);
+    for (const auto& file : held.files_) names_.emplace_back(file.name);
   }
 
   const EmitterEnv& env_;
@@ -723,6 +804,7 @@ class Streamer {
 
   // Used by the merging thread only.
   std::unique_ptr<Emission> held_;
+  std::vector<std::vector<std::size_t>> heldRuns_;  // per file of held_, where each action's run of parts ends
   std::unordered_map<std::string, FileState> states_;
   std::vector<std::string> names_;
 };

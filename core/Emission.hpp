@@ -227,6 +227,9 @@ class Emission {
 
   // Adds a copy of part `i` of `from`.
   void copyPart(const Emission& from, std::uint32_t i);
+  // Orders every file's parts by priority, then sub-key, keeping the first
+  // of every key.
+  void orderFiles();
   void put(std::string_view text);
   // Appends `text` as a new run of the current part.
   void appendRun(std::string_view text);

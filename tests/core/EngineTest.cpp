@@ -314,7 +314,8 @@ TEST(Engine, LongTextsAndTextsInterruptedByNestedPartsStayWhole) {
 
 // Piece i writes the files of its own type Ti (a key twice, the first text
 // wins) and parts of two files that every piece, the first one included,
-// writes into.
+// writes into (there too a key twice, and keys of later pieces that sort
+// before those of earlier ones: "T10" < "T2").
 void typePiece(Emission& e, std::size_t i) {
   const std::string t = "T" + std::to_string(i);
   e.filepart({t + ".c", 5100, "TMnew"}, [&] { e.line("new " + t); });
@@ -322,6 +323,7 @@ void typePiece(Emission& e, std::size_t i) {
   e.filepart({t + ".c", 5100, "TMnew"}, [&] { e.line("again " + t); });
   e.filepart({t + ".c", 10, ""}, [&] { e.filepart({"Makefile", 100, t}, [&] { e.line(t + ".o"); }); });
   e.filepart({"Makefile", 1, ""}, [&] { e.line("header " + t); });
+  e.filepart({"Makefile", 1, ""}, [&] { e.line("header again " + t); });
 }
 
 // The files of a whole emission as (name, text), in output order.
