@@ -16,10 +16,6 @@
 #include <thread>
 #include <type_traits>
 
-#if defined(__linux__)
-#include <sched.h>
-#endif
-
 namespace kelvarn {
 
 namespace {
@@ -527,14 +523,6 @@ std::size_t EmittedFiles::fileSize(std::size_t f) const {
 
 // ---- Running ----------------------------------------------------------------
 
-unsigned usableProcessors() {
-#if defined(__linux__) && defined(CPU_COUNT)
-  cpu_set_t set;
-  if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
-#endif
-  return std::max(1u, std::thread::hardware_concurrency());
-}
-
 EmittedFiles runEmissions(const EmitterEnv& env, std::size_t count,
                           const std::function<void(Emission&, std::size_t)>& action, unsigned threads) {
   const std::size_t workers = std::max<std::size_t>(1, std::min<std::size_t>(threads, count));
@@ -754,28 +742,13 @@ class Streamer {
   // file begun first is raised.
   void writeHeld() {
     Emission& held = *held_;
-    const std::size_t count = held.files_.size();
-    std::vector<std::exception_ptr> errors(count);
-    std::atomic<std::size_t> next{0};
-    const auto work = [&] {
+    parallelFor(held.files_.size(), static_cast<unsigned>(workers_), [&](std::size_t f) {
       std::string buffer;
-      for (std::size_t f; (f = next.fetch_add(1)) < count;) {
-        try {
-          auto& file = held.files_[f];
-          orderFilePartRuns(file.parts, std::move(heldRuns_[f]),
-                            [&held](std::uint32_t i) -> const Emission::Part& { return held.part(i); });
-          writeFile(held, file.name, file.parts, buffer);
-        } catch (...) {
-          errors[f] = std::current_exception();
-        }
-      }
-    };
-    std::vector<std::thread> pool;
-    for (std::size_t t = 1; t < std::min(workers_, count); ++t) pool.emplace_back(work);
-    work();
-    for (auto& t : pool) t.join();
-    for (const auto& error : errors)
-      if (error) std::rethrow_exception(error);
+      auto& file = held.files_[f];
+      orderFilePartRuns(file.parts, std::move(heldRuns_[f]),
+                        [&held](std::uint32_t i) -> const Emission::Part& { return held.part(i); });
+      writeFile(held, file.name, file.parts, buffer);
+    });
     for (const auto& file : held.files_) names_.emplace_back(file.name);
   }
 

@@ -25,6 +25,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/Parallel.hpp"
 #include "core/TypeModel.hpp"
 
 namespace kelvarn {
@@ -328,9 +329,6 @@ std::optional<std::vector<std::string>> streamEmissions(
 // Whether output file `a` comes before `b`: base name (up to the first '.')
 // ascending, then the extension descending ("Foo.h", "Foo.c", "Foo").
 bool fileOrderLess(std::string_view a, std::string_view b);
-
-// The number of processors this process may run on (at least 1).
-unsigned usableProcessors();
 
 // Runs `action` with `env` and hands every kept part, in output order, to
 // `callback`; returns the callback's results.

@@ -102,6 +102,10 @@ const std::vector<TypeDefSpec>& builtinDeclarations() {
 
 namespace {
 
+bool keepToTheEnd = false;
+const TypeEnv* keptEnv = nullptr;
+const GeneratedNames* keptNames = nullptr;
+
 // Runs the fixed-file emitters (when `fixed`), then every per-type emitter
 // on the built-in types (when `fixed`) and on the user's types [from, to).
 void emitRange(Emission& e, const TypeEnv& env, bool fixed, std::size_t from, std::size_t to) {
@@ -255,21 +259,26 @@ void doCompileMain(const Options& options, GeneratedNames& names, const TypeEnv&
 
 void doCompile(const Options& options, std::vector<Stmt> stmts, std::ostream& out, std::ostream& err) {
   const auto [emitterEnv, rules] = extractNamings(options, stmts);
-  auto definitions = checkDefinitions(stmts, out);
-  // The statements are not needed once checked; free them before the
-  // environment and the emission take their memory.
-  std::vector<Stmt>().swap(stmts);
-  const auto env = buildTypeEnv(rules, std::move(definitions));
+  // The checks take the statements: their definitions move on to the
+  // environment.
+  auto definitions = checkDefinitions(std::move(stmts), out);
+  auto env = buildTypeEnv(rules, std::move(definitions));
   if (options.optDebug) {
     writeDebugListing(out, *env);
     return;
   }
-  GeneratedNames names(*env, emitterEnv, out);
+  auto names = std::make_unique<GeneratedNames>(*env, emitterEnv, out);
   // Definitions that cannot give working C need not be emitted: the whole
   // check runs at once and ends the run.
-  if (!names.definitionsPassed()) names.checkAll();
-  doCompileMain(options, names, *env, out, err);
+  if (!names->definitionsPassed()) names->checkAll();
+  doCompileMain(options, *names, *env, out, err);
+  if (keepToTheEnd) {
+    keptEnv = env.release();
+    keptNames = names.release();
+  }
 }
+
+void keepRunMemoryToTheEnd() { keepToTheEnd = true; }
 
 int runMain(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   const std::string program = programName(args.empty() ? std::string("kelvarn") : args.front());

@@ -18,6 +18,12 @@ namespace kelvarn {
 // first, as invoked.
 int runMain(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
+// Called by a program that ends once runMain returns: a successful run then
+// leaves its type environment and the table of generated names to the end of
+// the process instead of freeing them piece by piece (a large share of the
+// time after the files are in place, on many types). They stay reachable.
+void keepRunMemoryToTheEnd();
+
 // Reads and parses one file; a parse error is printed on `out` and ends the
 // run with status 1.
 std::vector<Stmt> processFile(const std::string& fileName, std::ostream& out);

@@ -8,6 +8,7 @@
 int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
   const std::vector<std::string> args(argv, argv + argc);
+  kelvarn::keepRunMemoryToTheEnd();
   const int status = kelvarn::runMain(args, std::cout, std::cerr);
   std::cout.flush();
   if (std::cout.fail()) {

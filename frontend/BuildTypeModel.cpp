@@ -1,6 +1,7 @@
 // Building the type model from parsed statements and naming rules.
 #include "frontend/BuildTypeModel.hpp"
 
+#include "core/Parallel.hpp"
 #include "core/TypeQueries.hpp"
 
 namespace kelvarn {
@@ -160,8 +161,14 @@ std::unique_ptr<const TypeEnv> buildTypeEnv(const std::vector<NamingRule>& rules
     if (const auto* n = std::get_if<TypeName>(&definitions[i].type)) env->byName[n->name].push_back(&env->defs[i].body);
 
   if (definitions.empty()) return env;
+  // Each definition is rebuilt on its own, reading only the finished table
+  // of names, so runs of them go to several threads.
   const Builder builder(*env, *tagRule, *fieldRule);
-  for (std::size_t i = 0; i < definitions.size(); ++i) env->defs[i] = builder.rebuild(std::move(definitions[i]));
+  constexpr std::size_t kRun = 256;
+  parallelFor((definitions.size() + kRun - 1) / kRun, usableProcessors(), [&](std::size_t run) {
+    const std::size_t end = std::min(definitions.size(), (run + 1) * kRun);
+    for (std::size_t i = run * kRun; i < end; ++i) env->defs[i] = builder.rebuild(std::move(definitions[i]));
+  });
   return env;
 }
 

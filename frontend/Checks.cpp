@@ -54,32 +54,24 @@ std::string_view nameOf(const TypeRef& t) {
   return n ? std::string_view(n->name) : std::string_view();
 }
 
-// The names of the accepted definitions and macros, and the accepted items.
-struct Separated {
-  std::vector<TypeDefSpec> definitions;
-  MacroTable macros;
-  std::unordered_set<std::string_view> names;  // views into the statements
-};
-
-void separateOne(std::ostream& out, Separated& acc, const Stmt& stmt) {
+// Reports a definition or macro whose name is built in or taken by an earlier
+// accepted one; `names` holds the accepted names (views into the statements).
+void separateOne(std::ostream& out, std::unordered_set<std::string_view>& names, const Stmt& stmt) {
   if (const auto* d = std::get_if<StmtTypeDefSpec>(&stmt)) {
     const TypeDefSpec& def = d->def;
     if (isPrimitiveType(def.type))
       report(out, showPos(def) + ": Cannot override a primitive type: " + show(def.type), kSeparateStep);
     const std::string_view name = nameOf(def.type);
-    if (acc.names.count(name))
-      report(out, showPos(def) + ": Duplicate definition: " + std::string(name), kSeparateStep);
-    acc.names.insert(name);
-    acc.definitions.push_back(def);
+    if (names.count(name)) report(out, showPos(def) + ": Duplicate definition: " + std::string(name), kSeparateStep);
+    names.insert(name);
   } else if (const auto* m = std::get_if<StmtTypeDefMacroSpec>(&stmt)) {
     const TypeDefMacroSpec& macro = m->macro;
     if (isPrimitiveType(macro.name))
       report(out, showPosList(macro.attrs) + ": Cannot override a primitive type: " + show(macro.name), kSeparateStep);
     const std::string_view name = nameOf(macro.name);
-    if (acc.names.count(name))
+    if (names.count(name))
       report(out, showPosList(macro.attrs) + ": Duplicate definition: " + std::string(name), kSeparateStep);
-    acc.names.insert(name);
-    acc.macros.push_back(MacroDef{macro.name, macro.rhs});
+    names.insert(name);
   }
 }
 
@@ -262,10 +254,21 @@ void checkDecls(Test&& test, Report&& reportType, const std::vector<TypeDefSpec>
 
 }  // namespace
 
-std::pair<std::vector<TypeDefSpec>, MacroTable> separateMacroDefs(const std::vector<Stmt>& stmts, std::ostream& out) {
-  Separated acc;
-  doFoldl([&out](Separated& a, const Stmt& s) { separateOne(out, a, s); }, acc, stmts);
-  return {std::move(acc.definitions), std::move(acc.macros)};
+std::pair<std::vector<TypeDefSpec>, MacroTable> separateMacroDefs(std::vector<Stmt> stmts, std::ostream& out) {
+  {
+    std::unordered_set<std::string_view> names;
+    doMap(stmts, [&](const Stmt& s) { separateOne(out, names, s); });
+  }
+  // Every statement passed: the definitions and macros move out of them.
+  std::pair<std::vector<TypeDefSpec>, MacroTable> separated;
+  separated.first.reserve(stmts.size());
+  for (auto& stmt : stmts) {
+    if (auto* d = std::get_if<StmtTypeDefSpec>(&stmt))
+      separated.first.push_back(std::move(d->def));
+    else if (auto* m = std::get_if<StmtTypeDefMacroSpec>(&stmt))
+      separated.second.push_back(MacroDef{std::move(m->macro.name), std::move(m->macro.rhs)});
+  }
+  return separated;
 }
 
 std::vector<TypeDefSpec> expandMacros(const MacroTable& table, std::vector<TypeDefSpec> definitions) {
@@ -300,8 +303,8 @@ void checkCompletenessOfDeclarations(const std::vector<TypeDefSpec>& definitions
              definitions, true);
 }
 
-std::vector<TypeDefSpec> checkDefinitions(const std::vector<Stmt>& stmts, std::ostream& out) {
-  auto [definitions, macros] = separateMacroDefs(stmts, out);
+std::vector<TypeDefSpec> checkDefinitions(std::vector<Stmt> stmts, std::ostream& out) {
+  auto [definitions, macros] = separateMacroDefs(std::move(stmts), out);
   auto expanded = expandMacros(macros, std::move(definitions));
   checkMacroLoops(macros, expanded, out);
   checkCompletenessOfDeclarations(expanded, out);

@@ -27,7 +27,7 @@ using MacroTable = std::vector<MacroDef>;
 // Splits the statements into type definitions and macros, both in input
 // order. Reports every definition or macro whose name is taken already or is
 // a built-in type, then fails with "separateMacroDefs".
-std::pair<std::vector<TypeDefSpec>, MacroTable> separateMacroDefs(const std::vector<Stmt>& stmts, std::ostream& out);
+std::pair<std::vector<TypeDefSpec>, MacroTable> separateMacroDefs(std::vector<Stmt> stmts, std::ostream& out);
 
 // Replaces every field of a tagged alternative whose type names a macro by
 // the macro's fields, the macro's string literals becoming postfixes of the
@@ -45,6 +45,6 @@ void checkMacroLoops(const MacroTable& table, const std::vector<TypeDefSpec>& de
 void checkCompletenessOfDeclarations(const std::vector<TypeDefSpec>& definitions, std::ostream& out);
 
 // The four steps in order; returns the expanded type definitions.
-std::vector<TypeDefSpec> checkDefinitions(const std::vector<Stmt>& stmts, std::ostream& out);
+std::vector<TypeDefSpec> checkDefinitions(std::vector<Stmt> stmts, std::ostream& out);
 
 }  // namespace kelvarn
