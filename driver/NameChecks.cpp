@@ -1,6 +1,7 @@
 // Checks of the generated C names: tags, types and function names that would clash in C.
 #include "driver/NameChecks.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <map>
@@ -221,6 +222,8 @@ class GeneratedNames::Checker {
   Checker(const TypeEnv& env, std::ostream& out) : env_(env), out_(out) {}
 
   void definitions() {
+    typeNames_.reserve(env_.defs.size());
+    tagOwners_.reserve(2 * env_.defs.size());
     for (const auto& d : env_.defs)
       if (const auto* n = std::get_if<TypeName>(&d.type)) typeNames_.insert(n->name);
     for (const auto& d : env_.defs) {
@@ -261,27 +264,25 @@ class GeneratedNames::Checker {
             describe(sameName.parts) + ", " + describe(f.parts) +
             "); rename a type, tag or field, or change the function names with a % FunctionNaming statement");
     }
-    // An enumerator beside a function of the same name.
-    for (const auto& [name, owner] : tagOwners_)
-      if (byName.count(name) || recorded.named.count(name))
-        say(showPos(*owner.def) + ": Tag name is also the name of a generated function: " + name + " in " + owner.type +
-            "; " + kTagHint);
+    // An enumerator beside a function of the same name, in the order of the
+    // tags' names.
+    std::vector<std::pair<std::string_view, const TypeDefSpec*>> tags(tagOwners_.begin(), tagOwners_.end());
+    std::sort(tags.begin(), tags.end());
+    for (const auto& [name, def] : tags)
+      if (byName.count(name) || recorded.named.count(std::string(name)))
+        say(showPos(*def) + ": Tag name is also the name of a generated function: " + std::string(name) + " in " +
+            getTypeName(*def) + "; " + kTagHint);
   }
 
   bool failed() const { return failed_; }
 
-  // The C names of the tags.
+  // The C names of the tags, in no particular order.
   template <class F>
   void forEachTag(F&& f) const {
     for (const auto& owner : tagOwners_) f(owner.first);
   }
 
  private:
-  struct Owner {
-    const TypeDefSpec* def;
-    std::string type;
-  };
-
   void say(const std::string& message) {
     out_ << message << '\n';
     failed_ = true;
@@ -289,42 +290,44 @@ class GeneratedNames::Checker {
 
   void tag(const TypeDefSpec& d, const std::string& type, const TagSpec& t, bool hasStruct) {
     const std::string& name = getTagName(t);
-    const std::string at = showPos(d) + ": ";
+    const auto at = [&d] { return showPos(d) + ": "; };
     if (const std::string why = badTagName(name); !why.empty()) {
-      say(at + why + name + " in " + type + "; " + kTagHint);
+      say(at() + why + name + " in " + type + "; " + kTagHint);
       return;
     }
     if (hasStruct && typeNames_.count(name))
-      say(at + "Tag name is also a type name: " + name + " in " + type + " (struct " + name +
+      say(at() + "Tag name is also a type name: " + name + " in " + type + " (struct " + name +
           " beside the type's own); " + kTagHint);
-    const auto [it, added] = tagOwners_.emplace(name, Owner{&d, type});
+    const auto [it, added] = tagOwners_.emplace(name, &d);
     if (added) return;
-    if (it->second.def == &d)
-      say(at + "Tag name is used twice in one type: " + name + " in " + type + "; " + kTagHint);
+    if (it->second == &d)
+      say(at() + "Tag name is used twice in one type: " + name + " in " + type + "; " + kTagHint);
     else
-      say(at + "Tag name is used by two types: " + name + " in " + it->second.type + " and " + type + "; " + kTagHint);
+      say(at() + "Tag name is used by two types: " + name + " in " + getTypeName(*it->second) + " and " + type + "; " +
+          kTagHint);
   }
 
   void tlvNumber(const TypeDefSpec& d, const std::string& type, const TagSpec& t,
                  std::map<std::int64_t, const TagSpec*>& numbers) {
     const std::int64_t n = getTagTLVType(t);
-    const std::string at = showPos(d) + ": ";
+    const auto at = [&d] { return showPos(d) + ": "; };
     if (n < 0 || n > 0x7FFFFFFF) {
-      say(at + "TLV type number cannot be decoded: " + std::to_string(asWord(n)) + " of " + getTagName(t) + " in " +
+      say(at() + "TLV type number cannot be decoded: " + std::to_string(asWord(n)) + " of " + getTagName(t) + " in " +
           type + "; give the alternative a tlvtype below 2147483648 (4294967295 marks a missing value)");
       return;
     }
     const auto [it, added] = numbers.emplace(n, &t);
     if (!added)
-      say(at + "TLV type number is used twice: " + std::to_string(n) + " of " + getTagName(*it->second) + " and " +
+      say(at() + "TLV type number is used twice: " + std::to_string(n) + " of " + getTagName(*it->second) + " and " +
           getTagName(t) + " in " + type + "; give one of them another tlvtype");
   }
 
   const TypeEnv& env_;
   std::ostream& out_;
   bool failed_ = false;
-  std::unordered_set<std::string> typeNames_;
-  std::map<std::string, Owner> tagOwners_;
+  // Views into the environment.
+  std::unordered_set<std::string_view> typeNames_;
+  std::unordered_map<std::string_view, const TypeDefSpec*> tagOwners_;  // the first definition of each tag
 };
 
 // The functions that finished recordings saw: every key and every C name
@@ -424,7 +427,8 @@ void appendParts(std::string& text, const FunctionNameParts& p) {
 GeneratedNames::GeneratedNames(const TypeEnv& env, const EmitterEnv& names, std::ostream& out)
     : env_(env), names_(names), checker_(std::make_unique<Checker>(env, out)), seen_(std::make_unique<Seen>()) {
   checker_->definitions();
-  checker_->forEachTag([this](const std::string& tag) { tags_.insert(tag); });
+  tags_.reserve(2 * env.defs.size());
+  checker_->forEachTag([this](std::string_view tag) { tags_.insert(tag); });
   // About 16 bits per tag, at least 64 KiB: few false hits, and small
   // enough to stay in the caches.
   std::size_t bits = std::size_t{1} << 19;
