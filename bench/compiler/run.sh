@@ -3,7 +3,9 @@
 # generator) on equivalent generated inputs of 1,000 and 10,000 types (and
 # 100,000 with --large). Each size runs both compilers interleaved several
 # times, on all cores and pinned to one core (taskset -c 0), and prints the
-# median wall time and peak RSS of each with the ratio kelvarn / protoc-c.
+# median wall time and peak RSS of each with the ratio kelvarn / protoc-c,
+# beside the file-system floor of kelvarn's output (fsfloor.c), and then how
+# each time grows from one size to the next.
 #
 # usage: bench/compiler/run.sh [--large] [--runs N] [--sizes "N ..."]
 #                              [--kelvarn PATH] [--gen PATH]
@@ -39,6 +41,7 @@ SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO=sudo
 missing=()
 command -v protoc-c >/dev/null || missing+=(protobuf-c-compiler)
 [ -x /usr/bin/time ] || missing+=(time)
+command -v cc >/dev/null || missing+=(gcc)
 command -v taskset >/dev/null || missing+=(util-linux)
 if [ ${#missing[@]} -gt 0 ]; then
   echo "Installing: ${missing[*]}"
@@ -64,22 +67,48 @@ median() {
   sort -g -k"$1,$1" "$2" | awk -v c="$1" '{v[NR]=$c} END {print (NR%2) ? v[(NR+1)/2] : (v[NR/2]+v[NR/2+1])/2}'
 }
 
-printf '%-8s %-6s %10s %10s %6s %12s %12s %6s\n' types cores kelvarn_s protoc-c_s ratio kelvarn_MiB protoc-c_MiB ratio
+# The file-system floor: the same files, of the same sizes, written as
+# .tmp files on as many threads and renamed one after another, with no
+# compiling at all. kelvarn writes two files per type into one directory,
+# and what that costs grows with the directory; the floor shows how much.
+cc -O2 -o "$work/fsfloor" "$root/bench/compiler/fsfloor.c" -lpthread
+
+# floor RECORD THREADS PREFIX...: one run of the floor over kelvarn's files.
+floor() {
+  local record="$1" threads="$2"; shift 2
+  rm -rf "$work/floor"; mkdir "$work/floor"
+  "$@" "$work/fsfloor" "$work/floor" "$threads" <"$work/listing" >>"$record"
+}
+
+printf '%-8s %-6s %10s %10s %6s %12s %12s %6s %8s\n' types cores kelvarn_s protoc-c_s ratio kelvarn_MiB \
+  protoc-c_MiB ratio floor_s
+: >"$work/summary"
 for n in $sizes; do
   python3 "$gen" "$n" "$work/in$n" >/dev/null
   for pin in all one; do
     prefix=()
-    [ "$pin" = one ] && prefix=(taskset -c 0)
-    : >"$work/k"; : >"$work/p"
+    threads=$(nproc)
+    [ "$pin" = one ] && prefix=(taskset -c 0) && threads=1
+    : >"$work/k"; : >"$work/p"; : >"$work/f"
     for ((i = 0; i < runs; i++)); do
       run "$work/k" "${prefix[@]}" "$kelvarn" -o "$work/out" "$work/in$n/types.def"
+      [ "$i" -eq 0 ] && find "$work/out" -maxdepth 1 -type f -printf '%f %s\n' >"$work/listing"
       run "$work/p" "${prefix[@]}" protoc-c --c_out="$work/out" -I "$work/in$n" "$work/in$n/types.proto"
+      floor "$work/f" "$threads" "${prefix[@]}"
     done
     ks=$(median 1 "$work/k"); ps=$(median 1 "$work/p")
     km=$(median 2 "$work/k"); pm=$(median 2 "$work/p")
-    awk -v n="$n" -v pin="$pin" -v ks="$ks" -v ps="$ps" -v km="$km" -v pm="$pm" 'BEGIN {
-      printf "%-8s %-6s %10.2f %10.2f %6.2f %12.1f %12.1f %6.2f\n", n, pin, ks, ps, (ps > 0 ? ks / ps : 0),
-        km / 1024, pm / 1024, (pm > 0 ? km / pm : 0) }'
+    fs=$(median 1 "$work/f")
+    echo "$n $pin $ks $ps $fs" >>"$work/summary"
+    awk -v n="$n" -v pin="$pin" -v ks="$ks" -v ps="$ps" -v km="$km" -v pm="$pm" -v fs="$fs" 'BEGIN {
+      printf "%-8s %-6s %10.2f %10.2f %6.2f %12.1f %12.1f %6.2f %8.2f\n", n, pin, ks, ps, (ps > 0 ? ks / ps : 0),
+        km / 1024, pm / 1024, (pm > 0 ? km / pm : 0), fs }'
   done
-  rm -rf "$work/in$n"
+  rm -rf "$work/in$n" "$work/floor"
 done
+
+# How each time grows from one size to the next (1.0 = no growth).
+echo
+printf '%-16s %-6s %8s %8s %8s\n' growth cores kelvarn protoc-c floor
+awk '{ key = $2; if (key in n) printf "%-16s %-6s %8.1f %8.1f %8.1f\n", n[key] "->" $1, key, $3 / k[key], $4 / p[key], $5 / f[key];
+       n[key] = $1; k[key] = $3; p[key] = $4; f[key] = $5 }' "$work/summary"
