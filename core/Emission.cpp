@@ -387,32 +387,52 @@ bool fileOrderLess(std::string_view a, std::string_view b) {
 
 namespace {
 
-// Orders the parts of one file by priority, then sub-key, and keeps the
-// first written of every key: `refs` are in the order written, the sort is
-// stable, and of a run of equal keys the first stays. The keys are copied
-// into one array first, so that the comparisons of a large file read that
-// array and the sub-keys' text rather than parts spread over the emissions.
+// A part's key copied beside a reference to it, so that ordering a large
+// file reads one array and the sub-keys' text rather than parts spread over
+// the emissions.
+template <class Ref>
+struct PartKey {
+  std::int64_t priority;
+  std::string_view subKey;
+  Ref ref;
+};
+
+struct KeyLess {
+  template <class Ref>
+  bool operator()(const PartKey<Ref>& x, const PartKey<Ref>& y) const {
+    if (x.priority != y.priority) return x.priority < y.priority;
+    return x.subKey < y.subKey;
+  }
+};
+
 template <class Ref, class At>
-void orderFileParts(std::vector<Ref>& refs, const At& at) {
-  struct Key {
-    std::int64_t priority;
-    std::string_view subKey;
-    Ref ref;
-  };
-  std::vector<Key> keys;
+std::vector<PartKey<Ref>> partKeys(const std::vector<Ref>& refs, const At& at) {
+  std::vector<PartKey<Ref>> keys;
   keys.reserve(refs.size());
   for (const Ref r : refs) {
     const auto& p = at(r);
-    keys.push_back(Key{p.priority, p.subKey, r});
+    keys.push_back(PartKey<Ref>{p.priority, p.subKey, r});
   }
-  std::stable_sort(keys.begin(), keys.end(), [](const Key& x, const Key& y) {
-    if (x.priority != y.priority) return x.priority < y.priority;
-    return x.subKey < y.subKey;
-  });
+  return keys;
+}
+
+// Puts into `refs` the first of every run of equal keys of the ordered `keys`.
+template <class Ref>
+void keepFirstOfEachKey(const std::vector<PartKey<Ref>>& keys, std::vector<Ref>& refs) {
   refs.clear();
   for (std::size_t i = 0; i < keys.size(); ++i)
     if (i == 0 || keys[i].priority != keys[i - 1].priority || keys[i].subKey != keys[i - 1].subKey)
       refs.push_back(keys[i].ref);
+}
+
+// Orders the parts of one file by priority, then sub-key, and keeps the
+// first written of every key: `refs` are in the order written, the sort is
+// stable, and of a run of equal keys the first stays.
+template <class Ref, class At>
+void orderFileParts(std::vector<Ref>& refs, const At& at) {
+  auto keys = partKeys(refs, at);
+  std::stable_sort(keys.begin(), keys.end(), KeyLess{});
+  keepFirstOfEachKey(keys, refs);
 }
 
 // The same for parts that are consecutive runs, each already ordered and
@@ -421,22 +441,8 @@ void orderFileParts(std::vector<Ref>& refs, const At& at) {
 // order rather than sorting them afresh.
 template <class Ref, class At>
 void orderFilePartRuns(std::vector<Ref>& refs, std::vector<std::size_t> ends, const At& at) {
-  struct Key {
-    std::int64_t priority;
-    std::string_view subKey;
-    Ref ref;
-  };
-  const auto less = [](const Key& x, const Key& y) {
-    if (x.priority != y.priority) return x.priority < y.priority;
-    return x.subKey < y.subKey;
-  };
-  std::vector<Key> keys, merged;
-  keys.reserve(refs.size());
-  for (const Ref r : refs) {
-    const auto& p = at(r);
-    keys.push_back(Key{p.priority, p.subKey, r});
-  }
-  merged.resize(keys.size());
+  auto keys = partKeys(refs, at);
+  std::vector<PartKey<Ref>> merged(keys.size());
   while (ends.size() > 1) {
     std::vector<std::size_t> next;
     std::size_t begin = 0;
@@ -445,17 +451,14 @@ void orderFilePartRuns(std::vector<Ref>& refs, std::vector<std::size_t> ends, co
       const std::size_t end = r + 1 < ends.size() ? ends[r + 1] : mid;
       // std::merge takes from the first range on equal keys: the earlier run wins.
       std::merge(keys.begin() + begin, keys.begin() + mid, keys.begin() + mid, keys.begin() + end,
-                 merged.begin() + begin, less);
+                 merged.begin() + begin, KeyLess{});
       next.push_back(end);
       begin = end;
     }
     keys.swap(merged);
     ends.swap(next);
   }
-  refs.clear();
-  for (std::size_t i = 0; i < keys.size(); ++i)
-    if (i == 0 || keys[i].priority != keys[i - 1].priority || keys[i].subKey != keys[i - 1].subKey)
-      refs.push_back(keys[i].ref);
+  keepFirstOfEachKey(keys, refs);
 }
 
 }  // namespace

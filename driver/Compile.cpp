@@ -207,7 +207,7 @@ void doCompileMain(const Options& options, GeneratedNames& names, const TypeEnv&
         written.push_back(path);
       }
       try {
-        writeFileDir(dir, name, text);
+        writeTemporary(path, text);
       } catch (...) {
         const std::lock_guard<std::mutex> lock(writtenMutex);
         writeFailed = true;

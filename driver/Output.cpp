@@ -11,8 +11,8 @@
 #include <exception>
 #include <filesystem>
 #include <iterator>
-#include <thread>
 
+#include "core/Parallel.hpp"
 #include "core/TypeModel.hpp"
 
 namespace fs = std::filesystem;
@@ -119,38 +119,23 @@ std::vector<std::string> writeFilesDir(const EmittedFiles& files, const std::str
   const std::size_t count = files.fileCount();
   std::vector<std::string> paths(count);
   for (std::size_t f = 0; f < count; ++f) paths[f] = dir + "/" + std::string(files.fileName(f));
-  std::vector<std::exception_ptr> errors(count);
-  std::atomic<std::size_t> next{0};
+  // After a failure the files not yet begun are left alone.
   std::atomic<bool> failed{false};
-  const auto work = [&] {
-    std::string text;
-    for (std::size_t f; !failed.load(std::memory_order_relaxed) && (f = next.fetch_add(1)) < count;) {
-      try {
-        text.clear();
-        files.appendFile(f, text);
-        appendWhole(paths[f] + ".tmp", text);
-      } catch (...) {
-        errors[f] = std::current_exception();
-        failed = true;
-      }
+  parallelFor(count, threads, [&](std::size_t f) {
+    if (failed.load(std::memory_order_relaxed)) return;
+    try {
+      std::string text;
+      files.appendFile(f, text);
+      writeTemporary(paths[f], text);
+    } catch (...) {
+      failed = true;
+      throw;
     }
-  };
-  const std::size_t workers = std::min<std::size_t>(std::max(1u, threads), count);
-  std::vector<std::thread> pool;
-  for (std::size_t t = 1; t < workers; ++t) pool.emplace_back(work);
-  work();
-  for (auto& t : pool) t.join();
-  for (const auto& error : errors)
-    if (error) std::rethrow_exception(error);
+  });
   return paths;
 }
 
-std::string writeFileDir(const std::string& dir, std::string_view name, std::string_view text) {
-  std::string path = dir + "/";
-  path += name;
-  appendWhole(path + ".tmp", text);
-  return path;
-}
+void writeTemporary(const std::string& path, std::string_view text) { appendWhole(path + ".tmp", text); }
 
 void removeTemporaries(const std::vector<std::string>& paths) {
   std::error_code ignored;

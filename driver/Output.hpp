@@ -48,8 +48,8 @@ void writeFilesStdout(std::ostream& out, const EmittedFiles& files);
 // have stopped.
 std::vector<std::string> writeFilesDir(const EmittedFiles& files, const std::string& dir, unsigned threads);
 
-// Appends a whole file's text to DIR/<name>.tmp; returns DIR/<name>.
-std::string writeFileDir(const std::string& dir, std::string_view name, std::string_view text);
+// Appends a whole file's text to <path>.tmp.
+void writeTemporary(const std::string& path, std::string_view text);
 
 // Removes the temporary files <path>.tmp of a run that stopped before its
 // files were complete, as far as they can be removed.
