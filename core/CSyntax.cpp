@@ -77,7 +77,10 @@ void declareWeakFunction(Emission& e, std::string_view ret, const FunctionNamePa
     e.line(ret);
     e.line("$name$$params$", holes);
     e.line("{");
-    e.indent([&] { e.line("return orig$name$$args$;", {{"name", name}, {"args", args}}); });
+    // ISO C allows no "return <expression>;" in a function returning void.
+    e.indent([&] {
+      e.line(ret == "void" ? "orig$name$$args$;" : "return orig$name$$args$;", {{"name", name}, {"args", args}});
+    });
     e.line("}");
     e.line("");
     e.line(ret);

@@ -13,6 +13,8 @@ void emitBody(Emission& e, FunctionRef<void()> statements) {
   e.line("}");
 }
 
+void emitContextUnused(Emission& e) { e.line("(void)cx;"); }
+
 void emitReturnBody(Emission& e, std::string_view value) {
   e.block(R"(
     {

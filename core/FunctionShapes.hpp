@@ -16,6 +16,10 @@ extern const std::vector<std::string> kAppendSuffix;
 // A function body: "{", what `statements` writes one level deeper, "}".
 void emitBody(Emission& e, FunctionRef<void()> statements);
 
+// "(void)cx;": the first statement of a function that does not use its
+// context, which every generated function takes.
+void emitContextUnused(Emission& e);
+
 // A function body of one statement: "{", "return <value>;", "}".
 void emitReturnBody(Emission& e, std::string_view value);
 

@@ -53,7 +53,7 @@ std::string optionLine(const OptionEntry& o) {
 }  // namespace
 
 std::string usage(std::string_view program) {
-  std::string out = "Too few arguments.\nusage:\n" + std::string(program) + " [options] <input file name>\n";
+  std::string out = "usage:\n" + std::string(program) + " [options] <input file name>\n";
   for (const auto& o : optionTable()) out += optionLine(o);
   return out;
 }

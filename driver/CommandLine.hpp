@@ -24,4 +24,7 @@ CommandLine parseCommandLines(const std::vector<std::string>& args);
 // The usage text; `program` is the name the program was invoked as.
 std::string usage(std::string_view program);
 
+// What a run without an input file prints before the usage text.
+inline constexpr std::string_view kTooFewArguments = "Too few arguments.\n";
+
 }  // namespace kelvarn

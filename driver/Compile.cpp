@@ -294,9 +294,11 @@ int runMain(const std::vector<std::string>& args, std::ostream& out, std::ostrea
       showVersion(out, svnVersion);
       return 0;
     }
+    // Nothing to compile is a failure: a build whose list of definition
+    // files came out empty must not go on with stale output.
     if (cl.files.empty()) {
-      out << usage(program);
-      return 0;
+      out << kTooFewArguments << usage(program);
+      return 1;
     }
     checkDirReadiness(cl.options, out);
     std::vector<Stmt> stmts;

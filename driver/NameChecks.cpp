@@ -28,6 +28,10 @@ const char* const kTagHint =
     "rename the tag, or name the tags with a tag naming statement such as % TagNaming = {Type}_{Tag} ; "
     "(see the README)";
 
+const char* const kMemberHint =
+    "name the members with a field naming statement whose pattern holds {index}, such as % FieldNaming = m{index} ;, "
+    "or give the tag a field naming rule of its own: [FieldNaming = ...]";
+
 using NameSet = std::unordered_set<std::string_view>;
 
 // The keywords of C99 to C23: a tag becomes an enumerator and a struct tag,
@@ -99,6 +103,62 @@ const NameSet& libraryNames() {
   return names;
 }
 
+// Object-like macros that the generated sources see (those of the C headers
+// they include, with _GNU_SOURCE, as glibc defines them, and the ones that
+// GNU C predefines), and the library's own: a tag, type, field or function
+// pointer of one of these names is replaced by the preprocessor.
+const NameSet& macroNames() {
+  static const NameSet names = {
+      "AIO_PRIO_DELTA_MAX", "BC_BASE_MAX", "BC_DIM_MAX", "BC_SCALE_MAX", "BC_STRING_MAX", "BIG_ENDIAN", "BOOL_MAX",
+      "BOOL_WIDTH", "BUFSIZ", "BYTE_ORDER", "CHARCLASS_NAME_MAX", "CHAR_BIT", "CHAR_MAX", "CHAR_MIN", "CHAR_WIDTH",
+      "COLL_WEIGHTS_MAX", "DELAYTIMER_MAX", "E2BIG", "EACCES", "EADDRINUSE", "EADDRNOTAVAIL", "EADV", "EAFNOSUPPORT",
+      "EAGAIN", "EALREADY", "EBADE", "EBADF", "EBADFD", "EBADMSG", "EBADR", "EBADRQC", "EBADSLT", "EBFONT", "EBUSY",
+      "ECANCELED", "ECHILD", "ECHRNG", "ECOMM", "ECONNABORTED", "ECONNREFUSED", "ECONNRESET", "EDEADLK", "EDEADLOCK",
+      "EDESTADDRREQ", "EDOM", "EDOTDOT", "EDQUOT", "EEXIST", "EFAULT", "EFBIG", "EHOSTDOWN", "EHOSTUNREACH",
+      "EHWPOISON", "EIDRM", "EILSEQ", "EINPROGRESS", "EINTR", "EINVAL", "EIO", "EISCONN", "EISDIR", "EISNAM",
+      "EKEYEXPIRED", "EKEYREJECTED", "EKEYREVOKED", "EL2HLT", "EL2NSYNC", "EL3HLT", "EL3RST", "ELIBACC", "ELIBBAD",
+      "ELIBEXEC", "ELIBMAX", "ELIBSCN", "ELNRNG", "ELOOP", "EMEDIUMTYPE", "EMFILE", "EMLINK", "EMSGSIZE", "EMULTIHOP",
+      "ENAMETOOLONG", "ENAVAIL", "ENETDOWN", "ENETRESET", "ENETUNREACH", "ENFILE", "ENOANO", "ENOBUFS", "ENOCSI",
+      "ENODATA", "ENODEV", "ENOENT", "ENOEXEC", "ENOKEY", "ENOLCK", "ENOLINK", "ENOMEDIUM", "ENOMEM", "ENOMSG",
+      "ENONET", "ENOPKG", "ENOPROTOOPT", "ENOSPC", "ENOSR", "ENOSTR", "ENOSYS", "ENOTBLK", "ENOTCONN", "ENOTDIR",
+      "ENOTEMPTY", "ENOTNAM", "ENOTRECOVERABLE", "ENOTSOCK", "ENOTSUP", "ENOTTY", "ENOTUNIQ", "ENXIO", "EOF",
+      "EOPNOTSUPP", "EOVERFLOW", "EOWNERDEAD", "EPERM", "EPFNOSUPPORT", "EPIPE", "EPROTO", "EPROTONOSUPPORT",
+      "EPROTOTYPE", "ERANGE", "EREMCHG", "EREMOTE", "EREMOTEIO", "ERESTART", "ERFKILL", "EROFS", "ESHUTDOWN",
+      "ESOCKTNOSUPPORT", "ESPIPE", "ESRCH", "ESRMNT", "ESTALE", "ESTRPIPE", "ETIME", "ETIMEDOUT", "ETOOMANYREFS",
+      "ETXTBSY", "EUCLEAN", "EUNATCH", "EUSERS", "EWOULDBLOCK", "EXDEV", "EXFULL", "EXIT_FAILURE", "EXIT_SUCCESS",
+      "EXPR_NEST_MAX", "FD_SETSIZE", "FILENAME_MAX", "FOPEN_MAX", "HOST_NAME_MAX", "INT_MAX", "INT_MIN", "INT_WIDTH",
+      "IOV_MAX", "LINE_MAX", "LITTLE_ENDIAN", "LLONG_MAX", "LLONG_MIN", "LLONG_WIDTH", "LOGIN_NAME_MAX", "LONG_BIT",
+      "LONG_LONG_MAX", "LONG_LONG_MIN", "LONG_MAX", "LONG_MIN", "LONG_WIDTH", "L_ctermid", "L_cuserid", "L_tmpnam",
+      "MAX_CANON", "MAX_INPUT", "MB_CUR_MAX", "MB_LEN_MAX", "MQ_PRIO_MAX", "NAME_MAX", "NFDBITS", "NGROUPS_MAX",
+      "NL_ARGMAX", "NL_LANGMAX", "NL_MSGMAX", "NL_NMAX", "NL_SETMAX", "NL_TEXTMAX", "NULL", "NZERO", "PATH_MAX",
+      "PDP_ENDIAN", "PIPE_BUF", "PTHREAD_DESTRUCTOR_ITERATIONS", "PTHREAD_KEYS_MAX", "PTHREAD_STACK_MIN", "P_tmpdir",
+      "RAND_MAX", "RENAME_EXCHANGE", "RENAME_NOREPLACE", "RENAME_WHITEOUT", "RE_DUP_MAX", "RTSIG_MAX", "RWF_APPEND",
+      "RWF_DSYNC", "RWF_HIPRI", "RWF_NOAPPEND", "RWF_NOWAIT", "RWF_SYNC", "SCHAR_MAX", "SCHAR_MIN", "SCHAR_WIDTH",
+      "SEEK_CUR", "SEEK_DATA", "SEEK_END", "SEEK_HOLE", "SEEK_SET", "SEM_VALUE_MAX", "SHRT_MAX", "SHRT_MIN",
+      "SHRT_WIDTH", "SSIZE_MAX", "TMP_MAX", "TTY_NAME_MAX", "UCHAR_MAX", "UCHAR_WIDTH", "UINT_MAX", "UINT_WIDTH",
+      "UIO_MAXIOV", "ULLONG_MAX", "ULLONG_WIDTH", "ULONG_LONG_MAX", "ULONG_MAX", "ULONG_WIDTH", "USHRT_MAX",
+      "USHRT_WIDTH", "WCONTINUED", "WEXITED", "WNOHANG", "WNOWAIT", "WORD_BIT", "WSTOPPED", "WUNTRACED",
+      "XATTR_LIST_MAX", "XATTR_NAME_MAX", "XATTR_SIZE_MAX", "errno", "i386", "linux", "static_assert", "stderr",
+      "stdin", "stdout", "unix",
+      // the library's own
+      "SSIZE_T", "QLSTRING_SIZE", "QLSTRING_BUFF_SIZE", "TLV_DECODE_MAX_DEPTH", "READER_STACK_BUDGET",
+      "Int_CONTAINER_CHUNK_SIZE", "QLstring_CONTAINER_CHUNK_SIZE", "ENUMTAGS_H_INCLUDED", "PRIMINT_H_INCLUDED",
+      "QLSTRING_H_INCLUDED", "GCFUNC_H_INCLUDED", "GCENGINE_H_INCLUDED", "GCAPI_H_INCLUDED"};
+  return names;
+}
+
+// Type names whose header guard "<name>_H_INCLUDED" is a fixed header's.
+const NameSet& guardNames() {
+  static const NameSet names = {"ENUMTAGS", "PRIMINT", "QLSTRING", "GCFUNC", "GCENGINE", "GCAPI"};
+  return names;
+}
+
+// The members that a container's chunk structure has beside its elements.
+const NameSet& chunkMembers() {
+  static const NameSet names = {"next", "prev", "chunk_num"};
+  return names;
+}
+
 // Base names of the library's own files: a type of one of these names would
 // overwrite them.
 const NameSet& libraryFiles() {
@@ -123,17 +183,36 @@ std::string badTagName(const std::string& tag) {
   if (!isCIdentifier(tag)) return "Tag name is not a C identifier: ";
   if (cKeywords().count(tag)) return "Tag name is a C keyword: ";
   if (isReserved(tag)) return "Tag name is reserved by C: ";
-  if (libraryNames().count(tag) || tag.rfind("GC_", 0) == 0 || tag.rfind("QLstring_", 0) == 0 ||
-      tag.rfind("READER_STACK_", 0) == 0 || tag.rfind("reader_stack_", 0) == 0 ||
+  if (libraryNames().count(tag) || macroNames().count(tag) || tag.rfind("GC_", 0) == 0 ||
+      tag.rfind("QLstring_", 0) == 0 || tag.rfind("READER_STACK_", 0) == 0 || tag.rfind("reader_stack_", 0) == 0 ||
       libraryNames().count("GCcopy" + tag) || libraryNames().count("GCmark" + tag))
     return "Tag name is used by the generated library: ";
   return "";
 }
 
+// Why a field's, a function pointer's or an alternative's member name cannot
+// be a member of the generated structures, or "" when it can.
+std::string badMemberName(const std::string& name) {
+  if (!isCIdentifier(name)) return "is not a C identifier";
+  if (cKeywords().count(name)) return "is a C keyword";
+  if (isReserved(name)) return "is reserved by C";
+  if (macroNames().count(name) || name.rfind("GC_", 0) == 0 || name.ends_with("_CONTAINER_CHUNK_SIZE") ||
+      name.ends_with("_H_INCLUDED"))
+    return "is a macro of the generated library or of the C headers it includes";
+  return "";
+}
+
+// Longer type names would give file names ("<name>.h.tmp") that file
+// systems refuse.
+constexpr std::size_t kMaxTypeName = 200;
+
 std::string badTypeName(const std::string& type) {
+  if (!isCIdentifier(type)) return "Type name is not a C identifier: ";
+  if (type.size() > kMaxTypeName) return "Type name is too long for a file name: ";
   if (cKeywords().count(type)) return "Type name is a C keyword: ";
   if (isReserved(type)) return "Type name is reserved by C: ";
-  if (libraryNames().count(type) || libraryFiles().count(type) || type.rfind("GC_", 0) == 0)
+  if (libraryNames().count(type) || libraryFiles().count(type) || type.rfind("GC_", 0) == 0 ||
+      macroNames().count(type) || guardNames().count(type))
     return "Type name is used by the generated library: ";
   return "";
 }
@@ -232,12 +311,17 @@ class GeneratedNames::Checker {
         say(showPos(d) + ": " + why + type + "; rename the type");
       if (const auto* n = std::get_if<TypeDefNormal>(&d.body.base())) {
         std::map<std::int64_t, const TagSpec*> numbers;
+        std::unordered_map<std::string_view, const TagSpec*> members;
         for (const auto& alt : n->alternatives) {
           tag(d, type, alt.first, true);
           tlvNumber(d, type, alt.first, numbers);
+          alternativeMember(d, type, alt.first, members);
+          fields(d, type, alt);
         }
       } else {
-        tag(d, type, std::get<TypeDefContainer>(d.body.base()).tag, false);
+        const auto& c = std::get<TypeDefContainer>(d.body.base());
+        tag(d, type, c.tag, false);
+        element(d, type, c.element);
       }
     }
   }
@@ -305,6 +389,81 @@ class GeneratedNames::Checker {
     else
       say(at() + "Tag name is used by two types: " + name + " in " + getTypeName(*it->second) + " and " + type + "; " +
           kTagHint);
+  }
+
+  // Where a field was written (a field that a macro gave: where the macro
+  // was used), else where its definition was.
+  static std::string fieldPosition(const TypeDefSpec& d, const FieldSpec& f) {
+    return getPos(f) ? showPos(f) : showPos(d);
+  }
+
+  // The member of an alternative in its type's union, named by a field
+  // naming statement or the tag's own rule.
+  void alternativeMember(const TypeDefSpec& d, const std::string& type, const TagSpec& t,
+                         std::unordered_map<std::string_view, const TagSpec*>& members) {
+    const std::string& name = getFieldName(t);
+    const std::string where = " (member of the alternative " + getTagName(t) + " in " + type + "); ";
+    if (const std::string why = badMemberName(name); !why.empty()) {
+      say(showPos(d) + ": Alternative's member name " + why + ": " + name + where + kMemberHint);
+      return;
+    }
+    const auto [it, added] = members.emplace(name, &t);
+    if (!added)
+      say(showPos(d) + ": Alternative's member name is used twice in one type: " + name + where + kMemberHint);
+  }
+
+  // The fields and function pointers of one alternative: members of one
+  // structure, each with a name of its own.
+  void fields(const TypeDefSpec& d, const std::string& type, const Alternative& alt) {
+    const std::string where = " in " + type + " (alternative " + getTagName(alt.first) + "); ";
+    std::unordered_map<std::string_view, bool> seen;  // name -> of a function pointer
+    for (const auto& f : alt.second) {
+      const std::string& name = getFieldName(f);
+      const std::string at = fieldPosition(d, f) + ": ";
+      if (const std::string why = badMemberName(name); !why.empty()) {
+        say(at + "Field name " + why + ": " + name + where + fieldHint(f));
+        continue;
+      }
+      if (!seen.emplace(name, false).second)
+        say(at + "Field name is used twice in one alternative: " + name + where + fieldHint(f) +
+            (namedByRule(f) ? "" : "; a macro used twice is told apart by naming its uses: P {from} P {to}"));
+    }
+    emitFuncPtr(alt.first, [&](const TypeRef&, const std::string& name, const std::vector<TypeRef>&) {
+      const std::string at = showPos(d) + ": ";
+      if (const std::string why = badMemberName(name); !why.empty()) {
+        say(at + "Function pointer name " + why + ": " + name + where + "rename the function pointer");
+        return;
+      }
+      const auto [it, added] = seen.emplace(name, true);
+      if (!added)
+        say(at + "Function pointer name is also the name of " + (it->second ? "another function pointer" : "a field") +
+            " of its alternative: " + name + where + "rename one of them");
+    });
+  }
+
+  // A container's element: a member of the chunk structure beside its links.
+  void element(const TypeDefSpec& d, const std::string& type, const FieldSpec& f) {
+    const std::string& name = getFieldName(f);
+    const std::string at = fieldPosition(d, f) + ": ";
+    if (const std::string why = badMemberName(name); !why.empty())
+      say(at + "Element name " + why + ": " + name + " in " + type + "; " + fieldHint(f));
+    else if (chunkMembers().count(name))
+      say(at + "Element name is a member that the container's chunk structure has already: " + name + " in " + type +
+          "; " + fieldHint(f));
+  }
+
+  // Whether the field naming rule named the field (it then has that name in
+  // front of its attributes; a name written in braces follows its index).
+  static bool namedByRule(const FieldSpec& f) {
+    return !f.attrs.empty() && std::holds_alternative<FieldName>(f.attrs.front());
+  }
+
+  // Rename a field written with a name; a field named by the field naming
+  // statement needs another pattern.
+  static std::string fieldHint(const FieldSpec& f) {
+    if (!namedByRule(f)) return "rename the field";
+    return "give the field a name ({name}), or use a field naming statement whose pattern holds {index}, such as "
+           "% FieldNaming = f{index} ;";
   }
 
   void tlvNumber(const TypeDefSpec& d, const std::string& type, const TagSpec& t,

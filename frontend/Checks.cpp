@@ -86,6 +86,13 @@ void separateOne(std::ostream& out, std::unordered_set<std::string_view>& names,
 // added as a new postfix at the end of them. A string before the first field
 // of the alternative is appended to the tag name.
 //
+// A name written at the use of a macro names the one field that the macro
+// stands for; when it stands for several, the name is put in front of theirs:
+// with P = int32 {x} int32 ; the field P {from} gives from_x and from_2
+// (a field without a name of its own is counted by its place among the
+// fields that the macro stands for).
+// So two uses of one macro in an alternative are told apart by naming them.
+//
 // The expansion walks the items with an explicit stack of open macros and a
 // mark per macro for the exclusion, so neither a long chain of macros nor a
 // wide one costs more than the fields it produces, and the program stack
@@ -132,6 +139,7 @@ class MacroExpander {
   struct Frame {
     std::size_t macro;
     std::size_t next;
+    std::size_t firstField;  // the first field it produced
   };
 
   std::size_t level() const { return users_.size(); }
@@ -142,7 +150,7 @@ class MacroExpander {
       if (found != index_.end() && !open_[found->second]) {
         open_[found->second] = 1;
         users_.push_back(&f.attrs);
-        stack_.push_back(Frame{found->second, 0});
+        stack_.push_back(Frame{found->second, 0, fields_.size()});
         return;
       }
     }
@@ -150,10 +158,38 @@ class MacroExpander {
   }
 
   void close() {
+    nameProducedFields();
     open_[stack_.back().macro] = 0;
     stack_.pop_back();
     users_.pop_back();
     if (haveField_ && level() < meetLevel_) meetLevel_ = level();
+  }
+
+  // Of the innermost open macro: when its use is named and it produced
+  // several fields, each gets that name, "_" and its own name (or its place
+  // among them). The use's attributes stand at the same place in every
+  // field it produced: after those of the uses further out.
+  void nameProducedFields() {
+    const std::size_t first = stack_.back().firstField;
+    const std::vector<FieldAttr>& use = *users_.back();
+    if (fields_.size() - first < 2) return;
+    std::size_t start = 0;
+    for (std::size_t k = 0; k + 1 < users_.size(); ++k) start += users_[k]->size();
+    const std::size_t end = start + use.size();
+    std::size_t at = start;
+    while (at < end && !std::holds_alternative<FieldName>(use[at - start])) ++at;
+    if (at == end) return;
+    const std::string prefix = std::get<FieldName>(use[at - start]).name + "_";
+    for (std::size_t i = first; i < fields_.size(); ++i) {
+      auto& attrs = fields_[i].attrs;
+      std::string own = std::to_string(i - first + 1);
+      for (std::size_t j = end; j < attrs.size(); ++j)
+        if (const auto* n = std::get_if<FieldName>(&attrs[j])) {
+          own = n->name;
+          break;
+        }
+      attrs[at] = FieldName{prefix + own};
+    }
   }
 
   // A field that is not expanded: the attributes of the using fields on the
@@ -227,12 +263,12 @@ class MacroExpander {
 // definition, or the element of a container; with `withFuncPtrs` also the
 // result and argument types of the function pointers of every tagged
 // alternative, before the alternative's fields. Reports each type that fails
-// the test.
+// the test, and whether it is a container's element.
 template <class Test, class Report>
 void checkDecls(Test&& test, Report&& reportType, const std::vector<TypeDefSpec>& definitions, bool withFuncPtrs) {
   doMap(definitions, [&](const TypeDefSpec& def) {
-    auto checkType = [&](const TypeRef& t) {
-      if (!test(t)) reportType(def, t);
+    auto checkType = [&](const TypeRef& t, bool element) {
+      if (!test(t)) reportType(def, t, element);
     };
     if (const auto* n = std::get_if<TypeDefNormal>(&def.body.base())) {
       doMap(n->alternatives, [&](const Alternative& alt) {
@@ -244,10 +280,10 @@ void checkDecls(Test&& test, Report&& reportType, const std::vector<TypeDefSpec>
               for (const auto& arg : fp->args) types.push_back(&arg);
             }
         for (const auto& f : alt.second) types.push_back(&f.type);
-        doMap(types, [&](const TypeRef* t) { checkType(*t); });
+        doMap(types, [&](const TypeRef* t) { checkType(*t, false); });
       });
     } else {
-      checkType(std::get<TypeDefContainer>(def.body.base()).element.type);
+      checkType(std::get<TypeDefContainer>(def.body.base()).element.type, true);
     }
   });
 }
@@ -286,8 +322,13 @@ void checkMacroLoops(const MacroTable& table, const std::vector<TypeDefSpec>& de
   for (const auto& m : table)
     if (const auto* n = std::get_if<TypeName>(&m.name)) macros.insert(n->name);
   checkDecls([&](const TypeRef& t) { return !std::holds_alternative<TypeName>(t) || !macros.count(nameOf(t)); },
-             [&](const TypeDefSpec& def, const TypeRef& t) {
-               report(out, showPos(def) + ": Macro definition contains a loop: " + show(t), kLoopStep);
+             [&](const TypeDefSpec& def, const TypeRef& t, bool element) {
+               // Macros are not expanded in a container's element: there the
+               // macro is no loop, but a name that is not a type.
+               report(out,
+                      showPos(def) + ": Macro definition contains a loop: " + show(t) +
+                          (element ? " (a container's element names a macro: it must name a type)" : ""),
+                      kLoopStep);
              },
              definitions, false);
 }
@@ -297,7 +338,7 @@ void checkCompletenessOfDeclarations(const std::vector<TypeDefSpec>& definitions
   for (const auto& d : definitions)
     if (const auto* n = std::get_if<TypeName>(&d.type)) defined.insert(n->name);
   checkDecls([&](const TypeRef& t) { return isPrimitiveType(t) || defined.count(nameOf(t)); },
-             [&](const TypeDefSpec& def, const TypeRef& t) {
+             [&](const TypeDefSpec& def, const TypeRef& t, bool) {
                report(out, showPos(def) + ": Undefined typename: " + show(t), kCompletenessStep);
              },
              definitions, true);

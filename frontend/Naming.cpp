@@ -213,6 +213,12 @@ std::string defaultFunctionNaming(const FunctionNameParts& parts) {
   return out;
 }
 
+FunctionNamingFn libraryFunctionNaming(FunctionNamingFn pattern) {
+  return [pattern = std::move(pattern)](const FunctionNameParts& parts) {
+    return std::holds_alternative<TypePrimString>(parts.type) ? defaultFunctionNaming(parts) : pattern(parts);
+  };
+}
+
 std::pair<EmitterEnv, std::vector<NamingRule>> extractNamings(const Options& options, const std::vector<Stmt>& stmts) {
   EmitterEnv env;
   if (options.optWeakNaming)
@@ -224,7 +230,7 @@ std::pair<EmitterEnv, std::vector<NamingRule>> extractNamings(const Options& opt
   std::vector<NamingRule> rules;
   for (const auto& s : stmts) {
     if (const auto* fn = std::get_if<StmtFunctionNaming>(&s))
-      env.name = fn->naming;
+      env.name = libraryFunctionNaming(fn->naming);
     else if (const auto* tn = std::get_if<StmtTagNaming>(&s))
       rules.push_back(TagNaming{tn->fn});
     else if (const auto* fl = std::get_if<StmtFieldNaming>(&s))

@@ -35,6 +35,12 @@ std::string defaultFieldNaming(std::int64_t index, const std::string& name);
 // {type}_{method}{_additional_parts}: "Shape_addlist", "uint32_tlvencode_big".
 std::string defaultFunctionNaming(const FunctionNameParts& parts);
 
+// The names of the library's functions under a function naming pattern:
+// those of the string type keep their documented names ("QLstring_new",
+// "QLstring_show_append"), since its fixed source defines and calls them so;
+// every other function is named by the pattern.
+FunctionNamingFn libraryFunctionNaming(FunctionNamingFn pattern);
+
 // The emission environment and the naming rules (last statement of a kind
 // first, then the default tag rule and the default field rule).
 std::pair<EmitterEnv, std::vector<NamingRule>> extractNamings(const Options& options, const std::vector<Stmt>& stmts);

@@ -26,7 +26,7 @@ void emitCallbackTypes(Emission& e, const TypeRef& t, const std::vector<Alternat
     }
     e.line("#define $file$_apply_(cx, obj, prefix) \\", {{"file", file}});
     e.indent([&] {
-      e.line("($file$_apply(cx, obj \\", {{"file", file}});
+      e.line("($apply$(cx, obj \\", {{"apply", e.name(TMethodName::TMapply, t)}});
       for (const auto& alternative : alternatives)
         e.line(", prefix##$tag$ \\", {{"tag", getTagName(alternative.first)}});
       e.line("))");

@@ -5,6 +5,7 @@
 #include "emitters/methods/EmitGet.hpp"
 
 #include "core/CSyntax.hpp"
+#include "core/FunctionShapes.hpp"
 #include "core/TypeQueries.hpp"
 #include "emitters/methods/ContainerAccess.hpp"
 
@@ -22,6 +23,7 @@ void emitTaggedGetter(Emission& e, const TypeRef& ty, const std::vector<Alternat
   e.function(getter.valueType, TMethodName::TMget, ty, getter.suffix, {Param{getTypeType(ty), "x"}}, [&] {
     e.line("{");
     e.indent([&] {
+      emitContextUnused(e);
       if (getter.tag) {
         emitAlternativeCheck(e, ty, *getter.tag, e.name(TMethodName::TMget, ty, getter.suffix));
         emitReturnMember(e, *getter.tag, getter.member);
@@ -39,6 +41,7 @@ void emitContainerGet(Emission& e, const TypeRef& ty, const FieldSpec& element) 
     e.indent([&] {
       // An integer element has no NULL: out of range gives 0.
       emitChunkWalk(e, ty, noElementValue(element));
+      emitContextUnused(e);
       e.line("return t->$elements$[m];", {{"elements", getFieldName(element)}});
     });
     e.line("}");

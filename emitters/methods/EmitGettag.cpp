@@ -11,6 +11,7 @@ void emitTaggedGettag(Emission& e, const TypeRef& t, const std::vector<Alternati
   e.function("enum Tags", TMethodName::TMgettag, t, {}, {Param{getTypeType(t), "x"}}, [&] {
     e.block(R"(
       {
+        (void)cx;
         return GETTAG(x);
       }
     )");

@@ -33,6 +33,7 @@ void emitIntegerIsEqual(Emission& e, const TypeRef& t) {
   emitIsEqualFunction(e, t, [&] {
     e.block(R"(
       {
+        (void)cx;
         return x == y;
       }
     )");

@@ -15,6 +15,7 @@ void emitContainerLength(Emission& e, const TypeRef& t, const TagSpec&, const Fi
       {
         $T$m = x;
         int n = 0;
+        (void)cx;
         do {
           n += m->chunk_num;
         } while ((m = m->next) != x);

@@ -12,6 +12,7 @@ void emitContainerRemoveall(Emission& e, const TypeRef& t, const TagSpec&, const
   e.function("void", TMethodName::TMremoveall, t, {}, {Param{getTypeType(t), "base"}}, [&] {
     e.block(R"(
       {
+        (void)cx;
         base->chunk_num = 0;
         base->next = base;
         base->prev = base;

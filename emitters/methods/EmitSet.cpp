@@ -6,12 +6,17 @@
 #include "emitters/methods/EmitSet.hpp"
 
 #include "core/CSyntax.hpp"
+#include "core/FunctionShapes.hpp"
 #include "core/TypeQueries.hpp"
 #include "emitters/methods/ContainerAccess.hpp"
 
 namespace kelvarn {
 
 namespace {
+
+// Whether storing a value of `f`'s type calls the write barrier (which uses
+// the context): a pointer does, an integer does not.
+bool hasBarrier(const FieldSpec& f) { return !std::holds_alternative<TypePrimInt>(f.type); }
 
 // "x-><member of tag>.<member> = arg;" and, for a field, its barrier (a
 // function pointer needs none).
@@ -26,6 +31,7 @@ void emitTaggedSetter(Emission& e, const TypeRef& ty, const std::vector<Alternat
              {Param{getTypeType(ty), "x"}, Param{setter.valueType, "arg"}}, [&] {
                e.line("{");
                e.indent([&] {
+                 if (!setter.field || !hasBarrier(*setter.field)) emitContextUnused(e);
                  if (setter.tag) {
                    emitAlternativeCheck(e, ty, *setter.tag, e.name(TMethodName::TMset, ty, setter.suffix));
                    emitStoreMember(e, *setter.tag, setter);
@@ -46,6 +52,7 @@ void emitContainerSet(Emission& e, const TypeRef& ty, const FieldSpec& element) 
                e.line("{");
                e.indent([&] {
                  emitChunkWalk(e, ty, "");
+                 if (!hasBarrier(element)) emitContextUnused(e);
                  e.line("t->$elements$[m] = arg;", {{"elements", getFieldName(element)}});
                  emitElementBarrier(e, element, "t", "arg");
                  e.line("return;");

@@ -403,7 +403,11 @@ QLstring_tlvdecode(struct GC_context *cx, const char *str, struct QLstring **x)
 {
         unsigned long length;
 
-        uint32_tlvdecode(cx, str, &length);
+        /* The length word, most significant byte first, as the encoder
+         * writes it (read here, not through the integer codec, whose
+         * functions are named by the definitions' naming statement). */
+        length = ((unsigned long)(unsigned char)str[0] << 24) | ((unsigned long)(unsigned char)str[1] << 16) |
+                 ((unsigned long)(unsigned char)str[2] << 8) | (unsigned long)(unsigned char)str[3];
         /* A length word below its own 4 bytes, or one that leaves more bytes
          * than a SSIZE_T counts (possible where it is 32 bits wide), is no
          * string record: refused with 0 and an empty string. */

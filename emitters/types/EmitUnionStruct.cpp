@@ -139,11 +139,18 @@ void emitTaggedDecls(Emission& e, const TypeRef& t, const std::vector<Alternativ
       const TagSpec& tag = alt.first;
       e.line("struct $tag$ {", {{"tag", getTagName(tag)}});
       e.indent([&] {
-        for (const auto& f : alt.second) emitFieldMember(e, t, f, "");
+        bool members = false;
+        for (const auto& f : alt.second) {
+          emitFieldMember(e, t, f, "");
+          members = true;
+        }
         emitFuncPtr(tag, [&](const TypeRef&, const std::string& name, const std::vector<TypeRef>& args) {
           e.line("$type$ $name$;", {{"type", getFuncPtrType(t, tag, name)}, {"name", name}});
           for (const auto& a : args) emitPriorDecl(e, t, a);
+          members = true;
         });
+        // ISO C has no empty structure; this member is never read.
+        if (!members) e.line("char no_fields;");
       });
       e.line("};");
     }

@@ -14,6 +14,9 @@ const TypeRef kInt32 = TypePrimInt{true, 32};
 SourcePos at(std::int64_t line, std::int64_t column) { return SourcePos{"t", line, column}; }
 TypeRef named(const std::string& n) { return TypeName{n, nullptr}; }
 FieldSpec field(const TypeRef& t, std::int64_t line) { return FieldSpec{t, {FieldSourcePos{at(line, 1)}}}; }
+FieldSpec namedField(const TypeRef& t, std::int64_t line, const std::string& name) {
+  return FieldSpec{t, {FieldSourcePos{at(line, 1)}, FieldName{name}}};
+}
 
 TypeDefSpec tagged(const std::string& name, std::int64_t line, std::vector<Alternative> alts) {
   return TypeDefSpec{named(name), TypeDefNormal{std::move(alts), {TypeDefSourcePos{at(line, 1)}}}};
@@ -173,6 +176,28 @@ TEST(ExpandMacros, SplicesFieldsAndLiteralsAsWritten) {
        "FieldSourcePos \"t\" (line 9, column 1),FieldAttrPostfix \"y\"]\n"
        "FieldSpec TypePrimInt True 8 [FieldSourcePos \"t\" (line 21, column 1),FieldSourcePos \"t\" (line 3, column "
        "1)]\n"},
+      {"a name at the use of a macro of one field names that field",
+       {macro(named("One"), 10, {FieldSpec{kInt8, {FieldSourcePos{at(10, 1)}, FieldName{"inner"}}}})},
+       "",
+       {namedField(named("One"), 20, "outer")},
+       "tag \n"
+       "FieldSpec TypePrimInt True 8 [FieldSourcePos \"t\" (line 20, column 1),FieldName \"outer\","
+       "FieldSourcePos \"t\" (line 10, column 1),FieldName \"inner\"]\n"},
+      // P {from}: from_x (its own name) and from_2 (its place); nested, the
+      // outer name goes in front of the inner one.
+      {"a name at the use of a macro of several fields is put in front of theirs",
+       {macro(named("P"), 11, {namedField(kInt32, 11, "x"), field(kInt32, 12)}),
+        macro(named("Q"), 13, {namedField(named("P"), 13, "p"), field(kInt8, 14)})},
+       "",
+       {namedField(named("Q"), 20, "q")},
+       "tag \n"
+       "FieldSpec TypePrimInt True 32 [FieldSourcePos \"t\" (line 20, column 1),FieldName \"q_p_x\","
+       "FieldSourcePos \"t\" (line 13, column 1),FieldName \"p_x\",FieldSourcePos \"t\" (line 11, column 1),"
+       "FieldName \"x\"]\n"
+       "FieldSpec TypePrimInt True 32 [FieldSourcePos \"t\" (line 20, column 1),FieldName \"q_p_2\","
+       "FieldSourcePos \"t\" (line 13, column 1),FieldName \"p_2\",FieldSourcePos \"t\" (line 12, column 1)]\n"
+       "FieldSpec TypePrimInt True 8 [FieldSourcePos \"t\" (line 20, column 1),FieldName \"q_3\","
+       "FieldSourcePos \"t\" (line 14, column 1)]\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(expandOne(c.macros, c.tag, c.fields), c.expected) << c.what;
 }
@@ -221,7 +246,8 @@ TEST(CheckMacroLoops, ReportsEveryFieldThatStillNamesAMacro) {
   EXPECT_EQ(run([&](std::ostream& o) { checkDefinitions(stmts, o); }),
             "\"t\" (line 3, column 1): Macro definition contains a loop: TypeName \"L\"\n"
             "\"t\" (line 3, column 1): Macro definition contains a loop: TypeName \"L\"\n"
-            "\"t\" (line 5, column 1): Macro definition contains a loop: TypeName \"L\"\n"
+            "\"t\" (line 5, column 1): Macro definition contains a loop: TypeName \"L\" (a container's element "
+            "names a macro: it must name a type)\n"
             "STOP checkMacroLoops\n");
 }
 

@@ -75,7 +75,8 @@ TEST(DefinitionChecks, ReportEveryOffendingItemThenStop) {
                           {"l.kv"},
                           "\"l.kv\" (line 2, column 1): Macro definition contains a loop: TypeName \"L\"\n"
                           "\"l.kv\" (line 2, column 1): Macro definition contains a loop: TypeName \"L\"\n"
-                          "\"l.kv\" (line 3, column 1): Macro definition contains a loop: TypeName \"L\"\n"
+                          "\"l.kv\" (line 3, column 1): Macro definition contains a loop: TypeName \"L\" (a "
+                          "container's element names a macro: it must name a type)\n"
                           "\"l.kv\" (line 6, column 1): Macro definition contains a loop: TypeName \"P\"\n"
                           "Stop Compilation at: checkMacroLoops\n",
                           1},

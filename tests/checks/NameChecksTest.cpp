@@ -23,6 +23,14 @@ const std::string kTagHint =
     "; rename the tag, or name the tags with a tag naming statement such as % TagNaming = {Type}_{Tag} ; "
     "(see the README)\n";
 const std::string kStop = "Stop Compilation at: checkGeneratedNames\n";
+const std::string kMacro = "is a macro of the generated library or of the C headers it includes";
+const std::string kTwoUses = "; a macro used twice is told apart by naming its uses: P {from} P {to}\n";
+const std::string kPatternHint =
+    "give the field a name ({name}), or use a field naming statement whose pattern holds {index}, such as "
+    "% FieldNaming = f{index} ;\n";
+const std::string kMemberHint =
+    "name the members with a field naming statement whose pattern holds {index}, such as % FieldNaming = m{index} ;, "
+    "or give the tag a field naming rule of its own: [FieldNaming = ...]\n";
 
 struct Refused {
   const char* what;
@@ -83,6 +91,53 @@ TEST(GeneratedNameCheck, ClashesAreRefusedWithTheirPositionAndNothingIsWritten) 
       {"two functions of two types with one C name", "A_new ::= * int8 ;\nA ::= \"new\" | \"b\" ;\n",
        "\"d.kv\" (line 2, column 1): Generated functions share one name: A_new_new (new of A_new, new new of A); "
        "rename a type, tag or field, or change the function names with a % FunctionNaming statement\n"},
+      {"field names that are a C keyword or a macro of the C headers, at the field's position",
+       "T ::= \"A\" int32 {default}\n    | \"B\" int8 {if} int8 {NULL} int8 {unix} int8 {EPERM} int8 {ok} ;\n",
+       "\"d.kv\" (line 1, column 11): Field name is a C keyword: default in T (alternative A); rename the field\n"
+       "\"d.kv\" (line 2, column 11): Field name is a C keyword: if in T (alternative B); rename the field\n"
+       "\"d.kv\" (line 2, column 21): Field name " +
+           kMacro + ": NULL in T (alternative B); rename the field\n\"d.kv\" (line 2, column 33): Field name " +
+           kMacro + ": unix in T (alternative B); rename the field\n\"d.kv\" (line 2, column 45): Field name " +
+           kMacro + ": EPERM in T (alternative B); rename the field\n"},
+      {"one field name twice in an alternative, also from a macro used twice",
+       "P = int32 {x} int32 {y} ;\nLine ::= \"line\" P P | \"dup\" int8 {a} int8 {a} ;\n",
+       "\"d.kv\" (line 2, column 19): Field name is used twice in one alternative: x in Line (alternative line); "
+       "rename the field" +
+           kTwoUses +
+           "\"d.kv\" (line 2, column 19): Field name is used twice in one alternative: y in Line (alternative line); "
+           "rename the field" +
+           kTwoUses +
+           "\"d.kv\" (line 2, column 38): Field name is used twice in one alternative: a in Line (alternative dup); "
+           "rename the field" +
+           kTwoUses},
+      {"a function pointer named like a field or another function pointer of its alternative",
+       "T ::= [FuncPtr = int32 draw ()] \"a\" int8 {draw} | [FuncPtr = int8 f (), FuncPtr = int8 f (int8)] \"b\" ;\n",
+       "\"d.kv\" (line 1, column 1): Function pointer name is also the name of a field of its alternative: draw in T "
+       "(alternative a); rename one of them\n"
+       "\"d.kv\" (line 1, column 1): Function pointer name is also the name of another function pointer of its "
+       "alternative: f in T (alternative b); rename one of them\n"},
+      {"a container's element named like the chunk's own members",
+       "L ::= * int32 {next} ;\nM ::= * int8 {chunk_num} ;\n",
+       "\"d.kv\" (line 1, column 9): Element name is a member that the container's chunk structure has already: next "
+       "in L; rename the field\n"
+       "\"d.kv\" (line 2, column 9): Element name is a member that the container's chunk structure has already: "
+       "chunk_num in M; rename the field\n"},
+      {"a type name that is no C identifier or takes a fixed header's guard",
+       "node' ::= \"a\" int8 ;\nPRIMINT ::= \"p\" ;\n",
+       "\"d.kv\" (line 1, column 1): Type name is not a C identifier: node'; rename the type\n"
+       "\"d.kv\" (line 2, column 1): Type name is used by the generated library: PRIMINT; rename the type\n"},
+      {"a field naming pattern without {index}: fields and members of one name",
+       "% FieldNaming = f ;\nT ::= \"a\" int8 int8 | \"b\" ;\n",
+       "\"d.kv\" (line 2, column 16): Field name is used twice in one alternative: f in T (alternative a); " +
+           kPatternHint +
+           "\"d.kv\" (line 2, column 1): Alternative's member name is used twice in one type: f (member "
+           "of the alternative b in T); " +
+           kMemberHint},
+      {"a field naming pattern that gives no C identifier", "% FieldNaming = {index} ;\nT ::= \"a\" int8 ;\n",
+       "\"d.kv\" (line 2, column 1): Alternative's member name is not a C identifier: 1 (member of the alternative a "
+       "in T); " +
+           kMemberHint + "\"d.kv\" (line 2, column 11): Field name is not a C identifier: 1 in T (alternative a); " +
+           kPatternHint},
       {"TLV numbers the decoder cannot match, and one number twice",
        "G ::= [tlvtype = 0xFFFFFFFF] \"g1\" | [tlvtype = 0x80000000] \"g2\" | [tlvtype = 0x7FFFFFFF] \"g3\"\n"
        "    | \"g4\" | [tlvtype = 5] \"g5\" | [tlvtype = 5] \"g6\" ;\n",
@@ -161,7 +216,14 @@ TEST(GeneratedNameCheck, InputsThatGiveWorkingCPass) {
       "B ::= \"circle\" | \"tags\" ;\n"
       "Xs ::= * A ;\n",
       "C ::= \"size\" int8 string C Cs | \"depth\" | \"ofs\" | \"Head\" | \"read_parenthesis\" ;\n"
-      "Cs ::= * C ;\n"};
+      "Cs ::= * C ;\n",
+      // Fields named like the library's functions and the generated code's
+      // locals are members only; a macro of several fields named at its use
+      // names them apart; the chunk's members may be fields of a tagged type.
+      "P = int32 {x} int32 ;\nPos = int32 {lineno} int32 {col} ;\n"
+      "Line ::= \"line\" P {from} P {to} | \"at\" Pos {pos} int8 {length} int8 {index} string {free} ;\n"
+      "Node ::= \"n\" Node {next} Node {prev} int8 {chunk_num} | \"end\" ;\n",
+      "% FieldNaming = f{index} ;\nT ::= \"a\" int8 int8 | \"b\" ;\n"};
   for (const char* definitions : inputs) {
     const auto dir = freshDir("names-pass");
     writeFile(dir / "d.kv", definitions);

@@ -79,8 +79,9 @@ const PartCase kCases[] = {
      "struct w {\n\tsigned char a;\n\tshort b;\n\tlong c;\n\tlong long d;\n\tint e;\n\tunsigned char f;\n"
      "\tunsigned short g;\n\tunsigned long h;\n\tunsigned long long i;\n\tunsigned int j;\n"
      "\tstruct QLstring *k;\n};\n"},
+    // ISO C has no empty structure: an alternative without members gets one.
     {"EmptyTagStruct", "E ::= \"Nothing\" | \"Some\" int8 ;", "E.c", 11, "struct E",
-     "struct Nothing {\n};\nstruct Some {\n\tsigned char m1;\n};\n"},
+     "struct Nothing {\n\tchar no_fields;\n};\nstruct Some {\n\tsigned char m1;\n};\n"},
 
     // Self-reference: a prior declaration of the type itself, and its own
     // header included twice.
@@ -97,7 +98,7 @@ const PartCase kCases[] = {
     {"FuncPtrTypedef", kFuncPtr, "Shape.h", 13, "funcptr Shape",
      "typedef long (*Shape_Circle_cb_funcptr )(struct GC_context *, union Shape *, struct QLstring *);\n"},
     {"FuncPtrMember", kFuncPtr, "Shape.c", 11, "struct Shape",
-     "struct Circle {\n\tlong m1;\n\tShape_Circle_cb_funcptr  cb;\n};\nstruct Rect {\n};\n"},
+     "struct Circle {\n\tlong m1;\n\tShape_Circle_cb_funcptr  cb;\n};\nstruct Rect {\n\tchar no_fields;\n};\n"},
     {"FuncPtrPriorDecl", kFuncPtr, "Shape.h", 9, "Shape prior declaration", "union Shape;\n"},
     {"FuncPtrCommonToSingleAlternative",
      "Cell ::= [FuncPtr = Cell next (), FuncPtr = string name (Cell, int8)] \"C1\" ; Other ::= \"o\" ;", "Cell.h", 13,

@@ -56,7 +56,6 @@ TEST(CommandLine, Errors) {
 
 TEST(CommandLine, UsageText) {
   EXPECT_EQ(usage("kv"),
-            "Too few arguments.\n"
             "usage:\n"
             "kv [options] <input file name>\n"
             "  -d      --debug          debugging mode\n"

@@ -55,23 +55,28 @@ TEST_F(RunRoad, VersionIgnoresEverythingElse) {
   EXPECT_FALSE(fs::exists(dir / "missing"));
 }
 
-TEST_F(RunRoad, NoInputFilePrintsUsage) {
-  auto r = runKelvarn({"-d", "-o", "out"}, dir);
-  EXPECT_EQ(r.out, usage("kelvarn"));
-  EXPECT_EQ(r.status, 0);
-  EXPECT_FALSE(fs::exists(dir / "out"));
+// A run with nothing to compile fails, with or without an output directory,
+// and touches no directory.
+TEST_F(RunRoad, NoInputFilePrintsUsageAndFails) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"-d", "-o", "out"}, {"-w", "--"}}) {
+    auto r = runKelvarn(args, dir);
+    EXPECT_EQ(r.out, "Too few arguments.\n" + usage("kelvarn"));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_FALSE(fs::exists(dir / "out"));
+  }
 }
 
 TEST_F(RunRoad, UsageNamesTheProgramAsInvoked) {
   fs::create_symlink(KELVARN_BINARY, dir / "kv");
   auto r = runKelvarn({}, dir, (dir / "kv").string());
-  EXPECT_EQ(r.out, usage("kv"));
+  EXPECT_EQ(r.out, "Too few arguments.\n" + usage("kv"));
 }
 
 TEST_F(RunRoad, OptionErrorsThenUsage) {
   auto r = runKelvarn({"types.kv", "-x", "--outputdir"}, dir);
   EXPECT_EQ(r.out, "kelvarn: unrecognized option `-x'\nkelvarn: option `--outputdir' requires an argument DIR\n" +
                        usage("kelvarn"));
+  EXPECT_EQ(r.out.find("Too few arguments."), std::string::npos);  // there were arguments
   EXPECT_EQ(r.status, 1);
 }
 

@@ -39,6 +39,7 @@ const PartCase kCases[] = {
      "\t\tt = t->next;\n"
      "\t\tif(t == x) return NULL;\n"
      "\t}\n"
+     "\t(void)cx;\n"
      "\treturn t->m1[m];\n"
      "}\n"},
     {"ContainerGetOfIntegers", kCounts, "Counts.c", 5100, "TMget",
@@ -52,6 +53,7 @@ const PartCase kCases[] = {
      "\t\tt = t->next;\n"
      "\t\tif(t == x) return 0;\n"
      "\t}\n"
+     "\t(void)cx;\n"
      "\treturn t->m1[m];\n"
      "}\n"},
 
@@ -84,6 +86,7 @@ const PartCase kCases[] = {
      "\t\tt = t->next;\n"
      "\t\tif(t == x) return;\n"
      "\t}\n"
+     "\t(void)cx;\n"
      "\tt->m1[m] = arg;\n"
      "\treturn;\n"
      "}\n"},
@@ -96,12 +99,14 @@ const PartCase kCases[] = {
     {"FieldGetter", kNode, "Node.c", 5100, "TMgetPairname",
      "struct QLstring *\nNode_get_Pair_name(struct GC_context *cx, union Node *x)\n"
      "{\n"
+     "\t(void)cx;\n"
      "\tassert(GETTAG(x) == Pair && \"Node_get_Pair_name: object of another alternative\");\n"
      "\treturn x->m2.name;\n"
      "}\n"},
     {"FuncPtrGetter", kNode, "Node.c", 5100, "TMgetLeafcb",
      "Node_Leaf_cb_funcptr \nNode_get_Leaf_cb(struct GC_context *cx, union Node *x)\n"
      "{\n"
+     "\t(void)cx;\n"
      "\tassert(GETTAG(x) == Leaf && \"Node_get_Leaf_cb: object of another alternative\");\n"
      "\treturn x->m1.cb;\n"
      "}\n"},
@@ -109,6 +114,7 @@ const PartCase kCases[] = {
     {"CommonFieldGetter", kNode, "Node.c", 5100, "TMgetval",
      "long \nNode_get_val(struct GC_context *cx, union Node *x)\n"
      "{\n"
+     "\t(void)cx;\n"
      "\tswitch (GETTAG(x)) {\n"
      "\tcase Leaf:\n"
      "\t\treturn x->m1.val;\n"
@@ -121,6 +127,7 @@ const PartCase kCases[] = {
     {"CommonFuncPtrGetter", kNode, "Node.c", 5100, "TMgetcb",
      "Node_cb_funcptr \nNode_get_cb(struct GC_context *cx, union Node *x)\n"
      "{\n"
+     "\t(void)cx;\n"
      "\tswitch (GETTAG(x)) {\n"
      "\tcase Leaf:\n"
      "\t\treturn x->m1.cb;\n"
@@ -137,6 +144,7 @@ const PartCase kCases[] = {
     {"IntegerFieldSetter", kNode, "Node.c", 5100, "TMsetLeafval",
      "void\nNode_set_Leaf_val(struct GC_context *cx, union Node *x, long arg)\n"
      "{\n"
+     "\t(void)cx;\n"
      "\tassert(GETTAG(x) == Leaf && \"Node_set_Leaf_val: object of another alternative\");\n"
      "\tx->m1.val = arg;\n"
      "}\n"},
@@ -157,12 +165,14 @@ const PartCase kCases[] = {
     {"FuncPtrSetter", kNode, "Node.c", 5100, "TMsetPaircb",
      "void\nNode_set_Pair_cb(struct GC_context *cx, union Node *x, Node_Pair_cb_funcptr arg)\n"
      "{\n"
+     "\t(void)cx;\n"
      "\tassert(GETTAG(x) == Pair && \"Node_set_Pair_cb: object of another alternative\");\n"
      "\tx->m2.cb = arg;\n"
      "}\n"},
     {"CommonIntegerSetter", kNode, "Node.c", 5100, "TMsetval",
      "void\nNode_set_val(struct GC_context *cx, union Node *x, long arg)\n"
      "{\n"
+     "\t(void)cx;\n"
      "\tswitch (GETTAG(x)) {\n"
      "\tcase Leaf:\n"
      "\t\tx->m1.val = arg;\n"
@@ -193,6 +203,7 @@ const PartCase kCases[] = {
     {"CommonFuncPtrSetter", kNode, "Node.c", 5100, "TMsetcb",
      "void\nNode_set_cb(struct GC_context *cx, union Node *x, Node_cb_funcptr arg)\n"
      "{\n"
+     "\t(void)cx;\n"
      "\tswitch (GETTAG(x)) {\n"
      "\tcase Leaf:\n"
      "\t\tx->m1.cb = arg;\n"
@@ -212,6 +223,7 @@ const PartCase kCases[] = {
     {"Gettag", kNode, "Node.c", 5100, "TMgettag",
      "enum Tags\nNode_gettag(struct GC_context *cx, union Node *x)\n"
      "{\n"
+     "\t(void)cx;\n"
      "\treturn GETTAG(x);\n"
      "}\n"},
 
@@ -233,6 +245,7 @@ const PartCase kCases[] = {
     {"SameKeyFirstWins", "K ::= \"A\" int8 {bc} | \"Ab\" int16 {c} ;", "K.c", 5100, "TMgetAbc",
      "signed char \nK_get_A_bc(struct GC_context *cx, union K *x)\n"
      "{\n"
+     "\t(void)cx;\n"
      "\tassert(GETTAG(x) == A && \"K_get_A_bc: object of another alternative\");\n"
      "\treturn x->m1.bc;\n"
      "}\n"},
@@ -269,6 +282,7 @@ TEST(AccessParts, WeakAccessorAssertsUnderItsPublicName) {
             "\n"
             "long \norigNode_get_Leaf_val(struct GC_context *cx, union Node *x)\n"
             "{\n"
+            "\t(void)cx;\n"
             "\tassert(GETTAG(x) == Leaf && \"Node_get_Leaf_val: object of another alternative\");\n"
             "\treturn x->m1.val;\n"
             "}\n");

@@ -171,6 +171,7 @@ const PartCase kCases[] = {
     {"Removeall", kShapes, "Shapes.c", 5100, "TMremoveall",
      "void\nShapes_removeall(struct GC_context *cx, struct Shapes *base)\n"
      "{\n"
+     "\t(void)cx;\n"
      "\tbase->chunk_num = 0;\n"
      "\tbase->next = base;\n"
      "\tbase->prev = base;\n"
@@ -183,6 +184,7 @@ const PartCase kCases[] = {
      "{\n"
      "\tstruct Shapes *m = x;\n"
      "\tint n = 0;\n"
+     "\t(void)cx;\n"
      "\tdo {\n"
      "\t\tn += m->chunk_num;\n"
      "\t} while ((m = m->next) != x);\n"
@@ -251,6 +253,7 @@ TEST(ContainerWeakNaming, DefinitionWrapsTheBody) {
             "{\n"
             "\tstruct Counts *m = x;\n"
             "\tint n = 0;\n"
+            "\t(void)cx;\n"
             "\tdo {\n"
             "\t\tn += m->chunk_num;\n"
             "\t} while ((m = m->next) != x);\n"

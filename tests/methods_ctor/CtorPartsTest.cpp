@@ -201,6 +201,7 @@ const PartCase kCases[] = {
      "int\n"
      "int32_isequal(struct GC_context *cx, long x, long y)\n"
      "{\n"
+     "\t(void)cx;\n"
      "\treturn x == y;\n"
      "}\n"},
     {"IntegerIsEqualPrototype", "", "00PrimInt.h", 110, "TMisequaluint8",
@@ -304,11 +305,12 @@ const PartCase kCases[] = {
      "\t))\n"},
     {"ContainerHasNoApply", kShapes, "Shapes.c", 5100, "TMapply", std::nullopt},
     // The macro names the function from the file name, not the pattern.
-    {"ApplyMacroIgnoresFunctionNaming", std::string(kPascal) + "Unit ::= \"One\" ;", "Unit.h", 90,
+    // The macro keeps its name and calls apply by the name the pattern gives.
+    {"ApplyMacroCallsApplyUnderThePattern", std::string(kPascal) + "Unit ::= \"One\" ;", "Unit.h", 90,
      "typedef Unit_foreach_func_t",
      "typedef void (* One_apply_func_t)(struct GC_context *);\n"
      "#define Unit_apply_(cx, obj, prefix) \\\n"
-     "\t(Unit_apply(cx, obj \\\n"
+     "\t(UnitApply(cx, obj \\\n"
      "\t, prefix##One \\\n"
      "\t))\n"},
     {"ApplyFollowsFunctionNaming", std::string(kPascal) + "Unit ::= \"One\" ;", "Unit.h", 110, "TMapply",
@@ -331,7 +333,9 @@ TEST(CtorCalls, IsEqualCallsFollowFunctionNaming) {
   ASSERT_TRUE(tagged);
   EXPECT_NE(tagged->find("\tif(RecGettag(cx, x) != RecGettag(cx, y)) return 0;\n"), std::string::npos) << *tagged;
   EXPECT_NE(tagged->find("\t\t\tif(!Int16Isequal(cx, x->m1.n, y->m1.n)) return 0;\n"), std::string::npos) << *tagged;
-  EXPECT_NE(tagged->find("\t\t\tif(!QLstringIsequal(cx, x->m1.s, y->m1.s)) return 0;\n"), std::string::npos);
+  // The string type's functions keep their names: its fixed source defines them.
+  EXPECT_NE(tagged->find("\t\t\tif(!QLstring_isequal(cx, x->m1.s, y->m1.s)) return 0;\n"), std::string::npos)
+      << *tagged;
   const auto container = parts.part("Recs.c", 5100, "TMisequal");
   ASSERT_TRUE(container);
   EXPECT_NE(container->find("\tif(RecsLength(cx, x) != RecsLength(cx, y)) return 0;\n"), std::string::npos);
