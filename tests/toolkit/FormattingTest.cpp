@@ -56,6 +56,20 @@ TEST(FunctionFormatting, WeakNamingWrapsTheBodyUnderOrig) {
                     "}\n"}}));
 }
 
+// ISO C has no "return <expression>;" in a function returning void.
+TEST(FunctionFormatting, WeakWrapperOfAVoidFunctionOnlyCalls) {
+  const TypeRef foo = TypeName{"Foo", nullptr};
+  const auto parts = runParts(
+      [&](Emission& e) {
+        e.function("void", TMethodName::TMremoveall, foo, {}, {Param{"struct Foo *", "base"}}, [&] { e.line("{}"); });
+      },
+      true);
+  ASSERT_EQ(parts.size(), 3u);
+  EXPECT_EQ(parts[2].second,
+            "void\nFoo_removeall(struct GC_context *cx, struct Foo *base)\n{\n\torigFoo_removeall(cx, base);\n}\n\n"
+            "void\norigFoo_removeall(struct GC_context *cx, struct Foo *base)\n{}\n");
+}
+
 TEST(FunctionFormatting, EmptyParameterListsAndReturnTypeAsWritten) {
   const TypeRef foo = TypeName{"Foo", nullptr};
   auto parts = runParts([&](Emission& e) {
