@@ -11,9 +11,9 @@ namespace {
 const std::string kE2e = std::string(KELVARN_SOURCE_DIR) + "/tests/declarations/e2e/";
 const std::string kBuildClean = testing::kSupportDir + "/build_clean.sh";
 
-class NamingLibrary : public testing::LibraryBuild {};
+using testing::LibraryBuild;
 
-TEST_F(NamingLibrary, BuildsCleanLinksAndRuns) {
+TEST_F(LibraryBuild, NamingStatementsBuildCleanLinkAndRun) {
   for (const std::vector<std::string>& options : {std::vector<std::string>{}, {"-w"}}) {
     const std::string label = options.empty() ? "plain" : "-w";
     ASSERT_NO_FATAL_FAILURE(generate(kE2e + "naming.kv", options));

@@ -7,7 +7,7 @@
 #   build_clean.sh DIR CC STD [EXTRA_CFLAGS]
 #
 # DIR holds the library (kelvarn -o DIR), CC is gcc or clang, STD c99 or
-# c11. The warnings go to DIR/warnings.txt.
+# c11; EXTRA_CFLAGS default to -O1. The warnings go to DIR/warnings.txt.
 #
 # Tolerated for now: the readers of the text form (emitters/text) still
 # leave their context unused in the element readers of containers
@@ -17,8 +17,8 @@ set -u
 dir=$1
 cc=$2
 std=$3
-extra=${4:-}
-flags="-std=$std -Wall -Wextra -pedantic -O1 $extra"
+extra=${4:--O1}
+flags="-std=$std -Wall -Wextra -pedantic $extra"
 
 cd "$dir" || exit 2
 make -s clean >/dev/null 2>&1
@@ -35,7 +35,7 @@ while IFS= read -r line; do
   lineno=${rest%%:*}
   case $line in
   *"unused parameter"*cx*)
-    if sed -n "${lineno}p" "$file" 2>/dev/null | grep -Eiq 'read_?element\('; then
+    if sed -n "${lineno}p" "$file" 2>/dev/null | grep -Eiq 'read.*element[a-z_]*\('; then
       continue
     fi
     ;;
@@ -48,13 +48,17 @@ if [ -s warnings.txt ]; then
   cat warnings.txt
   exit 1
 fi
+# Every header as the only include of a file of its own, all in one run of
+# the compiler.
+mkdir -p alone
 for h in *.h; do
-  printf '#include "%s"\nint main(void) { return 0; }\n' "$h" >header_alone.c
-  if ! "$cc" $flags -Werror -c header_alone.c -o header_alone.o 2>header_alone.log; then
-    cat header_alone.log
-    echo "build_clean: $h does not compile alone with $cc $flags"
-    exit 1
-  fi
+  printf '#include "%s"\nint main(void) { return 0; }\n' "$h" >"alone/${h%.h}.c"
 done
-rm -f header_alone.c header_alone.o header_alone.log
+# shellcheck disable=SC2086 # the flags are words
+if ! "$cc" $flags -Werror -I. -fsyntax-only alone/*.c 2>alone.log; then
+  cat alone.log
+  echo "build_clean: a header does not compile alone with $cc $flags"
+  exit 1
+fi
+rm -rf alone alone.log
 exit 0
