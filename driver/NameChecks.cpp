@@ -407,8 +407,7 @@ class GeneratedNames::Checker {
       say(showPos(d) + ": Alternative's member name " + why + ": " + name + where + kMemberHint);
       return;
     }
-    const auto [it, added] = members.emplace(name, &t);
-    if (!added)
+    if (!members.emplace(name, &t).second)
       say(showPos(d) + ": Alternative's member name is used twice in one type: " + name + where + kMemberHint);
   }
 

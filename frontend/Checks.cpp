@@ -149,6 +149,7 @@ class MacroExpander {
       const auto found = index_.find(n->name);
       if (found != index_.end() && !open_[found->second]) {
         open_[found->second] = 1;
+        userStarts_.push_back(users_.empty() ? 0 : userStarts_.back() + users_.back()->size());
         users_.push_back(&f.attrs);
         stack_.push_back(Frame{found->second, 0, fields_.size()});
         return;
@@ -162,6 +163,7 @@ class MacroExpander {
     open_[stack_.back().macro] = 0;
     stack_.pop_back();
     users_.pop_back();
+    userStarts_.pop_back();
     if (haveField_ && level() < meetLevel_) meetLevel_ = level();
   }
 
@@ -173,8 +175,7 @@ class MacroExpander {
     const std::size_t first = stack_.back().firstField;
     const std::vector<FieldAttr>& use = *users_.back();
     if (fields_.size() - first < 2) return;
-    std::size_t start = 0;
-    for (std::size_t k = 0; k + 1 < users_.size(); ++k) start += users_[k]->size();
+    const std::size_t start = userStarts_.back();
     const std::size_t end = start + use.size();
     std::size_t at = start;
     while (at < end && !std::holds_alternative<FieldName>(use[at - start])) ++at;
@@ -246,6 +247,7 @@ class MacroExpander {
   std::vector<char> open_;                            // per macro: being expanded
   std::vector<Frame> stack_;                          // open macros, outermost first
   std::vector<const std::vector<FieldAttr>*> users_;  // the fields that opened them
+  std::vector<std::size_t> userStarts_;               // where each one's attributes stand in a field they produce
 
   std::vector<FieldSpec> fields_;
   std::string prefix_;
