@@ -74,7 +74,7 @@ const std::vector<std::string> kKeywordNames{"default", "int",  "if",  "struct",
 const std::vector<std::string> kMacroNames{"NULL",  "EOF",     "errno", "unix",  "linux",    "BUFSIZ",
                                            "EPERM", "INT_MAX", "stdin", "EINTR", "PATH_MAX", "RAND_MAX"};
 const std::vector<std::string> kLibraryTypeNames{"FILE", "size_t", "GCfunc", "QLstring", "Tags", "iovec"};
-const std::vector<std::string> kLibraryTagNames{"exit", "free", "malloc", "x", "head", "QLstring", "printf"};
+const std::vector<std::string> kLibraryTagNames{"exit", "free", "malloc", "x", "head", "QLstring", "printf", "a-b"};
 
 // The three case forms of the naming patterns, with the encoding of every
 // character that is no letter, digit or '_'.
@@ -254,7 +254,10 @@ class Generator {
     for (int i = 0; i < count; ++i) {
       Alternative a;
       const bool unnamed = r_.chance(15);
-      if (!unnamed) a.literal = r_.pick(kTagWords) + "_" + std::to_string(fresh());
+      // Under a tag naming pattern a literal may hold any character: the
+      // pattern spells it ("a-b" as AX2Db).
+      if (!unnamed)
+        a.literal = r_.pick(kTagWords) + (tagPattern_ && r_.chance(20) ? "-" : "_") + std::to_string(fresh());
       std::set<std::string> names;
       const int fields = (unnamed ? 1 : 0) + r_.below(4);
       for (int j = 0; j < fields; ++j) {
@@ -405,7 +408,7 @@ class Generator {
       const auto macros = macros_;
       const auto statements = statements_;
       const auto fieldPattern = fieldPattern_;
-      const int kind = r_.below(12);
+      const int kind = r_.below(13);
       const std::string what = injectClashOfKind(kind);
       std::string why;
       if (!what.empty() && (kind < 8 || cNamesClash(why))) return what;
@@ -503,6 +506,12 @@ class Generator {
             statements_.push_back("% FieldNaming = fld ;");
           return "a field naming pattern without {index}";
         }
+        case 12:
+          // Without {type} the functions of all integer types share names.
+          for (auto& s : statements_)
+            if (s.rfind("% FunctionNaming", 0) == 0) s.clear();
+          statements_.push_back("% FunctionNaming = {method}{_additional_parts} ;");
+          return "a function naming pattern without the type";
       }
       return "";
     }
@@ -540,7 +549,8 @@ class Generator {
 
   void write(std::ostream& out) const {
     out << "-- generated definitions\n";
-    for (const auto& s : statements_) out << s << "\n";
+    for (const auto& s : statements_)
+      if (!s.empty()) out << s << "\n";
     for (const auto& m : macros_) {
       out << m.name << " =";
       if (!m.leading.empty()) out << " \"" << m.leading << "\"";
