@@ -24,6 +24,7 @@
  * figures are then printed beside as "before" (in the same rounds).
  *
  *   bench_heap [tree|gcbench|steady|all] [largest log2 size, default 23] */
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <gc.h>
@@ -144,6 +145,71 @@ static long gc_count(struct gnode *x, int depth)
 
 /* ---- one measurement (the child) ----------------------------------------- */
 
+/* What the tree and steady cases do, on either side. */
+struct side {
+	void (*start)(void);
+	void (*hang)(int depth); /* a tree built young replaces the root's */
+	void (*first)(void);     /* the collection right after a build */
+	void (*full)(void);
+	long (*count)(int depth); /* objects that the root reaches */
+};
+
+static void engine_start(void)
+{
+	cx = GC_CONTEXT_NEW();
+}
+
+static void engine_hang(int depth)
+{
+	Node_set_node_left(cx, Node_getroot_node(cx), depth < 0 ? NULL : engine_tree(depth));
+}
+
+static void engine_minor(void)
+{
+	GC_do_minor(cx);
+}
+
+static void engine_major(void)
+{
+	GC_do_major(cx);
+}
+
+static long engine_reached(int depth)
+{
+	(void)depth;
+	return engine_count(Node_get_node_left(cx, Node_getroot_node(cx)));
+}
+
+static void gc_start(void)
+{
+	GC_INIT();
+}
+
+static void gc_hang(int depth)
+{
+	gc_root = depth < 0 ? NULL : gc_tree(depth);
+}
+
+static void gc_collect(void)
+{
+	GC_gcollect();
+}
+
+static long gc_reached(int depth)
+{
+	return gc_count(gc_root, depth);
+}
+
+static const struct side engine_side = {engine_start, engine_hang, engine_minor, engine_major, engine_reached};
+static const struct side gc_side = {gc_start, gc_hang, gc_collect, gc_collect, gc_reached};
+
+static long minor_faults(void)
+{
+	struct rusage ru;
+	getrusage(RUSAGE_SELF, &ru);
+	return ru.ru_minflt;
+}
+
 #define MAJORS 3
 
 static int child_failed(const char *what)
@@ -153,48 +219,41 @@ static int child_failed(const char *what)
 }
 
 /* Prints: build s, first collection s, later full collection s (median),
- * RSS before and after the collections (MiB). */
-static int child_tree(int engine, int log2n)
+ * RSS before and after the collections (MiB), page faults per object of the
+ * first collection, and the first collection of the same tree built again
+ * after the first one was dropped (s). */
+static int child_tree(const struct side *side, int log2n)
 {
 	int depth = log2n - 1, i;
-	long objects = (1L << log2n) - 1;
-	double t0, t1, t2, later[MAJORS], before, after;
-	if (engine) {
-		union Node *root;
-		cx = GC_CONTEXT_NEW();
-		root = Node_getroot_node(cx);
-		t0 = now();
-		Node_set_node_left(cx, root, engine_tree(depth));
-		t1 = now();
-		before = rss_mib();
-		GC_do_minor(cx);
-		t2 = now();
-		for (i = 0; i < MAJORS; i++) {
-			double t = now();
-			GC_do_major(cx);
-			later[i] = now() - t;
-		}
-		after = rss_mib();
-		if (engine_count(Node_get_node_left(cx, Node_getroot_node(cx))) != objects)
-			return child_failed("the engine lost part of the tree");
-	} else {
-		GC_INIT();
-		t0 = now();
-		gc_root = gc_tree(depth);
-		t1 = now();
-		before = rss_mib();
-		GC_gcollect();
-		t2 = now();
-		for (i = 0; i < MAJORS; i++) {
-			double t = now();
-			GC_gcollect();
-			later[i] = now() - t;
-		}
-		after = rss_mib();
-		if (gc_count(gc_root, depth) != objects)
-			return child_failed("libgc lost part of the tree");
+	long objects = (1L << log2n) - 1, faults;
+	double t0, t1, t2, t3, later[MAJORS], before, after;
+	side->start();
+	t0 = now();
+	side->hang(depth);
+	t1 = now();
+	before = rss_mib();
+	faults = minor_faults();
+	side->first();
+	t2 = now();
+	faults = minor_faults() - faults;
+	for (i = 0; i < MAJORS; i++) {
+		double t = now();
+		side->full();
+		later[i] = now() - t;
 	}
-	printf("%.9f %.9f %.9f %.3f %.3f\n", t1 - t0, t2 - t1, median(later, MAJORS), before, after);
+	after = rss_mib();
+	if (side->count(depth) != objects)
+		return child_failed("part of the tree is lost");
+	side->hang(-1);
+	side->full();
+	side->hang(depth);
+	t3 = now();
+	side->first();
+	t3 = now() - t3;
+	if (side->count(depth) != objects)
+		return child_failed("part of the tree built again is lost");
+	printf("%.9f %.9f %.9f %.3f %.3f %.6f %.9f\n", t1 - t0, t2 - t1, median(later, MAJORS), before, after,
+	       (double)faults / (double)objects, t3);
 	return 0;
 }
 
@@ -262,23 +321,15 @@ static int child_gcbench(int engine)
 
 /* Prints: seconds per round (median), RSS after the first and the second
  * round and the most after any later one (MiB). */
-static int child_steady(int engine)
+static int child_steady(const struct side *side)
 {
 	double t[STEADY_ROUNDS], first = 0, second = 0, most = 0;
 	int r;
-	if (engine)
-		cx = GC_CONTEXT_NEW();
-	else
-		GC_INIT();
+	side->start();
 	for (r = 0; r < STEADY_ROUNDS; r++) {
 		double t0 = now(), rss;
-		if (engine) {
-			Node_set_node_left(cx, Node_getroot_node(cx), engine_tree(STEADY_LOG2 - 1));
-			GC_do_major(cx);
-		} else {
-			gc_root = gc_tree(STEADY_LOG2 - 1);
-			GC_gcollect();
-		}
+		side->hang(STEADY_LOG2 - 1);
+		side->full();
 		t[r] = now() - t0;
 		rss = rss_mib();
 		if (r == 0)
@@ -288,6 +339,8 @@ static int child_steady(int engine)
 		else if (rss > most)
 			most = rss;
 	}
+	if (side->count(STEADY_LOG2 - 1) != (1L << STEADY_LOG2) - 1)
+		return child_failed("part of the last tree is lost");
 	printf("%.9f %.3f %.3f %.3f\n", median(t, STEADY_ROUNDS), first, second, most);
 	return 0;
 }
@@ -296,15 +349,15 @@ static int child(const char *side, const char *what, int log2n)
 {
 	int engine = strcmp(side, "engine") == 0;
 	if (strcmp(what, "tree") == 0)
-		return child_tree(engine, log2n);
+		return child_tree(engine ? &engine_side : &gc_side, log2n);
 	if (strcmp(what, "gcbench") == 0)
 		return child_gcbench(engine);
-	return child_steady(engine);
+	return child_steady(engine ? &engine_side : &gc_side);
 }
 
 /* ---- the parent ------------------------------------------------------------ */
 
-#define MAX_FIGURES 5
+#define MAX_FIGURES 7
 #define MAX_ROUNDS 31
 
 enum { ENGINE, LIBGC, BEFORE, SIDES };
@@ -370,19 +423,22 @@ static int measure(const char *self, const char *before, const char *what, int l
 static void print_tree_row(const char *side, int log2n, const double *m, const double *gc)
 {
 	double per = 1e9 / (double)((1L << log2n) - 1);
-	printf("%-7s 2^%-3d %7.1f %8.1f %8.2fx %8.1f %8.2fx %7.0f %7.0f %6.2fx  %5.2fx\n", side, log2n, m[0] * per,
-	       m[1] * per, m[1] / gc[1], m[2] * per, m[2] / gc[2], m[3], m[4], m[4] / m[3], m[4] / gc[4]);
+	printf("%-6s 2^%-2d %6.1f %7.1f %6.2fx %6.1f %6.2fx %6.1f %6.2fx %6.1f %6.0f %6.0f %6.2fx %6.2fx\n", side, log2n,
+	       m[0] * per, m[1] * per, m[1] / gc[1], m[6] * per, m[6] / gc[6], m[2] * per, m[2] / gc[2], m[5] * 1000, m[3],
+	       m[4], m[4] / m[3], m[4] / gc[4]);
 }
 
 static void parent_tree(const char *self, const char *before, int largest)
 {
 	double med[SIDES][MAX_FIGURES];
 	int k;
-	printf("tree: ns per object; RSS in MiB before and after the collections\n");
-	printf("%-7s %-5s %7s %8s %9s %8s %9s %7s %7s %7s %7s\n", "side", "size", "build", "first", "/libgc",
-	       "later", "/libgc", "RSS bef", "after", "aft/bef", "/libgc");
+	printf("tree: ns per object of the build, the first collection, the first collection of the same tree built\n"
+	       "again (again), the later full collections; page faults of the first collection per 1000 objects;\n"
+	       "RSS in MiB before and after the collections\n");
+	printf("%-6s %-4s %6s %7s %7s %6s %7s %6s %7s %6s %6s %6s %7s %7s\n", "side", "size", "build", "first", "/libgc",
+	       "again", "/libgc", "later", "/libgc", "faults", "RSS", "after", "aft/bef", "/libgc");
 	for (k = 16; k <= largest; k++) {
-		if (!measure(self, before, "tree", k, 5, med))
+		if (!measure(self, before, "tree", k, 7, med))
 			return;
 		print_tree_row("engine", k, med[ENGINE], med[LIBGC]);
 		if (before != NULL)

@@ -33,8 +33,8 @@ struct GC_context {
         const GCcopyfunc_t *GCcopyfuncs; /* GCcopyfuncs[max_tagno + 1]; */
         const GCmarkfunc_t *GCmarkfuncs; /* GCmarkfuncs[max_tagno + 1]; */
         struct GC_pool_header *pool_for_young;
-        int free_resident; /* free pools whose pages are all in memory */
-        long pools_fresh; /* pools taken that held no pages: never used, or given back */
+        int free_resident; /* free pools that have been used and hold their pages (GC_FREE_IN_MEMORY) */
+        long pools_fresh; /* pools taken that had to fault their pages in: never used before, or given back */
         void **mark_stack; /* marked tenure objects whose mark callback is still due */
         size_t mark_stack_size;
         size_t mark_stack_depth;
@@ -68,7 +68,7 @@ struct GC_pool_header {
 #elif defined MADV_FREE
 #define GC_GIVE_BACK MADV_FREE
 #endif
-#define GC_RESERVE_MIN 16 /* free pools that a minor collection always keeps in memory */
+#define GC_RESERVE_MIN 16 /* free pools in memory that a minor collection never gives back */
 /* the bit of pool_inuse that is set while free pool pool_ix has given its pages back, header included */
 #define GC_GIVEN_BACK(pool_ix) (GC_NPOOL_IN_POOLPOOL + (pool_ix))
 /* free pool pool_ix of poolpool ppcb has been used and still holds its pages */
@@ -483,6 +483,9 @@ GC_copy(struct GC_context *cx, void **field)
         void *old;
         void *new;
         int tag, size;
+#ifndef GC_ENGINE_TEST
+        struct GC_pool_header *cardtable;
+#endif
         old = *field;
 #ifdef GC_ENGINE_TEST
         printf("    GC_copy(%p, %p):", (void *)cx, (void *)field);
@@ -509,7 +512,15 @@ GC_copy(struct GC_context *cx, void **field)
                 memcpy(new, old, (size_t)size);
                 *(void **)old = new;
                 ((int *)old)[-2] = 0;
-                GC_add_card(cx, new, NULL);
+                /* the copy goes on the card table as GC_add_card puts it, at once while the head pool has room */
+#ifndef GC_ENGINE_TEST
+                cardtable = cx->card_table;
+                if (cardtable->pool_area_start < (char *)cardtable + GC_POOL_SIZE) {
+                        *(void **)cardtable->pool_area_start = new;
+                        cardtable->pool_area_start += sizeof(void *);
+                } else
+#endif
+                        GC_add_card(cx, new, NULL);
         }
         *field = new;
 }
