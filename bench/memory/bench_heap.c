@@ -13,7 +13,7 @@
  *            collects (GC_do_minor) after each dropped tree;
  *   steady:  rounds of building a tree of 2^20 objects that replaces the one
  *            before and a full collection: time per object of a round, and
- *            the resident set after the first and the second round and the
+ *            the resident set after each of the first three rounds and the
  *            most after any later one.
  *
  * Every measurement runs in a process of its own (this program started
@@ -319,29 +319,25 @@ static int child_gcbench(int engine)
 #define STEADY_LOG2 20
 #define STEADY_ROUNDS 8
 
-/* Prints: seconds per round (median), RSS after the first and the second
- * round and the most after any later one (MiB). */
+/* Prints: seconds per round (median), RSS after each of the first three
+ * rounds and the most after any later one (MiB). */
 static int child_steady(const struct side *side)
 {
-	double t[STEADY_ROUNDS], first = 0, second = 0, most = 0;
+	double t[STEADY_ROUNDS], rss[STEADY_ROUNDS], most = 0;
 	int r;
 	side->start();
 	for (r = 0; r < STEADY_ROUNDS; r++) {
-		double t0 = now(), rss;
+		double t0 = now();
 		side->hang(STEADY_LOG2 - 1);
 		side->full();
 		t[r] = now() - t0;
-		rss = rss_mib();
-		if (r == 0)
-			first = rss;
-		else if (r == 1)
-			second = rss;
-		else if (rss > most)
-			most = rss;
+		rss[r] = rss_mib();
+		if (r >= 3 && rss[r] > most)
+			most = rss[r];
 	}
 	if (side->count(STEADY_LOG2 - 1) != (1L << STEADY_LOG2) - 1)
 		return child_failed("part of the last tree is lost");
-	printf("%.9f %.3f %.3f %.3f\n", median(t, STEADY_ROUNDS), first, second, most);
+	printf("%.9f %.3f %.3f %.3f %.3f\n", median(t, STEADY_ROUNDS), rss[0], rss[1], rss[2], most);
 	return 0;
 }
 
@@ -465,15 +461,15 @@ static void parent_steady(const char *self, const char *before)
 	double med[SIDES][MAX_FIGURES];
 	double per = 1e9 / (double)((1L << STEADY_LOG2) - 1);
 	int s;
-	if (!measure(self, before, "steady", 0, 4, med))
+	if (!measure(self, before, "steady", 0, 5, med))
 		return;
-	printf("\nsteady (%d rounds of 2^%d objects): ns per object of a round; RSS (MiB) after rounds 1 and 2, the "
-	       "most after a later one and its ratio to round 2\n",
+	printf("\nsteady (%d rounds of 2^%d objects): ns per object of a round; RSS (MiB) after rounds 1, 2 and 3, the "
+	       "most after a later one and its ratio to round 3\n",
 	       STEADY_ROUNDS, STEADY_LOG2);
 	for (s = 0; s < SIDES; s++)
 		if (s != BEFORE || before != NULL)
-			printf("%-7s %8.1f %7.2fx %7.0f %7.0f %7.0f %6.2fx\n", side_names[s], med[s][0] * per,
-			       med[s][0] / med[LIBGC][0], med[s][1], med[s][2], med[s][3], med[s][3] / med[s][2]);
+			printf("%-7s %8.1f %7.2fx %7.0f %7.0f %7.0f %7.0f %6.2fx\n", side_names[s], med[s][0] * per,
+			       med[s][0] / med[LIBGC][0], med[s][1], med[s][2], med[s][3], med[s][4], med[s][4] / med[s][3]);
 }
 
 int main(int argc, char **argv)

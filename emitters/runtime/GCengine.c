@@ -71,10 +71,16 @@ struct GC_pool_header {
 #define GC_RESERVE_MIN 16 /* free pools in memory that a minor collection never gives back */
 /* the bit of pool_inuse that is set while free pool pool_ix has given its pages back, header included */
 #define GC_GIVEN_BACK(pool_ix) (GC_NPOOL_IN_POOLPOOL + (pool_ix))
+/*
+ * Bit bit_ix of the pool_inuse bits of poolpool ppcb, read in place: more
+ * calls of GC_bitvector_get would keep compilers at -O from inlining it into
+ * GC_mark.
+ */
+#define GC_POOLPOOL_BIT(ppcb, bit_ix) \
+        (((ppcb)->pool_inuse[(unsigned)(bit_ix) / UINT_BIT] >> ((unsigned)(bit_ix) % UINT_BIT)) & 1u)
 /* free pool pool_ix of poolpool ppcb has been used and still holds its pages */
 #define GC_FREE_IN_MEMORY(ppcb, pool_ix) \
-        (GC_bitvector_get((ppcb)->pool_inuse, (pool_ix)) == 0 \
-         && GC_bitvector_get((ppcb)->pool_inuse, GC_GIVEN_BACK(pool_ix)) == 0 \
+        (GC_POOLPOOL_BIT(ppcb, pool_ix) == 0 && GC_POOLPOOL_BIT(ppcb, GC_GIVEN_BACK(pool_ix)) == 0 \
          && (ppcb)->pools[pool_ix]->pool_area_start != NULL)
 #define GC_POOL_HEADER_SIZE  ROUNDUP(sizeof(struct GC_pool_header), 32)
 static void
@@ -296,7 +302,7 @@ GC_pool_alloc_aux(struct GC_context *cx, int tag, size_t size, struct GC_pool_he
         }
         GC_bitvector_set(ppcb->pool_inuse, pool_ix);
         pool = ppcb->pools[pool_ix];
-        if (GC_bitvector_get(ppcb->pool_inuse, GC_GIVEN_BACK(pool_ix)) != 0) {
+        if (GC_POOLPOOL_BIT(ppcb, GC_GIVEN_BACK(pool_ix)) != 0) {
                 /* its header went back to the system with its other pages */
                 GC_bitvector_unset(ppcb->pool_inuse, GC_GIVEN_BACK(pool_ix));
                 pool->poolpool = ppcb;
@@ -564,10 +570,10 @@ GC_do_minor(struct GC_context *cx)
         /*
          * The card table is worked off as a stack: the newest entry first. The
          * copy that a promotion appends is so scanned next, while it is still in
-         * the cache, and the table holds no more entries at a time than the
-         * promoted structure is deep, however many objects it has. Entries only
-         * ever go on the head pool; `pool` is the pool of the last entry taken,
-         * and while the head is empty every pool from the head to it is empty.
+         * the cache, and the table grows with the depth of the promoted
+         * structure, not with the number of its objects. Entries only ever go
+         * on the head pool; `pool` is the pool of the last entry taken, and
+         * while the head is empty every pool from the head to it is empty.
          */
         fresh = cx->pools_fresh;
         pool = cx->card_table;
