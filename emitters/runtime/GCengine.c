@@ -567,6 +567,9 @@ GC_do_minor(struct GC_context *cx)
         struct GC_pool_header *pool;
         struct GC_pool_header *head;
         long fresh, keep;
+#ifdef GC_ENGINE_TEST
+        struct GC_pool_header *traced = NULL;
+#endif
         /*
          * The card table is worked off as a stack: the newest entry first. The
          * copy that a promotion appends is so scanned next, while it is still in
@@ -589,10 +592,13 @@ GC_do_minor(struct GC_context *cx)
                                 pool = pool->next_pool;
                         if (pool == NULL)
                                 break;
-#ifdef GC_ENGINE_TEST
-                        printf("\nGC_do_minor: process card_table @ %p\n", (void *)pool);
-#endif
                 }
+#ifdef GC_ENGINE_TEST
+                if (pool != traced) {
+                        printf("\nGC_do_minor: process card_table @ %p\n", (void *)pool);
+                        traced = pool;
+                }
+#endif
                 pool->pool_area_start -= sizeof(void *);
                 cardentry = (void **)pool->pool_area_start;
                 card = *cardentry;
