@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
 # Runs the benchmarks of the generated library against their references:
-#   bench/run.sh [codec|text|all]   (default all)
+#   bench/run.sh [codec|text|all]   (default all: codec and text)
+#   bench/run.sh heap [tree|gcbench|steady|all] [largest log2 size]
 # codec: the TLV encoders and decoders against protobuf-c; text: the
 # printers and readers against a plain snprintf/strtoll printer and reader
-# of the same text. Installs the reference's Debian packages when missing,
-# builds kelvarn when build/kelvarn is missing, generates the library of
-# bench/codec/bench.kv into a scratch folder and builds everything at -O2.
+# of the same text; heap: the memory engine on large live heaps against
+# libgc (bench/memory/bench_heap.c, the library of bench/memory/heap.kv).
+# Installs the reference's Debian packages when missing, builds kelvarn when
+# build/kelvarn is missing, generates the library into a scratch folder and
+# builds everything at -O2. ENGINE_BEFORE names another GCengine.c (say
+# the one of an older revision): heap then builds the library a second time
+# with it and prints its figures beside, from the same rounds.
 # BENCH_ROUNDS, BENCH_MIN_SECONDS and BENCH_BUDGET tune the runs (see
 # bench/common/measure.h); KELVARN names another compiler binary (say an
 # older build, for figures before a change); BENCH_KEEP=1 keeps the scratch
@@ -15,7 +20,9 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 what="${1:-all}"
 
 need=()
-for p in libprotobuf-c-dev protobuf-c-compiler make gcc; do
+deps=(libprotobuf-c-dev protobuf-c-compiler make gcc)
+[ "$what" = heap ] && deps=(libgc-dev make gcc)
+for p in "${deps[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || need+=("$p")
 done
 if [ ${#need[@]} -gt 0 ]; then
@@ -33,6 +40,26 @@ fi
 
 work="$(mktemp -d)"
 [ "${BENCH_KEEP:-0}" = 1 ] && echo "scratch folder: $work" || trap 'rm -rf "$work"' EXIT
+if [ "$what" = heap ]; then
+  # lib: the library as generated; before: the same with ENGINE_BEFORE's engine
+  build_heap() {
+    make -s -C "$work/$1" CFLAGS="-O2 -g" >/dev/null 2>&1
+    cc -O2 -g -std=gnu11 -pthread -I "$work/$1" -I "$root/bench/common" -o "$work/bench_heap_$1" \
+      "$root/bench/memory/bench_heap.c" "$work/$1/generated.a" -lgc
+  }
+  "$kelvarn" -o "$work/lib" "$root/bench/memory/heap.kv" 2>/dev/null
+  build_heap lib
+  before=""
+  if [ -n "${ENGINE_BEFORE:-}" ]; then
+    cp -r "$work/lib" "$work/before"
+    make -s -C "$work/before" clean
+    cp "$ENGINE_BEFORE" "$work/before/GCengine.c"
+    build_heap before
+    before="$work/bench_heap_before"
+  fi
+  BENCH_BEFORE="$before" "$work/bench_heap_lib" "${2:-all}" ${3:+"$3"}
+  exit 0
+fi
 "$kelvarn" -o "$work/lib" "$root/bench/codec/bench.kv" 2>/dev/null
 make -s -C "$work/lib" CFLAGS="-O2 -g" >/dev/null 2>&1
 cflags=(-O2 -g -std=gnu11 -pthread -I "$work/lib" -I "$root/bench/common")

@@ -22,15 +22,19 @@ struct GC_data_for_tag {
         struct GC_pool_header *pool;
         void *singleton;
         struct GC_pool_header *search_pool; /* tenure chunks are searched from here on; newer pools are full */
+        int search_word; /* the bit words of search_pool before this one are full */
 };
 struct GC_context {
         struct GC_poolpool_control_block *poolpool_head;
         struct GC_poolpool_control_block *poolpool_tail;
+        struct GC_poolpool_control_block *poolpool_free; /* no poolpool newer than this one has a free pool */
         struct GC_pool_header *card_table;
         int max_tagno;
         const GCcopyfunc_t *GCcopyfuncs; /* GCcopyfuncs[max_tagno + 1]; */
         const GCmarkfunc_t *GCmarkfuncs; /* GCmarkfuncs[max_tagno + 1]; */
         struct GC_pool_header *pool_for_young;
+        int free_resident; /* free pools that have been used and hold their pages (GC_FREE_IN_MEMORY) */
+        long pools_fresh; /* pools taken that had to fault their pages in: never used before, or given back */
         void **mark_stack; /* marked tenure objects whose mark callback is still due */
         size_t mark_stack_size;
         size_t mark_stack_depth;
@@ -40,18 +44,44 @@ struct GC_poolpool_control_block {
         struct GC_poolpool_control_block *next_poolpool;
         struct GC_poolpool_control_block *prev_poolpool;
         void *GC_poolpool_raw_base_addr;
-        unsigned pool_inuse[DIV_ROUNDUP(GC_NPOOL_IN_POOLPOOL, UINT_BIT)];
+        unsigned pool_inuse[DIV_ROUNDUP(2 * GC_NPOOL_IN_POOLPOOL, UINT_BIT)]; /* and GC_GIVEN_BACK bits */
         struct GC_pool_header *pools[GC_NPOOL_IN_POOLPOOL];
 };
 struct GC_pool_header {
         int tag; /* must be located at the beginning of this structure */
         int chunk_size;
         struct GC_pool_header *next_pool;
-        char *pool_area_start; /* if young or cardtable, points to freearea */
+        char *pool_area_start; /* if young or cardtable, points to freearea; NULL until first used */
         int n_chunks;
         struct GC_poolpool_control_block *poolpool;
         int pool_ix_in_poolpool;
 };
+#if defined __unix__
+#include <sys/mman.h> /* madvise() */
+#endif
+/*
+ * How a free pool's pages go back to the system: Linux drops them at once;
+ * elsewhere MADV_FREE lets the system take them when it needs them.
+ */
+#if defined __linux__ && defined MADV_DONTNEED
+#define GC_GIVE_BACK MADV_DONTNEED
+#elif defined MADV_FREE
+#define GC_GIVE_BACK MADV_FREE
+#endif
+#define GC_RESERVE_MIN 16 /* free pools in memory that a minor collection never gives back */
+/* the bit of pool_inuse that is set while free pool pool_ix has given its pages back, header included */
+#define GC_GIVEN_BACK(pool_ix) (GC_NPOOL_IN_POOLPOOL + (pool_ix))
+/*
+ * Bit bit_ix of the pool_inuse bits of poolpool ppcb, read in place: more
+ * calls of GC_bitvector_get would keep compilers at -O from inlining it into
+ * GC_mark.
+ */
+#define GC_POOLPOOL_BIT(ppcb, bit_ix) \
+        (((ppcb)->pool_inuse[(unsigned)(bit_ix) / UINT_BIT] >> ((unsigned)(bit_ix) % UINT_BIT)) & 1u)
+/* free pool pool_ix of poolpool ppcb has been used and still holds its pages */
+#define GC_FREE_IN_MEMORY(ppcb, pool_ix) \
+        (GC_POOLPOOL_BIT(ppcb, pool_ix) == 0 && GC_POOLPOOL_BIT(ppcb, GC_GIVEN_BACK(pool_ix)) == 0 \
+         && (ppcb)->pools[pool_ix]->pool_area_start != NULL)
 #define GC_POOL_HEADER_SIZE  ROUNDUP(sizeof(struct GC_pool_header), 32)
 static void
 GC_bitvector_clear(unsigned *bitvector, int bits)
@@ -179,11 +209,14 @@ GC_context_new(int max_tagno,
                 abort();
         cx->poolpool_head = NULL;
         cx->poolpool_tail = NULL;
+        cx->poolpool_free = NULL;
         cx->card_table = NULL;
         cx->max_tagno = max_tagno;
         cx->GCcopyfuncs = copyfuncs;
         cx->GCmarkfuncs = markfuncs;
         cx->pool_for_young = NULL;
+        cx->free_resident = 0;
+        cx->pools_fresh = 0;
         cx->mark_stack = NULL;
         cx->mark_stack_size = 0;
         cx->mark_stack_depth = 0;
@@ -191,6 +224,7 @@ GC_context_new(int max_tagno,
                 cx->for_tag[i].pool = NULL;
                 cx->for_tag[i].singleton = NULL;
                 cx->for_tag[i].search_pool = NULL;
+                cx->for_tag[i].search_word = 0;
         }
         GC_poolpool_alloc(cx);
         cx->poolpool_tail = cx->poolpool_head;
@@ -222,7 +256,7 @@ GC_poolpool_alloc(struct GC_context *cx)
                 ppcb = (struct GC_poolpool_control_block *)ppcb_addr;
         }
         ppcb->GC_poolpool_raw_base_addr = pp_raw_base_addr;
-        GC_bitvector_clear(ppcb->pool_inuse, GC_POOLPOOL_SIZE / GC_POOL_SIZE);
+        GC_bitvector_clear(ppcb->pool_inuse, 2 * GC_NPOOL_IN_POOLPOOL);
         GC_bitvector_set(ppcb->pool_inuse, 0); /* pool #0 is never used */
         ppcb->pools[0] = NULL;
         for (i = 1; i <= n_pools; i++) {
@@ -244,6 +278,7 @@ GC_poolpool_alloc(struct GC_context *cx)
         if (ppcb->next_poolpool != NULL)
                 ppcb->next_poolpool->prev_poolpool = ppcb;
         cx->poolpool_head = ppcb;
+        cx->poolpool_free = ppcb;
 }
 static void
 GC_pool_alloc_aux(struct GC_context *cx, int tag, size_t size, struct GC_pool_header **pool_header_p)
@@ -253,11 +288,13 @@ GC_pool_alloc_aux(struct GC_context *cx, int tag, size_t size, struct GC_pool_he
         int pool_ix;
         int restsize, chunkchunk_size, n_chunkchunks, n_chunks;
         pool_ix = -1;
-        for (ppcb = cx->poolpool_head; ppcb != NULL; ppcb = ppcb->next_poolpool) {
+        /* the newest poolpool with a free pool: the search starts at poolpool_free */
+        for (ppcb = cx->poolpool_free; ppcb != NULL; ppcb = ppcb->next_poolpool) {
                 pool_ix = GC_bitvector_search_first0(ppcb->pool_inuse, GC_NPOOL_IN_POOLPOOL);
                 if (pool_ix >= 0)
                         break;
         }
+        cx->poolpool_free = ppcb;
         if (ppcb == NULL) {
                 GC_poolpool_alloc(cx);
                 ppcb = cx->poolpool_head;
@@ -265,6 +302,17 @@ GC_pool_alloc_aux(struct GC_context *cx, int tag, size_t size, struct GC_pool_he
         }
         GC_bitvector_set(ppcb->pool_inuse, pool_ix);
         pool = ppcb->pools[pool_ix];
+        if (GC_POOLPOOL_BIT(ppcb, GC_GIVEN_BACK(pool_ix)) != 0) {
+                /* its header went back to the system with its other pages */
+                GC_bitvector_unset(ppcb->pool_inuse, GC_GIVEN_BACK(pool_ix));
+                pool->poolpool = ppcb;
+                pool->pool_ix_in_poolpool = pool_ix;
+                cx->pools_fresh++;
+        } else if (pool->pool_area_start != NULL) {
+                cx->free_resident--;
+        } else {
+                cx->pools_fresh++;
+        }
         if (tag == 0) {
                 pool->tag = 0;
                 pool->chunk_size = (int)size;
@@ -320,12 +368,14 @@ GC_pool_alloc_for_permanent(struct GC_context *cx)
 static void
 GC_pool_free(struct GC_context *cx, struct GC_pool_header *pool)
 {
-        (void)cx;
         assert(pool != NULL);
         assert(pool->poolpool != NULL);
         assert(pool->pool_ix_in_poolpool != 0);
         assert(GC_bitvector_get(pool->poolpool->pool_inuse, pool->pool_ix_in_poolpool) != 0);
         GC_bitvector_unset(pool->poolpool->pool_inuse, pool->pool_ix_in_poolpool);
+        cx->free_resident++;
+        /* the freed pool may lie in any poolpool: the next search starts at the newest */
+        cx->poolpool_free = cx->poolpool_head;
 }
 void *
 GC_alloc_young(struct GC_context *cx, int tag, size_t size)
@@ -357,17 +407,25 @@ GC_alloc_tenure(struct GC_context *cx, int tag, size_t size)
         struct GC_pool_header *pool;
         unsigned *bitvector;
         int chunk_ix;
+        int word;
         char *chunk;
         assert(tag > 0 && tag <= cx->max_tagno);
-        /* the first free chunk of the newest pool that has one; every pool newer than search_pool is full */
+        /*
+         * The first free chunk of the newest pool that has one: every pool newer
+         * than search_pool is full, and so is every bit word of search_pool
+         * before search_word, so the search goes on where the last one ended.
+         */
         bitvector = NULL;
         chunk_ix = -1;
-        for (pool = cx->for_tag[tag].search_pool; pool != NULL; pool = pool->next_pool) {
+        word = cx->for_tag[tag].search_word;
+        for (pool = cx->for_tag[tag].search_pool; pool != NULL; pool = pool->next_pool, word = 0) {
                 assert((size > 0 && (size_t)pool->chunk_size == size) || (size == 0 && pool->chunk_size == 1));
                 bitvector = (unsigned *)((char *)pool + GC_POOL_HEADER_SIZE);
-                chunk_ix = GC_bitvector_search_first0(bitvector, pool->n_chunks);
-                if (chunk_ix >= 0)
+                chunk_ix = GC_bitvector_search_first0(bitvector + word, pool->n_chunks - word * (int)UINT_BIT);
+                if (chunk_ix >= 0) {
+                        chunk_ix += word * (int)UINT_BIT;
                         break;
+                }
         }
         if (pool == NULL) {
                 GC_pool_alloc(cx, tag, size);
@@ -378,6 +436,7 @@ GC_alloc_tenure(struct GC_context *cx, int tag, size_t size)
                 chunk_ix = 0;
         }
         cx->for_tag[tag].search_pool = pool;
+        cx->for_tag[tag].search_word = chunk_ix / (int)UINT_BIT;
         chunk = (char *)pool + GC_POOL_SIZE - (size_t)(pool->n_chunks - chunk_ix) * (size_t)pool->chunk_size;
 #ifdef GC_ENGINE_TEST
         printf("%p (%p[%d])\n", (void *)chunk, (void *)bitvector, chunk_ix);
@@ -430,6 +489,9 @@ GC_copy(struct GC_context *cx, void **field)
         void *old;
         void *new;
         int tag, size;
+#ifndef GC_ENGINE_TEST
+        struct GC_pool_header *cardtable;
+#endif
         old = *field;
 #ifdef GC_ENGINE_TEST
         printf("    GC_copy(%p, %p):", (void *)cx, (void *)field);
@@ -456,7 +518,15 @@ GC_copy(struct GC_context *cx, void **field)
                 memcpy(new, old, (size_t)size);
                 *(void **)old = new;
                 ((int *)old)[-2] = 0;
-                GC_add_card(cx, new, NULL);
+                /* the copy goes on the card table as GC_add_card puts it, at once while the head pool has room */
+#ifndef GC_ENGINE_TEST
+                cardtable = cx->card_table;
+                if (cardtable->pool_area_start < (char *)cardtable + GC_POOL_SIZE) {
+                        *(void **)cardtable->pool_area_start = new;
+                        cardtable->pool_area_start += sizeof(void *);
+                } else
+#endif
+                        GC_add_card(cx, new, NULL);
         }
         *field = new;
 }
@@ -495,51 +565,49 @@ void
 GC_do_minor(struct GC_context *cx)
 {
         struct GC_pool_header *pool;
-        struct GC_pool_header *walk_head;
-        struct GC_pool_header *done_pool;
-        void **done_entry;
-        void **walk_head_end;
+        struct GC_pool_header *head;
+        long fresh, keep;
+#ifdef GC_ENGINE_TEST
+        struct GC_pool_header *traced = NULL;
+#endif
         /*
-         * Only the head card table pool takes new entries. Each walk goes from the
-         * head down to the head of the walk before, which it scans on from where
-         * that walk left it; older pools were scanned whole. The scan ends with a
-         * walk that finds nothing new.
+         * The card table is worked off as a stack: the newest entry first. The
+         * copy that a promotion appends is so scanned next, while it is still in
+         * the cache, and the table grows with the depth of the promoted
+         * structure, not with the number of its objects. Entries only ever go
+         * on the head pool; `pool` is the pool of the last entry taken, and
+         * while the head is empty every pool from the head to it is empty.
          */
-        done_pool = NULL;
-        done_entry = NULL;
-        walk_head_end = NULL;
+        fresh = cx->pools_fresh;
+        pool = cx->card_table;
         for (;;) {
-                walk_head = cx->card_table;
-                if (walk_head == done_pool && (char *)done_entry >= walk_head->pool_area_start)
-                        break;
-                for (pool = walk_head; pool != NULL; pool = pool->next_pool) {
-                        void **cardentry;
-#ifdef GC_ENGINE_TEST
-                        printf("\nGC_do_minor: process card_table @ %p\n", (void *)pool);
-#endif
-                        if (pool == done_pool)
-                                cardentry = done_entry;
-                        else
-                                cardentry = (void **)((char *)pool + GC_POOL_HEADER_SIZE);
-                        for (; (char *)cardentry < pool->pool_area_start; cardentry++) {
-                                void *card;
-                                int tag;
-                                card = *cardentry;
-                                tag = GC_GETTAG(card);
-#ifdef GC_ENGINE_TEST
-                                printf(" card(@%p < %p): %p, T%d\n",
-                                       (void *)cardentry, (void *)pool->pool_area_start, card, tag);
-#endif
-                                assert(tag > 0 && tag <= cx->max_tagno);
-                                (*cx->GCcopyfuncs[tag])(cx, card);
-                        }
-                        if (pool == walk_head)
-                                walk_head_end = cardentry;
-                        if (pool == done_pool)
+                void **cardentry;
+                void *card;
+                int tag;
+                head = cx->card_table;
+                if (head->pool_area_start > (char *)head + GC_POOL_HEADER_SIZE) {
+                        pool = head;
+                } else {
+                        while (pool != NULL && pool->pool_area_start == (char *)pool + GC_POOL_HEADER_SIZE)
+                                pool = pool->next_pool;
+                        if (pool == NULL)
                                 break;
                 }
-                done_pool = walk_head;
-                done_entry = walk_head_end;
+#ifdef GC_ENGINE_TEST
+                if (pool != traced) {
+                        printf("\nGC_do_minor: process card_table @ %p\n", (void *)pool);
+                        traced = pool;
+                }
+#endif
+                pool->pool_area_start -= sizeof(void *);
+                cardentry = (void **)pool->pool_area_start;
+                card = *cardentry;
+                tag = GC_GETTAG(card);
+#ifdef GC_ENGINE_TEST
+                printf(" card(@%p < %p): %p, T%d\n", (void *)cardentry, (void *)pool->pool_area_start, card, tag);
+#endif
+                assert(tag > 0 && tag <= cx->max_tagno);
+                (*cx->GCcopyfuncs[tag])(cx, card);
         }
         /* every survivor is copied: the young generation goes but for its first pool */
         pool = cx->pool_for_young;
@@ -560,6 +628,48 @@ GC_do_minor(struct GC_context *cx)
         }
         cx->card_table = pool;
         pool->pool_area_start = (char *)pool + GC_POOL_HEADER_SIZE;
+        /*
+         * As many free pools as the promotions took fresh pages for give their
+         * pages back to the system, a run of neighbours in one call, so that a
+         * collection leaves the engine holding no more memory than before it:
+         * the young pools of a large build that is kept go back as its copy
+         * grows, while the pools of what a program drops stay for it to build
+         * on again without the cost of fresh pages. GC_RESERVE_MIN free pools
+         * always stay; the free pools that the search for a pool reaches first
+         * are the ones kept.
+         */
+        fresh = cx->pools_fresh - fresh;
+        keep = cx->free_resident - fresh < GC_RESERVE_MIN ? GC_RESERVE_MIN : cx->free_resident - fresh;
+#ifndef GC_GIVE_BACK
+        (void)keep; /* no way to give pages back here */
+#else
+        if (cx->free_resident > keep) {
+                struct GC_poolpool_control_block *ppcb;
+                long skip;
+                int i, end;
+                skip = keep;
+                for (ppcb = cx->poolpool_head; ppcb != NULL && cx->free_resident > keep; ppcb = ppcb->next_poolpool) {
+                        for (i = 1; i < GC_NPOOL_IN_POOLPOOL; i = end) {
+                                end = i + 1;
+                                if (!GC_FREE_IN_MEMORY(ppcb, i))
+                                        continue;
+                                if (skip > 0) {
+                                        skip--;
+                                        continue;
+                                }
+                                while (end < GC_NPOOL_IN_POOLPOOL && cx->free_resident - (end - i) > keep
+                                       && GC_FREE_IN_MEMORY(ppcb, end))
+                                        end++;
+                                madvise(ppcb->pools[i], (size_t)(end - i) * GC_POOL_SIZE, GC_GIVE_BACK);
+                                cx->free_resident -= end - i;
+                                for (; i < end; i++)
+                                        GC_bitvector_set(ppcb->pool_inuse, GC_GIVEN_BACK(i));
+                                if (cx->free_resident == keep)
+                                        break;
+                        }
+                }
+        }
+#endif
 }
 void
 GC_do_major(struct GC_context *cx)
@@ -574,6 +684,7 @@ GC_do_major(struct GC_context *cx)
                 for (pool = cx->for_tag[i].pool; pool != NULL; pool = pool->next_pool)
                         GC_bitvector_clear((unsigned *)((char *)pool + GC_POOL_HEADER_SIZE), pool->n_chunks);
                 cx->for_tag[i].search_pool = cx->for_tag[i].pool;
+                cx->for_tag[i].search_word = 0;
         }
         cx->mark_stack_depth = 0;
         /*
