@@ -148,7 +148,8 @@ static const struct read_case read_cases[] = {
 	{STRING, "\"x\"y", 3, NULL, 0},
 	/* tagged values */
 	{SHAPE, "rect 3,4)", -1, "rect 3,4)", 0},
-	{SHAPE, "rect3 , 4 )", -1, "rect 3,4)", 0},
+	/* a literal that ends in a letter is not taken from the front of a word */
+	{SHAPE, "rect3 , 4 )", 4, NULL, 0},
 	{SHAPE, "((rect 3,4)))", -1, "rect 3,4)", 0},
 	{SHAPE, "circle 5", -1, "circle 5 ", 0},
 	{SHAPE, "circle 5x", 8, NULL, 0},
@@ -361,7 +362,7 @@ static void check_unset_fields(void)
 {
 	char buf[256];
 
-	CHECK(strcmp(text_of(Shape_show(cx, Shape_new_pair(cx)), buf, sizeof buf), "pair   ") == 0, "unset pair: '%s'", buf);
+	CHECK(strcmp(text_of(Shape_show(cx, Shape_new_pair(cx)), buf, sizeof buf), "pair NULL  NULL  ") == 0, "unset pair: '%s'", buf);
 	CHECK(strcmp(text_of(Quoted_show(cx, Quoted_new_lists(cx)), buf, sizeof buf), "lists [] [] ") == 0,
 	      "unset lists: '%s'", buf);
 	CHECK(strcmp(text_of(Shape_show(cx, Shape_new_named(cx)), buf, sizeof buf), "named  \"\" ") == 0,
