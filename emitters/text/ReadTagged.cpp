@@ -225,10 +225,24 @@ class TaggedStep {
         	TEXTREAD_SKIP(p);
         }
       )");
+    e_.line("f->start = p;");
     e_.line("if (TEXTREAD_IS_NULL(p)) {");
     e_.indent([&] {
       e_.line("/* an absent value */");
       emitDepthCheck(e_);
+      // An alternative without literal may begin with an absent value: it
+      // is the next way.
+      if (!dispatch_.lists[dispatch_.listOf[static_cast<unsigned char>(textform::kAbsent.front())]].empty())
+        e_.block(R"(
+          n = $candidates$(p, &list);
+          if (textread_match(r, $alts$, list, n, 0, p) < n) {
+          	textread_choose(r, $step$, $retry$, p, 0);
+          }
+        )",
+                 {{"candidates", name("candidates")},
+                  {"alts", name("alternatives")},
+                  {"step", stepName(e_, t_)},
+                  {"retry", std::to_string(kRetry)}});
       e_.block(R"(
         r->value = NULL;
         r->height = 1;
@@ -237,7 +251,6 @@ class TaggedStep {
       )");
     });
     e_.line("}");
-    e_.line("f->start = p;");
     if (mayRecurseLeft()) {
       e_.line("if (textread_left_recursion(r, $step$, p)) {", {{"step", stepName(e_, t_)}});
       e_.indent([&] { emitFail(e_, "left recursion"); });

@@ -4,9 +4,12 @@
 // character.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <stdexcept>
 #include <string>
 
+#include "core/TypeQueries.hpp"
 #include "emitters/text/TextForm.hpp"
 #include "support/EmittedParts.hpp"
 
