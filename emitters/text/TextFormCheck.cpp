@@ -29,6 +29,12 @@ const Alternative* nothingAlternative(const TypeRef& t) {
   return nullptr;
 }
 
+// An alternative whose text ends with a value of its own type: a value
+// that a left-recursive alternative extends may end inside it.
+bool endsInItsType(const TypeDefSpec& d, const Alternative& a) {
+  return !a.second.empty() && getLastPostfix(a.second).empty() && firstDefinition(getType(a.second.back())) == &d.body;
+}
+
 // Two alternatives whose values print alike: one literal, and fields of the
 // same types with the same postfixes.
 bool printAlike(const Alternative& a, const Alternative& b) {
@@ -77,11 +83,16 @@ class Checker {
         if (printAlike(alternatives[i], alternatives[j]))
           warn(d, "does not tell " + name + " from " + getTagName(alternatives[j].first) +
                       ": their values print alike, and read as " + name);
-      if (isLeftRecursive(d.type, alternatives[i]) && getLastPostfix(fields).empty() &&
-          firstDefinition(getType(fields.back())) == &d.body)
-        warn(d, "does not tell apart how values of " + name +
-                    " nest in one another: a chain of them reads as nested in its last field");
-      else if (isSelfFirst(d.type, alternatives[i]) && !isLeftRecursive(d.type, alternatives[i]))
+      if (isLeftRecursive(d.type, alternatives[i]))
+        for (const auto& other : alternatives)
+          if (endsInItsType(d, other))
+            warn(d, &other == &alternatives[i]
+                        ? "does not tell apart how values of " + name +
+                              " nest in one another: a chain of them reads as nested in its last field"
+                        : "does not tell apart how values of " + name + " and " + getTagName(other.first) +
+                              " nest in one another: " + name + " holding " + getTagName(other.first) + " reads as " +
+                              getTagName(other.first) + " holding " + name);
+      if (isSelfFirst(d.type, alternatives[i]) && !isLeftRecursive(d.type, alternatives[i]))
         warn(d, "does not show " + name + ": its values print as their field, and are never read");
       else if (literal.empty() && fields.size() == 1 && getFieldPostfix(fields.front()).empty() &&
                isTagged(getType(fields.front())))

@@ -27,6 +27,10 @@ const Case kWarnings[] = {
      "E ::= [TagNaming = plus] E \"plus\" E | \"n\" int32 ;\n",
      "\"d.kv\" (line 1, column 1): warning: the text of E does not tell apart how values of plus nest in one another: "
      "a chain of them reads as nested in its last field\n"},
+    {"a left-recursive alternative beside one that ends in its own type",
+     "E ::= [TagNaming = add] E \"+\" int32 | [TagNaming = neg] \"-\" E | [TagNaming = par] \"(\" E \")\" | \"n\" ;\n",
+     "\"d.kv\" (line 1, column 1): warning: the text of E does not tell apart how values of add and neg nest in one "
+     "another: add holding neg reads as neg holding add\n"},
     {"an alternative that is its own type", "F ::= [TagNaming = g] F | \"f\" ;\n",
      "\"d.kv\" (line 1, column 1): warning: the text of F does not show g: its values print as their field, and are "
      "never read\n"},
