@@ -275,7 +275,6 @@ void doCompile(const Options& options, std::vector<Stmt> stmts, std::ostream& ou
   // environment.
   auto definitions = checkDefinitions(std::move(stmts), out);
   auto env = buildTypeEnv(rules, std::move(definitions));
-  reportTextForm(env->defs, out, err);
   if (options.optDebug) {
     writeDebugListing(out, *env);
     return;
@@ -284,6 +283,7 @@ void doCompile(const Options& options, std::vector<Stmt> stmts, std::ostream& ou
   // Definitions that cannot give working C need not be emitted: the whole
   // check runs at once and ends the run.
   if (!names->definitionsPassed()) names->checkAll();
+  reportTextForm(env->defs, out, err);
   doCompileMain(options, *names, *env, out, err);
   if (keepToTheEnd) {
     keptEnv = env.release();

@@ -50,24 +50,6 @@ static int textread_frame_room(struct textread *r)
 	return ok;
 }
 
-static void textread_frame_init(struct textread_frame *f, textread_step ret, unsigned int ret_state,
-				unsigned long parent, const char *pos, unsigned int flags, unsigned int depth,
-				unsigned long born)
-{
-	f->ret = ret;
-	f->ret_state = ret_state;
-	f->parent = parent;
-	f->obj = NULL;
-	f->from = pos;
-	f->start = pos;
-	f->parens = 0;
-	f->born = born;
-	f->noted = 0;
-	f->flags = flags;
-	f->depth = depth;
-	f->height = 0;
-}
-
 /* After the outermost value: only white space may follow. */
 static void textread_end(struct textread *r)
 {
@@ -83,8 +65,6 @@ static void textread_end(struct textread *r)
 
 const char *textread_run(struct textread *r, struct GC_context *cx, const char *text, textread_step first)
 {
-	struct textread_frame *f = &r->frames0[0];
-
 	r->cx = cx;
 	r->pos = text;
 	r->value = NULL;
@@ -101,11 +81,16 @@ const char *textread_run(struct textread *r, struct GC_context *cx, const char *
 	r->undos = r->undos0;
 	r->undos_cap = sizeof r->undos0 / sizeof r->undos0[0];
 	r->nundos = 0;
-	textread_frame_init(f, textread_end, 0, 0, text, 0, 0, 0);
-	r->nframes = 1;
+	r->ids = 0;
+	r->seen = NULL;
+	r->nseen = r->seen_cap = 0;
+	r->failed = NULL;
+	r->nfailed = r->failed_cap = 0;
+	/* the outermost value's frame, whose reader then finds the end */
+	r->frames0[0].depth = 0;
+	r->nframes = 0;
 	r->frame = 0;
-	r->state = 0;
-	r->step = first;
+	textread_call(r, text, first, textread_end, 0, 0, 0);
 	while (r->step != NULL)
 		r->step(r);
 	if (r->frames != r->frames0)
@@ -114,45 +99,97 @@ const char *textread_run(struct textread *r, struct GC_context *cx, const char *
 		free(r->choices);
 	if (r->undos != r->undos0)
 		free(r->undos);
+	free(r->seen);
+	free(r->failed);
 	return r->done ? NULL : r->furthest;
 }
 
-void textread_call(struct textread *r, const char *pos, textread_step step, textread_step ret, unsigned int ret_state,
+void textread_push(struct textread *r, const char *pos, textread_step step, textread_step ret, unsigned int ret_state,
 		   unsigned int flags, unsigned int deeper)
 {
-	struct textread_frame *f;
-	unsigned long parent = r->frame;
-
 	if (!textread_frame_room(r)) {
 		textread_out_of_memory(r, pos);
 		return;
 	}
-	f = &r->frames[r->nframes];
-	textread_frame_init(f, ret, ret_state, parent, pos, flags, r->frames[parent].depth + deeper, r->clock);
-	r->frame = r->nframes++;
-	r->pos = pos;
-	r->step = step;
-	r->state = 0;
-}
-
-void textread_return(struct textread *r)
-{
-	unsigned long i = r->frame;
-	unsigned long kept = r->nchoices != 0 ? r->choices[r->nchoices - 1].frames : 0;
-	const struct textread_frame *f = &r->frames[i];
-
-	r->step = f->ret;
-	r->state = f->ret_state;
-	r->from = f->from;
-	r->frame = f->parent;
-	/* The frame and those above it go, unless a choice point still needs them. */
-	r->nframes = i > kept ? i : kept;
+	textread_call(r, pos, step, ret, ret_state, flags, deeper);
 }
 
 void textread_fail(struct textread *r, const char *pos)
 {
 	TEXTREAD_NOTE(&r->furthest, pos);
 	textread_backtrack(r);
+}
+
+static unsigned long textread_hash(const struct textread_seen *s, unsigned long cap)
+{
+	unsigned long long h = (unsigned long long)s->frame * 0x9E3779B97F4A7C15ull;
+	h ^= (unsigned long long)(size_t)s->pos * 0xC2B2AE3D27D4EB4Full;
+	h ^= s->state;
+	h ^= h >> 29;
+	return (unsigned long)h & (cap - 1);
+}
+
+static int textread_is_failed(const struct textread *r, const struct textread_seen *s)
+{
+	unsigned long i;
+	if (r->nfailed == 0)
+		return 0;
+	for (i = textread_hash(s, r->failed_cap); r->failed[i].frame != 0; i = (i + 1) & (r->failed_cap - 1))
+		if (r->failed[i].frame == s->frame && r->failed[i].pos == s->pos && r->failed[i].state == s->state)
+			return 1;
+	return 0;
+}
+
+/* Adds a completion to the set of those that failed; without memory for
+ * it, it is only forgotten. */
+static void textread_remember(struct textread *r, const struct textread_seen *s)
+{
+	unsigned long i;
+	if (textread_is_failed(r, s))
+		return;
+	if (2 * (r->nfailed + 1) > r->failed_cap) {
+		unsigned long cap = r->failed_cap == 0 ? 1024 : 2 * r->failed_cap, k;
+		struct textread_seen *table = calloc(cap, sizeof *table);
+		if (table == NULL)
+			return;
+		for (k = 0; k < r->failed_cap; k++)
+			if (r->failed[k].frame != 0) {
+				for (i = textread_hash(&r->failed[k], cap); table[i].frame != 0; i = (i + 1) & (cap - 1))
+					;
+				table[i] = r->failed[k];
+			}
+		free(r->failed);
+		r->failed = table;
+		r->failed_cap = cap;
+	}
+	for (i = textread_hash(s, r->failed_cap); r->failed[i].frame != 0; i = (i + 1) & (r->failed_cap - 1))
+		;
+	r->failed[i] = *s;
+	r->nfailed++;
+}
+
+int textread_failed_before(struct textread *r, const struct textread_frame *f)
+{
+	struct textread_seen s;
+	void *items = r->seen;
+
+	s.frame = r->frames[f->parent].id;
+	s.state = 2ul * f->ret_state + (r->pos == f->from);
+	s.pos = r->pos;
+	if (textread_is_failed(r, &s))
+		return 1;
+	if (r->seen == NULL) {
+		items = malloc(64 * sizeof *r->seen);
+		if (items == NULL)
+			return 0;
+		r->seen = items;
+		r->seen_cap = 64;
+	}
+	if (!textread_room(&items, r->nseen, &r->seen_cap, sizeof *r->seen, NULL))
+		return 0;
+	r->seen = items;
+	r->seen[r->nseen++] = s;
+	return 0;
 }
 
 void textread_too_deep(struct textread *r, const char *pos)
@@ -171,6 +208,9 @@ void textread_backtrack(struct textread *r)
 		return;
 	}
 	c = &r->choices[r->nchoices - 1];
+	/* every way on from the completions since the choice point failed */
+	while (r->nseen > c->seen)
+		textread_remember(r, &r->seen[--r->nseen]);
 	while (r->nundos > c->undos) {
 		const struct textread_undo *u = &r->undos[--r->nundos];
 		u->restore(r->cx, u->base, u->last, u->count);
@@ -206,6 +246,7 @@ void textread_choose(struct textread *r, textread_step step, unsigned int state,
 	c->frame = r->frame;
 	c->frames = r->nframes;
 	c->undos = r->nundos;
+	c->seen = r->nseen;
 	c->clock = ++r->clock;
 }
 
@@ -219,17 +260,15 @@ void textread_drop(struct textread *r)
 	r->nchoices--;
 }
 
-struct textread_frame *textread_writable(struct textread *r)
+struct textread_frame *textread_copy_frame(struct textread *r)
 {
-	if (r->nchoices != 0 && r->frame < r->choices[r->nchoices - 1].frames) {
-		if (!textread_frame_room(r)) {
-			/* The frame cannot be copied: the read goes on without going back. */
-			r->nchoices = 0;
-			return &r->frames[r->frame];
-		}
-		r->frames[r->nframes] = r->frames[r->frame];
-		r->frame = r->nframes++;
+	if (!textread_frame_room(r)) {
+		/* The frame cannot be copied: the read goes on without going back. */
+		r->nchoices = 0;
+		return &r->frames[r->frame];
 	}
+	r->frames[r->nframes] = r->frames[r->frame];
+	r->frame = r->nframes++;
 	return &r->frames[r->frame];
 }
 
@@ -246,28 +285,6 @@ int textread_left_recursion(struct textread *r, textread_step step, const char *
 		i = f->parent;
 	}
 	return 0;
-}
-
-unsigned int textread_match(struct textread *r, const struct textread_alt *alts, const unsigned short *list,
-			    unsigned int n, unsigned int from, const char *p)
-{
-	for (; from < n; from++) {
-		const struct textread_alt *a = &alts[list[from]];
-		const char *q = p + a->length;
-		if (a->length != 0 && strncmp(p, a->literal, a->length) != 0)
-			continue;
-		if (a->word && isalnum((unsigned char)*q)) {
-			TEXTREAD_NOTE(&r->furthest, q); /* need at least one space between words */
-			continue;
-		}
-		if (a->follow != NULL) {
-			TEXTREAD_SKIP(q);
-			if (!TEXTREAD_IN_SET(a->follow, *q))
-				continue;
-		}
-		return from;
-	}
-	return n;
 }
 
 void textread_note_list(struct textread *r, struct textread_frame *f,

@@ -155,7 +155,7 @@ void emitListBody(Emission& e, const TypeRef& t, const FieldSpec& element) {
     		return;
     	}
     	p++;
-    } else if (isalnum((unsigned char)*p)) {
+    } else if (TEXTREAD_IS_WORD(*p)) {
     	textread_fail(r, p); /* failed: need at least one space between words */
     	return;
     }

@@ -148,7 +148,7 @@ void emitIntReaderBody(Emission& e, const TypeRef& t) {
     e.line("*x = magnitude;");
   e.block(R"(
     p = end;
-    if (isalnum((unsigned char)*p)) {
+    if (TEXTREAD_IS_WORD(*p)) {
     	TEXTREAD_NOTE(furthest, p);
     	return NULL; /* failed: need at least one space between words */
     }

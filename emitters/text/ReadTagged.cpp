@@ -352,8 +352,11 @@ class TaggedStep {
       const std::string_view postfix = readLiteral(getFieldPostfix(fields[k]));
       if (!postfix.empty()) {
         e_.line(kSkipSpaces);
-        e_.line("if (strncmp(p, \"$postfix$\", $length$) != 0) {",
-                {{"postfix", cStringText(std::string(postfix))}, {"length", std::to_string(postfix.size())}});
+        if (postfix.size() == 1)
+          e_.line("if (*p != $c$) {", {{"c", charLabel(static_cast<unsigned char>(postfix.front()))}});
+        else
+          e_.line("if (strncmp(p, \"$postfix$\", $length$) != 0) {",
+                  {{"postfix", cStringText(std::string(postfix))}, {"length", std::to_string(postfix.size())}});
         e_.indent([&] { emitFail(e_); });
         e_.line("}");
         e_.line("p += $length$;", {{"length", std::to_string(postfix.size())}});

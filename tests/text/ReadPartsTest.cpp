@@ -71,7 +71,7 @@ TEST(ReadInteger, InPlaceAndWholeText) {
            "\t\tTEXTREAD_SKIP(p);\n"
            "\t}\n",
            "\tp = end;\n"
-           "\tif (isalnum((unsigned char)*p)) {\n"
+           "\tif (TEXTREAD_IS_WORD(*p)) {\n"
            "\t\tTEXTREAD_NOTE(furthest, p);\n"
            "\t\treturn NULL; /* failed: need at least one space between words */\n"
            "\t}\n"
@@ -229,7 +229,7 @@ TEST(ReadTagged, NestedFieldsGoOnAtTheirStates) {
            "\t}\n"
            "\tp = r->pos;\n"
            "\tTEXTREAD_SKIP(p);\n"
-           "\tif (strncmp(p, \",\", 1) != 0) {\n"
+           "\tif (*p != ',') {\n"
            "\t\ttextread_fail(r, p);\n"
            "\t\treturn;\n"
            "\t}\n"

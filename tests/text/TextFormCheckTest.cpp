@@ -72,13 +72,13 @@ TEST(TextFormCheck, WarnsWhereTheTextCannotTellValuesApart) {
 TEST(TextFormCheck, RefusesLiteralsThatBeginWithTheAbsentValue) {
   const auto dir = freshDir("text-form-null");
   writeFile(dir / "d.kv",
-            "X ::= [TagNaming = n] \"NULL\" | [TagNaming = y] \" NULL;\" int8 | [TagNaming = z] \"NULLS\" ;\n");
+            "X ::= [TagNaming = n] \"NULL\" | [TagNaming = s] \" NULL;\" int8 | [TagNaming = z] \"NULLS\" ;\n");
   const auto r = runKelvarn({"-o", "out", "d.kv"}, dir);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out,
             "\"d.kv\" (line 1, column 7): Literal \"NULL\" of n in X begins with the text of an absent value (NULL); "
             "change the literal\n"
-            "\"d.kv\" (line 1, column 32): Literal \"NULL;\" of y in X begins with the text of an absent value "
+            "\"d.kv\" (line 1, column 32): Literal \"NULL;\" of s in X begins with the text of an absent value "
             "(NULL); change the literal\n"
             "Stop Compilation at: checkTextForm\n");
   EXPECT_FALSE(std::filesystem::exists(dir / "out" / "X.c"));

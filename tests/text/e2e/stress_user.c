@@ -233,8 +233,11 @@ int main(int argc, char **argv)
 		r = Nodes_read(cx, text, &v, NULL);
 		CHECK(r == NULL && Nodes_length(cx, v) == (int)(million / 3 * 3));
 		CHECK(r == NULL && Nodes_get(cx, v, 2) == NULL && Node_gettag(cx, Nodes_get(cx, v, 1)) == leafy);
+		/* without the opening bracket, the closing one is left over; every
+		 * NULL may also be read as `wide` holding it, and going back through
+		 * all of them must not try every combination */
 		r = Nodes_read(cx, text + 1, &v, NULL);
-		CHECK(r != NULL && *r == ']'); /* without the opening bracket, the closing one is left over */
+		CHECK(r != NULL && *r == ']');
 		free(text);
 	}
 	/* a million elements that each read only after going back into them,
