@@ -283,8 +283,7 @@ static void fill(long n, int stmt)
 		exit(1);
 	}
 	Stmts_removeall(cx, root);
-	for (i = 0; i < Stmts_length(cx, read); i++)
-		Stmts_add(cx, root, Stmts_get(cx, read, (int)i));
+	Stmts_addlist(cx, root, read);
 	free(t.p);
 	free(canonical);
 	canonical = text_of(Stmts_show(cx, root), &canonical_len);
