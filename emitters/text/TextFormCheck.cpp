@@ -121,6 +121,12 @@ class Checker {
   void list(const TypeDefSpec& d, const TypeDefContainer& c) {
     if (const Alternative* nothing = nothingAlternative(getType(c.element)))
       warn(d, "cannot hold " + getTagName(nothing->first) + ", which prints as nothing: the list ends there");
+    const TypeDefBody* element = firstDefinition(getType(c.element));
+    if (element == nullptr) return;
+    if (const auto* n = std::get_if<TypeDefNormal>(&element->base()))
+      for (const auto& [tag, fields] : n->alternatives)
+        if (readLiteral(getTagLiteral(tag)).starts_with(']'))
+          warn(d, "does not tell " + getTagName(tag) + " from the end of the list: its literal begins with ]");
   }
 
   FirstSets first_;

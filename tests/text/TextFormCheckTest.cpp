@@ -43,6 +43,10 @@ const Case kWarnings[] = {
      "ends there\n"
      "\"d.kv\" (line 3, column 1): warning: the text of P does not tell apart the fields m1 and m2 of p where m1 "
      "holds nothing, which prints as nothing\n"},
+    {"an element whose literal begins like the end of the list",
+     "E ::= [TagNaming = close] \"]\" | \"e\" ;\nEs ::= * E ;\n",
+     "\"d.kv\" (line 2, column 1): warning: the text of Es does not tell close from the end of the list: its literal "
+     "begins with ]\n"},
     {"none where the text tells values apart",
      "T ::= [TagNaming = lt] \"<\" int32 | [TagNaming = le] \"<=\" int32 | \"a\" T | \"a1\" int8 ;\n"
      "S ::= [TagNaming = add] S \"+\" int32 | \"s\" int32 ;\nTs ::= * T ;\n",
