@@ -293,14 +293,15 @@ int main(int argc, char **argv)
 		free(text);
 	}
 	/* reading time grows with the length, not its square: ten times the
-	 * length may take a generous fifty times as long */
+	 * length may take a generous fifty times as long, and half a second
+	 * more for a machine that is busy (a square would take minutes) */
 	if (argc > 1 && strcmp(argv[1], "timing") == 0) {
 		double small = time_integers(200000), large = time_integers(2000000);
 		double small_s = time_string(200000), large_s = time_string(2000000);
 		printf("integers: 200k %.3fs, 2M %.3fs; string: 200k %.3fs, 2M %.3fs\n", small, large, small_s,
 		       large_s);
-		CHECK(large < 50 * small + 0.05);
-		CHECK(large_s < 50 * small_s + 0.05);
+		CHECK(large < 50 * small + 0.5);
+		CHECK(large_s < 50 * small_s + 0.5);
 	}
 	if (failures != 0) {
 		printf("stress user: %d checks failed\n", failures);
