@@ -4,8 +4,10 @@
 #   bench/run.sh heap [tree|gcbench|steady|all] [largest log2 size]
 # codec: the TLV encoders and decoders against protobuf-c; text: the
 # printers and readers against a plain snprintf/strtoll printer and reader
-# of the same text; heap: the memory engine on large live heaps against
-# libgc (bench/memory/bench_heap.c, the library of bench/memory/heap.kv).
+# of the same text, and the reader against the printer on syntax trees of
+# bench/text/ast.kv from about 1 KB to about 100 MB of text; heap: the memory
+# engine on large live heaps against libgc (bench/memory/bench_heap.c, the
+# library of bench/memory/heap.kv).
 # Installs the reference's Debian packages when missing, builds kelvarn when
 # build/kelvarn is missing, generates the library into a scratch folder and
 # builds everything at -O2. ENGINE_BEFORE names another GCengine.c (say
@@ -74,4 +76,11 @@ if [ "$what" = text ] || [ "$what" = all ]; then
   [ "$what" = all ] && echo
   cc "${cflags[@]}" -o "$work/bench_text" "$root/bench/text/bench_text.c" "$work/lib/generated.a"
   "$work/bench_text"
+  # Syntax trees of bench/text/ast.kv, from about 1 KB to about 100 MB of text.
+  echo
+  "$kelvarn" -o "$work/ast" "$root/bench/text/ast.kv" 2>/dev/null
+  make -s -C "$work/ast" CFLAGS="-O2 -g" >/dev/null 2>&1
+  cc -O2 -g -std=gnu11 -I "$work/ast" -I "$root/bench/common" -o "$work/bench_ast" "$root/bench/text/bench_ast.c" \
+    "$work/ast/generated.a"
+  "$work/bench_ast" "$root/bench/text/ast.kv"
 fi

@@ -187,11 +187,6 @@ struct TypeDefContainer {
 struct TypeDefBody : std::variant<TypeDefNormal, TypeDefContainer> {
   using variant::variant;
   const variant& base() const { return *this; }
-  // Whether the reader of the definition reads a value in one way at most
-  // (0 not yet known, 1 yes, 2 no): a fact of the immutable environment,
-  // kept here so that emitters running on several threads decide it once per
-  // definition. Accessed through std::atomic_ref only.
-  mutable signed char readsOneWayMemo = 0;
 };
 
 struct TypeDefSpec {

@@ -16,6 +16,7 @@
 #include "driver/Output.hpp"
 #include "driver/VersionInfo.hpp"
 #include "driver/VersionTable.hpp"
+#include "emitters/text/TextFormCheck.hpp"
 #include "frontend/Checks.hpp"
 #include "frontend/Naming.hpp"
 #include "frontend/Parser.hpp"
@@ -257,6 +258,17 @@ void doCompileMain(const Options& options, GeneratedNames& names, const TypeEnv&
   flushNotes();
 }
 
+// The check of the text form: warnings go to standard error, refusals end
+// the run like any other check.
+static void reportTextForm(const std::vector<TypeDefSpec>& defs, std::ostream& out, std::ostream& err) {
+  bool refused = false;
+  for (const auto& finding : textform::checkTextForm(defs)) {
+    (finding.error ? out : err) << finding.message << '\n';
+    refused = refused || finding.error;
+  }
+  if (refused) throw StepFailure("checkTextForm");
+}
+
 void doCompile(const Options& options, std::vector<Stmt> stmts, std::ostream& out, std::ostream& err) {
   const auto [emitterEnv, rules] = extractNamings(options, stmts);
   // The checks take the statements: their definitions move on to the
@@ -271,6 +283,7 @@ void doCompile(const Options& options, std::vector<Stmt> stmts, std::ostream& ou
   // Definitions that cannot give working C need not be emitted: the whole
   // check runs at once and ends the run.
   if (!names->definitionsPassed()) names->checkAll();
+  reportTextForm(env->defs, out, err);
   doCompileMain(options, *names, *env, out, err);
   if (keepToTheEnd) {
     keptEnv = env.release();

@@ -184,7 +184,7 @@ std::string badTagName(const std::string& tag) {
   if (cKeywords().count(tag)) return "Tag name is a C keyword: ";
   if (isReserved(tag)) return "Tag name is reserved by C: ";
   if (libraryNames().count(tag) || macroNames().count(tag) || tag.rfind("GC_", 0) == 0 ||
-      tag.rfind("QLstring_", 0) == 0 || tag.rfind("READER_STACK_", 0) == 0 || tag.rfind("reader_stack_", 0) == 0 ||
+      tag.rfind("QLstring_", 0) == 0 || tag.rfind("TEXTREAD_", 0) == 0 || tag.rfind("textread", 0) == 0 ||
       libraryNames().count("GCcopy" + tag) || libraryNames().count("GCmark" + tag))
     return "Tag name is used by the generated library: ";
   return "";

@@ -14,6 +14,7 @@
 #include "core/CSyntax.hpp"
 #include "core/FunctionShapes.hpp"
 #include "core/TypeQueries.hpp"
+#include "emitters/text/TextForm.hpp"
 
 namespace kelvarn {
 
@@ -26,10 +27,14 @@ void emitShowFunctions(Emission& e, const TypeRef& t, FunctionRef<void()> statem
   emitAppendingFunctions(e, TMethodName::TMshow, t, {Param{getTypeType(t), "x"}}, statements);
 }
 
+// "QLstring_append_chararray(cx, tail, "<text>", <bytes>)"
+std::string appendText(const std::string& text) {
+  return "QLstring_append_chararray(cx, tail, \"" + cStringText(text) + "\", " + std::to_string(text.size()) + ")";
+}
+
 // "tail = QLstring_append_chararray(cx, tail, "<text>", <bytes>);"
 void emitAppendText(Emission& e, const std::string& text) {
-  e.line("tail = QLstring_append_chararray(cx, tail, \"$text$\", $bytes$);",
-         {{"text", cStringText(text)}, {"bytes", std::to_string(text.size())}});
+  e.line("tail = $append$;", {{"append", appendText(text)}});
 }
 
 // "tail = " and the appending printer of `value`'s type applied to `argument`.
@@ -66,15 +71,14 @@ std::string fieldCloser(const FieldSpec& field) {
 }
 
 // The alternative's literal and a blank, then every field followed by its
-// postfix or a blank. A NULL object (a field that was never set) prints as
-// the empty text, as a value of none of the alternatives does.
+// postfix or a blank. A NULL object (a field that was never set, an absent
+// element) prints as the word NULL and a blank, which no literal of the
+// library begins with.
 void emitShowTagged(Emission& e, const TypeRef& t, const std::vector<Alternative>& alternatives) {
   emitShowFunctions(e, t, [&] {
-    e.block(R"(
-      if (x == NULL) {
-        return tail;
-      }
-    )");
+    e.line("if (x == NULL) {");
+    e.indent([&] { e.line("return $append$;", {{"append", appendText(std::string(textform::kAbsent) + " ")}}); });
+    e.line("}");
     emitTagSwitchBreaking(e, alternatives, [&](const TagSpec& tag, const std::vector<FieldSpec>& fields) {
       emitAppendText(e, getTagLiteral(tag) + " ");
       for (const FieldSpec& field : fields) {

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/FileSlots.hpp"
+#include "core/TypeQueries.hpp"
 #include "emitters/text/ReadProtocol.hpp"
 
 namespace kelvarn::textread {
@@ -39,17 +40,74 @@ std::pair<std::string_view, std::string_view> magnitudeLimits(const TypePrimInt&
 constexpr std::string_view kNarrowDigitStep = R"(
   magnitude = magnitude * 10 + digit;
   if (magnitude > limit) {
-    return str; /* failed: out of range */
+  	TEXTREAD_NOTE(furthest, p);
+  	return NULL; /* failed: out of range */
   }
 )";
 // The limits of 64 bits and of plain int and uint (whose width the compiler
 // does not know): compare before the step.
 constexpr std::string_view kWideDigitStep = R"(
   if (magnitude > limit / 10 || limit - magnitude * 10 < digit) {
-    return str; /* failed: out of range */
+  	TEXTREAD_NOTE(furthest, p);
+  	return NULL; /* failed: out of range */
   }
   magnitude = magnitude * 10 + digit;
 )";
+
+// Opening parentheses before a value: counted, closed after it.
+constexpr std::string_view kOpenParens = R"(
+  TEXTREAD_SKIP(p);
+  while (*p == '(') {
+  	parens++;
+  	p++;
+  	TEXTREAD_SKIP(p);
+  }
+)";
+constexpr std::string_view kCloseParens = R"(
+  for (; parens != 0; parens--) {
+  	TEXTREAD_SKIP(p);
+  	if (*p != ')') {
+  		TEXTREAD_NOTE(furthest, p);
+  		return NULL; /* failed */
+  	}
+  	p++;
+  }
+  return p;
+)";
+
+// <type>_read_at(cx, p, x, furthest): the value at `p` into `*x`; the
+// position after it, or NULL with the failure noted in `*furthest`.
+void emitReaderAt(Emission& e, const TypeRef& t, FunctionRef<void()> body) {
+  const Param params[] = {{"const char *", "p"}, {getTypeType(t) + "*", "x"}, {"const char **", "furthest"}};
+  e.function("const char *", TMethodName::TMread, t, {"at"}, params, [&] {
+    e.line("{");
+    e.indent(body);
+    e.line("}");
+  });
+}
+
+// <type>_read(cx, str, x, cont0): the whole text is one value.
+void emitScalarReader(Emission& e, const TypeRef& t) {
+  const Param params[] = {{"const char *", "str"}, {getTypeType(t) + "*", "x"}, {"void *", "cont0"}};
+  e.function("const char *", TMethodName::TMread, t, {}, params, [&] {
+    e.block(R"(
+      {
+      	const char *furthest = str;
+      	const char *p = $read_at$;
+      	(void)cont0;
+      	if (p != NULL) {
+      		TEXTREAD_SKIP(p);
+      		if (*p == '\0') {
+      			return NULL; /* OK */
+      		}
+      		TEXTREAD_NOTE(&furthest, p);
+      	}
+      	return furthest; /* failed */
+      }
+    )",
+            {{"read_at", e.call(TMethodName::TMread, t, {"at"}, {"str", "x", "&furthest"})}});
+  });
+}
 
 void emitIntReaderBody(Emission& e, const TypeRef& t) {
   const auto& p = std::get<TypePrimInt>(t);
@@ -59,16 +117,17 @@ void emitIntReaderBody(Emission& e, const TypeRef& t) {
     unsigned long long magnitude, limit;
     unsigned digit;
     int negative;
+    unsigned long parens = 0;
+    (void)cx;
   )");
-  emitReadStackGuard(e, t);
-  e.line(kSkipSpaces);
-  emitReadParenthesis(e, t);
+  e.block(kOpenParens);
   e.block(R"(
-    negative = *str == '-';
-    end = negative || *str == '+' ? str + 1 : str;
+    negative = *p == '-';
+    end = negative || *p == '+' ? p + 1 : p;
     digit = (unsigned)(*end - '0');
     if (digit > 9) {
-      return str; /* failed */
+    	TEXTREAD_NOTE(furthest, p);
+    	return NULL; /* failed */
     }
     limit = negative ? $negative_limit$ : $positive_limit$;
     magnitude = 0;
@@ -87,8 +146,14 @@ void emitIntReaderBody(Emission& e, const TypeRef& t) {
     )");
   else
     e.line("*x = magnitude;");
-  e.line("str = end;");
-  emitReadCallCont(e, true);
+  e.block(R"(
+    p = end;
+    if (TEXTREAD_IS_WORD(*p)) {
+    	TEXTREAD_NOTE(furthest, p);
+    	return NULL; /* failed: need at least one space between words */
+    }
+  )");
+  e.block(kCloseParens);
 }
 
 // The escapes of one character each: the character after the backslash and
@@ -104,19 +169,20 @@ constexpr SimpleEscape kSimpleEscapes[] = {
 
 // The loop over the string's characters up to the closing quote.
 void emitStringLoop(Emission& e) {
-  e.line("for (; *str != '\"' && *str != '\\0'; str++) {");
+  e.line("for (; *p != '\"' && *p != '\\0'; p++) {");
   e.indent([&] {
     e.block(R"(
-      if (*str != '\\') {
+      if (*p != '\\') {
         continue;
       }
-      if (lastpos < str) {
-        QLstring_add_chararray(cx, tail, lastpos, str - lastpos);
+      if (lastpos < p) {
+        QLstring_add_chararray(cx, tail, lastpos, p - lastpos);
       }
-      str++;
-      switch (*str) {
+      p++;
+      switch (*p) {
       case '\0':
-        return str - 1; /* premature end of string */
+        TEXTREAD_NOTE(furthest, p - 1);
+        return NULL; /* premature end of string */
     )");
     for (const SimpleEscape& escape : kSimpleEscapes)
       e.block(R"(
@@ -128,27 +194,27 @@ void emitStringLoop(Emission& e) {
     // Up to three octal digits; the position rests on the last one taken.
     e.block(R"(
       case '0': case '1': case '2': case '3': case '4': case '5': case '6': case '7':
-        octbuf = *str - '0';
-        str++;
-        if (*str >= '0' && *str <= '7') {
-          octbuf = octbuf * 8 + (*str - '0');
-          str++;
-          if (*str >= '0' && *str <= '7') {
-            octbuf = octbuf * 8 + (*str - '0');
+        octbuf = *p - '0';
+        p++;
+        if (*p >= '0' && *p <= '7') {
+          octbuf = octbuf * 8 + (*p - '0');
+          p++;
+          if (*p >= '0' && *p <= '7') {
+            octbuf = octbuf * 8 + (*p - '0');
           } else {
-            str--;
+            p--;
           }
         } else {
-          str--;
+          p--;
         }
         QLstring_add_chararray(cx, tail, &octbuf, 1);
         break;
       default:
-        lastpos = str; /* merely ignore '\' */
+        lastpos = p; /* merely ignore '\' */
         continue;
       }
       while (tail->next != NULL) tail = tail->next;
-      lastpos = str + 1;
+      lastpos = p + 1;
     )");
   });
   e.line("}");
@@ -159,31 +225,32 @@ void emitStringReaderBody(Emission& e, const TypeRef& t) {
     char octbuf;
     const char *lastpos;
     struct QLstring *tail;
+    unsigned long parens = 0;
   )");
-  emitReadStackGuard(e, t);
-  e.line(kSkipSpaces);
-  emitReadParenthesis(e, t);
+  e.block(kOpenParens);
   e.block(R"(
-    if (*str != '"') {
-      return str; /* failed */
+    if (*p != '"') {
+      TEXTREAD_NOTE(furthest, p);
+      return NULL; /* failed */
     }
-    str++;
+    p++;
     *x = $new$;
     tail = *x; /* the last chunk: appending from there does not walk the whole string */
-    lastpos = str;
+    lastpos = p;
   )",
           {{"new", e.call(TMethodName::TMnew, t, {})}});
   emitStringLoop(e);
   e.block(R"(
-    if (*str == '\0') {
-      return str; /* un-quoted string */
+    if (*p == '\0') {
+      TEXTREAD_NOTE(furthest, p);
+      return NULL; /* un-quoted string */
     }
-    if (lastpos < str) {
-      QLstring_add_chararray(cx, tail, lastpos, str - lastpos);
+    if (lastpos < p) {
+      QLstring_add_chararray(cx, tail, lastpos, p - lastpos);
     }
-    str++;
+    p++;
   )");
-  emitReadCallCont(e, false);
+  e.block(kCloseParens);
 }
 
 }  // namespace
@@ -193,12 +260,13 @@ void emitStringReaderBody(Emission& e, const TypeRef& t) {
 // reader together). The magnitude grows digit by digit only while it stays
 // within its type's limit for the sign read, so it never overflows; a number
 // past the limit fails where it begins. The value is stored only when it
-// lies within its type's range.
+// lies within its type's range. A letter or digit may not follow it.
 void emitReadInt(Emission& e, const TypeRef& t) {
   emitReadIncludes(e, t);
-  emitReadStackBudget(e);
+  emitReadMachine(e);
   e.filepart({"00PrimInt.c", slot::kIncludes, "include limits"}, [&] { e.line("#include <limits.h>"); });
-  emitReader(e, t, [&] { emitIntReaderBody(e, t); });
+  emitReaderAt(e, t, [&] { emitIntReaderBody(e, t); });
+  emitScalarReader(e, t);
 }
 
 // A string between double quotes with the C escapes. Runs of plain
@@ -207,7 +275,8 @@ void emitReadInt(Emission& e, const TypeRef& t) {
 // for every escape.
 void emitReadString(Emission& e, const TypeRef& t) {
   emitReadIncludes(e, t);
-  emitReader(e, t, [&] { emitStringReaderBody(e, t); });
+  emitReaderAt(e, t, [&] { emitStringReaderBody(e, t); });
+  emitScalarReader(e, t);
 }
 
 }  // namespace kelvarn::textread

@@ -1,4 +1,9 @@
-// The text reader of a tagged type: tries its alternatives in turn, reading the fields through a chain of records.
+// The text reader of a tagged type: a step that finds the alternatives that
+// may begin where the value begins, reads the first of them and keeps the
+// others in a choice point, and extends complete values through the
+// left-recursive alternatives.
+#include <algorithm>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -6,181 +11,504 @@
 #include "core/FileSlots.hpp"
 #include "core/TypeQueries.hpp"
 #include "emitters/text/ReadProtocol.hpp"
+#include "emitters/text/TextForm.hpp"
 
 namespace kelvarn::textread {
 
 namespace {
 
-// The member address of field `f` of alternative `tag` behind `object`.
-std::string fieldAddress(const std::string& object, const TagSpec& tag, const FieldSpec& f) {
-  return "&" + object + getFieldName(tag) + "." + getFieldName(f);
-}
+using textform::CharSet;
+using textform::readLiteral;
 
-// Skip white space, require `literal` (matched byte for byte) and step over
-// it.
-void emitReadPostfix(Emission& e, const std::string& literal) {
-  e.line(kSkipSpaces);
-  e.block(R"(
-    if (strncmp(str, "$literal$", $length$) != 0) {
-      return str; /* failed */
-    } else {
-      str += $length$;
+// The states of a tagged step: where it goes on when it runs again.
+enum State : unsigned { kStart, kRetry, kParenthesis, kWrapRetry, kFirstField };
+
+// What the step writes for one type.
+class TaggedStep {
+ public:
+  TaggedStep(Emission& e, const TypeRef& t, const std::vector<Alternative>& alternatives)
+      : e_(e), t_(t), alternatives_(alternatives), dispatch_(textform::dispatchOf(t, alternatives, first_)) {
+    for (unsigned i = 0; i < alternatives.size(); ++i)
+      if (textform::isLeftRecursive(t, alternatives[i])) wraps_.push_back(i);
+    unsigned state = kFirstField;
+    for (const auto& [tag, fields] : alternatives) {
+      states_.emplace_back();
+      for (const FieldSpec& f : fields) states_.back().push_back(isPrimitiveType(getType(f)) ? 0 : state++);
     }
-  )",
-          {{"literal", cStringText(literal)}, {"length", std::to_string(literal.size())}});
-}
-
-// After a failed attempt: keep the furthest failure position.
-void emitBacktrack(Emission& e) {
-  e.block(R"(
-    /* otherwise, back track */
-    if (maxendptr < endptr) {
-      maxendptr = endptr;
-    }
-  )");
-}
-
-// The end of an alternative without fields, its literal ending at
-// `position`: like the end of any value (a word: no letter or digit may
-// follow while more is to be read), but a failure is kept like that of any
-// other attempt and the next alternatives are tried, so that of "in" and
-// "int" the text int reads as the second.
-void emitFieldlessEnd(Emission& e, const std::string& position) {
-  e.line("{");
-  e.indent([&] {
-    e.block(R"(
-      const char *endptr = $position$;
-      if (cont0 == NULL) {
-        while (isspace((unsigned char)*endptr)) endptr++; /* skip white-spaces */
-        if (*endptr == '\0') {
-          return NULL; /* OK */
-        }
-      } else if (!isalnum((unsigned char)*endptr)) {
-        /* call continuation */
-        endptr = (*(const char *(**)(struct GC_context *, const char *, void *))cont0)(cx, endptr, cont0);
-        if (endptr == NULL) {
-          return NULL; /* OK */
-        }
-      } /* else failed: need at least one space between words */
-    )",
-            {{"position", position}});
-    emitBacktrack(e);
-  });
-  e.line("}");
-}
-
-// The fields of one attempt, read through a chain of records: field 1 ->
-// record of field 2 -> ... -> record of field N -> the last-postfix record
-// -> cont0. The records are pointed to by cont1 .. cont(S-1), S being the
-// number of steps after field 1 plus one; the first field's reader starts
-// at `position`.
-void emitAttemptFields(Emission& e, const TypeRef& t, const TagSpec& tag, const std::vector<FieldSpec>& fields,
-                       const std::string& position) {
-  const bool lastPostfix = !getLastPostfix(fields).empty();
-  const std::size_t steps = fields.size() + (lastPostfix ? 1 : 0);
-  if (lastPostfix)
-    emitRecord(e, objectMembers(t), "} contLastpostfix = {$read_lastpostfix$,cont0,0,*x}, *cont1 = &contLastpostfix;",
-               {{"read_lastpostfix", e.name(TMethodName::TMread, t, {getTagName(tag), "Lastpostfix"})}});
-  for (std::size_t k = fields.size(); k >= 2; --k) {
-    const FieldSpec& f = fields[k - 1];
-    emitRecord(e, objectMembers(t), "} cont_$field$ = {$read_field$,cont$next$,0,*x}, *cont$this$ = &cont_$field$;",
-               {{"field", getFieldName(f)},
-                {"read_field", e.name(TMethodName::TMread, t, getTaggedFieldName(tag, f))},
-                {"next", std::to_string(steps - k)},
-                {"this", std::to_string(steps - k + 1)}});
   }
-  const FieldSpec& first = fields.front();
-  e.line("const char *endptr;");
-  e.line("endptr = $read$;",
-         {{"read", e.call(TMethodName::TMread, getType(first), {},
-                          {position, fieldAddress("(*x)->", tag, first), "cont" + std::to_string(steps - 1)})}});
-  e.block(R"(
-    if (endptr == NULL) {
-      return NULL; /* OK */
-    }
-  )");
-  emitBacktrack(e);
-}
 
-// One attempt: where the alternative's literal stands, create its object
-// and read its fields.
-void emitReadAttempt(Emission& e, const TypeRef& t, const TagSpec& tag, const std::vector<FieldSpec>& fields) {
-  const std::string& literal = getTagLiteral(tag);
-  const std::string length = std::to_string(literal.size());
-  const std::string position = literal.empty() ? "str" : "str + " + length;
-  if (!literal.empty())
-    e.line("if (strncmp(str, \"$literal$\", $length$) == 0)", {{"literal", cStringText(literal)}, {"length", length}});
-  e.line("{");
-  e.indent([&] {
-    e.line("*x = $new$;", {{"new", e.call(TMethodName::TMnew, t, {getTagName(tag)}, {})}});
-    if (fields.empty()) {
-      emitFieldlessEnd(e, position);
-      return;
-    }
-    e.line("{");
-    e.indent([&] { emitAttemptFields(e, t, tag, fields, position); });
-    e.line("}");
-  });
-  e.line("}");
-}
+  void emit() {
+    const std::string source = getFileName(t_, ".c");
+    e_.filepart({source, slot::kReadcontDispatchPrototype, "read tables"}, [&] { emitTables(); });
+    const std::string locals = getTypeType(t_) +
+                               "obj = NULL;\n"
+                               "const unsigned short *list;\n"
+                               "unsigned int n, k;\n"
+                               "unsigned long parens;";
+    emitStep(e_, t_, locals, [&] { emitBody(); });
+  }
 
-// The readcont functions of one alternative: fields 2 .. N, each after the
-// previous field's postfix, then the check of the last postfix.
-void emitReadcontFunctions(Emission& e, const TypeRef& t, const TagSpec& tag, const std::vector<FieldSpec>& fields) {
-  for (std::size_t k = 2; k <= fields.size(); ++k) {
-    const FieldSpec& f = fields[k - 1];
-    const std::string function = e.name(TMethodName::TMread, t, getTaggedFieldName(tag, f));
-    emitReadcont(e, function, [&] {
-      emitRecordView(e, objectMembers(t), function);
-      const std::string& previousPostfix = getFieldPostfix(fields[k - 2]);
-      if (!previousPostfix.empty()) emitReadPostfix(e, previousPostfix);
-      e.line("return $read$;",
-             {{"read", e.call(TMethodName::TMread, getType(f), {},
-                              {"str", fieldAddress("cont_casted->cont_obj->", tag, f), "cont_casted->cont_cont"})}});
+ private:
+  std::string name(const std::string& what) const { return e_.name(TMethodName::TMread, t_, {what}); }
+  bool hasWraps() const { return !wraps_.empty(); }
+
+  // A set of characters as a C initialiser of 32 bytes.
+  static std::string setBytes(const CharSet& set) {
+    std::string out = "{";
+    for (unsigned byte = 0; byte < 32; ++byte) {
+      unsigned v = 0;
+      for (unsigned bit = 0; bit < 8; ++bit)
+        if (set.test(byte * 8 + bit)) v |= 1u << bit;
+      out += (byte ? ", " : "") + std::to_string(v);
+    }
+    return out + "}";
+  }
+
+  // A static set of characters, written once per type: its name.
+  std::string charSet(const CharSet& set) {
+    for (std::size_t i = 0; i < sets_.size(); ++i)
+      if (sets_[i] == set) return name("set" + std::to_string(i));
+    sets_.push_back(set);
+    const std::string n = name("set" + std::to_string(sets_.size() - 1));
+    e_.line("static const unsigned char $name$[32] = $bytes$;", {{"name", n}, {"bytes", setBytes(set)}});
+    return n;
+  }
+
+  // The alternatives table, the candidates by first character, and the
+  // test of the left-recursive alternatives.
+  void emitTables() {
+    std::vector<std::string> follows;
+    for (unsigned i = 0; i < alternatives_.size(); ++i) {
+      std::string follow = "NULL";
+      if (dispatch_.checksFollow[i]) {
+        const textform::First f = first_.ofFields(alternatives_[i].second);
+        if (!f.nullable) follow = charSet(f.chars);
+      }
+      follows.push_back(follow);
+    }
+    e_.line(
+        "/* the alternatives as the dispatch sees them: literal, its length, whether it ends a word, what may follow "
+        "*/");
+    e_.line("static const struct textread_alt $alts$[] = {", {{"alts", name("alternatives")}});
+    e_.indent([&] {
+      for (unsigned i = 0; i < alternatives_.size(); ++i) {
+        const std::string_view literal = readLiteral(getTagLiteral(alternatives_[i].first));
+        e_.line("{\"$literal$\", $length$, $word$, $follow$},", {{"literal", cStringText(std::string(literal))},
+                                                                 {"length", std::to_string(literal.size())},
+                                                                 {"word", textform::endsInWord(literal) ? "1" : "0"},
+                                                                 {"follow", follows[i]}});
+      }
+      if (dispatch_.parenLiteral) e_.line("{\"(\", 1, 0, NULL}, /* a value in parentheses */");
+    });
+    e_.line("};");
+    emitCandidates();
+    if (hasWraps()) emitWrapTest();
+  }
+
+  // <T>_read_candidates(p, &list): the alternatives that may begin at `p`,
+  // in their order; the characters of one list share a case.
+  void emitCandidates() {
+    std::vector<unsigned> offsets;
+    std::string all;
+    unsigned count = 0;
+    for (const auto& list : dispatch_.lists) {
+      offsets.push_back(count);
+      for (const unsigned i : list) all += std::to_string(i) + ", ";
+      count += static_cast<unsigned>(list.size());
+    }
+    all += "0";
+    std::vector<unsigned> chars(dispatch_.lists.size(), 0);
+    for (unsigned c = 0; c < 256; ++c) ++chars[dispatch_.listOf[c]];
+    const unsigned common = static_cast<unsigned>(std::max_element(chars.begin(), chars.end()) - chars.begin());
+    e_.line("static unsigned int $candidates$(const char *p, const unsigned short **list)",
+            {{"candidates", name("candidates")}});
+    e_.line("{");
+    e_.indent([&] {
+      e_.line("static const unsigned short lists[] = {$all$};", {{"all", all}});
+      e_.line("switch ((unsigned char)*p) {");
+      for (unsigned l = 0; l < dispatch_.lists.size(); ++l) {
+        if (l == common) continue;
+        for (unsigned c = 0; c < 256; ++c)
+          if (dispatch_.listOf[c] == l) e_.line("case $c$:", {{"c", charLabel(c)}});
+        emitListReturn(offsets[l], dispatch_.lists[l].size());
+      }
+      e_.line("default:");
+      emitListReturn(offsets[common], dispatch_.lists[common].size());
+      e_.line("}");
+    });
+    e_.line("}");
+  }
+
+  // A case label of a character: the character where it is printable.
+  static std::string charLabel(unsigned c) {
+    if (c >= 0x20 && c < 0x7f && c != '\'' && c != '\\') return std::string("'") + static_cast<char>(c) + "'";
+    return std::to_string(c);
+  }
+
+  void emitListReturn(unsigned offset, std::size_t size) {
+    e_.indent([&] {
+      e_.line("*list = lists + $offset$;", {{"offset", std::to_string(offset)}});
+      e_.line("return $n$;", {{"n", std::to_string(size)}});
     });
   }
-  const std::string& lastPostfix = getLastPostfix(fields);
-  if (lastPostfix.empty()) return;
-  const std::string function = e.name(TMethodName::TMread, t, {getTagName(tag), "Lastpostfix"});
-  emitReadcont(e, function, [&] {
-    emitRecordView(e, objectMembers(t), function);
-    emitReadPostfix(e, lastPostfix);
-    emitPopAndResume(e, false);
-  });
-}
 
-// The prototypes of the readcont functions of all alternatives.
-void emitReadcontPrototypes(Emission& e, const TypeRef& t, const std::vector<Alternative>& alternatives) {
-  for (const auto& [tag, fields] : alternatives) {
-    if (!getLastPostfix(fields).empty())
-      emitReadcontPrototype(e, e.name(TMethodName::TMread, t, {getTagName(tag), "Lastpostfix"}));
-    for (std::size_t k = 2; k <= fields.size(); ++k)
-      emitReadcontPrototype(e, e.name(TMethodName::TMread, t, getTaggedFieldName(tag, fields[k - 1])));
+  // <T>_read_wraps(p, from): the first left-recursive alternative from
+  // `from` on whose part after its first field may begin at `p`, or their
+  // number.
+  void emitWrapTest() {
+    e_.line("static unsigned int $wraps$(const char *p, unsigned int from)", {{"wraps", name("wraps")}});
+    e_.line("{");
+    e_.indent([&] {
+      e_.line(kSkipSpaces);
+      for (unsigned w = 0; w < wraps_.size(); ++w) {
+        const auto& fields = alternatives_[wraps_[w]].second;
+        const std::string_view postfix = readLiteral(getFieldPostfix(fields.front()));
+        std::string test;
+        if (!postfix.empty()) {
+          test = " && strncmp(p, \"" + cStringText(std::string(postfix)) + "\", " + std::to_string(postfix.size()) +
+                 ") == 0";
+        } else {
+          const textform::First f = first_.ofFields(std::span(fields).subspan(1));
+          if (!f.nullable) test = " && TEXTREAD_IN_SET(" + charSet(f.chars) + ", *p)";
+        }
+        e_.line("if (from < $next$$test$) {", {{"next", std::to_string(w + 1)}, {"test", test}});
+        e_.indent([&] { e_.line("return $w$;", {{"w", std::to_string(w)}}); });
+        e_.line("}");
+      }
+      e_.line("return $n$;", {{"n", std::to_string(wraps_.size())}});
+    });
+    e_.line("}");
   }
-}
+
+  void emitBody() {
+    emitStateSwitch();
+    emitStart();
+    emitRetry();
+    emitAlternativeSwitch();
+    bool completes = false;
+    for (unsigned i = 0; i < alternatives_.size(); ++i) completes = emitAlternative(i) || completes;
+    // No alternative reads a value (every one begins with the type itself):
+    // only NULL reads.
+    if (!completes) e_.line("goto complete;");
+    if (dispatch_.parenLiteral) emitParenthesis();
+    emitCompletion();
+  }
+
+  void emitStateSwitch() {
+    e_.line("switch (r->state) {");
+    auto resume = [&](unsigned state, const std::string& label) {
+      e_.line("case $state$:", {{"state", std::to_string(state)}});
+      e_.indent([&] { e_.line("goto $label$;", {{"label", label}}); });
+    };
+    resume(kRetry, "retry");
+    if (dispatch_.parenLiteral) resume(kParenthesis, "parenthesis");
+    if (hasWraps()) resume(kWrapRetry, "wrap_retry");
+    for (unsigned i = 0; i < alternatives_.size(); ++i)
+      for (unsigned k = 0; k < states_[i].size(); ++k)
+        if (states_[i][k] != 0) resume(states_[i][k], fieldLabel(i, k));
+    e_.line("default:");
+    e_.indent([&] { e_.line("break;"); });
+    e_.line("}");
+  }
+
+  static std::string fieldLabel(unsigned i, unsigned k) {
+    return "after_" + std::to_string(i) + "_" + std::to_string(k + 1);
+  }
+
+  void emitStart() {
+    e_.line(kSkipSpaces);
+    if (!dispatch_.parenLiteral)
+      e_.block(R"(
+        while (*p == '(') {
+        	f->parens++;
+        	p++;
+        	TEXTREAD_SKIP(p);
+        }
+      )");
+    e_.line("f->start = p;");
+    e_.line("if (TEXTREAD_IS_NULL(p)) {");
+    e_.indent([&] {
+      e_.line("/* an absent value */");
+      emitDepthCheck(e_);
+      // An alternative without literal may begin with an absent value: it
+      // is the next way.
+      if (!dispatch_.lists[dispatch_.listOf[static_cast<unsigned char>(textform::kAbsent.front())]].empty())
+        e_.block(R"(
+          n = $candidates$(p, &list);
+          if (textread_match(r, $alts$, list, n, 0, p) < n) {
+          	textread_choose(r, $step$, $retry$, p, 0);
+          }
+        )",
+                 {{"candidates", name("candidates")},
+                  {"alts", name("alternatives")},
+                  {"step", stepName(e_, t_)},
+                  {"retry", std::to_string(kRetry)}});
+      e_.block(R"(
+        r->value = NULL;
+        r->height = 1;
+        p += 4;
+        goto done;
+      )");
+    });
+    e_.line("}");
+    if (mayRecurseLeft()) {
+      e_.line("if (textread_left_recursion(r, $step$, p)) {", {{"step", stepName(e_, t_)}});
+      e_.indent([&] { emitFail(e_, "left recursion"); });
+      e_.line("}");
+    }
+    e_.block(R"(
+      n = $candidates$(p, &list);
+      k = textread_match(r, $alts$, list, n, 0, p);
+      if (k == n) {
+      	if ((f->flags & TEXTREAD_ELEMENT) != 0 && f->parens == 0) {
+      		/* no element begins here: the list ends */
+      		r->value = NULL;
+      		r->height = 0;
+      		r->pos = f->from;
+      		textread_return(r);
+      		return;
+      	}
+      	textread_fail(r, f->from); /* failed: no alternative begins here */
+      	return;
+      }
+    )",
+             {{"candidates", name("candidates")}, {"alts", name("alternatives")}});
+    emitDepthCheck(e_);
+    e_.block(R"(
+      if (textread_match(r, $alts$, list, n, k + 1, p) < n) {
+      	textread_choose(r, $step$, $retry$, p, k + 1);
+      }
+      goto alternative;
+    )",
+             {{"candidates", name("candidates")},
+              {"alts", name("alternatives")},
+              {"step", stepName(e_, t_)},
+              {"retry", std::to_string(kRetry)}});
+  }
+
+  // Whether an alternative without literal may lead back to this type at
+  // the same place: then the step refuses to read a value of the type inside
+  // one that begins at the same place.
+  bool mayRecurseLeft() const {
+    for (const auto& alternative : alternatives_)
+      if (readLiteral(getTagLiteral(alternative.first)).empty() && !alternative.second.empty() &&
+          !textform::isSelfFirst(t_, alternative))
+        return true;
+    return false;
+  }
+
+  void emitRetry() {
+    e_.block(R"(
+      retry:
+      /* the way taken here failed: the next alternative that may begin here */
+      n = $candidates$(p, &list);
+      k = textread_match(r, $alts$, list, n, (unsigned int)r->next, p);
+      if (k == n) {
+      	textread_drop(r);
+      	textread_backtrack(r);
+      	return;
+      }
+      if (textread_match(r, $alts$, list, n, k + 1, p) < n) {
+      	textread_again(r, k + 1);
+      } else {
+      	textread_drop(r);
+      }
+    )",
+             {{"candidates", name("candidates")}, {"alts", name("alternatives")}});
+  }
+
+  void emitAlternativeSwitch() {
+    e_.line("alternative:");
+    e_.line("switch (list[k]) {");
+    for (unsigned i = 0; i < alternatives_.size(); ++i) {
+      if (textform::isSelfFirst(t_, alternatives_[i])) continue;
+      e_.line("case $i$:", {{"i", std::to_string(i)}});
+      e_.indent([&] { e_.line("goto alternative_$i$;", {{"i", std::to_string(i)}}); });
+    }
+    e_.line("default:");
+    e_.indent([&] { e_.line(dispatch_.parenLiteral ? "goto parenthesised;" : "break;"); });
+    e_.line("}");
+    e_.line("textread_fail(r, p);");
+    e_.line("return;");
+  }
+
+  // The object of alternative `i` into the frame; its fields from the
+  // first on.
+  bool emitAlternative(unsigned i) {
+    const auto& [tag, fields] = alternatives_[i];
+    if (textform::isSelfFirst(t_, alternatives_[i]) && !textform::isLeftRecursive(t_, alternatives_[i])) return false;
+    if (!textform::isSelfFirst(t_, alternatives_[i])) {
+      const std::string_view literal = readLiteral(getTagLiteral(tag));
+      e_.line("alternative_$i$: /* $tag$ */", {{"i", std::to_string(i)}, {"tag", getTagName(tag)}});
+      e_.line("obj = $new$;", {{"new", e_.call(TMethodName::TMnew, t_, {getTagName(tag)}, {})}});
+      e_.line("f->obj = obj;");
+      if (!literal.empty()) e_.line("p += $length$;", {{"length", std::to_string(literal.size())}});
+    }
+    for (unsigned k = 0; k < fields.size(); ++k) {
+      // The first field of a left-recursive alternative is the value it
+      // extends: its reading starts after it.
+      if (k > 0 || !textform::isSelfFirst(t_, alternatives_[i])) emitFieldRead(i, k);
+      if (states_[i][k] != 0) emitFieldTaken(i, k);
+      const std::string_view postfix = readLiteral(getFieldPostfix(fields[k]));
+      if (!postfix.empty()) {
+        e_.line(kSkipSpaces);
+        if (postfix.size() == 1)
+          e_.line("if (*p != $c$) {", {{"c", charLabel(static_cast<unsigned char>(postfix.front()))}});
+        else
+          e_.line("if (strncmp(p, \"$postfix$\", $length$) != 0) {",
+                  {{"postfix", cStringText(std::string(postfix))}, {"length", std::to_string(postfix.size())}});
+        e_.indent([&] { emitFail(e_); });
+        e_.line("}");
+        e_.line("p += $length$;", {{"length", std::to_string(postfix.size())}});
+      }
+    }
+    e_.line("goto complete;");
+    return true;
+  }
+
+  std::string member(unsigned i, unsigned k) const {
+    const auto& [tag, fields] = alternatives_[i];
+    return "obj->" + getFieldName(tag) + "." + getFieldName(fields[k]);
+  }
+
+  void emitFieldRead(unsigned i, unsigned k) {
+    const auto& fields = alternatives_[i].second;
+    const TypeRef& type = getType(fields[k]);
+    if (isPrimitiveType(type)) {
+      emitScalarRead(e_, type, "&" + member(i, k));
+      return;
+    }
+    // The last field, without a postfix, ends the value: a list there
+    // stands in brackets where the value ends a list element.
+    const bool last = k + 1 == fields.size() && readLiteral(getFieldPostfix(fields[k])).empty();
+    emitNestedRead(e_, t_, type, states_[i][k], last ? "f->flags & TEXTREAD_TAIL" : "0");
+  }
+
+  // Where the step goes on after a nested field: the value into the
+  // object, and its height into the frame's.
+  void emitFieldTaken(unsigned i, unsigned k) {
+    e_.line("$label$:", {{"label", fieldLabel(i, k)}});
+    e_.block(R"(
+      obj = f->obj;
+      $member$ = r->value;
+      if (r->height > f->height) {
+      	f = textread_writable(r);
+      	f->height = r->height;
+      }
+      p = r->pos;
+    )",
+             {{"member", member(i, k)}});
+  }
+
+  void emitParenthesis() {
+    e_.block(R"(
+      parenthesised:
+      textread_call(r, p + 1, $step$, $step$, $state$, 0, 0);
+      return;
+      parenthesis:
+      p = r->pos;
+      TEXTREAD_SKIP(p);
+      if (*p != ')') {
+      	textread_fail(r, p);
+      	return;
+      }
+      p++;
+      goto done;
+    )",
+             {{"step", stepName(e_, t_)}, {"state", std::to_string(kParenthesis)}});
+  }
+
+  // The value is complete: a left-recursive alternative may extend it,
+  // then the parentheses opened before it are closed.
+  void emitCompletion() {
+    e_.block(R"(
+      complete:
+      r->value = obj;
+      r->height = f->height + 1;
+    )");
+    if (hasWraps()) {
+      e_.line("if (f->depth + r->height > TLV_DECODE_MAX_DEPTH) {");
+      e_.indent([&] { emitTooDeep(e_); });
+      e_.line("}");
+    }
+    e_.line("done:");
+    if (hasWraps()) emitWraps();
+    e_.block(R"(
+      for (parens = f->parens; parens != 0; parens--) {
+      	TEXTREAD_SKIP(p);
+      	if (*p != ')') {
+      		textread_fail(r, p);
+      		return;
+      	}
+      	p++;
+      }
+      r->pos = p;
+      textread_return(r);
+    )");
+  }
+
+  // The complete value may be the first field of a left-recursive
+  // alternative: taking one (in their order) or ending here are the ways
+  // kept in a choice point. The frame, copied when the choice point needs
+  // it, takes the new object; its fields are read from the second on.
+  void emitWraps() {
+    const std::string n = std::to_string(wraps_.size());
+    e_.block(R"(
+      k = $wraps$(p, 0);
+      if (k == $n$) {
+      	goto closing;
+      }
+      textread_choose(r, $step$, $retry$, p, k + 1);
+      goto wrap;
+      wrap_retry:
+      /* the value extended here did not read: the next way */
+      k = $wraps$(p, (unsigned int)r->next);
+      if (k == $n$) {
+      	textread_drop(r);
+      	goto closing;
+      }
+      textread_again(r, k + 1);
+      wrap:
+      f = textread_writable(r);
+      f->height = 0;
+      r->pos = p;
+      switch (k) {
+    )",
+             {{"wraps", name("wraps")}, {"n", n}, {"step", stepName(e_, t_)}, {"retry", std::to_string(kWrapRetry)}});
+    for (unsigned w = 0; w < wraps_.size(); ++w) {
+      const TagSpec& tag = alternatives_[wraps_[w]].first;
+      e_.line("case $w$:", {{"w", std::to_string(w)}});
+      e_.indent([&] {
+        e_.line("f->obj = $new$;", {{"new", e_.call(TMethodName::TMnew, t_, {getTagName(tag)}, {})}});
+        e_.line("goto $label$;", {{"label", fieldLabel(wraps_[w], 0)}});
+      });
+    }
+    e_.block(R"(
+      default:
+      	break;
+      }
+      closing:
+    )");
+  }
+
+  Emission& e_;
+  const TypeRef& t_;
+  const std::vector<Alternative>& alternatives_;
+  textform::FirstSets first_;
+  textform::Dispatch dispatch_;
+  std::vector<unsigned> wraps_;
+  // Per alternative and field: the state after a nested field, 0 for an
+  // integer or string read in place.
+  std::vector<std::vector<unsigned>> states_;
+  std::vector<CharSet> sets_;
+};
 
 }  // namespace
 
-// Tries the alternatives in declaration order from the same position and
-// returns NULL for the first that reads the whole rest of the text, else the
-// furthest position at which any of them failed.
 void emitReadTagged(Emission& e, const TypeRef& t, const std::vector<Alternative>& alternatives) {
   emitReadIncludes(e, t);
-  e.filepart({getFileName(t, ".c"), slot::kReadcontDispatchPrototype, "prototype for readcont"},
-             [&] { emitReadcontPrototypes(e, t, alternatives); });
-  emitReader(
-      e, t,
-      [&] {
-        e.line("const char *maxendptr = str;");
-        emitReadStackGuard(e, t);
-        e.line(kSkipSpaces);
-        emitReadParenthesis(e, t);
-        for (const auto& [tag, fields] : alternatives) emitReadAttempt(e, t, tag, fields);
-        e.line("return maxendptr; /* failed */");
-      },
-      [&] {
-        for (const auto& [tag, fields] : alternatives) emitReadcontFunctions(e, t, tag, fields);
-      });
+  TaggedStep(e, t, alternatives).emit();
+  emitMachineReader(e, t);
 }
 
 }  // namespace kelvarn::textread

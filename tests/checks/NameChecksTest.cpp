@@ -73,15 +73,16 @@ TEST(GeneratedNameCheck, ClashesAreRefusedWithTheirPositionAndNothingIsWritten) 
            "\"d.kv\" (line 1, column 1): Tag name is used by the generated library: GC_anything in F" + kTagHint +
            "\"d.kv\" (line 1, column 1): Tag name is used by the generated library: x in F" + kTagHint +
            "\"d.kv\" (line 1, column 1): Tag name is used by the generated library: INT_MAX in F" + kTagHint},
-      {"tags hidden by the appending printers' and encoders' locals, or named like a reader's continuation",
-       "J ::= \"head\" int8 | \"tail\" | \"total\" | \"int32_read_parenthesis\" | \"J_read_parenthesis\" ;\n",
+      {"tags hidden by the appending printers' and encoders' locals, named like a reader's step or the reader "
+       "machine",
+       "J ::= \"head\" int8 | \"tail\" | \"total\" | \"int32_read_at\" | \"J_read_step\" | \"textread_step\" ;\n",
        "\"d.kv\" (line 1, column 1): Tag name is used by the generated library: head in J" + kTagHint +
            "\"d.kv\" (line 1, column 1): Tag name is used by the generated library: tail in J" + kTagHint +
            "\"d.kv\" (line 1, column 1): Tag name is used by the generated library: total in J" + kTagHint +
-           "\"d.kv\" (line 1, column 1): Tag name is also the name of a generated function: J_read_parenthesis in J" +
+           "\"d.kv\" (line 1, column 1): Tag name is used by the generated library: textread_step in J" + kTagHint +
+           "\"d.kv\" (line 1, column 1): Tag name is also the name of a generated function: J_read_step in J" +
            kTagHint +
-           "\"d.kv\" (line 1, column 1): Tag name is also the name of a generated function: int32_read_parenthesis "
-           "in J" +
+           "\"d.kv\" (line 1, column 1): Tag name is also the name of a generated function: int32_read_at in J" +
            kTagHint},
       {"a tag named like a generated function", "H ::= \"H_show\" | \"h\" ;\n",
        "\"d.kv\" (line 1, column 1): Tag name is also the name of a generated function: H_show in H" + kTagHint},
@@ -215,7 +216,7 @@ TEST(GeneratedNameCheck, InputsThatGiveWorkingCPass) {
       "A ::= \"circle\" string {gettag} int8 {show} | \"Null\" | [tlvtype = 0x7FFFFFFF] \"Exit\" ;\n"
       "B ::= \"circle\" | \"tags\" ;\n"
       "Xs ::= * A ;\n",
-      "C ::= \"size\" int8 string C Cs | \"depth\" | \"ofs\" | \"Head\" | \"read_parenthesis\" ;\n"
+      "C ::= \"size\" int8 string C Cs | \"depth\" | \"ofs\" | \"Head\" | \"read_step\" ;\n"
       "Cs ::= * C ;\n",
       // Fields named like the library's functions and the generated code's
       // locals are members only; a macro of several fields named at its use

@@ -8,11 +8,6 @@
 #
 # DIR holds the library (kelvarn -o DIR), CC is gcc or clang, STD c99 or
 # c11; EXTRA_CFLAGS default to -O1. The warnings go to DIR/warnings.txt.
-#
-# Tolerated for now: the readers of the text form (emitters/text) still
-# leave their context unused in the element readers of containers
-# ("<Type>_read_element"); those lines are dropped until the readers are
-# clean. Nothing else is.
 set -u
 dir=$1
 cc=$2
@@ -27,21 +22,7 @@ if ! make -s CC="$cc" CFLAGS="$flags" >build.log 2>&1; then
   echo "build_clean: make failed with $cc $flags"
   exit 1
 fi
-grep -E 'warning:' build.log >warnings.all || true
-: >warnings.txt
-while IFS= read -r line; do
-  file=${line%%:*}
-  rest=${line#*:}
-  lineno=${rest%%:*}
-  case $line in
-  *"unused parameter"*cx*)
-    if sed -n "${lineno}p" "$file" 2>/dev/null | grep -Eiq 'read.*element[a-z_]*\('; then
-      continue
-    fi
-    ;;
-  esac
-  echo "$line" >>warnings.txt
-done <warnings.all
+grep -E 'warning:' build.log >warnings.txt || true
 if [ -s warnings.txt ]; then
   cat build.log
   echo "build_clean: $cc $flags warned:"

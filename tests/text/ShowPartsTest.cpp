@@ -66,14 +66,15 @@ const ShowCase kCases[] = {
      "\t(void)Shape_show_append(cx, retval, x);\n"
      "\treturn retval;\n"
      "}\n"},
-    // The literal and its blank go in one piece; a postfix takes the place of
-    // the blank after its field.
+    // An absent value prints as the word NULL and a blank. The literal and its
+    // blank go in one piece; a postfix takes the place of the blank after its
+    // field.
     {"TaggedAppend", kShapes, "Shape.c", 5100, "TMshowappend",
      "struct QLstring *\n"
      "Shape_show_append(struct GC_context *cx, struct QLstring *tail, union Shape *x)\n"
      "{\n"
      "\tif (x == NULL) {\n"
-     "\t\treturn tail;\n"
+     "\t\treturn QLstring_append_chararray(cx, tail, \"NULL \", 5);\n"
      "\t}\n"
      "\tswitch (GETTAG(x)) {\n"
      "\tcase rect:\n"
@@ -138,7 +139,7 @@ const ShowCase kCases[] = {
      "Unit_show_append(struct GC_context *cx, struct QLstring *tail, union Unit *x)\n"
      "{\n"
      "\tif (x == NULL) {\n"
-     "\t\treturn tail;\n"
+     "\t\treturn QLstring_append_chararray(cx, tail, \"NULL \", 5);\n"
      "\t}\n"
      "\tswitch (GETTAG(x)) {\n"
      "\tcase Unit:\n"

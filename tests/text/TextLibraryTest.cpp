@@ -19,12 +19,20 @@ TEST_F(LibraryBuild, TextsReadAndValuesReadBackAsPrinted) {
   ASSERT_NO_FATAL_FAILURE(generate(kE2eDir + "text.kv"));
   ASSERT_NO_FATAL_FAILURE(make());
 
-  // The printers and readers compile warning-free.
-  for (const char* source :
-       {"00PrimInt.c", "QLstring.c", "Shape.c", "Shapes.c", "Names.c", "Ints.c", "Grid.c", "Wide.c", "Quoted.c",
-        "Alt.c", "Alts.c", "Maybe.c", "Maybes.c", "Op.c", "Ops.c", "Kw.c", "Unit.c", "Units.c"}) {
-    auto r = shell(std::string("cc -Wall -Wextra -Wno-unused-parameter -Werror -c -o /dev/null lib/") + source, dir);
-    EXPECT_EQ(r.status, 0) << source << ":\n" << r.out;
+  // The printers and readers compile warning-free, with gcc and clang, as
+  // C99 and C11.
+  for (const char* compiler : {"cc", "clang"}) {
+    if (shell(std::string("command -v ") + compiler, dir).status != 0) continue;
+    for (const char* standard : {"-std=c99", "-std=c11"})
+      for (const char* source :
+           {"00PrimInt.c", "QLstring.c", "Shape.c", "Shapes.c", "Names.c",  "Ints.c", "Grid.c", "Wide.c",
+            "Quoted.c",    "Alt.c",      "Alts.c",  "Maybe.c",  "Maybes.c", "Op.c",   "Ops.c",  "Kw.c",
+            "Unit.c",      "Units.c",    "Expr.c",  "Sum.c",    "AOne.c",   "Pl.c",   "Wr.c"}) {
+        auto r = shell(std::string(compiler) + " " + standard +
+                           " -D_GNU_SOURCE -Wall -Wextra -Wno-unused-parameter -Werror -c -o /dev/null lib/" + source,
+                       dir);
+        EXPECT_EQ(r.status, 0) << compiler << " " << standard << " " << source << ":\n" << r.out;
+      }
   }
 
   auto run = linkAndRun(kE2eDir + "text_user.c", "");

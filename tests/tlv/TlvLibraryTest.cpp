@@ -57,6 +57,22 @@ TEST_F(LibraryBuild, DepthLimitFitsTheDefaultStackUnoptimised) {
   EXPECT_NE(run.out.find(kHostilePassed), std::string::npos) << run.out;
 }
 
+// Values nested as deep as the decoders accept print, read back, compare
+// and encode; one level deeper the reader and the decoder both refuse them;
+// a long list holds the same. On the default 8 MB stack, plainly and
+// unoptimised under the sanitizers.
+TEST_F(LibraryBuild, EntryPointsAgreeOnTheirLimits) {
+  ASSERT_NO_FATAL_FAILURE(generate(kE2eDir + "codec.kv"));
+  for (const std::string flags : {"-O2", "-O0 -g -fsanitize=address,undefined -fno-sanitize-recover=all"}) {
+    ASSERT_NO_FATAL_FAILURE(make(flags));
+    auto built = link(kE2eDir + "limits_user.c", flags, "limits");
+    ASSERT_EQ(built.status, 0) << built.out;
+    auto run = shell("ulimit -s 8192 && ASAN_OPTIONS=detect_leaks=0 ./limits", dir);
+    EXPECT_EQ(run.status, 0) << flags << "\n" << run.out;
+    EXPECT_NE(run.out.find("limits user: all checks passed"), std::string::npos) << flags << "\n" << run.out;
+  }
+}
+
 // Under weak naming every codec forwards to its "orig" twin; the records and
 // the refusals are the same.
 TEST_F(LibraryBuild, WeakNamedCodecsRoundTrip) {

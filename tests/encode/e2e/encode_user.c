@@ -87,10 +87,10 @@ static void test_null_values(void)
 	HOLDS("NULL count", Pair_tlvencode(cx, Pair_newset_pair(cx, 5, QLstring_new_from_cstring(cx, "ab")), NULL),
 	      0, 0, 0, 1, 0, 0, 0, 0x0F, 5, 0, 0, 0, 6, 'a', 'b');
 
-	/* The printers treat the same values as before: nothing for a tagged
+	/* The printers treat the same values as absent ones: NULL for a tagged
 	   object, "[]" for a container, the empty string for a string. */
 	{
-		static const char text[] = "holder  [] []  \"\" ";
+		static const char text[] = "holder NULL  [] []  \"\" ";
 		CHECK(holds("printed unset fields", Holder_show(cx, Holder_new_holder(cx)), text, sizeof text - 1));
 	}
 }

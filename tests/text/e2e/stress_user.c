@@ -1,21 +1,22 @@
 /*
  * Long and deep texts on an 8 MB stack (the test runs this program under
- * `ulimit -s 8192`): each read either reads the whole text or fails
- * cleanly at a position inside it, and never overflows the stack.
+ * `ulimit -s 8192`) and on threads with a stack of 1 MB: each read either
+ * reads the whole text or fails cleanly at a position inside it, and never
+ * overflows the stack.
  *
- * Lists whose elements read in one way (integers, strings, lists of such)
- * read whole at any length. Deep nesting (parentheses, tagged values,
- * brackets) and long lists of elements that the reader may have to
- * backtrack into run into the reader's stack budget and fail, also where a
- * later alternative would have read the text with less stack. Reading works
- * as before after such a failure. With the argument "timing" the program
- * also checks that reading time grows linearly with the length of a list
- * and of a string.
+ * Lists of every kind of element read whole at any length, also where the
+ * reader has to go back into elements it read, and parentheses at any
+ * depth. Values nest as deep as the TLV decoders accept them and fail
+ * inside the text where they nest deeper, also where a later alternative
+ * would read the text flat. With the argument "timing" the program also
+ * checks that reading time grows linearly with the length of a list and of
+ * a string.
  *
  * Prints "stress user: all checks passed" and returns 0 when every check
  * holds; otherwise prints each failed check and returns 1.
  */
-#define _POSIX_C_SOURCE 199309L
+#define _POSIX_C_SOURCE 200809L
+#include <pthread.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -30,6 +31,8 @@
 #include "ListI32.h"
 #include "Node.h"
 #include "Nodes.h"
+#include "Pre.h"
+#include "Pres.h"
 #include "QLstring.h"
 #include "Strs.h"
 #include "check.h"
@@ -146,11 +149,58 @@ static double time_string(size_t n)
 	return t;
 }
 
+/* A list of `n` values of Pre, each `unit`: reads whole, with the
+ * alternative `tag` in every element. */
+static void pres(size_t n, const char *unit, enum Tags tag)
+{
+	struct Pres *v = NULL;
+	char *text = repeat("[", unit, n, "", "", "]");
+	const char *r = Pres_read(cx, text, &v, NULL);
+
+	CHECK(r == NULL && Pres_length(cx, v) == (int)n);
+	CHECK(r == NULL && Pre_gettag(cx, Pres_get(cx, v, 0)) == tag &&
+	      Pre_gettag(cx, Pres_get(cx, v, (int)n - 1)) == tag);
+	free(text);
+}
+
+/* Reads on a thread whose stack is `kb` KB: the reads of long and deep
+ * texts take the same small stack. */
+struct on_stack {
+	const char *text;
+	enum reader reader;
+	const char *result;
+};
+
+static void *read_on_thread(void *arg)
+{
+	struct on_stack *s = arg;
+	s->result = read_as(s->reader, s->text);
+	return NULL;
+}
+
+static const char *read_on_small_stack(enum reader reader, const char *text, size_t kb)
+{
+	pthread_t thread;
+	pthread_attr_t attr;
+	struct on_stack s;
+
+	s.text = text;
+	s.reader = reader;
+	s.result = text;
+	pthread_attr_init(&attr);
+	pthread_attr_setstacksize(&attr, kb * 1024);
+	if (pthread_create(&thread, &attr, read_on_thread, &s) != 0 || pthread_join(thread, NULL) != 0)
+		CHECK(!"thread");
+	pthread_attr_destroy(&attr);
+	return s.result;
+}
+
 int main(int argc, char **argv)
 {
-	const size_t million = 1000000, deep = 100000;
+	const size_t million = 1000000, deep = 100000, limit = TLV_DECODE_MAX_DEPTH;
 	char *text;
 	const char *r;
+	size_t i;
 
 	cx = GC_CONTEXT_NEW();
 
@@ -175,42 +225,62 @@ int main(int argc, char **argv)
 		CHECK(r == NULL && Strs_length(cx, v) == (int)million);
 		free(text);
 	}
-	/* a million tagged values that the reader may backtrack into: read
-	 * whole or fail inside the text */
+	/* a million tagged values whose literals begin one another, with
+	 * absent values among them, in brackets and without */
 	{
 		struct Nodes *v = NULL;
-		text = repeat("[", "leaf ", million, "", "", "]");
+		text = repeat("[", "leaf leafy \"x\" NULL ", million / 3, "", "", "]");
 		r = Nodes_read(cx, text, &v, NULL);
-		CHECK(r == NULL || fails_inside(r, text));
+		CHECK(r == NULL && Nodes_length(cx, v) == (int)(million / 3 * 3));
+		CHECK(r == NULL && Nodes_get(cx, v, 2) == NULL && Node_gettag(cx, Nodes_get(cx, v, 1)) == leafy);
+		/* without the opening bracket, the closing one is left over; every
+		 * NULL may also be read as `wide` holding it, and going back through
+		 * all of them must not try every combination */
+		r = Nodes_read(cx, text + 1, &v, NULL);
+		CHECK(r != NULL && *r == ']');
 		free(text);
 	}
-	/* 100,000 levels of nesting fail inside the text; 1000 stay within
-	 * the budget and read whole, also after those failures */
-	{
-		size_t i;
-		for (i = 0; i < sizeof nestings / sizeof nestings[0]; i++) {
-			const struct nesting *c = &nestings[i];
-			text = repeat("", c->open, deep, c->middle, c->close, "");
-			r = read_as(c->reader, text);
-			CHECK(fails_inside(r, text));
-			free(text);
-		}
-		for (i = 0; i < sizeof nestings / sizeof nestings[0]; i++) {
-			const struct nesting *c = &nestings[i];
-			text = repeat("", c->open, 1000, c->middle, c->close, "");
-			CHECK(read_as(c->reader, text) == NULL);
-			free(text);
-		}
-		text = repeat("[", "leaf ", 1000, "", "", "]");
-		{
-			struct Nodes *v = NULL;
-			r = Nodes_read(cx, text, &v, NULL);
-			CHECK(r == NULL && Nodes_length(cx, v) == 1000);
-		}
+	/* a million elements that each read only after going back into them,
+	 * elements that leave a way not taken behind them, and words that a
+	 * shorter literal begins */
+	pres(million, "a 1 2 ", two);
+	pres(million, "a 1 ", one);
+	pres(million, "ab 1 ", word);
+	/* parentheses nest without limit; values nest as deep as the TLV
+	 * decoders accept them (TLV_DECODE_MAX_DEPTH) and fail cleanly where
+	 * they nest deeper */
+	text = repeat("", "(", deep, "7", ")", "");
+	CHECK(read_as(INT32, text) == NULL);
+	free(text);
+	text = repeat("", "(", deep, "leaf", ")", "");
+	CHECK(read_as(NODE, text) == NULL);
+	free(text);
+	for (i = 2; i < sizeof nestings / sizeof nestings[0]; i++) {
+		const struct nesting *c = &nestings[i];
+		/* the deepest value lies limit - 1 below the outermost one; where
+		 * the middle is no value, the innermost opening is the deepest, and
+		 * "nodes [" opens two values */
+		size_t levels = (limit - (c->middle[0] != '\0' ? 1 : 0)) / (strcmp(c->open, "nodes [") == 0 ? 2 : 1);
+		text = repeat("", c->open, levels, c->middle, c->close, "");
+		CHECK(read_as(c->reader, text) == NULL);
+		CHECK(read_on_small_stack(c->reader, text, 1024) == NULL);
+		free(text);
+		text = repeat("", c->open, levels + 1, c->middle, c->close, "");
+		r = read_as(c->reader, text);
+		CHECK(fails_inside(r, text));
+		free(text);
+		text = repeat("", c->open, deep, c->middle, c->close, "");
+		r = read_as(c->reader, text);
+		CHECK(fails_inside(r, text));
 		free(text);
 	}
-	/* a read that ran out of stack in its first alternative fails, though
-	 * the second would read the text flat */
+	/* the stack a read takes grows neither with the length nor with the
+	 * nesting of the text */
+	text = repeat("nodes [", "leaf ", million, "", "", "]");
+	CHECK(read_on_small_stack(NODE, text, 1024) == NULL);
+	free(text);
+	/* a read whose first alternative nests too deep fails there, though the
+	 * second would read the text flat */
 	{
 		union Either *e = NULL;
 		text = repeat("p ", "d ", deep, "e", "", "");
@@ -223,14 +293,15 @@ int main(int argc, char **argv)
 		free(text);
 	}
 	/* reading time grows with the length, not its square: ten times the
-	 * length may take a generous fifty times as long */
+	 * length may take a generous fifty times as long, and half a second
+	 * more for a machine that is busy (a square would take minutes) */
 	if (argc > 1 && strcmp(argv[1], "timing") == 0) {
 		double small = time_integers(200000), large = time_integers(2000000);
 		double small_s = time_string(200000), large_s = time_string(2000000);
 		printf("integers: 200k %.3fs, 2M %.3fs; string: 200k %.3fs, 2M %.3fs\n", small, large, small_s,
 		       large_s);
-		CHECK(large < 50 * small + 0.05);
-		CHECK(large_s < 50 * small_s + 0.05);
+		CHECK(large < 50 * small + 0.5);
+		CHECK(large_s < 50 * small_s + 0.5);
 	}
 	if (failures != 0) {
 		printf("stress user: %d checks failed\n", failures);

@@ -17,20 +17,25 @@
 #include "00EnumTags.h"
 #include "00PrimInt.h"
 #include "Alt.h"
+#include "AOne.h"
 #include "Alts.h"
+#include "Expr.h"
 #include "Grid.h"
 #include "Ints.h"
 #include "Kw.h"
 #include "Maybes.h"
 #include "Op.h"
+#include "Pl.h"
 #include "Ops.h"
 #include "Names.h"
 #include "Quoted.h"
 #include "Shape.h"
 #include "Shapes.h"
+#include "Sum.h"
 #include "Unit.h"
 #include "Units.h"
 #include "Wide.h"
+#include "Wr.h"
 
 static struct GC_context *cx;
 static int failures;
@@ -52,7 +57,8 @@ static char *text_of(struct QLstring *s, char *buf, size_t size)
 	return buf;
 }
 
-enum kind { INT8, INT32, INT64, UINT32, UINT64, STRING, SHAPE, SHAPES, NAMES, INTS, GRID, WIDE, QUOTED, ALTS, MAYBES, OP, OPS, KW, UNIT, UNITS };
+enum kind { INT8, INT32, INT64, UINT32, UINT64, STRING, SHAPE, SHAPES, NAMES, INTS, GRID, WIDE, QUOTED, ALTS, MAYBES, OP, OPS, KW, UNIT, UNITS,
+	EXPR, SUM, AONE, PL, WR };
 
 /* Reads `text` as a value of `kind` with no continuation; on success
  * stores the printed value in *shown and the length in *length (the
@@ -103,6 +109,11 @@ static const char *read_show(enum kind kind, const char *text, struct QLstring *
 	case KW: READ_SHOW(Kw, union Kw *, NULL)
 	case UNIT: READ_SHOW(Unit, union Unit *, NULL)
 	case UNITS: READ_SHOW_LIST(Units)
+	case EXPR: READ_SHOW(Expr, union Expr *, NULL)
+	case SUM: READ_SHOW(Sum, union Sum *, NULL)
+	case AONE: READ_SHOW(AOne, union AOne *, NULL)
+	case PL: READ_SHOW(Pl, union Pl *, NULL)
+	case WR: READ_SHOW(Wr, union Wr *, NULL)
 	}
 	return r;
 }
@@ -148,7 +159,8 @@ static const struct read_case read_cases[] = {
 	{STRING, "\"x\"y", 3, NULL, 0},
 	/* tagged values */
 	{SHAPE, "rect 3,4)", -1, "rect 3,4)", 0},
-	{SHAPE, "rect3 , 4 )", -1, "rect 3,4)", 0},
+	/* a literal that ends in a letter is not taken from the front of a word */
+	{SHAPE, "rect3 , 4 )", 4, NULL, 0},
 	{SHAPE, "((rect 3,4)))", -1, "rect 3,4)", 0},
 	{SHAPE, "circle 5", -1, "circle 5 ", 0},
 	{SHAPE, "circle 5x", 8, NULL, 0},
@@ -221,6 +233,30 @@ static const struct read_case read_cases[] = {
 	{UNIT, "r -1 lo 2 2hi", -1, "r -1 lo2 2hi", 0},
 	{UNIT, "p 3%", -1, "p 3%", 0},
 	{UNITS, "[v 5 i p 3 % r 1 lo 2 2hi]", -1, "[v 5 ip 3%r 1 lo2 2hi]", 3},
+	/* absent values: the word NULL, in fields and in lists */
+	{SHAPE, "NULL", -1, "NULL ", 0},
+	{SHAPE, "pair NULL nil", -1, "pair NULL  nil  ", 0},
+	{SHAPE, "(NULL)", -1, "NULL ", 0},
+	{SHAPE, "NULLx", 0, NULL, 0},
+	{SHAPES, "[NULL nil NULL]", -1, "[NULL nil NULL ]", 3},
+	{SHAPES, "[NULL]", -1, "[NULL ]", 1},
+	{WR, "NULL 5", -1, " NULL  5 ", 0},
+	{WR, "NULL", -1, "NULL ", 0},
+	/* left-recursive alternatives */
+	{EXPR, "n 7", -1, "n 7 ", 0},
+	{EXPR, "n 1 plus n 2", -1, " n 1 plusn 2  ", 0},
+	{EXPR, "n 1 plus n 2 plus n 3", -1, " n 1 plus n 2 plusn 3   ", 0},
+	{EXPR, "n 1 plus", 8, NULL, 0},
+	{SUM, "s 1 +2 +3", -1, "  s 1 +2 +3 ", 0},
+	{SUM, "(s 1 +2)", -1, " s 1 +2 ", 0},
+	/* a literal is not taken from the front of a longer word */
+	{AONE, "a1 5", -1, "a1 5 ", 0},
+	{AONE, "a 1 5", -1, "a 1 5 ", 0},
+	{AONE, "a15", 2, NULL, 0},
+	/* a literal that begins with a parenthesis, and parentheses around it */
+	{PL, "( 5)", -1, "( 5)", 0},
+	{PL, "((q))", -1, "q ", 0},
+	{PL, "(( 5))", -1, "( 5)", 0},
 };
 
 static void check_read_cases(void)
@@ -303,7 +339,16 @@ static void check_round_trips(void)
 	union Unit *span = Unit_newset_span(cx, LLONG_MIN, 12);
 	union Unit *pct = Unit_newset_pct(cx, -3);
 	struct Units *units = Units_new(cx);
+	struct Shapes *with_absent = Shapes_new(cx);
+	union Shape *absent_pair = Shape_newset_pair(cx, NULL, Shape_newset_pair(cx, rect, NULL));
+	union Sum *sum = Sum_newset_add(cx, Sum_newset_add(cx, Sum_newset_s(cx, 1), -2), 3);
+	union Expr *expr = Expr_newset_plus(cx, Expr_newset_n(cx, 1), Expr_newset_plus(cx, Expr_newset_n(cx, 2), NULL));
+	union Pl *pl = Pl_newset_inparens(cx, -9);
 	int i;
+
+	Shapes_add(cx, with_absent, NULL);
+	Shapes_add(cx, with_absent, rect);
+	Shapes_add(cx, with_absent, NULL);
 
 	for (i = 0; i < 500; i++) {
 		switch (i % 4) {
@@ -352,16 +397,22 @@ static void check_round_trips(void)
 	ROUND_TRIP(Unit, union Unit *, span);
 	ROUND_TRIP(Unit, union Unit *, pct);
 	ROUND_TRIP(Units, struct Units *, units);
+	ROUND_TRIP(Shapes, struct Shapes *, with_absent);
+	ROUND_TRIP(Shape, union Shape *, absent_pair);
+	ROUND_TRIP(Sum, union Sum *, sum);
+	ROUND_TRIP(Expr, union Expr *, expr);
+	ROUND_TRIP(Pl, union Pl *, pl);
+	CHECK(!Shapes_isequal(cx, with_absent, no_shapes), "a list holding NULL equals the empty list");
 	CHECK(Shapes_length(cx, shapes) == 500, "500 shapes");
 }
 
-/* Fields that were never set print as an empty text (a tagged value), "[]"
- * (a list) and "" (a string) instead of reading through NULL. */
+/* Fields that were never set print as NULL (a tagged value), "[]" (a list)
+ * and "" (a string) instead of reading through NULL. */
 static void check_unset_fields(void)
 {
 	char buf[256];
 
-	CHECK(strcmp(text_of(Shape_show(cx, Shape_new_pair(cx)), buf, sizeof buf), "pair   ") == 0, "unset pair: '%s'", buf);
+	CHECK(strcmp(text_of(Shape_show(cx, Shape_new_pair(cx)), buf, sizeof buf), "pair NULL  NULL  ") == 0, "unset pair: '%s'", buf);
 	CHECK(strcmp(text_of(Quoted_show(cx, Quoted_new_lists(cx)), buf, sizeof buf), "lists [] [] ") == 0,
 	      "unset lists: '%s'", buf);
 	CHECK(strcmp(text_of(Shape_show(cx, Shape_new_named(cx)), buf, sizeof buf), "named  \"\" ") == 0,

@@ -1,0 +1,140 @@
+// The check of the text form of the definitions.
+#include "emitters/text/TextFormCheck.hpp"
+
+#include <cctype>
+
+#include "core/CSyntax.hpp"
+#include "core/TypeQueries.hpp"
+#include "emitters/text/TextForm.hpp"
+
+namespace kelvarn::textform {
+
+namespace {
+
+bool isTagged(const TypeRef& t) {
+  const TypeDefBody* b = firstDefinition(t);
+  return b != nullptr && std::holds_alternative<TypeDefNormal>(b->base());
+}
+
+// An alternative without literal and without fields: its values print as
+// nothing but a blank.
+bool printsAsNothing(const Alternative& a) { return readLiteral(getTagLiteral(a.first)).empty() && a.second.empty(); }
+
+const Alternative* nothingAlternative(const TypeRef& t) {
+  const TypeDefBody* b = firstDefinition(t);
+  if (b == nullptr) return nullptr;
+  if (const auto* n = std::get_if<TypeDefNormal>(&b->base()))
+    for (const auto& a : n->alternatives)
+      if (printsAsNothing(a)) return &a;
+  return nullptr;
+}
+
+// An alternative whose text ends with a value of its own type: a value
+// that a left-recursive alternative extends may end inside it.
+bool endsInItsType(const TypeDefSpec& d, const Alternative& a) {
+  return !a.second.empty() && getLastPostfix(a.second).empty() && firstDefinition(getType(a.second.back())) == &d.body;
+}
+
+// Two alternatives whose values print alike: one literal, and fields of the
+// same types with the same postfixes.
+bool printAlike(const Alternative& a, const Alternative& b) {
+  if (readLiteral(getTagLiteral(a.first)) != readLiteral(getTagLiteral(b.first))) return false;
+  if (a.second.size() != b.second.size()) return false;
+  for (std::size_t k = 0; k < a.second.size(); ++k)
+    if (!(getType(a.second[k]) == getType(b.second[k])) ||
+        readLiteral(getFieldPostfix(a.second[k])) != readLiteral(getFieldPostfix(b.second[k])))
+      return false;
+  return true;
+}
+
+class Checker {
+ public:
+  std::vector<Finding> run(const std::vector<TypeDefSpec>& defs) {
+    for (const TypeDefSpec& d : defs) {
+      if (firstDefinition(d.type) != &d.body) continue;
+      if (const auto* n = std::get_if<TypeDefNormal>(&d.body.base()))
+        tagged(d, n->alternatives);
+      else
+        list(d, std::get<TypeDefContainer>(d.body.base()));
+    }
+    return std::move(findings_);
+  }
+
+ private:
+  void error(const TypeDefSpec& d, const std::string& position, const std::string& message) {
+    findings_.push_back({&d, position + ": " + message, true});
+  }
+  void warn(const TypeDefSpec& d, const std::string& message) {
+    findings_.push_back({&d, showPos(d) + ": warning: the text of " + getTypeName(d) + " " + message, false});
+  }
+
+  void tagged(const TypeDefSpec& d, const std::vector<Alternative>& alternatives) {
+    const std::string type = getTypeName(d);
+    for (std::size_t i = 0; i < alternatives.size(); ++i) {
+      const auto& [tag, fields] = alternatives[i];
+      const std::string name = getTagName(tag);
+      const std::string_view literal = readLiteral(getTagLiteral(tag));
+      if (literal.substr(0, kAbsent.size()) == kAbsent &&
+          (literal.size() == kAbsent.size() || !std::isalnum(static_cast<unsigned char>(literal[kAbsent.size()]))))
+        error(d, showPos(tag),
+              "Literal " + showString(std::string(literal)) + " of " + name + " in " + type +
+                  " begins with the text of an absent value (" + std::string(kAbsent) + "); change the literal");
+      for (std::size_t j = i + 1; j < alternatives.size(); ++j)
+        if (printAlike(alternatives[i], alternatives[j]))
+          warn(d, "does not tell " + name + " from " + getTagName(alternatives[j].first) +
+                      ": their values print alike, and read as " + name);
+      if (isLeftRecursive(d.type, alternatives[i]))
+        for (const auto& other : alternatives)
+          if (endsInItsType(d, other))
+            warn(d, &other == &alternatives[i]
+                        ? "does not tell apart how values of " + name +
+                              " nest in one another: a chain of them reads as nested in its last field"
+                        : "does not tell apart how values of " + name + " and " + getTagName(other.first) +
+                              " nest in one another: " + name + " holding " + getTagName(other.first) + " reads as " +
+                              getTagName(other.first) + " holding " + name);
+      if (isSelfFirst(d.type, alternatives[i]) && !isLeftRecursive(d.type, alternatives[i]))
+        warn(d, "does not show " + name + ": its values print as their field, and are never read");
+      else if (literal.empty() && fields.size() == 1 && getFieldPostfix(fields.front()).empty() &&
+               isTagged(getType(fields.front())))
+        warn(d, "does not tell " + name + " holding an absent value from an absent " + type + ": both print as " +
+                    std::string(kAbsent));
+      fieldsBeforeOthers(d, name, fields);
+    }
+  }
+
+  // A field whose value may print as nothing, followed without a postfix by
+  // a field whose text may begin alike: the text does not tell which field
+  // holds what.
+  void fieldsBeforeOthers(const TypeDefSpec& d, const std::string& name, const std::vector<FieldSpec>& fields) {
+    for (std::size_t k = 0; k + 1 < fields.size(); ++k) {
+      const Alternative* nothing = nothingAlternative(getType(fields[k]));
+      if (nothing == nullptr || !readLiteral(getFieldPostfix(fields[k])).empty()) continue;
+      CharSet shared = first_.ofType(getType(fields[k])).chars & first_.ofType(getType(fields[k + 1])).chars;
+      shared.reset('(');
+      if (shared.any())
+        warn(d, "does not tell apart the fields " + getFieldName(fields[k]) + " and " + getFieldName(fields[k + 1]) +
+                    " of " + name + " where " + getFieldName(fields[k]) + " holds " + getTagName(nothing->first) +
+                    ", which prints as nothing");
+    }
+  }
+
+  void list(const TypeDefSpec& d, const TypeDefContainer& c) {
+    if (const Alternative* nothing = nothingAlternative(getType(c.element)))
+      warn(d, "cannot hold " + getTagName(nothing->first) + ", which prints as nothing: the list ends there");
+    const TypeDefBody* element = firstDefinition(getType(c.element));
+    if (element == nullptr) return;
+    if (const auto* n = std::get_if<TypeDefNormal>(&element->base()))
+      for (const auto& [tag, fields] : n->alternatives)
+        if (readLiteral(getTagLiteral(tag)).starts_with(']'))
+          warn(d, "does not tell " + getTagName(tag) + " from the end of the list: its literal begins with ]");
+  }
+
+  FirstSets first_;
+  std::vector<Finding> findings_;
+};
+
+}  // namespace
+
+std::vector<Finding> checkTextForm(const std::vector<TypeDefSpec>& defs) { return Checker().run(defs); }
+
+}  // namespace kelvarn::textform

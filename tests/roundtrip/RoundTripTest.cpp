@@ -1,0 +1,61 @@
+// Random values of every type of every.kv printed and read back, encoded
+// and decoded back, through the program that kelvarn_roundtrip writes: with
+// gcc, and under the address and undefined-behaviour sanitizers with gcc
+// and clang, on fixed seeds.
+#include <gtest/gtest.h>
+
+#include "support/LibraryBuild.hpp"
+
+namespace kelvarn {
+namespace {
+
+using testing::kSanitizeFlags;
+using testing::LibraryBuild;
+using testing::shell;
+using testing::shellQuote;
+
+const std::string kEvery = std::string(KELVARN_SOURCE_DIR) + "/tests/roundtrip/every.kv";
+
+class RoundTrip : public LibraryBuild {
+ protected:
+  // Writes the program for the library in lib (generated with `options`),
+  // builds both with `cc` and `cflags`, and runs it on `seeds` at `size`.
+  void expectRoundTrips(const std::string& cc, const std::string& cflags, const std::vector<int>& seeds, int size) {
+    auto written = shell(shellQuote(KELVARN_ROUNDTRIP) + " " + options_ + shellQuote(kEvery) + " > roundtrip.c", dir);
+    ASSERT_EQ(written.status, 0) << written.out;
+    auto built = shell("make -C lib clean >/dev/null && make -C lib CC=" + cc + " CFLAGS=" + shellQuote(cflags) +
+                           " >/dev/null && " + cc + " -std=c99 -Wall -Wextra -Werror " + cflags +
+                           " -I lib -o roundtrip roundtrip.c lib/generated.a",
+                       dir);
+    ASSERT_EQ(built.status, 0) << built.out;
+    for (const int seed : seeds) {
+      auto run = shell("ulimit -s 8192 && ASAN_OPTIONS=detect_leaks=0 ./roundtrip " + std::to_string(seed) + " " +
+                           std::to_string(size),
+                       dir);
+      EXPECT_EQ(run.status, 0) << cc << " " << cflags << " seed " << seed << ":\n" << run.out;
+      EXPECT_NE(run.out.find("values checked"), std::string::npos) << run.out;
+      // Opt holds the only texts that cannot tell values apart.
+      EXPECT_EQ(run.out.find(" 0 text round trips counted apart"), std::string::npos) << run.out;
+    }
+  }
+  std::string options_;
+};
+
+TEST_F(RoundTrip, RandomValuesOfEveryTypeHold) {
+  ASSERT_NO_FATAL_FAILURE(generate(kEvery));
+  ASSERT_NO_FATAL_FAILURE(expectRoundTrips("gcc", "-O2 -g", {1, 2, 3}, 20000));
+  ASSERT_NO_FATAL_FAILURE(expectRoundTrips("gcc", kSanitizeFlags, {4}, 2000));
+  if (shell("command -v clang", dir).status == 0) {
+    ASSERT_NO_FATAL_FAILURE(expectRoundTrips("clang", kSanitizeFlags, {5}, 2000));
+  }
+}
+
+// Under weak naming every method is reached through its wrapper.
+TEST_F(RoundTrip, WeakNamingHolds) {
+  ASSERT_NO_FATAL_FAILURE(generate(kEvery, {"-w"}));
+  options_ = "-w ";
+  ASSERT_NO_FATAL_FAILURE(expectRoundTrips("gcc", "-O1", {6}, 1000));
+}
+
+}  // namespace
+}  // namespace kelvarn

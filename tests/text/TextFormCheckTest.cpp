@@ -1,0 +1,93 @@
+// The compiler's check of the text form: a literal that begins with the
+// text of an absent value is refused with its position; definitions whose
+// text cannot tell values apart compile with a warning on standard error
+// that names the definition's position.
+#include <gtest/gtest.h>
+
+#include "support/RunKelvarn.hpp"
+
+namespace kelvarn {
+namespace {
+
+using testing::freshDir;
+using testing::runKelvarn;
+using testing::writeFile;
+
+struct Case {
+  const char* what;
+  const char* definitions;
+  const char* err;  // standard error, every line a warning
+};
+
+const Case kWarnings[] = {
+    {"alternatives that print alike", "A ::= [TagNaming = a1] \"a\" int32 | [TagNaming = a2] \" a\" int32 ;\n",
+     "\"d.kv\" (line 1, column 1): warning: the text of A does not tell a1 from a2: their values print alike, and "
+     "read as a1\n"},
+    {"a left-recursive alternative that ends in its own type",
+     "E ::= [TagNaming = plus] E \"plus\" E | \"n\" int32 ;\n",
+     "\"d.kv\" (line 1, column 1): warning: the text of E does not tell apart how values of plus nest in one another: "
+     "a chain of them reads as nested in its last field\n"},
+    {"a left-recursive alternative beside one that ends in its own type",
+     "E ::= [TagNaming = add] E \"+\" int32 | [TagNaming = neg] \"-\" E | [TagNaming = par] \"(\" E \")\" | \"n\" ;\n",
+     "\"d.kv\" (line 1, column 1): warning: the text of E does not tell apart how values of add and neg nest in one "
+     "another: add holding neg reads as neg holding add\n"},
+    {"an alternative that is its own type", "F ::= [TagNaming = g] F | \"f\" ;\n",
+     "\"d.kv\" (line 1, column 1): warning: the text of F does not show g: its values print as their field, and are "
+     "never read\n"},
+    {"an alternative holding an absent value", "W ::= [TagNaming = w] U | \"t\" ;\nU ::= \"u\" ;\n",
+     "\"d.kv\" (line 1, column 1): warning: the text of W does not tell w holding an absent value from an absent W: "
+     "both print as NULL\n"},
+    {"values that print as nothing, in a list and before another field",
+     "M ::= [TagNaming = nothing] \"\" | \"just\" int32 ;\nMs ::= * M ;\nP ::= \"p\" M M | \"q\" M \";\" M ;\n",
+     "\"d.kv\" (line 2, column 1): warning: the text of Ms cannot hold nothing, which prints as nothing: the list "
+     "ends there\n"
+     "\"d.kv\" (line 3, column 1): warning: the text of P does not tell apart the fields m1 and m2 of p where m1 "
+     "holds nothing, which prints as nothing\n"},
+    {"an element whose literal begins like the end of the list",
+     "E ::= [TagNaming = close] \"]\" | \"e\" ;\nEs ::= * E ;\n",
+     "\"d.kv\" (line 2, column 1): warning: the text of Es does not tell close from the end of the list: its literal "
+     "begins with ]\n"},
+    {"none where the text tells values apart",
+     "T ::= [TagNaming = lt] \"<\" int32 | [TagNaming = le] \"<=\" int32 | \"a\" T | \"a1\" int8 ;\n"
+     "S ::= [TagNaming = add] S \"+\" int32 | \"s\" int32 ;\nTs ::= * T ;\n",
+     ""},
+};
+
+TEST(TextFormCheck, WarnsWhereTheTextCannotTellValuesApart) {
+  for (const Case& c : kWarnings) {
+    const auto dir = freshDir("text-form-check");
+    writeFile(dir / "d.kv", c.definitions);
+    const auto r = runKelvarn({"-o", "out", "d.kv"}, dir);
+    EXPECT_EQ(r.status, 0) << c.what << "\n" << r.out << r.err;
+    std::string warnings;
+    for (std::size_t start = 0; start < r.err.size();) {
+      const std::size_t end = r.err.find('\n', start) + 1;
+      const std::string line = r.err.substr(start, end - start);
+      if (line.find(": warning: ") != std::string::npos) warnings += line;
+      start = end;
+    }
+    EXPECT_EQ(warnings, c.err) << c.what;
+    std::filesystem::remove_all(dir);
+  }
+}
+
+// The word NULL is the text of an absent value: a literal that begins with
+// it is refused, one that only begins with its letters is not.
+TEST(TextFormCheck, RefusesLiteralsThatBeginWithTheAbsentValue) {
+  const auto dir = freshDir("text-form-null");
+  writeFile(dir / "d.kv",
+            "X ::= [TagNaming = n] \"NULL\" | [TagNaming = s] \" NULL;\" int8 | [TagNaming = z] \"NULLS\" ;\n");
+  const auto r = runKelvarn({"-o", "out", "d.kv"}, dir);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out,
+            "\"d.kv\" (line 1, column 7): Literal \"NULL\" of n in X begins with the text of an absent value (NULL); "
+            "change the literal\n"
+            "\"d.kv\" (line 1, column 32): Literal \"NULL;\" of s in X begins with the text of an absent value "
+            "(NULL); change the literal\n"
+            "Stop Compilation at: checkTextForm\n");
+  EXPECT_FALSE(std::filesystem::exists(dir / "out" / "X.c"));
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace kelvarn

@@ -1,0 +1,154 @@
+// What the readers see of a definition's text form: literals as matched and
+// which of them may match at one place, the characters a value may begin
+// with, left-recursive alternatives, and the alternatives by first
+// character.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <stdexcept>
+#include <string>
+
+#include "core/TypeQueries.hpp"
+#include "emitters/text/TextForm.hpp"
+#include "support/EmittedParts.hpp"
+
+namespace kelvarn {
+namespace {
+
+using namespace textform;
+
+// Runs `check` on the type environment of `text`.
+void withTypes(const std::string& text, const std::function<void(const TypeEnv&)>& check) {
+  testing::emitCompiled(text, Options{}, [&](Emission&, const TypeEnv& env) { check(env); });
+}
+
+const TypeDefSpec& definition(const TypeEnv& env, const std::string& name) {
+  for (const auto& d : env.defs)
+    if (getTypeName(d) == name) return d;
+  throw std::runtime_error("no type " + name);
+}
+
+const std::vector<Alternative>& alternativesOf(const TypeDefSpec& d) {
+  return std::get<TypeDefNormal>(d.body.base()).alternatives;
+}
+
+std::string charsOf(const CharSet& set) {
+  std::string out;
+  for (unsigned c = 0; c < 256; ++c)
+    if (set.test(c)) out += static_cast<char>(c);
+  return out;
+}
+
+TEST(TextForm, LiteralsAsMatched) {
+  EXPECT_EQ(readLiteral("  \tif"), "if");
+  EXPECT_EQ(readLiteral(" "), "");
+  EXPECT_TRUE(endsInWord("Import"));
+  EXPECT_TRUE(endsInWord("a1"));
+  EXPECT_FALSE(endsInWord("<="));
+  EXPECT_FALSE(endsInWord(""));
+}
+
+// A literal that ends in a letter or digit is never taken from the front of
+// a longer word; others are.
+TEST(TextForm, WhichLiteralsMayMatchAtOnePlace) {
+  const struct {
+    const char *a, *b;
+    bool overlap;
+  } cases[] = {
+      {"a", "a", true},
+      {"a", "a1", false},
+      {"a1", "a", false},
+      {"a", "a:", true},
+      {"<", "<=", true},
+      {"in", "int", false},
+      {"Import", "ImportFrom", false},
+      {"a", "b", false},
+      {"-", "->", true},
+      {"Try", "TryStar", false},
+      {"(", "((", true},
+      {"x", "", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(literalsOverlap(c.a, c.b), c.overlap) << c.a << " " << c.b;
+}
+
+const char* kDefinitions =
+    "T ::= \"x\" int32 | [TagNaming = w] U ;\n"
+    "U ::= [TagNaming = u] string | \"y\" ;\n"
+    "L ::= * T ;\n"
+    "M ::= \"\" | \"m\" ;\n"
+    "E ::= E \"+\" int32 | [TagNaming = n] \" n\" int32 ;\n"
+    "F ::= F | \"f\" ;\n"
+    "G ::= [TagNaming = g] M \"!\" | [TagNaming = h] M L ;\n";
+
+// Every tagged value may begin with '(' and with the N of NULL.
+TEST(TextForm, FirstCharacters) {
+  withTypes(kDefinitions, [](const TypeEnv& env) {
+    FirstSets first;
+    const struct {
+      const char* type;
+      const char* chars;
+      bool nullable;
+    } cases[] = {
+        {"T", "\"(Nxy", false},
+        {"U", "\"(Ny", false},
+        {"L", "\"(N[xy", true},
+        {"M", "(Nm", true},
+        {"E", "(Nn", false},
+        {"F", "(Nf", false},
+        // what follows a value that may be empty counts too
+        {"G", "!\"((N[mxy", true},
+    };
+    for (const auto& c : cases) {
+      const First f = first.ofType(definition(env, c.type).type);
+      std::string expected = c.chars;
+      std::sort(expected.begin(), expected.end());
+      expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
+      EXPECT_EQ(charsOf(f.chars), expected) << c.type;
+      EXPECT_EQ(f.nullable, c.nullable) << c.type;
+    }
+  });
+}
+
+// An alternative without literal that begins with its own type extends a
+// value of the type when more is read after that first field.
+TEST(TextForm, LeftRecursiveAlternatives) {
+  withTypes(kDefinitions, [](const TypeEnv& env) {
+    const auto& e = definition(env, "E");
+    const auto& f = definition(env, "F");
+    EXPECT_TRUE(isLeftRecursive(e.type, alternativesOf(e)[0]));
+    EXPECT_FALSE(isSelfFirst(e.type, alternativesOf(e)[1]));
+    EXPECT_TRUE(isSelfFirst(f.type, alternativesOf(f)[0]));
+    EXPECT_FALSE(isLeftRecursive(f.type, alternativesOf(f)[0]));
+  });
+}
+
+// The alternatives that may begin at a character, in declaration order: a
+// literal by its first character, an alternative without literal where its
+// fields may begin; the left-recursive ones are never dispatched to.
+TEST(TextForm, AlternativesByFirstCharacter) {
+  withTypes(kDefinitions + std::string("P ::= \"(\" int8 \")\" | \"x\" | [TagNaming = q] int8 ;\n"),
+            [](const TypeEnv& env) {
+              FirstSets first;
+              const struct {
+                const char* type;
+                char c;
+                std::vector<unsigned> alternatives;
+              } cases[] = {
+                  {"T", 'x', {0}},       {"T", 'y', {1}},    {"T", '"', {1}}, {"T", 'z', {}},
+                  {"E", 'n', {1}},       {"M", 'm', {0, 1}}, {"M", 'z', {0}}, {"F", 'f', {1}},
+                  {"P", '(', {0, 2, 3}}, {"P", '7', {2}},    {"P", 'x', {1}},
+              };
+              for (const auto& c : cases) {
+                const auto& d = definition(env, c.type);
+                const Dispatch dispatch = dispatchOf(d.type, alternativesOf(d), first);
+                EXPECT_EQ(dispatch.lists[dispatch.listOf[static_cast<unsigned char>(c.c)]], c.alternatives)
+                    << c.type << " " << c.c;
+              }
+              const auto& p = definition(env, "P");
+              EXPECT_TRUE(dispatchOf(p.type, alternativesOf(p), first).parenLiteral);
+            });
+}
+
+}  // namespace
+}  // namespace kelvarn
