@@ -326,6 +326,10 @@ std::optional<std::vector<std::string>> streamEmissions(
     const EmitterEnv& env, std::size_t count, const std::function<void(Emission&, std::size_t)>& action,
     unsigned threads, const std::function<void(std::string_view name, std::string_view text)>& sink);
 
+// Writes a fixed text (a file of the library kept as it stands) into the
+// current part, line by line.
+void emitFixedText(Emission& e, std::string_view text);
+
 // Whether output file `a` comes before `b`: base name (up to the first '.')
 // ascending, then the extension descending ("Foo.h", "Foo.c", "Foo").
 bool fileOrderLess(std::string_view a, std::string_view b);

@@ -7,10 +7,12 @@ namespace kelvarn {
 
 namespace {
 
-const std::array<std::string, kMethodCount> kMethodNames = {
-    "TMnew",       "TMgetroot",   "TMnewset",  "TMdelete",  "TMshow",    "TMread",    "TMapply",
-    "TMget",       "TMgettag",    "TMset",     "TMadd",     "TMaddlist", "TMremove",  "TMremoveall",
-    "TMtlvencode", "TMtlvdecode", "TMisequal", "TMforeach", "TMlength",  "TMmakefile"};
+#define KELVARN_METHOD_NAME(method) "TM" #method,
+#define KELVARN_FEATURE_METHOD_NAMES(emitter, kind, group, methods, names, macros, pieces) \
+  KELVARN_FOR_EACH_IN(KELVARN_METHOD_NAME, methods)
+const std::array<std::string, kMethodCount> kMethodNames = {KELVARN_FEATURES(KELVARN_FEATURE_METHOD_NAMES)};
+#undef KELVARN_FEATURE_METHOD_NAMES
+#undef KELVARN_METHOD_NAME
 
 const std::array<const char*, 32> kControlNames = {
     "NUL", "SOH", "STX", "ETX", "EOT", "ENQ", "ACK", "a",   "b",   "t",  "n",   "v",   "f",  "r",  "SO", "SI",

@@ -14,6 +14,8 @@
 #include <variant>
 #include <vector>
 
+#include "core/FeatureRows.hpp"
+
 namespace kelvarn {
 
 // An error that no part of the compiler handles: the run ends with status 1
@@ -30,33 +32,20 @@ struct SourcePos {
   friend bool operator==(const SourcePos&, const SourcePos&) = default;
 };
 
-// The generated methods, in their fixed order.
-enum class TMethodName : int {
-  TMnew,
-  TMgetroot,
-  TMnewset,
-  TMdelete,
-  TMshow,
-  TMread,
-  TMapply,
-  TMget,
-  TMgettag,
-  TMset,
-  TMadd,
-  TMaddlist,
-  TMremove,
-  TMremoveall,
-  TMtlvencode,
-  TMtlvdecode,
-  TMisequal,
-  TMforeach,
-  TMlength,
-  TMmakefile
-};
-inline constexpr int kMethodCount = 20;
+// The generated methods, in the order of the features that define them.
+#define KELVARN_METHOD_ENUMERATOR(method) TM##method,
+#define KELVARN_FEATURE_METHODS(emitter, kind, group, methods, names, macros, pieces) \
+  KELVARN_FOR_EACH_IN(KELVARN_METHOD_ENUMERATOR, methods)
+enum class TMethodName : int { KELVARN_FEATURES(KELVARN_FEATURE_METHODS) };
+#undef KELVARN_FEATURE_METHODS
+#undef KELVARN_METHOD_ENUMERATOR
+#define KELVARN_FEATURE_METHOD_COUNT(emitter, kind, group, methods, names, macros, pieces) \
+  KELVARN_FOR_EACH_IN(KELVARN_COUNT_ONE, methods)
+inline constexpr int kMethodCount = 0 KELVARN_FEATURES(KELVARN_FEATURE_METHOD_COUNT);
+#undef KELVARN_FEATURE_METHOD_COUNT
 // "TMnew", "TMaddlist", ...
 const std::string& methodName(TMethodName m);
-// Index 0..19 to method; anything else throws CompilerError.
+// Index 0..kMethodCount-1 to method; anything else throws CompilerError.
 TMethodName methodFromIndex(std::int64_t ix);
 inline int methodIndex(TMethodName m) { return static_cast<int>(m); }
 

@@ -89,41 +89,21 @@ std::string debugListing(const TypeEnv& env) {
   return out.str();
 }
 
-const std::vector<TypeDefSpec>& builtinDeclarations() {
-  static const std::vector<TypeDefSpec> builtins = [] {
-    std::vector<TypeDefSpec> v;
-    const std::pair<bool, int> ints[] = {{true, 0},  {true, 64},  {true, 32},  {true, 16},  {true, 8},
-                                         {false, 0}, {false, 64}, {false, 32}, {false, 16}, {false, 8}};
-    for (auto [isSigned, bits] : ints) v.push_back(TypeDefSpec{TypePrimInt{isSigned, bits}, TypeDefNormal{}});
-    v.push_back(TypeDefSpec{TypePrimString{}, TypeDefNormal{}});
-    return v;
-  }();
-  return builtins;
-}
-
 namespace {
 
 bool keepToTheEnd = false;
 const TypeEnv* keptEnv = nullptr;
 const GeneratedNames* keptNames = nullptr;
 
-// Runs the fixed-file emitters (when `fixed`), then every per-type emitter
-// on the built-in types (when `fixed`) and on the user's types [from, to).
+// Runs the fixed files' emitters (when `fixed`), then every per-type
+// emitter on the built-in types (when `fixed`) and on the user's types
+// [from, to).
 void emitRange(Emission& e, const TypeEnv& env, bool fixed, std::size_t from, std::size_t to) {
-  std::vector<PerTypeEmitter> perType;
-  for (const auto& entry : emitters) {
-    if (const auto* fixedFile = std::get_if<FixedFileEmitter>(&entry)) {
-      if (fixed) (*fixedFile)(e);
-    } else {
-      perType.push_back(std::get<NamedEmitter>(entry).emit);
-    }
+  if (fixed) {
+    emitFixedFiles(e);
+    for (const auto& def : builtinDeclarations()) emitType(e, def.type);
   }
-  auto emitAll = [&](const TypeDefSpec& def) {
-    for (auto emit : perType) emit(e, def.type);
-  };
-  if (fixed)
-    for (const auto& def : builtinDeclarations()) emitAll(def);
-  for (std::size_t i = from; i < to; ++i) emitAll(env.defs[i]);
+  for (std::size_t i = from; i < to; ++i) emitType(e, env.defs[i].type);
 }
 
 }  // namespace
@@ -270,7 +250,7 @@ static void reportTextForm(const std::vector<TypeDefSpec>& defs, std::ostream& o
 }
 
 void doCompile(const Options& options, std::vector<Stmt> stmts, std::ostream& out, std::ostream& err) {
-  const auto [emitterEnv, rules] = extractNamings(options, stmts);
+  const auto [emitterEnv, rules] = extractNamings(options.optWeakNaming, stmts);
   // The checks take the statements: their definitions move on to the
   // environment.
   auto definitions = checkDefinitions(std::move(stmts), out);

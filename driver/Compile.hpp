@@ -7,12 +7,13 @@
 #include <vector>
 
 #include "core/Emission.hpp"
-#include "driver/NameChecks.hpp"
 #include "driver/Options.hpp"
 #include "frontend/BuildTypeModel.hpp"
 #include "frontend/Statements.hpp"
 
 namespace kelvarn {
+
+class GeneratedNames;
 
 // The whole run; returns the exit status. `args` holds the program name
 // first, as invoked.
@@ -36,9 +37,6 @@ void doCompile(const Options& options, std::vector<Stmt> stmts, std::ostream& ou
 // definition at a time.
 void writeDebugListing(std::ostream& out, const TypeEnv& env);
 std::string debugListing(const TypeEnv& env);
-
-// The built-in types, in emission order.
-const std::vector<TypeDefSpec>& builtinDeclarations();
 
 // Runs every emitter over every type: the fixed-file emitters once, then the
 // per-type emitters for the built-in types and the user's types.

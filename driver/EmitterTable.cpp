@@ -1,56 +1,54 @@
-// The emitter table, in the order the driver runs it (the first part of a key wins).
+// The emitter table, made from the feature rows: each row's emitter is
+// declared here as its kind says, so a new feature needs no line here.
 #include "driver/EmitterTable.hpp"
 
-#include "emitters/build/EmitMakefile.hpp"
-#include "emitters/methods/EmitAdd.hpp"
-#include "emitters/methods/EmitAddlist.hpp"
-#include "emitters/methods/EmitApply.hpp"
-#include "emitters/methods/EmitForeach.hpp"
-#include "emitters/methods/EmitGet.hpp"
-#include "emitters/methods/EmitGetroot.hpp"
-#include "emitters/methods/EmitGettag.hpp"
-#include "emitters/methods/EmitIsEqual.hpp"
-#include "emitters/methods/EmitLength.hpp"
-#include "emitters/methods/EmitNew.hpp"
-#include "emitters/methods/EmitNewset.hpp"
-#include "emitters/methods/EmitRemove.hpp"
-#include "emitters/methods/EmitRemoveall.hpp"
-#include "emitters/methods/EmitSet.hpp"
-#include "emitters/runtime/EmitRuntimeFiles.hpp"
-#include "emitters/text/EmitRead.hpp"
-#include "emitters/text/EmitShow.hpp"
-#include "emitters/tlv/EmitTLVDecode.hpp"
-#include "emitters/tlv/EmitTLVEncode.hpp"
-#include "emitters/types/EmitEnumTags.hpp"
-#include "emitters/types/EmitGCfunc.hpp"
-#include "emitters/types/EmitUnionStruct.hpp"
+#include <array>
+
+#include "core/FeatureRows.hpp"
 
 namespace kelvarn {
 
-const std::array<EmitterEntry, kEmitterCount> emitters = {
-    EmitterEntry{&emitRuntimeFiles},
-    EmitterEntry{NamedEmitter{"EnumTags", &emitEnumTags}},
-    EmitterEntry{NamedEmitter{"UnionStruct", &emitUnionStruct}},
-    EmitterEntry{NamedEmitter{"Show", &emitShow}},
-    EmitterEntry{NamedEmitter{"New", &emitNew}},
-    EmitterEntry{NamedEmitter{"Getroot", &emitGetroot}},
-    EmitterEntry{NamedEmitter{"Foreach", &emitForeach}},
-    EmitterEntry{NamedEmitter{"Apply", &emitApply}},
-    EmitterEntry{NamedEmitter{"Add", &emitAdd}},
-    EmitterEntry{NamedEmitter{"Addlist", &emitAddlist}},
-    EmitterEntry{NamedEmitter{"IsEqual", &emitIsEqual}},
-    EmitterEntry{NamedEmitter{"Remove", &emitRemove}},
-    EmitterEntry{NamedEmitter{"Removeall", &emitRemoveall}},
-    EmitterEntry{NamedEmitter{"Get", &emitGet}},
-    EmitterEntry{NamedEmitter{"Gettag", &emitGettag}},
-    EmitterEntry{NamedEmitter{"Set", &emitSet}},
-    EmitterEntry{NamedEmitter{"Length", &emitLength}},
-    EmitterEntry{NamedEmitter{"GCfunc", &emitGCfunc}},
-    EmitterEntry{NamedEmitter{"Read", &emitRead}},
-    EmitterEntry{NamedEmitter{"Newset", &emitNewset}},
-    EmitterEntry{NamedEmitter{"Makefile", &emitMakefile}},
-    EmitterEntry{NamedEmitter{"TLVEncode", &emitTLVEncode}},
-    EmitterEntry{NamedEmitter{"TLVDecode", &emitTLVDecode}},
-};
+#define KELVARN_DECLARE_once(emitter) void emit##emitter(Emission& e);
+#define KELVARN_DECLARE_perType(emitter) void emit##emitter(Emission& e, const TypeRef& type);
+#define KELVARN_DECLARE_listed(emitter)
+#define KELVARN_FEATURE_DECLARATION(emitter, kind, group, methods, names, macros, pieces) \
+  KELVARN_DECLARE_##kind(emitter)
+KELVARN_FEATURES(KELVARN_FEATURE_DECLARATION)
+#undef KELVARN_FEATURE_DECLARATION
+
+namespace {
+
+#define KELVARN_ENTRY_once(emitter) Emitter{#emitter, &emit##emitter, nullptr},
+#define KELVARN_ENTRY_perType(emitter) Emitter{#emitter, nullptr, &emit##emitter},
+#define KELVARN_ENTRY_listed(emitter)
+#define KELVARN_FEATURE_ENTRY(emitter, kind, group, methods, names, macros, pieces) KELVARN_ENTRY_##kind(emitter)
+const auto kEmitters = std::to_array<Emitter>({KELVARN_FEATURES(KELVARN_FEATURE_ENTRY)});
+#undef KELVARN_FEATURE_ENTRY
+
+}  // namespace
+
+std::span<const Emitter> emitters() { return kEmitters; }
+
+const std::vector<TypeDefSpec>& builtinDeclarations() {
+  static const std::vector<TypeDefSpec> builtins = [] {
+    std::vector<TypeDefSpec> v;
+    const std::pair<bool, int> ints[] = {{true, 0},  {true, 64},  {true, 32},  {true, 16},  {true, 8},
+                                         {false, 0}, {false, 64}, {false, 32}, {false, 16}, {false, 8}};
+    for (auto [isSigned, bits] : ints) v.push_back(TypeDefSpec{TypePrimInt{isSigned, bits}, TypeDefNormal{}});
+    v.push_back(TypeDefSpec{TypePrimString{}, TypeDefNormal{}});
+    return v;
+  }();
+  return builtins;
+}
+
+void emitFixedFiles(Emission& e) {
+  for (const Emitter& emitter : kEmitters)
+    if (emitter.writeFixedFiles) emitter.writeFixedFiles(e);
+}
+
+void emitType(Emission& e, const TypeRef& type) {
+  for (const Emitter& emitter : kEmitters)
+    if (emitter.writeType) emitter.writeType(e, type);
+}
 
 }  // namespace kelvarn

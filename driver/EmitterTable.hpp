@@ -1,26 +1,38 @@
-// The table of emitters, in the order in which the driver runs them: the
-// fixed files' emitter once per run, then the per-type emitters for every type.
+// The table of emitters, derived from the feature rows (core/FeatureRows.hpp)
+// and in their order, which is the order the driver runs them in: the
+// fixed files' emitter once per run, then the per-type emitters for every
+// type.
 #pragma once
 
-#include <array>
+#include <span>
 #include <string_view>
-#include <variant>
+#include <vector>
 
 #include "core/Emission.hpp"
 
 namespace kelvarn {
 
-using FixedFileEmitter = void (*)(Emission&);
-using PerTypeEmitter = void (*)(Emission&, const TypeRef&);
+// Writes the parts of a feature that are the same for every input.
+using FixedFilesEmitter = void (*)(Emission& e);
+// Writes the parts of a feature for one type.
+using TypeEmitter = void (*)(Emission& e, const TypeRef& type);
 
-struct NamedEmitter {
+// One emitter: exactly one of its functions is set.
+struct Emitter {
   std::string_view name;
-  PerTypeEmitter emit;
+  FixedFilesEmitter writeFixedFiles = nullptr;
+  TypeEmitter writeType = nullptr;
 };
 
-using EmitterEntry = std::variant<FixedFileEmitter, NamedEmitter>;
+// Every feature's emitter (a feature that is only listed has none).
+std::span<const Emitter> emitters();
 
-inline constexpr std::size_t kEmitterCount = 23;
-extern const std::array<EmitterEntry, kEmitterCount> emitters;
+// The built-in types, in emission order.
+const std::vector<TypeDefSpec>& builtinDeclarations();
+
+// Runs the fixed files' emitters.
+void emitFixedFiles(Emission& e);
+// Runs every per-type emitter, in table order, over `type`.
+void emitType(Emission& e, const TypeRef& type);
 
 }  // namespace kelvarn

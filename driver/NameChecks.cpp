@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "core/CSyntax.hpp"
+#include "core/Features.hpp"
 #include "core/TypeQueries.hpp"
-#include "driver/Compile.hpp"
 #include "driver/EmitterTable.hpp"
 #include "frontend/Checks.hpp"
 
@@ -55,101 +55,330 @@ const NameSet& cKeywords() {
   return names;
 }
 
-// Names that the generated C files see beside the enumeration: the engine's
-// and the string type's API, the tables and macros of the library, the
-// generated code's own parameters and locals, and what the C headers that
-// the library includes declare (with the POSIX and GNU names a program is
-// most likely to meet, since _GNU_SOURCE is defined).
+// A set made of `base` and every feature's names (`names`, or `macros`
+// when `macros`).
+NameSet withFeatureNames(NameSet base, bool macros) {
+  for (const Feature& feature : features())
+    for (const std::string_view name : macros ? feature.macros : feature.names) base.insert(name);
+  return base;
+}
+
+// Names that the generated C files see beside the enumeration: what the
+// features put into the generated code (the engine's and the string type's
+// API, the tables of the library, the generated code's own parameters and
+// locals), and what the C headers that the library includes declare (with
+// the POSIX and GNU names a program is most likely to meet, since
+// _GNU_SOURCE is defined).
 const NameSet& libraryNames() {
-  static const NameSet names = {
-      // the generated library
-      "GC_tag_base", "QLstring", "Tags", "GETTAG", "GC_CONTEXT_NEW", "GCcopyfuncs", "GCmarkfuncs", "GC_max_tagno",
-      "GCcopyfunc_t", "GCmarkfunc_t", "GCcopyQLstring", "GCmarkQLstring", "SSIZE_T", "ENUMTAGS_H_INCLUDED",
-      "PRIMINT_H_INCLUDED", "QLSTRING_H_INCLUDED", "GCFUNC_H_INCLUDED", "GCENGINE_H_INCLUDED", "GCAPI_H_INCLUDED",
-      "Int_CONTAINER_CHUNK_SIZE", "QLstring_CONTAINER_CHUNK_SIZE", "QLSTRING_SIZE", "QLSTRING_BUFF_SIZE",
-      "TLV_DECODE_MAX_DEPTH",
-      // parameters and locals of generated functions that switch over tags,
-      // where an enumerator of the same name would be hidden
-      // (the appending printers and encoders write after `tail` and sum the
-      // record's length in `total` after its `head`)
-      "x", "y", "cx", "l", "length", "field", "retval", "tid", "head", "tail", "total",
-      // <limits.h> and <errno.h>, which the readers include
-      "CHAR_BIT", "SCHAR_MIN", "SCHAR_MAX", "UCHAR_MAX", "CHAR_MIN", "CHAR_MAX", "SHRT_MIN", "SHRT_MAX", "USHRT_MAX",
-      "INT_MIN", "INT_MAX", "UINT_MAX", "LONG_MIN", "LONG_MAX", "ULONG_MAX", "LLONG_MIN", "LLONG_MAX", "ULLONG_MAX",
-      "MB_LEN_MAX", "errno", "EDOM", "ERANGE", "EILSEQ",
-      // <string.h>, <strings.h>, <ctype.h> and <sys/uio.h>, which the string type includes
-      "memcpy", "memmove", "memset", "memcmp", "memchr", "strcpy", "strncpy", "strcat", "strncat", "strcmp", "strncmp",
-      "strcoll", "strxfrm", "strchr", "strrchr", "strspn", "strcspn", "strpbrk", "strstr", "strtok", "strlen",
-      "strerror", "strdup", "strndup", "index", "rindex", "ffs", "bzero", "bcopy", "bcmp", "strcasecmp", "strncasecmp",
-      "isalnum", "isalpha", "isblank", "iscntrl", "isdigit", "isgraph", "islower", "isprint", "ispunct", "isspace",
-      "isupper", "isxdigit", "tolower", "toupper", "writev", "readv", "iovec",
-      // <stddef.h>
-      "NULL", "offsetof", "ptrdiff_t", "size_t", "max_align_t", "wchar_t",
-      // <stdio.h>
-      "FILE", "fpos_t", "BUFSIZ", "EOF", "FOPEN_MAX", "FILENAME_MAX", "L_tmpnam", "SEEK_CUR", "SEEK_END", "SEEK_SET",
-      "TMP_MAX", "stderr", "stdin", "stdout", "remove", "rename", "tmpfile", "tmpnam", "fclose", "fflush", "fopen",
-      "freopen", "setbuf", "setvbuf", "fprintf", "fscanf", "printf", "scanf", "snprintf", "sprintf", "sscanf",
-      "vfprintf", "vfscanf", "vprintf", "vscanf", "vsnprintf", "vsprintf", "vsscanf", "fgetc", "fgets", "fputc",
-      "fputs", "getc", "getchar", "gets", "putc", "putchar", "puts", "ungetc", "fread", "fwrite", "fgetpos", "fseek",
-      "fsetpos", "ftell", "rewind", "clearerr", "feof", "ferror", "perror", "getline", "getdelim", "fileno", "fdopen",
-      "popen", "pclose", "dprintf", "asprintf", "vasprintf", "off_t", "ssize_t", "va_list",
-      // <stdlib.h>
-      "div_t", "ldiv_t", "lldiv_t", "EXIT_FAILURE", "EXIT_SUCCESS", "RAND_MAX", "MB_CUR_MAX", "atof", "atoi", "atol",
-      "atoll", "strtod", "strtof", "strtold", "strtol", "strtoll", "strtoul", "strtoull", "rand", "srand",
-      "aligned_alloc", "calloc", "free", "malloc", "realloc", "abort", "atexit", "at_quick_exit", "exit", "getenv",
-      "quick_exit", "system", "bsearch", "qsort", "abs", "labs", "llabs", "div", "ldiv", "lldiv", "mblen", "mbtowc",
-      "wctomb", "mbstowcs", "wcstombs", "random", "srandom", "setenv", "unsetenv", "putenv", "mkstemp", "realpath",
-      "alloca"};
+  static const NameSet names = withFeatureNames(
+      {// <limits.h> and <errno.h>, which the readers include
+       "CHAR_BIT", "SCHAR_MIN", "SCHAR_MAX", "UCHAR_MAX", "CHAR_MIN", "CHAR_MAX", "SHRT_MIN", "SHRT_MAX", "USHRT_MAX",
+       "INT_MIN", "INT_MAX", "UINT_MAX", "LONG_MIN", "LONG_MAX", "ULONG_MAX", "LLONG_MIN", "LLONG_MAX", "ULLONG_MAX",
+       "MB_LEN_MAX", "errno", "EDOM", "ERANGE", "EILSEQ",
+       // <string.h>, <strings.h>, <ctype.h> and <sys/uio.h>, which the string type includes
+       "memcpy", "memmove", "memset", "memcmp", "memchr", "strcpy", "strncpy", "strcat", "strncat", "strcmp", "strncmp",
+       "strcoll", "strxfrm", "strchr", "strrchr", "strspn", "strcspn", "strpbrk", "strstr", "strtok", "strlen",
+       "strerror", "strdup", "strndup", "index", "rindex", "ffs", "bzero", "bcopy", "bcmp", "strcasecmp", "strncasecmp",
+       "isalnum", "isalpha", "isblank", "iscntrl", "isdigit", "isgraph", "islower", "isprint", "ispunct", "isspace",
+       "isupper", "isxdigit", "tolower", "toupper", "writev", "readv", "iovec",
+       // <stddef.h>
+       "NULL", "offsetof", "ptrdiff_t", "size_t", "max_align_t", "wchar_t",
+       // <stdio.h>
+       "FILE", "fpos_t", "BUFSIZ", "EOF", "FOPEN_MAX", "FILENAME_MAX", "L_tmpnam", "SEEK_CUR", "SEEK_END", "SEEK_SET",
+       "TMP_MAX", "stderr", "stdin", "stdout", "remove", "rename", "tmpfile", "tmpnam", "fclose", "fflush", "fopen",
+       "freopen", "setbuf", "setvbuf", "fprintf", "fscanf", "printf", "scanf", "snprintf", "sprintf", "sscanf",
+       "vfprintf", "vfscanf", "vprintf", "vscanf", "vsnprintf", "vsprintf", "vsscanf", "fgetc", "fgets", "fputc",
+       "fputs", "getc", "getchar", "gets", "putc", "putchar", "puts", "ungetc", "fread", "fwrite", "fgetpos", "fseek",
+       "fsetpos", "ftell", "rewind", "clearerr", "feof", "ferror", "perror", "getline", "getdelim", "fileno", "fdopen",
+       "popen", "pclose", "dprintf", "asprintf", "vasprintf", "off_t", "ssize_t", "va_list",
+       // <stdlib.h>
+       "div_t", "ldiv_t", "lldiv_t", "EXIT_FAILURE", "EXIT_SUCCESS", "RAND_MAX", "MB_CUR_MAX", "atof", "atoi", "atol",
+       "atoll", "strtod", "strtof", "strtold", "strtol", "strtoll", "strtoul", "strtoull", "rand", "srand",
+       "aligned_alloc", "calloc", "free", "malloc", "realloc", "abort", "atexit", "at_quick_exit", "exit", "getenv",
+       "quick_exit", "system", "bsearch", "qsort", "abs", "labs", "llabs", "div", "ldiv", "lldiv", "mblen", "mbtowc",
+       "wctomb", "mbstowcs", "wcstombs", "random", "srandom", "setenv", "unsetenv", "putenv", "mkstemp", "realpath",
+       "alloca"},
+      false);
   return names;
 }
 
 // Object-like macros that the generated sources see (those of the C headers
 // they include, with _GNU_SOURCE, as glibc defines them, and the ones that
-// GNU C predefines), and the library's own: a tag, type, field or function
+// GNU C predefines), and the features' own: a tag, type, field or function
 // pointer of one of these names is replaced by the preprocessor.
 const NameSet& macroNames() {
-  static const NameSet names = {
-      "AIO_PRIO_DELTA_MAX", "BC_BASE_MAX", "BC_DIM_MAX", "BC_SCALE_MAX", "BC_STRING_MAX", "BIG_ENDIAN", "BOOL_MAX",
-      "BOOL_WIDTH", "BUFSIZ", "BYTE_ORDER", "CHARCLASS_NAME_MAX", "CHAR_BIT", "CHAR_MAX", "CHAR_MIN", "CHAR_WIDTH",
-      "COLL_WEIGHTS_MAX", "DELAYTIMER_MAX", "E2BIG", "EACCES", "EADDRINUSE", "EADDRNOTAVAIL", "EADV", "EAFNOSUPPORT",
-      "EAGAIN", "EALREADY", "EBADE", "EBADF", "EBADFD", "EBADMSG", "EBADR", "EBADRQC", "EBADSLT", "EBFONT", "EBUSY",
-      "ECANCELED", "ECHILD", "ECHRNG", "ECOMM", "ECONNABORTED", "ECONNREFUSED", "ECONNRESET", "EDEADLK", "EDEADLOCK",
-      "EDESTADDRREQ", "EDOM", "EDOTDOT", "EDQUOT", "EEXIST", "EFAULT", "EFBIG", "EHOSTDOWN", "EHOSTUNREACH",
-      "EHWPOISON", "EIDRM", "EILSEQ", "EINPROGRESS", "EINTR", "EINVAL", "EIO", "EISCONN", "EISDIR", "EISNAM",
-      "EKEYEXPIRED", "EKEYREJECTED", "EKEYREVOKED", "EL2HLT", "EL2NSYNC", "EL3HLT", "EL3RST", "ELIBACC", "ELIBBAD",
-      "ELIBEXEC", "ELIBMAX", "ELIBSCN", "ELNRNG", "ELOOP", "EMEDIUMTYPE", "EMFILE", "EMLINK", "EMSGSIZE", "EMULTIHOP",
-      "ENAMETOOLONG", "ENAVAIL", "ENETDOWN", "ENETRESET", "ENETUNREACH", "ENFILE", "ENOANO", "ENOBUFS", "ENOCSI",
-      "ENODATA", "ENODEV", "ENOENT", "ENOEXEC", "ENOKEY", "ENOLCK", "ENOLINK", "ENOMEDIUM", "ENOMEM", "ENOMSG",
-      "ENONET", "ENOPKG", "ENOPROTOOPT", "ENOSPC", "ENOSR", "ENOSTR", "ENOSYS", "ENOTBLK", "ENOTCONN", "ENOTDIR",
-      "ENOTEMPTY", "ENOTNAM", "ENOTRECOVERABLE", "ENOTSOCK", "ENOTSUP", "ENOTTY", "ENOTUNIQ", "ENXIO", "EOF",
-      "EOPNOTSUPP", "EOVERFLOW", "EOWNERDEAD", "EPERM", "EPFNOSUPPORT", "EPIPE", "EPROTO", "EPROTONOSUPPORT",
-      "EPROTOTYPE", "ERANGE", "EREMCHG", "EREMOTE", "EREMOTEIO", "ERESTART", "ERFKILL", "EROFS", "ESHUTDOWN",
-      "ESOCKTNOSUPPORT", "ESPIPE", "ESRCH", "ESRMNT", "ESTALE", "ESTRPIPE", "ETIME", "ETIMEDOUT", "ETOOMANYREFS",
-      "ETXTBSY", "EUCLEAN", "EUNATCH", "EUSERS", "EWOULDBLOCK", "EXDEV", "EXFULL", "EXIT_FAILURE", "EXIT_SUCCESS",
-      "EXPR_NEST_MAX", "FD_SETSIZE", "FILENAME_MAX", "FOPEN_MAX", "HOST_NAME_MAX", "INT_MAX", "INT_MIN", "INT_WIDTH",
-      "IOV_MAX", "LINE_MAX", "LITTLE_ENDIAN", "LLONG_MAX", "LLONG_MIN", "LLONG_WIDTH", "LOGIN_NAME_MAX", "LONG_BIT",
-      "LONG_LONG_MAX", "LONG_LONG_MIN", "LONG_MAX", "LONG_MIN", "LONG_WIDTH", "L_ctermid", "L_cuserid", "L_tmpnam",
-      "MAX_CANON", "MAX_INPUT", "MB_CUR_MAX", "MB_LEN_MAX", "MQ_PRIO_MAX", "NAME_MAX", "NFDBITS", "NGROUPS_MAX",
-      "NL_ARGMAX", "NL_LANGMAX", "NL_MSGMAX", "NL_NMAX", "NL_SETMAX", "NL_TEXTMAX", "NULL", "NZERO", "PATH_MAX",
-      "PDP_ENDIAN", "PIPE_BUF", "PTHREAD_DESTRUCTOR_ITERATIONS", "PTHREAD_KEYS_MAX", "PTHREAD_STACK_MIN", "P_tmpdir",
-      "RAND_MAX", "RENAME_EXCHANGE", "RENAME_NOREPLACE", "RENAME_WHITEOUT", "RE_DUP_MAX", "RTSIG_MAX", "RWF_APPEND",
-      "RWF_DSYNC", "RWF_HIPRI", "RWF_NOAPPEND", "RWF_NOWAIT", "RWF_SYNC", "SCHAR_MAX", "SCHAR_MIN", "SCHAR_WIDTH",
-      "SEEK_CUR", "SEEK_DATA", "SEEK_END", "SEEK_HOLE", "SEEK_SET", "SEM_VALUE_MAX", "SHRT_MAX", "SHRT_MIN",
-      "SHRT_WIDTH", "SSIZE_MAX", "TMP_MAX", "TTY_NAME_MAX", "UCHAR_MAX", "UCHAR_WIDTH", "UINT_MAX", "UINT_WIDTH",
-      "UIO_MAXIOV", "ULLONG_MAX", "ULLONG_WIDTH", "ULONG_LONG_MAX", "ULONG_MAX", "ULONG_WIDTH", "USHRT_MAX",
-      "USHRT_WIDTH", "WCONTINUED", "WEXITED", "WNOHANG", "WNOWAIT", "WORD_BIT", "WSTOPPED", "WUNTRACED",
-      "XATTR_LIST_MAX", "XATTR_NAME_MAX", "XATTR_SIZE_MAX", "errno", "i386", "linux", "static_assert", "stderr",
-      "stdin", "stdout", "unix",
-      // the library's own
-      "SSIZE_T", "QLSTRING_SIZE", "QLSTRING_BUFF_SIZE", "TLV_DECODE_MAX_DEPTH", "READER_STACK_BUDGET",
-      "Int_CONTAINER_CHUNK_SIZE", "QLstring_CONTAINER_CHUNK_SIZE", "ENUMTAGS_H_INCLUDED", "PRIMINT_H_INCLUDED",
-      "QLSTRING_H_INCLUDED", "GCFUNC_H_INCLUDED", "GCENGINE_H_INCLUDED", "GCAPI_H_INCLUDED"};
+  static const NameSet names = withFeatureNames({"AIO_PRIO_DELTA_MAX",
+                                                 "BC_BASE_MAX",
+                                                 "BC_DIM_MAX",
+                                                 "BC_SCALE_MAX",
+                                                 "BC_STRING_MAX",
+                                                 "BIG_ENDIAN",
+                                                 "BOOL_MAX",
+                                                 "BOOL_WIDTH",
+                                                 "BUFSIZ",
+                                                 "BYTE_ORDER",
+                                                 "CHARCLASS_NAME_MAX",
+                                                 "CHAR_BIT",
+                                                 "CHAR_MAX",
+                                                 "CHAR_MIN",
+                                                 "CHAR_WIDTH",
+                                                 "COLL_WEIGHTS_MAX",
+                                                 "DELAYTIMER_MAX",
+                                                 "E2BIG",
+                                                 "EACCES",
+                                                 "EADDRINUSE",
+                                                 "EADDRNOTAVAIL",
+                                                 "EADV",
+                                                 "EAFNOSUPPORT",
+                                                 "EAGAIN",
+                                                 "EALREADY",
+                                                 "EBADE",
+                                                 "EBADF",
+                                                 "EBADFD",
+                                                 "EBADMSG",
+                                                 "EBADR",
+                                                 "EBADRQC",
+                                                 "EBADSLT",
+                                                 "EBFONT",
+                                                 "EBUSY",
+                                                 "ECANCELED",
+                                                 "ECHILD",
+                                                 "ECHRNG",
+                                                 "ECOMM",
+                                                 "ECONNABORTED",
+                                                 "ECONNREFUSED",
+                                                 "ECONNRESET",
+                                                 "EDEADLK",
+                                                 "EDEADLOCK",
+                                                 "EDESTADDRREQ",
+                                                 "EDOM",
+                                                 "EDOTDOT",
+                                                 "EDQUOT",
+                                                 "EEXIST",
+                                                 "EFAULT",
+                                                 "EFBIG",
+                                                 "EHOSTDOWN",
+                                                 "EHOSTUNREACH",
+                                                 "EHWPOISON",
+                                                 "EIDRM",
+                                                 "EILSEQ",
+                                                 "EINPROGRESS",
+                                                 "EINTR",
+                                                 "EINVAL",
+                                                 "EIO",
+                                                 "EISCONN",
+                                                 "EISDIR",
+                                                 "EISNAM",
+                                                 "EKEYEXPIRED",
+                                                 "EKEYREJECTED",
+                                                 "EKEYREVOKED",
+                                                 "EL2HLT",
+                                                 "EL2NSYNC",
+                                                 "EL3HLT",
+                                                 "EL3RST",
+                                                 "ELIBACC",
+                                                 "ELIBBAD",
+                                                 "ELIBEXEC",
+                                                 "ELIBMAX",
+                                                 "ELIBSCN",
+                                                 "ELNRNG",
+                                                 "ELOOP",
+                                                 "EMEDIUMTYPE",
+                                                 "EMFILE",
+                                                 "EMLINK",
+                                                 "EMSGSIZE",
+                                                 "EMULTIHOP",
+                                                 "ENAMETOOLONG",
+                                                 "ENAVAIL",
+                                                 "ENETDOWN",
+                                                 "ENETRESET",
+                                                 "ENETUNREACH",
+                                                 "ENFILE",
+                                                 "ENOANO",
+                                                 "ENOBUFS",
+                                                 "ENOCSI",
+                                                 "ENODATA",
+                                                 "ENODEV",
+                                                 "ENOENT",
+                                                 "ENOEXEC",
+                                                 "ENOKEY",
+                                                 "ENOLCK",
+                                                 "ENOLINK",
+                                                 "ENOMEDIUM",
+                                                 "ENOMEM",
+                                                 "ENOMSG",
+                                                 "ENONET",
+                                                 "ENOPKG",
+                                                 "ENOPROTOOPT",
+                                                 "ENOSPC",
+                                                 "ENOSR",
+                                                 "ENOSTR",
+                                                 "ENOSYS",
+                                                 "ENOTBLK",
+                                                 "ENOTCONN",
+                                                 "ENOTDIR",
+                                                 "ENOTEMPTY",
+                                                 "ENOTNAM",
+                                                 "ENOTRECOVERABLE",
+                                                 "ENOTSOCK",
+                                                 "ENOTSUP",
+                                                 "ENOTTY",
+                                                 "ENOTUNIQ",
+                                                 "ENXIO",
+                                                 "EOF",
+                                                 "EOPNOTSUPP",
+                                                 "EOVERFLOW",
+                                                 "EOWNERDEAD",
+                                                 "EPERM",
+                                                 "EPFNOSUPPORT",
+                                                 "EPIPE",
+                                                 "EPROTO",
+                                                 "EPROTONOSUPPORT",
+                                                 "EPROTOTYPE",
+                                                 "ERANGE",
+                                                 "EREMCHG",
+                                                 "EREMOTE",
+                                                 "EREMOTEIO",
+                                                 "ERESTART",
+                                                 "ERFKILL",
+                                                 "EROFS",
+                                                 "ESHUTDOWN",
+                                                 "ESOCKTNOSUPPORT",
+                                                 "ESPIPE",
+                                                 "ESRCH",
+                                                 "ESRMNT",
+                                                 "ESTALE",
+                                                 "ESTRPIPE",
+                                                 "ETIME",
+                                                 "ETIMEDOUT",
+                                                 "ETOOMANYREFS",
+                                                 "ETXTBSY",
+                                                 "EUCLEAN",
+                                                 "EUNATCH",
+                                                 "EUSERS",
+                                                 "EWOULDBLOCK",
+                                                 "EXDEV",
+                                                 "EXFULL",
+                                                 "EXIT_FAILURE",
+                                                 "EXIT_SUCCESS",
+                                                 "EXPR_NEST_MAX",
+                                                 "FD_SETSIZE",
+                                                 "FILENAME_MAX",
+                                                 "FOPEN_MAX",
+                                                 "HOST_NAME_MAX",
+                                                 "INT_MAX",
+                                                 "INT_MIN",
+                                                 "INT_WIDTH",
+                                                 "IOV_MAX",
+                                                 "LINE_MAX",
+                                                 "LITTLE_ENDIAN",
+                                                 "LLONG_MAX",
+                                                 "LLONG_MIN",
+                                                 "LLONG_WIDTH",
+                                                 "LOGIN_NAME_MAX",
+                                                 "LONG_BIT",
+                                                 "LONG_LONG_MAX",
+                                                 "LONG_LONG_MIN",
+                                                 "LONG_MAX",
+                                                 "LONG_MIN",
+                                                 "LONG_WIDTH",
+                                                 "L_ctermid",
+                                                 "L_cuserid",
+                                                 "L_tmpnam",
+                                                 "MAX_CANON",
+                                                 "MAX_INPUT",
+                                                 "MB_CUR_MAX",
+                                                 "MB_LEN_MAX",
+                                                 "MQ_PRIO_MAX",
+                                                 "NAME_MAX",
+                                                 "NFDBITS",
+                                                 "NGROUPS_MAX",
+                                                 "NL_ARGMAX",
+                                                 "NL_LANGMAX",
+                                                 "NL_MSGMAX",
+                                                 "NL_NMAX",
+                                                 "NL_SETMAX",
+                                                 "NL_TEXTMAX",
+                                                 "NULL",
+                                                 "NZERO",
+                                                 "PATH_MAX",
+                                                 "PDP_ENDIAN",
+                                                 "PIPE_BUF",
+                                                 "PTHREAD_DESTRUCTOR_ITERATIONS",
+                                                 "PTHREAD_KEYS_MAX",
+                                                 "PTHREAD_STACK_MIN",
+                                                 "P_tmpdir",
+                                                 "RAND_MAX",
+                                                 "RENAME_EXCHANGE",
+                                                 "RENAME_NOREPLACE",
+                                                 "RENAME_WHITEOUT",
+                                                 "RE_DUP_MAX",
+                                                 "RTSIG_MAX",
+                                                 "RWF_APPEND",
+                                                 "RWF_DSYNC",
+                                                 "RWF_HIPRI",
+                                                 "RWF_NOAPPEND",
+                                                 "RWF_NOWAIT",
+                                                 "RWF_SYNC",
+                                                 "SCHAR_MAX",
+                                                 "SCHAR_MIN",
+                                                 "SCHAR_WIDTH",
+                                                 "SEEK_CUR",
+                                                 "SEEK_DATA",
+                                                 "SEEK_END",
+                                                 "SEEK_HOLE",
+                                                 "SEEK_SET",
+                                                 "SEM_VALUE_MAX",
+                                                 "SHRT_MAX",
+                                                 "SHRT_MIN",
+                                                 "SHRT_WIDTH",
+                                                 "SSIZE_MAX",
+                                                 "TMP_MAX",
+                                                 "TTY_NAME_MAX",
+                                                 "UCHAR_MAX",
+                                                 "UCHAR_WIDTH",
+                                                 "UINT_MAX",
+                                                 "UINT_WIDTH",
+                                                 "UIO_MAXIOV",
+                                                 "ULLONG_MAX",
+                                                 "ULLONG_WIDTH",
+                                                 "ULONG_LONG_MAX",
+                                                 "ULONG_MAX",
+                                                 "ULONG_WIDTH",
+                                                 "USHRT_MAX",
+                                                 "USHRT_WIDTH",
+                                                 "WCONTINUED",
+                                                 "WEXITED",
+                                                 "WNOHANG",
+                                                 "WNOWAIT",
+                                                 "WORD_BIT",
+                                                 "WSTOPPED",
+                                                 "WUNTRACED",
+                                                 "XATTR_LIST_MAX",
+                                                 "XATTR_NAME_MAX",
+                                                 "XATTR_SIZE_MAX",
+                                                 "errno",
+                                                 "i386",
+                                                 "linux",
+                                                 "static_assert",
+                                                 "stderr",
+                                                 "stdin",
+                                                 "stdout",
+                                                 "unix"},
+                                                true);
   return names;
 }
 
 // Type names whose header guard "<name>_H_INCLUDED" is a fixed header's.
 const NameSet& guardNames() {
-  static const NameSet names = {"ENUMTAGS", "PRIMINT", "QLSTRING", "GCFUNC", "GCENGINE", "GCAPI"};
+  static const NameSet names = [] {
+    constexpr std::string_view kGuard = "_H_INCLUDED";
+    NameSet guards;
+    for (const Feature& feature : features())
+      for (const std::string_view macro : feature.macros)
+        if (macro.ends_with(kGuard)) guards.insert(macro.substr(0, macro.size() - kGuard.size()));
+    return guards;
+  }();
   return names;
 }
 
@@ -267,13 +496,11 @@ Recorded recordFunctions(const TypeEnv& env, const EmitterEnv& names) {
   // with each type's emission, so that the pass stays small.
   {
     Emission e(recorder);
-    for (const auto& entry : emitters)
-      if (const auto* fixed = std::get_if<FixedFileEmitter>(&entry)) (*fixed)(e);
+    emitFixedFiles(e);
   }
   auto run = [&](const TypeDefSpec& def) {
     Emission e(recorder);
-    for (const auto& entry : emitters)
-      if (const auto* named = std::get_if<NamedEmitter>(&entry)) named->emit(e, def.type);
+    emitType(e, def.type);
   };
   for (const auto& def : builtinDeclarations()) run(def);
   for (const auto& def : env.defs) run(def);

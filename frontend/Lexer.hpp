@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "core/TypeModel.hpp"
-#include "frontend/Parser.hpp"
+#include "frontend/ParseError.hpp"
 
 namespace kelvarn {
 

@@ -219,9 +219,9 @@ FunctionNamingFn libraryFunctionNaming(FunctionNamingFn pattern) {
   };
 }
 
-std::pair<EmitterEnv, std::vector<NamingRule>> extractNamings(const Options& options, const std::vector<Stmt>& stmts) {
+std::pair<EmitterEnv, std::vector<NamingRule>> extractNamings(bool weakFunctions, const std::vector<Stmt>& stmts) {
   EmitterEnv env;
-  if (options.optWeakNaming)
+  if (weakFunctions)
     env.declare = declareWeakFunction;
   else
     env.declare = declareFunction;

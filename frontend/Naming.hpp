@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "core/Emission.hpp"
-#include "driver/Options.hpp"
 #include "frontend/Lexer.hpp"
 #include "frontend/Statements.hpp"
 
@@ -42,7 +41,8 @@ std::string defaultFunctionNaming(const FunctionNameParts& parts);
 FunctionNamingFn libraryFunctionNaming(FunctionNamingFn pattern);
 
 // The emission environment and the naming rules (last statement of a kind
-// first, then the default tag rule and the default field rule).
-std::pair<EmitterEnv, std::vector<NamingRule>> extractNamings(const Options& options, const std::vector<Stmt>& stmts);
+// first, then the default tag rule and the default field rule). With
+// `weakFunctions` (-w) every generated function is declared a weak symbol.
+std::pair<EmitterEnv, std::vector<NamingRule>> extractNamings(bool weakFunctions, const std::vector<Stmt>& stmts);
 
 }  // namespace kelvarn

@@ -41,18 +41,6 @@ void emitRow(Emission& e, const RuntimeFile& row) {
 
 }  // namespace
 
-// The text line by line, so that a text ending in a line feed renders
-// exactly as it stands.
-void emitFixedText(Emission& e, std::string_view text) {
-  if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
-  for (std::size_t start = 0;;) {
-    const std::size_t end = text.find('\n', start);
-    e.line(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
-    if (end == std::string_view::npos) return;
-    start = end + 1;
-  }
-}
-
 void emitRuntimeFiles(Emission& e) {
   for (const RuntimeFile& row : kRuntimeFiles) emitRow(e, row);
 }

@@ -15,7 +15,4 @@ void emitRuntimeFiles(Emission& e);
 // name that is not one of them.
 void emitRuntimeFile(Emission& e, std::string_view file);
 
-// Writes a fixed text into the current part as it stands, line by line.
-void emitFixedText(Emission& e, std::string_view text);
-
 }  // namespace kelvarn

@@ -3,7 +3,6 @@
 
 #include "core/FileSlots.hpp"
 #include "core/TypeQueries.hpp"
-#include "emitters/runtime/EmitRuntimeFiles.hpp"
 
 // The machine's fixed text, embedded from emitters/runtime/TextRead.[ch].
 extern const std::string_view kelvarn_text_TextRead_c;

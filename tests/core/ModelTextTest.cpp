@@ -47,10 +47,13 @@ TEST(ModelText, TypeNamesShowTheirDefinitionCountOnly) {
 }
 
 TEST(ModelText, MethodNamesInOrder) {
-  EXPECT_EQ(show(methodFromIndex(0)), "TMnew");
-  EXPECT_EQ(show(methodFromIndex(19)), "TMmakefile");
+  // The methods follow the feature rows: show's row is the first with a
+  // method, delete's the last.
+  EXPECT_EQ(show(methodFromIndex(0)), "TMshow");
+  EXPECT_EQ(show(methodFromIndex(kMethodCount - 1)), "TMdelete");
   EXPECT_EQ(show(TMethodName::TMaddlist), "TMaddlist");
-  EXPECT_THROW(methodFromIndex(20), CompilerError);
+  EXPECT_THROW(methodFromIndex(kMethodCount), CompilerError);
+  EXPECT_THROW(methodFromIndex(-1), CompilerError);
 }
 
 TEST(ModelText, StringEscapes) {

@@ -113,7 +113,7 @@ TEST(Naming, ExtractNamingsLastStatementWins) {
   for (auto& s : parseDefinitions("% FunctionNaming = {Type}{Method} ; % FieldNaming = b{index}", "two"))
     stmts.push_back(std::move(s));
 
-  const auto [env, rules] = extractNamings(Options{}, stmts);
+  const auto [env, rules] = extractNamings(false, stmts);
   ASSERT_EQ(rules.size(), 6u);
   // Last statement first, then the defaults.
   EXPECT_EQ(std::get<FieldNaming>(rules[0]).fn(1, ""), "b1");
@@ -128,9 +128,7 @@ TEST(Naming, ExtractNamingsLastStatementWins) {
 }
 
 TEST(Naming, ExtractNamingsDefaultsAndWeakDeclarations) {
-  Options weak;
-  weak.optWeakNaming = true;
-  const auto [env, rules] = extractNamings(weak, parseDefinitions("% TLVformat = {length} ;", "t"));
+  const auto [env, rules] = extractNamings(true, parseDefinitions("% TLVformat = {length} ;", "t"));
   ASSERT_EQ(rules.size(), 2u);
   EXPECT_EQ(std::get<TagNaming>(rules[0]).fn(kShape, "circle", {}), "circle");
   EXPECT_EQ(std::get<FieldNaming>(rules[1]).fn(4, "x"), "m4");

@@ -380,7 +380,7 @@ int main(int argc, char** argv) {
       auto more = processFile(file, std::cerr);
       stmts.insert(stmts.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
     }
-    const auto [emitterEnv, rules] = extractNamings(cl.options, stmts);
+    const auto [emitterEnv, rules] = extractNamings(cl.options.optWeakNaming, stmts);
     const auto env = buildTypeEnv(rules, checkDefinitions(std::move(stmts), std::cerr));
     std::cout << "/* Written by kelvarn_roundtrip: random rt_values of every type, printed and read back, encoded and "
                  "decoded back. */\n";

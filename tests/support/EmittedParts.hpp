@@ -16,6 +16,7 @@
 
 #include "core/Emission.hpp"
 #include "driver/Compile.hpp"
+#include "driver/EmitterTable.hpp"
 #include "emitters/build/EmitMakefile.hpp"
 #include "emitters/types/EmitEnumTags.hpp"
 #include "emitters/types/EmitGCfunc.hpp"
@@ -112,7 +113,7 @@ inline Emitted emitCompiled(const std::string& text, const Options& options,
                             const std::function<void(Emission&, const TypeEnv&)>& action) {
   const auto stmts = parseDefinitions(text, "types.kv");
   std::ostringstream messages;
-  const auto [emitterEnv, rules] = extractNamings(options, stmts);
+  const auto [emitterEnv, rules] = extractNamings(options.optWeakNaming, stmts);
   const auto env = buildTypeEnv(rules, checkDefinitions(stmts, messages));
   return capture(emitterEnv, [&](Emission& e) { action(e, *env); });
 }
