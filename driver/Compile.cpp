@@ -100,10 +100,10 @@ const GeneratedNames* keptNames = nullptr;
 // [from, to).
 void emitRange(Emission& e, const TypeEnv& env, bool fixed, std::size_t from, std::size_t to) {
   if (fixed) {
-    emitFixedFiles(e);
-    for (const auto& def : builtinDeclarations()) emitType(e, def.type);
+    runFixedFileEmitters(e);
+    for (const auto& def : builtinDeclarations()) runTypeEmitters(e, def.type);
   }
-  for (std::size_t i = from; i < to; ++i) emitType(e, env.defs[i].type);
+  for (std::size_t i = from; i < to; ++i) runTypeEmitters(e, env.defs[i].type);
 }
 
 }  // namespace
@@ -137,6 +137,61 @@ void checkFunctions(GeneratedNames& names, const std::vector<std::string>& paths
   std::rethrow_exception(error);
 }
 
+// The emission is cut into pieces: piece 0 is the fixed files and the
+// built-in types, piece i >= 1 the run of user types from (i - 1) *
+// kTypesPerPiece on. The pieces may run in parallel; the engine merges them
+// as if emitDeclarations had run them in order, so the first-written part
+// of every key is the one kept.
+constexpr std::size_t kTypesPerPiece = 32;
+
+std::size_t pieceCount(const TypeEnv& env) { return 1 + (env.defs.size() + kTypesPerPiece - 1) / kTypesPerPiece; }
+
+// Writes piece `i` of the emission, recording the functions it declares
+// for the check of generated names, which ends the run before anything is
+// put in place.
+void emitPiece(Emission& e, const TypeEnv& env, GeneratedNames& names, std::size_t i) {
+  GeneratedNames::Recording recording(names);
+  if (i == 0)
+    emitRange(e, env, true, 0, 0);
+  else
+    emitRange(e, env, false, (i - 1) * kTypesPerPiece, std::min(env.defs.size(), i * kTypesPerPiece));
+  recording.finish();
+}
+
+// The sink of the streaming emission: writes every finished file as a
+// temporary file in its directory, noting each path before the file exists
+// so that no temporary file is missed, and whether a write failed.
+class TemporaryFileWriter {
+ public:
+  explicit TemporaryFileWriter(const std::string& dir) : dir_(dir) {}
+
+  void write(std::string_view name, std::string_view text) {
+    std::string path = dir_ + "/";
+    path += name;
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      written_.push_back(path);
+    }
+    try {
+      writeTemporary(path, text);
+    } catch (...) {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      failed_ = true;
+      throw;
+    }
+  }
+
+  // Once the emission is over.
+  const std::vector<std::string>& written() const { return written_; }
+  bool failed() const { return failed_; }
+
+ private:
+  const std::string& dir_;
+  std::vector<std::string> written_;
+  std::mutex mutex_;
+  bool failed_ = false;
+};
+
 // The whole emission held in memory.
 EmittedFiles emitAll(GeneratedNames& names, std::size_t pieces,
                      const std::function<void(Emission&, std::size_t)>& piece, unsigned threads) {
@@ -151,63 +206,30 @@ EmittedFiles emitAll(GeneratedNames& names, std::size_t pieces,
 
 void doCompileMain(const Options& options, GeneratedNames& names, const TypeEnv& env, std::ostream& out,
                    std::ostream& err) {
-  // The emission is cut into pieces: the fixed files and the built-in types,
-  // then runs of consecutive user types. The pieces may run in parallel; the
-  // engine merges them as if emitDeclarations had run them in order, so the
-  // first-written part of every key is the one kept. Each piece records the
-  // functions it declares for the check of generated names, which ends the
-  // run before anything is put in place.
-  constexpr std::size_t kRun = 32;
   const unsigned threads = usableProcessors();
-  const std::size_t types = env.defs.size();
-  const std::size_t pieces = 1 + (types + kRun - 1) / kRun;
-  const EmitterEnv& emitterEnv = names.formatters();
-  const auto piece = [&env, &names, types](Emission& e, std::size_t i) {
-    GeneratedNames::Recording recording(names);
-    if (i == 0)
-      emitRange(e, env, true, 0, 0);
-    else
-      emitRange(e, env, false, (i - 1) * kRun, std::min(types, i * kRun));
-    recording.finish();
-  };
+  const std::size_t pieces = pieceCount(env);
+  const auto piece = [&env, &names](Emission& e, std::size_t i) { emitPiece(e, env, names, i); };
   std::vector<std::string> paths;
   if (options.optOutputDir) {
     // A type's files are written as soon as its piece is done, which keeps
     // the memory of the run small. Should a piece write into a file written
     // already, the emission runs again holding every part to the end.
     const std::string& dir = *options.optOutputDir;
-    std::vector<std::string> written;
-    std::mutex writtenMutex;
-    bool writeFailed = false;
-    const auto sink = [&](std::string_view name, std::string_view text) {
-      std::string path = dir + "/";
-      path += name;
-      {
-        // Noted before the file exists, so that no temporary file is missed.
-        const std::lock_guard<std::mutex> lock(writtenMutex);
-        written.push_back(path);
-      }
-      try {
-        writeTemporary(path, text);
-      } catch (...) {
-        const std::lock_guard<std::mutex> lock(writtenMutex);
-        writeFailed = true;
-        throw;
-      }
-    };
+    TemporaryFileWriter writer(dir);
+    const auto sink = [&writer](std::string_view name, std::string_view text) { writer.write(name, text); };
     std::optional<std::vector<std::string>> fileNames;
     try {
-      fileNames = streamEmissions(emitterEnv, pieces, piece, threads, sink);
+      fileNames = streamEmissions(names.formatters(), pieces, piece, threads, sink);
     } catch (...) {
       // An emitter's error leaves no temporary file, as when nothing had
       // been written yet; a failed write leaves them as they are.
-      failEmission(names, written, writeFailed);
+      failEmission(names, writer.written(), writer.failed());
     }
     if (fileNames) {
-      checkFunctions(names, written);
+      checkFunctions(names, writer.written());
       for (const auto& name : *fileNames) paths.push_back(dir + "/" + name);
     } else {
-      removeTemporaries(written);
+      removeTemporaries(writer.written());
       const EmittedFiles files = emitAll(names, pieces, piece, threads);
       checkFunctions(names, {});
       paths = writeFilesDir(files, dir, threads);

@@ -41,12 +41,12 @@ const std::vector<TypeDefSpec>& builtinDeclarations() {
   return builtins;
 }
 
-void emitFixedFiles(Emission& e) {
+void runFixedFileEmitters(Emission& e) {
   for (const Emitter& emitter : kEmitters)
     if (emitter.writeFixedFiles) emitter.writeFixedFiles(e);
 }
 
-void emitType(Emission& e, const TypeRef& type) {
+void runTypeEmitters(Emission& e, const TypeRef& type) {
   for (const Emitter& emitter : kEmitters)
     if (emitter.writeType) emitter.writeType(e, type);
 }

@@ -31,8 +31,8 @@ std::span<const Emitter> emitters();
 const std::vector<TypeDefSpec>& builtinDeclarations();
 
 // Runs the fixed files' emitters.
-void emitFixedFiles(Emission& e);
+void runFixedFileEmitters(Emission& e);
 // Runs every per-type emitter, in table order, over `type`.
-void emitType(Emission& e, const TypeRef& type);
+void runTypeEmitters(Emission& e, const TypeRef& type);
 
 }  // namespace kelvarn

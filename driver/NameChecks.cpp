@@ -496,11 +496,11 @@ Recorded recordFunctions(const TypeEnv& env, const EmitterEnv& names) {
   // with each type's emission, so that the pass stays small.
   {
     Emission e(recorder);
-    emitFixedFiles(e);
+    runFixedFileEmitters(e);
   }
   auto run = [&](const TypeDefSpec& def) {
     Emission e(recorder);
-    emitType(e, def.type);
+    runTypeEmitters(e, def.type);
   };
   for (const auto& def : builtinDeclarations()) run(def);
   for (const auto& def : env.defs) run(def);

@@ -3,21 +3,41 @@
 # compiler in build/: every case, or only the named ones (as "case",
 # "case.kv" or "tests/golden/case.kv"). Each <case>.out is what
 # `kelvarn [options] <case>.kv` prints, the options taken from <case>.args,
-# one per line. Review the result with `git diff tests/golden` before
-# committing it.
+# one per line. Without arguments, or with --parts alone, it also rewrites
+# the expected texts of the tables of parts (tests/*/*.parts) by running
+# their tests with KELVARN_UPDATE_PARTS set. Review the result with
+# `git diff tests` before committing it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+status=0
 root=$PWD
 golden=tests/golden
 
 cmake --build build -j4 --target kelvarn >/dev/null
 kelvarn=$root/build/kelvarn
 
+parts=no
 if [ $# -eq 0 ]; then
+  parts=yes
   set -- "$golden"/*.kv
+elif [ "$*" = --parts ]; then
+  parts=yes
+  set --
 fi
 
-status=0
+# The tables of parts: every test suite whose name ends in "Part" (such as
+# Codecs/TlvPart) checks one table's rows against its .parts file.
+if [ $parts = yes ]; then
+  cmake --build build -j4 >/dev/null
+  while IFS= read -r binary; do
+    if ! KELVARN_UPDATE_PARTS=1 "$binary" --gtest_filter='*Part.*' >/dev/null; then
+      echo "update-goldens: $binary failed while writing its tables of parts" >&2
+      status=1
+    fi
+  done < <(find build/tests -maxdepth 2 -type f -name 'test_*' -perm -u+x | sort)
+  git status --short -- 'tests/*.parts' | sed 's/^/parts: /'
+fi
+
 for arg in "$@"; do
   name=$(basename "$arg" .kv)
   if [ ! -f "$golden/$name.kv" ]; then

@@ -16,7 +16,7 @@ namespace {
 constexpr const char* kMakefile = "Makefile";
 
 void emitMakefileCommon(Emission& e) {
-  e.filepart({kMakefile, slot::kFileHead, "Makefile header"}, [&] {
+  e.filepart({kMakefile, slot::kMakefileVariables, "Makefile header"}, [&] {
     e.block(R"(
       CC=cc
       CFLAGS=-Wall -W -Wno-unused -O -g
@@ -27,7 +27,7 @@ void emitMakefileCommon(Emission& e) {
       OBJS= \
     )");
   });
-  e.filepart({kMakefile, slot::kTypeDeclarations, "Makefile targets"}, [&] {
+  e.filepart({kMakefile, slot::kMakefileTargets, "Makefile targets"}, [&] {
     e.block(R"(
         GCengine.o \
         GCfunc.o \
@@ -40,7 +40,7 @@ void emitMakefileCommon(Emission& e) {
         rm -rf $(TARGET) $(OBJS)
     )");
   });
-  e.filepart({kMakefile, slot::kDeclarations, "Makefile dependency for G*"}, [&] {
+  e.filepart({kMakefile, slot::kMakefileEngineDependencies, "Makefile dependency for G*"}, [&] {
     e.block(R"(
       GCengine.o: GCengine.c GCengine.h GCapi.h
       GCfunc.o: GCfunc.c GCapi.h
@@ -50,7 +50,7 @@ void emitMakefileCommon(Emission& e) {
 }
 
 void emitIntLines(Emission& e) {
-  e.filepart({kMakefile, slot::kIncludes, "Makefile OBJS= for int"},
+  e.filepart({kMakefile, slot::kMakefileObjects, "Makefile OBJS= for int"},
              [&] { e.indent([&] { e.line("00PrimInt.o \\"); }); });
   e.filepart({kMakefile, slot::kMakefileIntDependencies, "Makefile dependency for int"},
              [&] { e.line("00PrimInt.o: 00PrimInt.c 00PrimInt.h GCengine.h QLstring.h 00EnumTags.h"); });
@@ -61,7 +61,7 @@ void emitIntLines(Emission& e) {
 void emitUserTypeLines(Emission& e, const TypeRef& t, std::string_view fieldHeaders) {
   const std::string name = getTypeName(t);
   const std::string file = getFileName(t, "");
-  e.filepart({kMakefile, slot::kIncludes, "Makefile OBJS= for " + name}, [&] {
+  e.filepart({kMakefile, slot::kMakefileObjects, "Makefile OBJS= for " + name}, [&] {
     e.indent([&] { e.line("$file$.o \\", {{"file", file}}); });
   });
   e.filepart({kMakefile, slot::kMakefileTypeDependencies, "Makefile dependency for " + name}, [&] {

@@ -95,17 +95,17 @@ void emitCardobj(Emission& e, const FilePartKey& key, std::string_view tag) {
   e.filepart(key, [&] { e.indent([&] { e.line("struct $tag$ *cardobj = (struct $tag$ *)p;", {{"tag", tag}}); }); });
 }
 
-// The callbacks of one alternative, in five parts of the type's source from
-// slot::kTagCallbacks + 10 * index on: the copy callback's head, its
-// `cardobj` declaration, its body and the mark callback's head, its
-// `cardobj` declaration, its body. Every pointer field writes the same
+// The callbacks of one alternative, in the five parts of the type's source
+// of slot::tagCallback: the copy callback's head, its `cardobj` declaration,
+// its body and the mark callback's head, its `cardobj` declaration, its
+// body. Every pointer field writes the same
 // declaration part, so one copy stands before the first statement of each
 // body, and none where no field holds a pointer.
 void emitTagCallbacks(Emission& e, const TypeRef& t, const TagSpec& tag, const std::vector<FieldSpec>& fields) {
   const std::string source = getFileName(t, ".c");
   const std::string& name = getTagName(tag);
   const std::string subKey = "GCfunc" + name;
-  const std::int64_t base = slot::kTagCallbacks + 10 * getFieldIx(tag);
+  const auto part = [index = getFieldIx(tag)](slot::TagCallbackPart p) { return slot::tagCallback(index, p); };
 
   // One statement per field of the string type or of a user type, each
   // `statement` with the field's name in the hole "field".
@@ -117,7 +117,7 @@ void emitTagCallbacks(Emission& e, const TypeRef& t, const TagSpec& tag, const s
     for (const auto& f : fields) emitField(e, f, emitNone, visit, visit);
   };
 
-  e.filepart({source, base, subKey}, [&] {
+  e.filepart({source, part(slot::kCopyHead), subKey}, [&] {
     e.block(R"(
       void GCcopy$tag$(struct GC_context *cx, void *p);
       void GCcopy$tag$(struct GC_context *cx, void *p)
@@ -125,10 +125,10 @@ void emitTagCallbacks(Emission& e, const TypeRef& t, const TagSpec& tag, const s
     )",
             {{"tag", name}});
   });
-  e.filepart({source, base + 2, subKey}, [&] {
+  e.filepart({source, part(slot::kCopyBodyMarkHead), subKey}, [&] {
     e.indent([&] {
       e.line("(void)cx, (void)p;");
-      pointerFields(base + 1, "GC_copy(cx, (void **)&cardobj->$field$);");
+      pointerFields(part(slot::kCopyCardobj), "GC_copy(cx, (void **)&cardobj->$field$);");
     });
     e.block(R"(
       }
@@ -138,10 +138,10 @@ void emitTagCallbacks(Emission& e, const TypeRef& t, const TagSpec& tag, const s
     )",
             {{"tag", name}});
   });
-  e.filepart({source, base + 4, subKey}, [&] {
+  e.filepart({source, part(slot::kMarkBody), subKey}, [&] {
     e.indent([&] {
       e.line("(void)cx, (void)p;");
-      pointerFields(base + 3, "GC_mark(cx, (void *)cardobj->$field$);");
+      pointerFields(part(slot::kMarkCardobj), "GC_mark(cx, (void *)cardobj->$field$);");
     });
     e.line("}");
   });

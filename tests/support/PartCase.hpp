@@ -1,5 +1,6 @@
-// The tables that state one emitted part's text each: a row, its name for
-// GoogleTest and the check of a row.
+// The tables of emitted parts: a row names a small definition file and one
+// part, whose expected text stands in the table's golden file
+// (support/PartGoldens.hpp); its name for GoogleTest and the check of a row.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,19 +11,19 @@
 #include <string>
 
 #include "support/EmittedParts.hpp"
+#include "support/PartGoldens.hpp"
 
 namespace kelvarn::testing {
 
-// A row of the tables of parts: a small definition file and one part with
-// the text it must hold (nullopt: the part must not exist); `weak` emits as
-// -w.
+// A row of the tables of parts: a small definition file and one part, whose
+// text (or that it must not exist) the table's golden file holds; `weak`
+// emits as -w.
 struct PartCase {
   const char* name;
   std::string definitions;
   const char* file;
   std::int64_t priority;
   const char* subKey;
-  std::optional<std::string> text;
   bool weak = false;
 };
 
@@ -30,10 +31,12 @@ inline std::ostream& operator<<(std::ostream& os, const PartCase& c) { return os
 
 inline std::string partCaseName(const ::testing::TestParamInfo<PartCase>& param) { return param.param.name; }
 
-// Checks the row's part in `out`.
-inline void expectPart(const Emitted& out, const PartCase& c) {
-  EXPECT_EQ(out.part(c.file, c.priority, c.subKey), c.text)
-      << "definitions: " << c.definitions << "\npart: " << c.file << " " << c.priority << " \"" << c.subKey << "\"";
+// Checks the row's part in `out` against `goldens`.
+inline void expectPart(PartGoldens& goldens, const Emitted& out, const PartCase& c) {
+  SCOPED_TRACE("definitions: " + c.definitions + "\npart: " + c.file + " " + std::to_string(c.priority) + " \"" +
+               c.subKey + "\"");
+  const std::optional<std::string> found = out.part(c.file, c.priority, c.subKey);
+  goldens.check(c.name, found);
 }
 
 }  // namespace kelvarn::testing

@@ -3,6 +3,7 @@
 // step, and the step of a list.
 #include <gtest/gtest.h>
 
+#include "core/FileSlots.hpp"
 #include "text/TextTestSupport.hpp"
 
 extern const std::string_view kelvarn_text_TextRead_c;
@@ -39,7 +40,7 @@ TEST(ReadInteger, RangeOfEveryType) {
       {"uint", "\tlimit = negative ? 0 : UINT_MAX;\n", beforeStep},
   };
   for (const auto& c : cases) {
-    const auto reader = parts.part("00PrimInt.c", 5100, std::string("TMread") + c.type + "at");
+    const auto reader = parts.part("00PrimInt.c", slot::kDefinition, std::string("TMread") + c.type + "at");
     ASSERT_TRUE(reader.has_value()) << c.type;
     EXPECT_NE(reader->find(c.limit), std::string::npos) << *reader;
     EXPECT_NE(reader->find(c.check), std::string::npos) << *reader;
@@ -57,9 +58,9 @@ TEST(ReadInteger, RangeOfEveryType) {
 // white space.
 TEST(ReadInteger, InPlaceAndWholeText) {
   const auto parts = emitText("");
-  EXPECT_EQ(parts.part("00PrimInt.h", 110, "TMreadint16at"),
+  EXPECT_EQ(parts.part("00PrimInt.h", slot::kPrototype, "TMreadint16at"),
             "const char * int16_read_at(struct GC_context *cx, const char *p, short *x, const char **furthest);\n");
-  const auto at = parts.part("00PrimInt.c", 5100, "TMreadint16at");
+  const auto at = parts.part("00PrimInt.c", slot::kDefinition, "TMreadint16at");
   ASSERT_TRUE(at.has_value());
   for (const char* piece : {
            "\tunsigned long parens = 0;\n"
@@ -87,7 +88,7 @@ TEST(ReadInteger, InPlaceAndWholeText) {
            "}\n",
        })
     EXPECT_NE(at->find(piece), std::string::npos) << piece << "\nin\n" << *at;
-  EXPECT_EQ(parts.part("00PrimInt.c", 5100, "TMreadint16"),
+  EXPECT_EQ(parts.part("00PrimInt.c", slot::kDefinition, "TMreadint16"),
             "const char *\n"
             "int16_read(struct GC_context *cx, const char *str, short *x, void *cont0)\n"
             "{\n"
@@ -107,10 +108,10 @@ TEST(ReadInteger, InPlaceAndWholeText) {
 
 TEST(ReadString, InPlacePieces) {
   const auto parts = emitText("");
-  EXPECT_EQ(parts.part("QLstring.h", 110, "TMreadat"),
+  EXPECT_EQ(parts.part("QLstring.h", slot::kPrototype, "TMreadat"),
             "const char * QLstring_read_at(struct GC_context *cx, const char *p, struct QLstring **x, const char "
             "**furthest);\n");
-  const auto text = parts.part("QLstring.c", 5100, "TMreadat");
+  const auto text = parts.part("QLstring.c", slot::kDefinition, "TMreadat");
   ASSERT_TRUE(text.has_value());
   for (const char* line : {
            "\tif (*p != '\"') {\n\t\tTEXTREAD_NOTE(furthest, p);\n\t\treturn NULL; /* failed */\n\t}\n",
@@ -126,7 +127,7 @@ TEST(ReadString, InPlacePieces) {
            "\t\twhile (tail->next != NULL) tail = tail->next;\n\t\tlastpos = p + 1;\n",
        })
     EXPECT_NE(text->find(line), std::string::npos) << line;
-  EXPECT_TRUE(parts.part("QLstring.c", 5100, "TMread").has_value());
+  EXPECT_TRUE(parts.part("QLstring.c", slot::kDefinition, "TMread").has_value());
 }
 
 // The text of a fixed file as the emission writes it: line by line, each
@@ -141,8 +142,8 @@ std::string asWritten(std::string_view text) {
 // reader's source includes the integer header.
 TEST(ReadMachine, FixedTextInTheIntegerFiles) {
   const auto parts = emitText("T ::= \"t\" ;\nTs ::= * T ;");
-  EXPECT_EQ(parts.part("00PrimInt.h", 100, "text reader"), asWritten(kelvarn_text_TextRead_h));
-  EXPECT_EQ(parts.part("00PrimInt.c", 498, "text reader"), asWritten(kelvarn_text_TextRead_c));
+  EXPECT_EQ(parts.part("00PrimInt.h", slot::kDeclarations, "text reader"), asWritten(kelvarn_text_TextRead_h));
+  EXPECT_EQ(parts.part("00PrimInt.c", slot::kReaderGlobals, "text reader"), asWritten(kelvarn_text_TextRead_c));
   EXPECT_EQ(parts.count("00PrimInt.h", "text reader"), 1u);
   EXPECT_EQ(parts.count("00PrimInt.c", "text reader"), 1u);
   for (const char* source : {"T.c", "Ts.c", "QLstring.c", "00PrimInt.c"})
@@ -158,7 +159,7 @@ TEST(ReadTagged, DispatchTables) {
   const auto parts = emitText(
       "T ::= [TagNaming = lt] \"<\" int32 | [TagNaming = le] \" <=\" int32 | [TagNaming = kin] \"in\"\n"
       "    | [TagNaming = kint] \"int\" | [TagNaming = w] string ;");
-  EXPECT_EQ(parts.part("T.c", 500, "read tables"),
+  EXPECT_EQ(parts.part("T.c", slot::kReadcontDispatchPrototype, "read tables"),
             "static const unsigned char T_read_set0[32] = {0, 0, 0, 0, 0, 41, 255, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, "
             "0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};\n"
             "/* the alternatives as the dispatch sees them: literal, its length, whether it ends a word, what may "
@@ -196,7 +197,7 @@ TEST(ReadTagged, DispatchTables) {
 // value ends a list element. Integers and strings are read in place.
 TEST(ReadTagged, NestedFieldsGoOnAtTheirStates) {
   const auto parts = emitText("P ::= \"p\" int8 P \",\" Ps | \"q\" ;\nPs ::= * P ;");
-  const auto step = parts.part("P.c", 5001, "read step");
+  const auto step = parts.part("P.c", slot::kReadcontDefinitions, "read step");
   ASSERT_TRUE(step.has_value());
   for (const char* piece : {
            "\tswitch (r->state) {\n"
@@ -238,15 +239,17 @@ TEST(ReadTagged, NestedFieldsGoOnAtTheirStates) {
            "\treturn;\n",
        })
     EXPECT_NE(step->find(piece), std::string::npos) << piece << "\nin\n" << *step;
-  EXPECT_EQ(parts.part("P.c", 499, "prototype for read step Ps"), "void Ps_read_step(struct textread *r);\n");
-  EXPECT_EQ(parts.part("Ps.c", 499, "prototype for read step P"), "void P_read_step(struct textread *r);\n");
+  EXPECT_EQ(parts.part("P.c", slot::kReadcontPrototypes, "prototype for read step Ps"),
+            "void Ps_read_step(struct textread *r);\n");
+  EXPECT_EQ(parts.part("Ps.c", slot::kReadcontPrototypes, "prototype for read step P"),
+            "void P_read_step(struct textread *r);\n");
 }
 
 // A list puts its end back as it was when the machine goes back to a
 // choice point made after the list began.
 TEST(ReadList, RestoreAndAppend) {
   const auto parts = emitText("Is ::= * int16 ;\nTs ::= * T ;\nT ::= \"t\" ;");
-  EXPECT_EQ(parts.part("Is.c", 500, "read restore"),
+  EXPECT_EQ(parts.part("Is.c", slot::kReadcontDispatchPrototype, "read restore"),
             "static void Is_read_restore(struct GC_context *cx, void *base, void *last, int count)\n"
             "{\n"
             "\tstruct Is *b = base;\n"
@@ -259,7 +262,7 @@ TEST(ReadList, RestoreAndAppend) {
             "\t\tGC_add_card(cx, b, l);\n"
             "\t}\n"
             "}\n");
-  const auto ints = parts.part("Is.c", 5001, "read step");
+  const auto ints = parts.part("Is.c", slot::kReadcontDefinitions, "read step");
   ASSERT_TRUE(ints.has_value());
   EXPECT_NE(ints->find("\t\tif (!((*p >= '0' && *p <= '9') || *p == '-' || *p == '+' || *p == '(')) {\n"
                        "\t\t\tbreak;\n"
@@ -267,7 +270,7 @@ TEST(ReadList, RestoreAndAppend) {
                        "\t\tp = int16_read_at(cx, p, &v, &r->furthest);\n"),
             std::string::npos)
       << *ints;
-  const auto tagged = parts.part("Ts.c", 5001, "read step");
+  const auto tagged = parts.part("Ts.c", slot::kReadcontDefinitions, "read step");
   ASSERT_TRUE(tagged.has_value());
   EXPECT_NE(tagged->find("\tlast = obj->prev;\n"
                          "\tTEXTREAD_KEEP_LIST(r, f, Ts_read_restore, obj, last, last->chunk_num);\n"
