@@ -176,9 +176,13 @@ static inline void textread_call(struct textread *r, const char *pos, textread_s
 
 /* The word NULL at `p` (after white space), at the place of a nested value
  * of frame `f` that can only read it as its absent value: the value read in
- * place, without a frame of its own. */
+ * place, without a frame of its own. Not while a choice point stands: then
+ * the value is completed by its own step, which checks whether the rest of
+ * the text failed from there before. */
 static inline int textread_absent(struct textread *r, const struct textread_frame *f, const char *p)
 {
+	if (r->nchoices != 0)
+		return 0;
 	TEXTREAD_SKIP(p);
 	if (!TEXTREAD_IS_NULL(p) || f->depth + 1 >= TLV_DECODE_MAX_DEPTH)
 		return 0;
