@@ -4,8 +4,9 @@
 #   bench/run.sh heap [tree|gcbench|steady|all] [largest log2 size]
 # codec: the TLV encoders and decoders against protobuf-c; text: the
 # printers and readers against a plain snprintf/strtoll printer and reader
-# of the same text, and the reader against the printer on syntax trees of
-# bench/text/ast.kv from about 1 KB to about 100 MB of text; heap: the memory
+# of the same text, and the reader against the printer and the TLV decoder
+# on syntax trees of bench/text/ast.kv from about 1 KB to about 100 MB of
+# text, with the page faults of each; heap: the memory
 # engine on large live heaps against libgc (bench/memory/bench_heap.c, the
 # library of bench/memory/heap.kv).
 # Installs the reference's Debian packages when missing, builds kelvarn when

@@ -103,12 +103,14 @@ struct textread {
  * (without leading white space; length 0 for none), whether that ends in a
  * letter or digit, so that it is never taken from the front of a longer
  * word, and the characters that may follow it after white space (a set of
- * 256 bits; NULL for any). */
+ * 256 bits; NULL for any); `sole` where no later alternative of the
+ * dispatch's list can stand where its literal does. */
 struct textread_alt {
 	const char *literal;
 	unsigned int length;
 	int word;
 	const unsigned char *follow;
+	int sole;
 };
 
 #define TEXTREAD_FRAME(r) (&(r)->frames[(r)->frame])
@@ -172,6 +174,24 @@ static inline void textread_call(struct textread *r, const char *pos, textread_s
 	r->state = 0;
 }
 
+/* The word NULL at `p` (after white space), at the place of a nested value
+ * of frame `f` that can only read it as its absent value: the value read in
+ * place, without a frame of its own. Not while a choice point stands: then
+ * the value is completed by its own step, which checks whether the rest of
+ * the text failed from there before. */
+static inline int textread_absent(struct textread *r, const struct textread_frame *f, const char *p)
+{
+	if (r->nchoices != 0)
+		return 0;
+	TEXTREAD_SKIP(p);
+	if (!TEXTREAD_IS_NULL(p) || f->depth + 1 >= TLV_DECODE_MAX_DEPTH)
+		return 0;
+	r->value = NULL;
+	r->height = 1;
+	r->pos = p + 4;
+	return 1;
+}
+
 /* The current value is complete (value, height and pos are set): the frame
  * and those above it go, unless a choice point still needs them. */
 int textread_failed_before(struct textread *r, const struct textread_frame *f);
@@ -210,7 +230,8 @@ struct textread_frame *textread_copy_frame(struct textread *r);
 int textread_left_recursion(struct textread *r, textread_step step, const char *p);
 /* The first alternative of `list[from .. n-1]` whose literal stands at `p`,
  * or n; a literal that stands there before a letter or digit is noted as a
- * failure behind it. */
+ * failure behind it. The list is the dispatch's for the character at `p`:
+ * every literal in it begins with that character. */
 static inline unsigned int textread_match(struct textread *r, const struct textread_alt *alts,
 					  const unsigned short *list, unsigned int n, unsigned int from, const char *p)
 {
@@ -218,7 +239,7 @@ static inline unsigned int textread_match(struct textread *r, const struct textr
 		const struct textread_alt *a = &alts[list[from]];
 		const char *q = p;
 		unsigned int i;
-		for (i = 0; i < a->length && q[i] == a->literal[i]; i++)
+		for (i = a->length != 0; i < a->length && q[i] == a->literal[i]; i++)
 			;
 		if (i < a->length)
 			continue;

@@ -7,6 +7,7 @@
 #include "core/FileSlots.hpp"
 #include "core/TypeQueries.hpp"
 #include "emitters/text/ReadProtocol.hpp"
+#include "emitters/text/TextForm.hpp"
 
 namespace kelvarn::textread {
 
@@ -84,6 +85,14 @@ void emitScalarElements(Emission& e, const TypeRef& t, const FieldSpec& element)
 void emitNestedElements(Emission& e, const TypeRef& t, const FieldSpec& element) {
   e.line("next:");
   e.line(kSkipSpaces);
+  // The closing bracket, where no element may begin with it, ends the list
+  // without a call of the element's step.
+  if (!textform::FirstSets{}.ofType(getType(element)).chars.test(']'))
+    e.block(R"(
+      if (*p == ']' && (f->flags & TEXTREAD_BRACKETED) != 0) {
+      	goto end;
+      }
+    )");
   emitNestedRead(e, t, getType(element), 1, "TEXTREAD_TAIL | TEXTREAD_ELEMENT");
   e.block(R"(
     element:

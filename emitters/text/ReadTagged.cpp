@@ -87,22 +87,45 @@ class TaggedStep {
       follows.push_back(follow);
     }
     e_.line(
-        "/* the alternatives as the dispatch sees them: literal, its length, whether it ends a word, what may follow "
-        "*/");
+        "/* the alternatives as the dispatch sees them: literal, its length, whether it ends a word, what may follow, "
+        "whether no other may stand where it does */");
     e_.line("static const struct textread_alt $alts$[] = {", {{"alts", name("alternatives")}});
     e_.indent([&] {
       for (unsigned i = 0; i < alternatives_.size(); ++i) {
         const std::string_view literal = readLiteral(getTagLiteral(alternatives_[i].first));
-        e_.line("{\"$literal$\", $length$, $word$, $follow$},", {{"literal", cStringText(std::string(literal))},
-                                                                 {"length", std::to_string(literal.size())},
-                                                                 {"word", textform::endsInWord(literal) ? "1" : "0"},
-                                                                 {"follow", follows[i]}});
+        e_.line("{\"$literal$\", $length$, $word$, $follow$, $sole$},",
+                {{"literal", cStringText(std::string(literal))},
+                 {"length", std::to_string(literal.size())},
+                 {"word", textform::endsInWord(literal) ? "1" : "0"},
+                 {"follow", follows[i]},
+                 {"sole", isSole(i) ? "1" : "0"}});
       }
-      if (dispatch_.parenLiteral) e_.line("{\"(\", 1, 0, NULL}, /* a value in parentheses */");
+      if (dispatch_.parenLiteral) e_.line("{\"(\", 1, 0, NULL, 0}, /* a value in parentheses */");
     });
     e_.line("};");
     emitCandidates();
     if (hasWraps()) emitWrapTest();
+  }
+
+  // Whether no candidate after alternative `i` in the list of its first
+  // character can stand where its literal does: each has a literal that
+  // differs from it before either ends, so the dispatch need not look on.
+  bool isSole(unsigned i) const {
+    const std::string_view literal = readLiteral(getTagLiteral(alternatives_[i].first));
+    if (literal.empty()) return false;
+    const auto& list = dispatch_.lists[dispatch_.listOf[static_cast<unsigned char>(literal.front())]];
+    bool after = false;
+    for (const unsigned j : list) {
+      if (j == i) {
+        after = true;
+        continue;
+      }
+      if (!after) continue;
+      if (j >= alternatives_.size()) return false;
+      const std::string_view other = readLiteral(getTagLiteral(alternatives_[j].first));
+      if (other.empty() || other.starts_with(literal) || literal.starts_with(other)) return false;
+    }
+    return true;
   }
 
   // <T>_read_candidates(p, &list): the alternatives that may begin at `p`,
@@ -275,7 +298,7 @@ class TaggedStep {
              {{"candidates", name("candidates")}, {"alts", name("alternatives")}});
     emitDepthCheck(e_);
     e_.block(R"(
-      if (textread_match(r, $alts$, list, n, k + 1, p) < n) {
+      if (!$alts$[list[k]].sole && textread_match(r, $alts$, list, n, k + 1, p) < n) {
       	textread_choose(r, $step$, $retry$, p, k + 1);
       }
       goto alternative;
@@ -381,6 +404,12 @@ class TaggedStep {
     // The last field, without a postfix, ends the value: a list there
     // stands in brackets where the value ends a list element.
     const bool last = k + 1 == fields.size() && readLiteral(getFieldPostfix(fields[k])).empty();
+    // An absent value, the commonest field of many texts, is read in place.
+    if (states_[i][k] != 0 && textform::absentOnly(type)) {
+      e_.line("if (textread_absent(r, f, p)) {");
+      e_.indent([&] { e_.line("goto $label$;", {{"label", fieldLabel(i, k)}}); });
+      e_.line("}");
+    }
     emitNestedRead(e_, t_, type, states_[i][k], last ? "f->flags & TEXTREAD_TAIL" : "0");
   }
 

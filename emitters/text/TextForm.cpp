@@ -52,6 +52,15 @@ bool literalsOverlap(std::string_view a, std::string_view b) {
   return a.size() == b.size() || !endsInWord(a) || !isWordChar(b[a.size()]);
 }
 
+bool absentOnly(const TypeRef& t) {
+  const TypeDefBody* b = firstDefinition(t);
+  const auto* normal = b != nullptr ? std::get_if<TypeDefNormal>(&b->base()) : nullptr;
+  if (normal == nullptr) return false;
+  for (const auto& [tag, fields] : normal->alternatives)
+    if (readLiteral(getTagLiteral(tag)).empty()) return false;
+  return true;
+}
+
 bool isSelfFirst(const TypeRef& t, const Alternative& a) {
   const auto& [tag, fields] = a;
   return readLiteral(getTagLiteral(tag)).empty() && !fields.empty() &&

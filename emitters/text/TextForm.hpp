@@ -36,6 +36,12 @@ bool endsInWord(std::string_view literal);
 // Whether two (read) literals may both be matched at one place.
 bool literalsOverlap(std::string_view a, std::string_view b);
 
+// Whether the text NULL at the place of a value of `t` can only be its
+// absent value: `t` is tagged and every alternative has a literal (none may
+// begin with NULL, and one that ends in a letter is not taken from the
+// front of the word).
+bool absentOnly(const TypeRef& t);
+
 // An alternative without literal whose first field is its own type: its
 // values begin with a value of the type.
 bool isSelfFirst(const TypeRef& t, const Alternative& a);

@@ -151,10 +151,12 @@ TEST(ReadMachine, FixedTextInTheIntegerFiles) {
 }
 
 // The dispatch of a tagged step: the alternatives with their literals as
-// matched, whether each ends a word, and what may follow the literals that
+// matched, whether each ends a word, what may follow the literals that
 // begin one another ("<" and "<="; "in" is never taken from the front of
-// "int"); the alternatives by first character, an alternative without
-// literal where its field may begin.
+// "int"), and whether a later alternative may stand where one does (after
+// "<" and "in", but nothing after "<=" and "int"); the alternatives by
+// first character, an alternative without literal where its field may
+// begin.
 TEST(ReadTagged, DispatchTables) {
   const auto parts = emitText(
       "T ::= [TagNaming = lt] \"<\" int32 | [TagNaming = le] \" <=\" int32 | [TagNaming = kin] \"in\"\n"
@@ -163,13 +165,13 @@ TEST(ReadTagged, DispatchTables) {
             "static const unsigned char T_read_set0[32] = {0, 0, 0, 0, 0, 41, 255, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, "
             "0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};\n"
             "/* the alternatives as the dispatch sees them: literal, its length, whether it ends a word, what may "
-            "follow */\n"
+            "follow, whether no other may stand where it does */\n"
             "static const struct textread_alt T_read_alternatives[] = {\n"
-            "\t{\"<\", 1, 0, T_read_set0},\n"
-            "\t{\"<=\", 2, 0, T_read_set0},\n"
-            "\t{\"in\", 2, 1, NULL},\n"
-            "\t{\"int\", 3, 1, NULL},\n"
-            "\t{\"\", 0, 0, NULL},\n"
+            "\t{\"<\", 1, 0, T_read_set0, 0},\n"
+            "\t{\"<=\", 2, 0, T_read_set0, 1},\n"
+            "\t{\"in\", 2, 1, NULL, 0},\n"
+            "\t{\"int\", 3, 1, NULL, 1},\n"
+            "\t{\"\", 0, 0, NULL, 0},\n"
             "};\n"
             "static unsigned int T_read_candidates(const char *p, const unsigned short **list)\n"
             "{\n"
@@ -194,7 +196,9 @@ TEST(ReadTagged, DispatchTables) {
 
 // A nested field is read by its own step, after which the step goes on at
 // a state of its own; the last field without postfix passes on whether the
-// value ends a list element. Integers and strings are read in place.
+// value ends a list element. Integers and strings are read in place, and so
+// is NULL where the field's type can read it as nothing but its absent
+// value (P), not where it is a list (Ps: an element).
 TEST(ReadTagged, NestedFieldsGoOnAtTheirStates) {
   const auto parts = emitText("P ::= \"p\" int8 P \",\" Ps | \"q\" ;\nPs ::= * P ;");
   const auto step = parts.part("P.c", slot::kReadcontDefinitions, "read step");
@@ -218,6 +222,9 @@ TEST(ReadTagged, NestedFieldsGoOnAtTheirStates) {
            "\tif (p == NULL) {\n"
            "\t\ttextread_backtrack(r);\n"
            "\t\treturn;\n"
+           "\t}\n"
+           "\tif (textread_absent(r, f, p)) {\n"
+           "\t\tgoto after_0_2;\n"
            "\t}\n"
            "\ttextread_call(r, p, P_read_step, P_read_step, 4, 0, 1);\n"
            "\treturn;\n"
@@ -285,6 +292,31 @@ TEST(ReadList, RestoreAndAppend) {
   EXPECT_NE(tagged->find("\ttextread_call(r, p, T_read_step, Ts_read_step, 1, TEXTREAD_TAIL | TEXTREAD_ELEMENT, 1);\n"),
             std::string::npos)
       << *tagged;
+}
+
+// A closing bracket ends a bracketed list without a call of the element's
+// step, unless an element may begin with it.
+TEST(ReadList, ClosingBracketEndsTheListWhereNoElementBeginsWithIt) {
+  const std::string shortcut =
+      "\tTEXTREAD_SKIP(p);\n"
+      "\tif (*p == ']' && (f->flags & TEXTREAD_BRACKETED) != 0) {\n"
+      "\t\tgoto end;\n"
+      "\t}\n";
+  const struct {
+    const char* definitions;
+    bool ends;
+  } cases[] = {
+      {"T ::= \"t\" | \"u\" T ;\nTs ::= * T ;", true},
+      {"Ts ::= * Us ;\nUs ::= * T ;\nT ::= \"t\" ;", true},
+      {"T ::= [TagNaming = close] \"]\" | \"t\" ;\nTs ::= * T ;", false},
+      {"T ::= U ;\nU ::= [TagNaming = close] \" ]\" ;\nTs ::= * T ;", false},
+  };
+  for (const auto& c : cases) {
+    const auto parts = emitText(c.definitions);
+    const auto step = parts.part("Ts.c", 5001, "read step");
+    ASSERT_TRUE(step.has_value()) << c.definitions;
+    EXPECT_EQ(step->find(shortcut) != std::string::npos, c.ends) << c.definitions << "\nin\n" << *step;
+  }
 }
 
 }  // namespace
