@@ -313,7 +313,7 @@ TEST(ReadList, ClosingBracketEndsTheListWhereNoElementBeginsWithIt) {
   };
   for (const auto& c : cases) {
     const auto parts = emitText(c.definitions);
-    const auto step = parts.part("Ts.c", 5001, "read step");
+    const auto step = parts.part("Ts.c", slot::kReadcontDefinitions, "read step");
     ASSERT_TRUE(step.has_value()) << c.definitions;
     EXPECT_EQ(step->find(shortcut) != std::string::npos, c.ends) << c.definitions << "\nin\n" << *step;
   }
