@@ -48,7 +48,7 @@ esac
 if [ "$builds" = all ]; then
   set -- "gcc c99 -O2" "gcc c11 -O2" "clang c99 -O2" "clang c11 -O2"
 else
-  case $((seed / 2 % 4)) in
+  case $((seed / 4 % 4)) in
   0) set -- "gcc c99 -O0" ;;
   1) set -- "clang c11 -O0" ;;
   2) set -- "gcc c11 -O0" ;;
@@ -70,14 +70,15 @@ values=0
 apart=0
 if [ -n "${KELVARN_ROUNDTRIP:-}" ]; then
   ROUNDTRIP_SEED=$seed
-  # Quickly: every other file against the library just built, the others
-  # in one of the round-trip step's own builds (sanitized, -O2, -m32).
+  # Quickly: three files in four against the library just built, the
+  # fourth in one of the round-trip step's own builds (sanitized, -O2,
+  # -m32), chosen by the seed.
   if [ "$builds" = all ]; then
     ROUNDTRIP_BUILDS=all
-  elif [ $((seed % 2)) -eq 0 ]; then
+  elif [ $((seed % 4)) -ne 1 ]; then
     ROUNDTRIP_BUILDS="built ${1% *}"
   else
-    ROUNDTRIP_BUILDS=$((seed / 2))
+    ROUNDTRIP_BUILDS=$((seed / 4))
   fi
   export ROUNDTRIP_SEED ROUNDTRIP_BUILDS
   # shellcheck disable=SC2046,SC2086
