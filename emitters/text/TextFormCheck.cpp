@@ -3,6 +3,7 @@
 
 #include <cctype>
 #include <map>
+#include <set>
 
 #include "core/CSyntax.hpp"
 #include "core/TypeQueries.hpp"
@@ -30,10 +31,28 @@ const Alternative* nothingAlternative(const TypeRef& t) {
   return nullptr;
 }
 
-// An alternative whose text ends with a value of its own type: a value
-// that a left-recursive alternative extends may end inside it.
+// Whether a value of `b` may end with a value of `target`: through the
+// last fields without postfix of its alternatives, or a list's elements.
+bool mayEndIn(const TypeDefBody* b, const TypeDefBody* target, std::set<const TypeDefBody*>& seen) {
+  if (b == nullptr) return false;
+  if (b == target) return true;
+  if (!seen.insert(b).second) return false;
+  if (const auto* c = std::get_if<TypeDefContainer>(&b->base()))
+    return mayEndIn(firstDefinition(getType(c->element)), target, seen);
+  for (const auto& [tag, fields] : std::get<TypeDefNormal>(b->base()).alternatives)
+    if (!fields.empty() && getLastPostfix(fields).empty() &&
+        mayEndIn(firstDefinition(getType(fields.back())), target, seen))
+      return true;
+  return false;
+}
+
+// An alternative whose text ends with a value of its own type, also inside
+// the last value of another type: a value that a left-recursive alternative
+// extends may end inside it.
 bool endsInItsType(const TypeDefSpec& d, const Alternative& a) {
-  return !a.second.empty() && getLastPostfix(a.second).empty() && firstDefinition(getType(a.second.back())) == &d.body;
+  std::set<const TypeDefBody*> seen;
+  return !a.second.empty() && getLastPostfix(a.second).empty() &&
+         mayEndIn(firstDefinition(getType(a.second.back())), &d.body, seen);
 }
 
 // Two alternatives whose values print alike: one literal, and fields of the
