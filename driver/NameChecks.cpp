@@ -473,7 +473,23 @@ std::string describe(const FunctionNameParts& p) {
 struct Recorded {
   std::vector<Declared> declared;
   std::unordered_set<std::string> named;
+  // The parameters of each type's functions, with the first function that
+  // has each: a tag of the type named like one is hidden in its body.
+  std::unordered_map<std::string, std::unordered_map<std::string, std::string>> params;
 };
+
+// A parameter's name without the blanks and stars its text may begin with.
+std::string_view paramName(const Param& p) {
+  std::string_view name = p.name;
+  while (!name.empty() && (name.front() == ' ' || name.front() == '*')) name.remove_prefix(1);
+  return name;
+}
+
+// The type a function belongs to, by name ("" for the built-in types).
+std::string ownerName(const FunctionNameParts& p) {
+  const auto* n = std::get_if<TypeName>(&p.type);
+  return n ? n->name : std::string();
+}
 
 // Runs every emitter with a declaration formatter that records the functions
 // it is given and runs their bodies, where functions are named that are
@@ -482,9 +498,11 @@ Recorded recordFunctions(const TypeEnv& env, const EmitterEnv& names) {
   Recorded recorded;
   std::vector<Declared>& declared = recorded.declared;
   EmitterEnv recorder;
-  recorder.declare = [&](Emission&, std::string_view, const FunctionNameParts& parts, std::span<const Param>,
+  recorder.declare = [&](Emission&, std::string_view, const FunctionNameParts& parts, std::span<const Param> params,
                          FunctionRef<void()> body) {
     declared.push_back(Declared{parts, names.name(parts)});
+    auto& own = recorded.params[ownerName(parts)];
+    for (const Param& p : params) own.emplace(paramName(p), declared.back().cName);
     body();
   };
   recorder.name = [&](const FunctionNameParts& parts) {
@@ -579,10 +597,18 @@ class GeneratedNames::Checker {
     // tags' names.
     std::vector<std::pair<std::string_view, const TypeDefSpec*>> tags(tagOwners_.begin(), tagOwners_.end());
     std::sort(tags.begin(), tags.end());
-    for (const auto& [name, def] : tags)
+    for (const auto& [name, def] : tags) {
       if (byName.count(name) || recorded.named.count(std::string(name)))
         say(showPos(*def) + ": Tag name is also the name of a generated function: " + std::string(name) + " in " +
             getTypeName(*def) + "; " + kTagHint);
+      // The type's functions refer to its tags, and a parameter of the same
+      // name would stand for the tag there.
+      const auto own = recorded.params.find(getTypeName(*def));
+      if (own == recorded.params.end()) continue;
+      if (const auto param = own->second.find(std::string(name)); param != own->second.end())
+        say(showPos(*def) + ": Tag name is also a parameter of a generated function of its type: " + std::string(name) +
+            " in " + getTypeName(*def) + " (" + param->second + "); " + kTagHint);
+    }
   }
 
   bool failed() const { return failed_; }
@@ -876,6 +902,10 @@ void GeneratedNames::Recording::declare(Emission& e, std::string_view ret, const
     ~Restore() { slot = outer; }
   } restore{pending_, pending_};
   pending_ = Pending{&function, index};
+  // A parameter named like a tag: checkAll tells whether it is one of the
+  // tag's own type.
+  for (const Param& p : params)
+    if (const std::string_view name = paramName(p); names_.mayBeTag(name) && names_.tags_.count(name)) suspect_ = true;
   names_.names_.declare(e, ret, function, params, body);
   if (!functions_[index].named) {
     pending_ = Pending{&function, index};

@@ -28,7 +28,10 @@ namespace kelvarn {
 // - a tag C name used twice, in one type or in two;
 // - a tag C name of a tagged alternative that is also a type's name (its
 //   struct would stand beside the type's union or struct);
-// - a tag C name that is also the name of a generated function;
+// - a tag C name that is also the name of a generated function, or of a
+//   parameter of a function of its own type (the setters' arg, a
+//   constructor's arg_<field>, X_apply's func_<tag>, the readers' str), which
+//   would stand for the tag in that function;
 // - two different generated functions with one C name, or whose parts would
 //   share a key so that one silently replaces the other (a field `tag` beside
 //   gettag);

@@ -2,6 +2,8 @@
 #include "emitters/text/TextFormCheck.hpp"
 
 #include <cctype>
+#include <map>
+#include <set>
 
 #include "core/CSyntax.hpp"
 #include "core/TypeQueries.hpp"
@@ -29,10 +31,28 @@ const Alternative* nothingAlternative(const TypeRef& t) {
   return nullptr;
 }
 
-// An alternative whose text ends with a value of its own type: a value
-// that a left-recursive alternative extends may end inside it.
+// Whether a value of `b` may end with a value of `target`: through the
+// last fields without postfix of its alternatives, or a list's elements.
+bool mayEndIn(const TypeDefBody* b, const TypeDefBody* target, std::set<const TypeDefBody*>& seen) {
+  if (b == nullptr) return false;
+  if (b == target) return true;
+  if (!seen.insert(b).second) return false;
+  if (const auto* c = std::get_if<TypeDefContainer>(&b->base()))
+    return mayEndIn(firstDefinition(getType(c->element)), target, seen);
+  for (const auto& [tag, fields] : std::get<TypeDefNormal>(b->base()).alternatives)
+    if (!fields.empty() && getLastPostfix(fields).empty() &&
+        mayEndIn(firstDefinition(getType(fields.back())), target, seen))
+      return true;
+  return false;
+}
+
+// An alternative whose text ends with a value of its own type, also inside
+// the last value of another type: a value that a left-recursive alternative
+// extends may end inside it.
 bool endsInItsType(const TypeDefSpec& d, const Alternative& a) {
-  return !a.second.empty() && getLastPostfix(a.second).empty() && firstDefinition(getType(a.second.back())) == &d.body;
+  std::set<const TypeDefBody*> seen;
+  return !a.second.empty() && getLastPostfix(a.second).empty() &&
+         mayEndIn(firstDefinition(getType(a.second.back())), &d.body, seen);
 }
 
 // Two alternatives whose values print alike: one literal, and fields of the
@@ -47,15 +67,33 @@ bool printAlike(const Alternative& a, const Alternative& b) {
   return true;
 }
 
+// The tagged definitions whose values can stand first in a value of the
+// tagged `b`: the first fields of its alternatives without literal. (A list
+// read at the place where it began is read again there, so the way back
+// through a list is not followed.)
+std::vector<const TypeDefBody*> firstSteps(const TypeDefBody& b) {
+  std::vector<const TypeDefBody*> out;
+  for (const auto& [tag, fields] : std::get<TypeDefNormal>(b.base()).alternatives)
+    if (readLiteral(getTagLiteral(tag)).empty() && !fields.empty())
+      if (const TypeDefBody* step = firstDefinition(getType(fields.front()));
+          step != nullptr && std::holds_alternative<TypeDefNormal>(step->base()))
+        out.push_back(step);
+  return out;
+}
+
 class Checker {
  public:
   std::vector<Finding> run(const std::vector<TypeDefSpec>& defs) {
+    for (const TypeDefSpec& d : defs)
+      if (firstDefinition(d.type) == &d.body) names_[&d.body] = getTypeName(d);
     for (const TypeDefSpec& d : defs) {
       if (firstDefinition(d.type) != &d.body) continue;
-      if (const auto* n = std::get_if<TypeDefNormal>(&d.body.base()))
+      if (const auto* n = std::get_if<TypeDefNormal>(&d.body.base())) {
+        comesBackThroughOthers(d);
         tagged(d, n->alternatives);
-      else
+      } else {
         list(d, std::get<TypeDefContainer>(d.body.base()));
+      }
     }
     return std::move(findings_);
   }
@@ -129,7 +167,31 @@ class Checker {
           warn(d, "does not tell " + getTagName(tag) + " from the end of the list: its literal begins with ]");
   }
 
+  // A value of `d` that begins with a value of `d` only through other types
+  // (A ::= B "x" | "a" ; B ::= A "y" | "b" ;): the reader does not go into
+  // `d` again at the place where it is reading `d`, so such values are not
+  // read back.
+  void comesBackThroughOthers(const TypeDefSpec& d) {
+    std::map<const TypeDefBody*, const TypeDefBody*> via;  // reached -> first step
+    std::vector<const TypeDefBody*> todo;
+    for (const TypeDefBody* step : firstSteps(d.body))
+      if (step != &d.body && via.emplace(step, step).second) todo.push_back(step);
+    while (!todo.empty()) {
+      const TypeDefBody* b = todo.back();
+      todo.pop_back();
+      for (const TypeDefBody* step : firstSteps(*b)) {
+        if (step == &d.body) {
+          warn(d, "does not read a value of " + getTypeName(d) + " that begins with one of " + getTypeName(d) +
+                      " through " + names_[via[b]] + ": such values do not read back");
+          return;
+        }
+        if (via.emplace(step, via[b]).second) todo.push_back(step);
+      }
+    }
+  }
+
   FirstSets first_;
+  std::map<const TypeDefBody*, std::string> names_;
   std::vector<Finding> findings_;
 };
 

@@ -84,6 +84,26 @@ TEST(GeneratedNameCheck, ClashesAreRefusedWithTheirPositionAndNothingIsWritten) 
            kTagHint +
            "\"d.kv\" (line 1, column 1): Tag name is also the name of a generated function: int32_read_at in J" +
            kTagHint},
+      {"tags named like a parameter of their type's functions, which would stand for the tag there",
+       "S ::= \"arg\" | \"arg_v\" int8 {v} | \"func_b\" | \"b\" | \"size\" | \"depth\" | \"str\" ;\n",
+       "\"d.kv\" (line 1, column 1): Tag name is also a parameter of a generated function of its type: arg in S "
+       "(S_set_arg_v_v)" +
+           kTagHint +
+           "\"d.kv\" (line 1, column 1): Tag name is also a parameter of a generated function of its type: arg_v in S "
+           "(S_newset_arg_v)" +
+           kTagHint +
+           "\"d.kv\" (line 1, column 1): Tag name is also a parameter of a generated function of its type: depth in S "
+           "(S_tlvdecode_nested)" +
+           kTagHint +
+           "\"d.kv\" (line 1, column 1): Tag name is also a parameter of a generated function of its type: func_b in S "
+           "(S_apply)" +
+           kTagHint +
+           "\"d.kv\" (line 1, column 1): Tag name is also a parameter of a generated function of its type: size in S "
+           "(S_tlvdecode_bounded)" +
+           kTagHint +
+           "\"d.kv\" (line 1, column 1): Tag name is also a parameter of a generated function of its type: str in S "
+           "(S_read)" +
+           kTagHint},
       {"a tag named like a generated function", "H ::= \"H_show\" | \"h\" ;\n",
        "\"d.kv\" (line 1, column 1): Tag name is also the name of a generated function: H_show in H" + kTagHint},
       {"type names that C or the library use", "GCfunc ::= \"g\" ;\nTags ::= \"t\" ;\n",
@@ -209,14 +229,14 @@ TEST(GeneratedNameCheck, ClashesFarApartLeaveAnEarlierOutputAsItWas) {
 // a tag spelled like a library name in another case, a field named like a
 // method, tags shared through a tag naming statement, the largest TLV
 // number, a container whose tag is its own name, and tags named like the
-// decoders' locals, which no tag switch sees.
+// decoders' locals and other types' parameters, which no tag switch sees.
 TEST(GeneratedNameCheck, InputsThatGiveWorkingCPass) {
   const std::vector<const char*> inputs = {
       "% TagNaming = {Type}_{Tag} ;\n"
       "A ::= \"circle\" string {gettag} int8 {show} | \"Null\" | [tlvtype = 0x7FFFFFFF] \"Exit\" ;\n"
       "B ::= \"circle\" | \"tags\" ;\n"
       "Xs ::= * A ;\n",
-      "C ::= \"size\" int8 string C Cs | \"depth\" | \"ofs\" | \"Head\" | \"read_step\" ;\n"
+      "C ::= \"ofs\" int8 string C Cs | \"base\" | \"left\" | \"Head\" | \"read_step\" ;\n"
       "Cs ::= * C ;\n",
       // Fields named like the library's functions and the generated code's
       // locals are members only; a macro of several fields named at its use

@@ -8,9 +8,10 @@
 // with (one per line, possibly none) to FILE.args, and prints the verdict
 // the generator expects: "accept", or "refuse <what clashes>".
 //
-// A file holds tagged types (alternatives with and without literal, fields
-// of every integer width, strings, user types, postfix literals, function
-// pointers, tlvtype numbers, per-tag naming rules) and containers (of
+// A file holds tagged types (alternatives with and without literal, literals
+// that begin one another, left recursion, fields of every integer width,
+// strings, user types, postfix literals, function pointers, tlvtype
+// numbers, per-tag naming rules) and containers (of
 // integers, strings, tagged types and containers, with sizes and method
 // lists), macros of one and of several fields, the naming statements with
 // their patterns, the TLV format statement and -w. Names are drawn so that
@@ -19,8 +20,9 @@
 // that kelvarn derives (tag names under the naming rules, field and member
 // names) and redraws a file in which they would clash by accident. In some
 // files it puts one clash on purpose, of a kind a user may well write: a
-// field named like a keyword or a macro of the C headers, a macro used twice
-// without naming its uses, and so on; those files must be refused.
+// field named like a keyword or a macro of the C headers, a tag named like a
+// parameter of its type's functions, a macro used twice without naming its
+// uses, and so on; those files must be refused.
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
@@ -255,13 +257,21 @@ class Generator {
       Alternative a;
       const bool unnamed = r_.chance(15);
       // Under a tag naming pattern a literal may hold any character: the
-      // pattern spells it ("a-b" as AX2Db).
-      if (!unnamed)
+      // pattern spells it ("a-b" as AX2Db). Now and then a literal begins
+      // with the one before it, as a longer word or followed by a sign,
+      // which the reader must tell apart.
+      const std::string before = t.alternatives.empty() ? "" : t.alternatives.back().literal;
+      if (!unnamed && !before.empty() && r_.chance(20))
+        a.literal = before + (tagPattern_ && r_.chance(50) ? "=" : "x");
+      else if (!unnamed)
         a.literal = r_.pick(kTagWords) + (tagPattern_ && r_.chance(20) ? "-" : "_") + std::to_string(fresh());
       std::set<std::string> names;
       const int fields = (unnamed ? 1 : 0) + r_.below(4);
+      // An alternative without literal may begin with its own type: left
+      // recursion, which the reader reads by extending the value before.
+      const bool leftRecursive = unnamed && r_.chance(30);
       for (int j = 0; j < fields; ++j) {
-        Field f{anyFieldType(true), "", ""};
+        Field f{j == 0 && leftRecursive ? t.name : anyFieldType(true), "", ""};
         if (r_.chance(50)) {
           const std::string& w = r_.pick(kFieldWords);
           if (names.insert(w).second) f.name = w;
@@ -408,10 +418,10 @@ class Generator {
       const auto macros = macros_;
       const auto statements = statements_;
       const auto fieldPattern = fieldPattern_;
-      const int kind = r_.below(13);
+      const int kind = r_.below(14);
       const std::string what = injectClashOfKind(kind);
       std::string why;
-      if (!what.empty() && (kind < 8 || cNamesClash(why))) return what;
+      if (!what.empty() && (kind < 8 || kind == 13 || cNamesClash(why))) return what;
       types_ = types;
       macros_ = macros;
       statements_ = statements;
@@ -512,6 +522,18 @@ class Generator {
             if (s.rfind("% FunctionNaming", 0) == 0) s.clear();
           statements_.push_back("% FunctionNaming = {method}{_additional_parts} ;");
           return "a function naming pattern without the type";
+        case 13: {
+          // Named like a parameter of its type's functions: the setters'
+          // arg, a constructor's arg_<field>, the readers' and decoders'.
+          if (!tagged || tagPattern_ || tagged->alternatives[0].ownTagNaming) break;
+          Alternative& a = tagged->alternatives[0];
+          std::string prefix;
+          (void)expanded(a, prefix);
+          if (!prefix.empty()) break;
+          a.fields.push_back(Field{"int8", "level", ""});
+          a.literal = r_.pick(std::vector<std::string>{"arg", "arg_level", "size", "depth", "str", "cont0"});
+          return "a tag named like a parameter of its type's functions";
+        }
       }
       return "";
     }

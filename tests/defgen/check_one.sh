@@ -19,8 +19,10 @@ rm -rf "$dir"
 mkdir -p "$dir"
 cd "$dir" || exit 2
 
+# One line of printable characters, whatever the message holds.
 fault() {
-  echo "FAULT $seed $*"
+  printf 'FAULT %s %s' "$seed" "$*" | tr '\n' ' ' | tr -c '[:print:]' '?'
+  echo
   exit 0
 }
 
@@ -46,7 +48,7 @@ esac
 if [ "$builds" = all ]; then
   set -- "gcc c99 -O2" "gcc c11 -O2" "clang c99 -O2" "clang c11 -O2"
 else
-  case $((seed % 4)) in
+  case $((seed / 4 % 4)) in
   0) set -- "gcc c99 -O0" ;;
   1) set -- "clang c11 -O0" ;;
   2) set -- "gcc c11 -O0" ;;
@@ -61,11 +63,32 @@ done
 # The round-trip step: a command that is given the definition file, the
 # library's directory and kelvarn's options, builds random values of every
 # type against the library and round-trips them (text and TLV, plain and
-# under the sanitizers), ending with status 0 when all came back equal.
+# under the sanitizers), ending with status 0 when all came back equal. It
+# learns the seed, and which builds to make, from ROUNDTRIP_SEED and
+# ROUNDTRIP_BUILDS (tests/roundtrip/roundtrip_library.sh).
+values=0
+apart=0
 if [ -n "${KELVARN_ROUNDTRIP:-}" ]; then
+  ROUNDTRIP_SEED=$seed
+  # Quickly: three files in four against the library just built, the
+  # fourth in one of the round-trip step's own builds (sanitized, -O2,
+  # -m32), chosen by the seed.
+  if [ "$builds" = all ]; then
+    ROUNDTRIP_BUILDS=all
+  elif [ $((seed % 4)) -ne 1 ]; then
+    ROUNDTRIP_BUILDS="built ${1% *}"
+  else
+    ROUNDTRIP_BUILDS=$((seed / 4))
+  fi
+  export ROUNDTRIP_SEED ROUNDTRIP_BUILDS
   # shellcheck disable=SC2046,SC2086
   $KELVARN_ROUNDTRIP d.kv lib $(cat d.args) >roundtrip.out 2>&1 || fault "round trip: $(tail -3 roundtrip.out | tr '\n' ' ')"
+  # "roundtrip: N values checked (...), M text round trips counted apart"
+  values=$(sed -n 's/.*roundtrip: \([0-9]*\) values checked.*/\1/p' roundtrip.out | awk '{s += $1} END {print s + 0}')
+  apart=$(sed -n 's/.* \([0-9]*\) text round trips counted apart.*/\1/p' roundtrip.out | awk '{s += $1} END {print s + 0}')
 fi
-echo "accepted $seed"
+warned=$(grep -c ': warning: ' kelvarn.err)
+grep ': warning: ' kelvarn.err | sed "s/^/$seed /" >>"$work/warnings.txt"
+echo "accepted $seed values $values apart $apart warned $warned"
 cd "$work" && rm -rf "$dir"
 exit 0

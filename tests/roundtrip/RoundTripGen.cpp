@@ -48,14 +48,21 @@ const char* const kPrelude = R"(#include <limits.h>
 #include "GCfunc.h"
 #include "00PrimInt.h"
 #include "QLstring.h"
+
+/* A library without integer, string or list fields leaves some of these unused. */
+#if defined(__GNUC__)
+#define RT_MAYBE_UNUSED __attribute__((unused))
+#else
+#define RT_MAYBE_UNUSED
+#endif
 )";
 
 const char* const kSupport = R"(
 static struct GC_context *cx;
 static unsigned long long rt_rng;
-static long rt_budget;   /* rt_nodes still to build in the value being built */
-static int rt_max_depth; /* rt_values nest less rt_deep than this */
-static int rt_deep;      /* the value is built as rt_deep as its rt_budget allows */
+static long rt_budget;   /* nodes still to build in the value being built */
+static int rt_max_depth; /* values nest less deep than this */
+static int rt_deep;      /* the value is built as deep as its budget allows */
 static unsigned long long rt_seed0;
 static long rt_size_now;
 static unsigned long rt_values, rt_text_apart, rt_nodes, rt_longest;
@@ -71,7 +78,7 @@ static unsigned long long rt_next(void)
 static unsigned long long rt_below(unsigned long long n) { return n == 0 ? 0 : rt_next() % n; }
 
 /* An integer of `bits` bits, mostly at or near its limits. */
-static long long rt_signed_of(int bits)
+static RT_MAYBE_UNUSED long long rt_signed_of(int bits)
 {
 	long long max = bits >= 64 ? LLONG_MAX : (1ll << (bits - 1)) - 1, min = -max - 1;
 	switch (rt_below(7)) {
@@ -85,7 +92,7 @@ static long long rt_signed_of(int bits)
 	}
 }
 
-static unsigned long long rt_unsigned_of(int bits)
+static RT_MAYBE_UNUSED unsigned long long rt_unsigned_of(int bits)
 {
 	unsigned long long max = bits >= 64 ? ULLONG_MAX : (1ull << bits) - 1;
 	switch (rt_below(5)) {
@@ -98,7 +105,7 @@ static unsigned long long rt_unsigned_of(int bits)
 }
 
 /* A string of any bytes, now and then NULL (which prints as the empty one). */
-static struct QLstring *rt_gen_string(void)
+static RT_MAYBE_UNUSED struct QLstring *rt_gen_string(void)
 {
 	char bytes[300];
 	unsigned long n, i;
@@ -114,7 +121,7 @@ static struct QLstring *rt_gen_string(void)
 }
 
 /* How many elements a list gets. */
-static unsigned long rt_list_length(int depth)
+static RT_MAYBE_UNUSED unsigned long rt_list_length(int depth)
 {
 	if (rt_budget <= 0 || depth + 1 >= rt_max_depth)
 		return 0;
@@ -126,7 +133,7 @@ static unsigned long rt_list_length(int depth)
 }
 
 /* Whether a tagged value is to be built, not left absent. */
-static int rt_build_here(void)
+static RT_MAYBE_UNUSED int rt_build_here(void)
 {
 	return rt_deep || rt_below(10) != 0;
 }
@@ -151,7 +158,7 @@ static void rt_failed(const char *type, const char *what, const char *first, con
 }
 
 /* A text round trip that did not hold: a failure, or counted apart where
- * the compiler said that the type's text cannot tell some rt_values apart. */
+ * the compiler said that the type's text cannot tell some values apart. */
 static void rt_text_differs(int told, const char *type, const char *what, const char *first, const char *second)
 {
 	if (told)
@@ -293,7 +300,7 @@ class Writer {
         << "\trt_values++;\n"
         << "\tif (strlen(first) > rt_longest)\n\t\trt_longest = strlen(first);\n"
         << "\tif (r != NULL) {\n"
-        << "\t\tsprintf(where, \"reading rt_failed at offset %ld\", (long)(r - first));\n"
+        << "\t\tsprintf(where, \"reading failed at offset %ld\", (long)(r - first));\n"
         << "\t\trt_text_differs(told, \"" << type << "\", where, first, NULL);\n"
         << "\t} else if (!" << name(TMethodName::TMisequal, d.type) << "(cx, x, back)) {\n"
         << "\t\tsecond = rt_text_of(" << name(TMethodName::TMshow, d.type) << "(cx, back));\n"
@@ -318,7 +325,7 @@ class Writer {
 
   void mainFunction(std::ostream& out) {
     out << R"(
-/* Builds and checks rt_values of `type` of about `size` rt_nodes, `count` times. */
+/* Builds and checks values of `type` of about `size` nodes, `count` times. */
 #define RT_VALUES(type, size, count)                                                    \
 	do {                                                                         \
 		long k_;                                                             \
@@ -382,7 +389,7 @@ int main(int argc, char** argv) {
     }
     const auto [emitterEnv, rules] = extractNamings(cl.options.optWeakNaming, stmts);
     const auto env = buildTypeEnv(rules, checkDefinitions(std::move(stmts), std::cerr));
-    std::cout << "/* Written by kelvarn_roundtrip: random rt_values of every type, printed and read back, encoded and "
+    std::cout << "/* Written by kelvarn_roundtrip: random values of every type, printed and read back, encoded and "
                  "decoded back. */\n";
     Writer(*env, emitterEnv).write(std::cout);
   } catch (const std::exception& e) {

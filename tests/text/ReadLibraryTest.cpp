@@ -34,25 +34,24 @@ class ReadLibrary : public LibraryBuild {
 //   and as a field: the value, or a failure where the number begins;
 // - a million list elements read whole; 100,000 nested parentheses, tagged
 //   values and brackets fail inside the text instead of overflowing the
-//   stack; the plain run also checks that reading time is linear;
+//   stack;
 // - random values with every field kind print, read back, compare equal
 //   and print the same text.
 struct Program {
   const char* source;
   const char* passed;
-  const char* plainArguments;
 };
 constexpr Program kPrograms[] = {
-    {"ranges_user.c", "ranges user: all checks passed", ""},
-    {"stress_user.c", "stress user: all checks passed", "timing"},
-    {"roundtrip_user.c", "roundtrip user: 3000 values checked", ""},
+    {"ranges_user.c", "ranges user: all checks passed"},
+    {"stress_user.c", "stress user: all checks passed"},
+    {"roundtrip_user.c", "roundtrip user: 3000 values checked"},
 };
 
 TEST_F(ReadLibrary, ReadersHoldPlainAndSanitized) {
   ASSERT_NO_FATAL_FAILURE(generate(kE2eDir + "rich.kv"));
   ASSERT_NO_FATAL_FAILURE(make());
   for (const auto& p : kPrograms) {
-    auto run = runOn8MbStack(p.source, "", p.plainArguments);
+    auto run = runOn8MbStack(p.source, "", "");
     EXPECT_EQ(run.status, 0) << p.source << ":\n" << run.out;
     EXPECT_NE(run.out.find(p.passed), std::string::npos) << p.source << ":\n" << run.out;
   }

@@ -47,9 +47,20 @@ const Case kWarnings[] = {
      "E ::= [TagNaming = close] \"]\" | \"e\" ;\nEs ::= * E ;\n",
      "\"d.kv\" (line 2, column 1): warning: the text of Es does not tell close from the end of the list: its literal "
      "begins with ]\n"},
+    {"a left-recursive alternative beside one that ends in its own type inside another type",
+     "N ::= [TagNaming = more] N \"+\" string | [TagNaming = wrap] \"w\" C | \"n\" ;\nC ::= \"c\" N ;\n",
+     "\"d.kv\" (line 1, column 1): warning: the text of N does not tell apart how values of more and wrap nest in "
+     "one another: more holding wrap reads as wrap holding more\n"},
+    {"a type that begins with itself through other types",
+     "T ::= U \"p\" U ;\nU ::= [TagNaming = uq] T \"q\" | \"r\" ;\n",
+     "\"d.kv\" (line 1, column 1): warning: the text of T does not read a value of T that begins with one of T "
+     "through U: such values do not read back\n"
+     "\"d.kv\" (line 2, column 1): warning: the text of U does not read a value of U that begins with one of U "
+     "through T: such values do not read back\n"},
     {"none where the text tells values apart",
      "T ::= [TagNaming = lt] \"<\" int32 | [TagNaming = le] \"<=\" int32 | \"a\" T | \"a1\" int8 ;\n"
-     "S ::= [TagNaming = add] S \"+\" int32 | \"s\" int32 ;\nTs ::= * T ;\n",
+     "S ::= [TagNaming = add] S \"+\" int32 | \"s\" int32 ;\nTs ::= * T ;\n"
+     "L ::= * V ;\nV ::= L \";\" | \"v\" ;\nW ::= Ws \"x\" | \"w\" ;\nWs ::= * W ;\n",
      ""},
 };
 

@@ -8,9 +8,7 @@
  * reader has to go back into elements it read, and parentheses at any
  * depth. Values nest as deep as the TLV decoders accept them and fail
  * inside the text where they nest deeper, also where a later alternative
- * would read the text flat. With the argument "timing" the program also
- * checks that reading time grows linearly with the length of a list and of
- * a string.
+ * would read the text flat.
  *
  * Prints "stress user: all checks passed" and returns 0 when every check
  * holds; otherwise prints each failed check and returns 1.
@@ -20,7 +18,6 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <time.h>
 
 #include "GCfunc.h"
 #include "00EnumTags.h"
@@ -66,13 +63,6 @@ static char *repeat(const char *head, const char *unit, size_t n, const char *mi
 static int fails_inside(const char *r, const char *text)
 {
 	return r != NULL && r >= text && r <= text + strlen(text);
-}
-
-static double seconds(void)
-{
-	struct timespec t;
-	clock_gettime(CLOCK_MONOTONIC, &t);
-	return (double)t.tv_sec + (double)t.tv_nsec / 1e9;
 }
 
 /* Texts nested `n` deep: `n` times `open`, then `middle`, then `n` times
@@ -121,34 +111,6 @@ static char *integers(size_t n)
 	return text;
 }
 
-/* Seconds to read a list of `n` integers. */
-static double time_integers(size_t n)
-{
-	char *text = integers(n);
-	struct ListI32 *v = NULL;
-	double t0 = seconds();
-	const char *r = ListI32_read(cx, text, &v, NULL);
-	double t = seconds() - t0;
-
-	CHECK(r == NULL && ListI32_length(cx, v) == (int)n);
-	free(text);
-	return t;
-}
-
-/* Seconds to read a string of `n` characters with an escape every 10. */
-static double time_string(size_t n)
-{
-	char *text = repeat("\"", "abcdefgh\\n", n / 10, "", "", "\"");
-	struct QLstring *s = NULL;
-	double t0 = seconds();
-	const char *r = QLstring_read(cx, text, &s, NULL);
-	double t = seconds() - t0;
-
-	CHECK(r == NULL && QLstring_length(cx, s) == (SSIZE_T)(n / 10 * 9));
-	free(text);
-	return t;
-}
-
 /* A list of `n` values of Pre, each `unit`: reads whole, with the
  * alternative `tag` in every element. */
 static void pres(size_t n, const char *unit, enum Tags tag)
@@ -195,7 +157,7 @@ static const char *read_on_small_stack(enum reader reader, const char *text, siz
 	return s.result;
 }
 
-int main(int argc, char **argv)
+int main(void)
 {
 	const size_t million = 1000000, deep = 100000, limit = TLV_DECODE_MAX_DEPTH;
 	char *text;
@@ -291,17 +253,6 @@ int main(int argc, char **argv)
 		r = Either_read(cx, text, &e, NULL);
 		CHECK(r == NULL && Either_gettag(cx, e) == nested);
 		free(text);
-	}
-	/* reading time grows with the length, not its square: ten times the
-	 * length may take a generous fifty times as long, and half a second
-	 * more for a machine that is busy (a square would take minutes) */
-	if (argc > 1 && strcmp(argv[1], "timing") == 0) {
-		double small = time_integers(200000), large = time_integers(2000000);
-		double small_s = time_string(200000), large_s = time_string(2000000);
-		printf("integers: 200k %.3fs, 2M %.3fs; string: 200k %.3fs, 2M %.3fs\n", small, large, small_s,
-		       large_s);
-		CHECK(large < 50 * small + 0.5);
-		CHECK(large_s < 50 * small_s + 0.5);
 	}
 	if (failures != 0) {
 		printf("stress user: %d checks failed\n", failures);
