@@ -86,8 +86,10 @@ void emitReaderAt(Emission& e, const TypeRef& t, FunctionRef<void()> body) {
   });
 }
 
-// <type>_read(cx, str, x, cont0): the whole text is one value.
-void emitScalarReader(Emission& e, const TypeRef& t) {
+// <type>_read(cx, str, x, cont0): the whole text is one value. A failed
+// read of a value held by pointer (the string) leaves NULL in *x rather
+// than what was read before the failure.
+void emitScalarReader(Emission& e, const TypeRef& t, bool byPointer) {
   const Param params[] = {{"const char *", "str"}, {getTypeType(t) + "*", "x"}, {"void *", "cont0"}};
   e.function("const char *", TMethodName::TMread, t, {}, params, [&] {
     e.block(R"(
@@ -102,10 +104,13 @@ void emitScalarReader(Emission& e, const TypeRef& t) {
       		}
       		TEXTREAD_NOTE(&furthest, p);
       	}
-      	return furthest; /* failed */
-      }
     )",
             {{"read_at", e.call(TMethodName::TMread, t, {"at"}, {"str", "x", "&furthest"})}});
+    if (byPointer) e.line("\t*x = NULL;");
+    e.block(R"(
+      	return furthest; /* failed */
+      }
+    )");
   });
 }
 
@@ -266,7 +271,7 @@ void emitReadInt(Emission& e, const TypeRef& t) {
   emitReadMachine(e);
   e.filepart({"00PrimInt.c", slot::kIncludes, "include limits"}, [&] { e.line("#include <limits.h>"); });
   emitReaderAt(e, t, [&] { emitIntReaderBody(e, t); });
-  emitScalarReader(e, t);
+  emitScalarReader(e, t, false);
 }
 
 // A string between double quotes with the C escapes. Runs of plain
@@ -276,7 +281,7 @@ void emitReadInt(Emission& e, const TypeRef& t) {
 void emitReadString(Emission& e, const TypeRef& t) {
   emitReadIncludes(e, t);
   emitReaderAt(e, t, [&] { emitStringReaderBody(e, t); });
-  emitScalarReader(e, t);
+  emitScalarReader(e, t, true);
 }
 
 }  // namespace kelvarn::textread

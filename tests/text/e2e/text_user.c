@@ -60,6 +60,10 @@ static char *text_of(struct QLstring *s, char *buf, size_t size)
 enum kind { INT8, INT32, INT64, UINT32, UINT64, STRING, SHAPE, SHAPES, NAMES, INTS, GRID, WIDE, QUOTED, ALTS, MAYBES, OP, OPS, KW, UNIT, UNITS,
 	EXPR, SUM, AONE, PL, WR };
 
+/* Whether the last failed read_show of a value held by pointer (a string,
+ * a tagged value or a list) left anything but NULL in the target. */
+static int failed_read_kept_value;
+
 /* Reads `text` as a value of `kind` with no continuation; on success
  * stores the printed value in *shown and the length in *length (the
  * element count of a list, else 0). */
@@ -69,12 +73,15 @@ static const char *read_show(enum kind kind, const char *text, struct QLstring *
 
 	*shown = NULL;
 	*length = 0;
+	failed_read_kept_value = 0;
 #define READ_SHOW(T, ctype, init)                              \
 	{                                                      \
 		ctype v = init;                                \
 		r = T##_read(cx, text, &v, NULL);              \
 		if (r == NULL) {                               \
 			*shown = T##_show(cx, v);              \
+		} else {                                       \
+			failed_read_kept_value = kind >= STRING && v != init; \
 		}                                              \
 		break;                                         \
 	}
@@ -85,6 +92,8 @@ static const char *read_show(enum kind kind, const char *text, struct QLstring *
 		if (r == NULL) {                               \
 			*shown = T##_show(cx, v);              \
 			*length = T##_length(cx, v);           \
+		} else {                                       \
+			failed_read_kept_value = v != NULL;    \
 		}                                              \
 		break;                                         \
 	}
@@ -272,6 +281,7 @@ static void check_read_cases(void)
 		int at = r == NULL ? -1 : (int)(r - c->text);
 
 		CHECK(at == c->fail_at, "reading '%s': result %d, expected %d", c->text, at, c->fail_at);
+		CHECK(at == -1 || !failed_read_kept_value, "reading '%s' failed and left a value", c->text);
 		if (at != -1 || c->fail_at != -1) {
 			continue;
 		}
