@@ -57,6 +57,7 @@ static char *text_of(struct QLstring *s, char *buf, size_t size)
 	return buf;
 }
 
+/* The integers first: every kind from STRING on is held by pointer. */
 enum kind { INT8, INT32, INT64, UINT32, UINT64, STRING, SHAPE, SHAPES, NAMES, INTS, GRID, WIDE, QUOTED, ALTS, MAYBES, OP, OPS, KW, UNIT, UNITS,
 	EXPR, SUM, AONE, PL, WR };
 
