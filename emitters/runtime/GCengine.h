@@ -17,4 +17,37 @@ void *GC_get_singleton(struct GC_context *cx, int tag, size_t size);
 void  GC_add_card(struct GC_context *cx, void *card_obj, void *pointed_obj);
 void  GC_mark(struct GC_context *cx, void *obj);
 void  GC_copy(struct GC_context *cx, void **field);
+/*
+ * A walk over a value (show, tlvencode, isequal) keeps what grows with the
+ * nesting on the heap and tells the engine of every object it enters and
+ * leaves. Values are trees, and the objects of a tree's walk are distinct,
+ * so a walk that has entered more objects than the context can hold is over
+ * a value that shares objects or holds itself: from there on the walk keeps
+ * the objects on its path in a set, and GC_WALK_ENTER is 1 for an object
+ * entered again while it is on the path (the walk would never end; the
+ * caller says so and stops). A tree pays one count and one comparison per
+ * object.
+ */
+struct GC_walk {
+        struct GC_context *cx;
+        size_t visits;          /* the objects entered */
+        size_t limit;           /* past this many, look closer */
+        const void **path;      /* an open-addressed set of the objects on the path, once needed */
+        size_t path_cap, path_n;
+};
+#define GC_WALK_FIRST_LIMIT ((size_t)1 << 16)
+void  GC_walk_init(struct GC_walk *w, struct GC_context *cx);
+int   GC_walk_check(struct GC_walk *w, const void *obj);
+void  GC_walk_left(struct GC_walk *w, const void *obj);
+void  GC_walk_end(struct GC_walk *w);
+/* Before walking into `obj` (not NULL): 1 when the walk is inside it already. */
+#define GC_WALK_ENTER(w, obj) (++(w)->visits > (w)->limit && GC_walk_check((w), (obj)))
+/* After leaving `obj`. */
+#define GC_WALK_LEAVE(w, obj) \
+    do { \
+        if ((w)->path != NULL) \
+            GC_walk_left((w), (obj)); \
+    } while (0)
+/* An upper bound of the objects the context holds: one per byte of its pools. */
+size_t GC_object_bound(struct GC_context *cx);
 #endif /* !GCENGINE_H_INCLUDED */

@@ -74,6 +74,39 @@ TEST(MemoryEmitters, GCengineHeader) {
             "void  GC_add_card(struct GC_context *cx, void *card_obj, void *pointed_obj);\n"
             "void  GC_mark(struct GC_context *cx, void *obj);\n"
             "void  GC_copy(struct GC_context *cx, void **field);\n"
+            "/*\n"
+            " * A walk over a value (show, tlvencode, isequal) keeps what grows with the\n"
+            " * nesting on the heap and tells the engine of every object it enters and\n"
+            " * leaves. Values are trees, and the objects of a tree's walk are distinct,\n"
+            " * so a walk that has entered more objects than the context can hold is over\n"
+            " * a value that shares objects or holds itself: from there on the walk keeps\n"
+            " * the objects on its path in a set, and GC_WALK_ENTER is 1 for an object\n"
+            " * entered again while it is on the path (the walk would never end; the\n"
+            " * caller says so and stops). A tree pays one count and one comparison per\n"
+            " * object.\n"
+            " */\n"
+            "struct GC_walk {\n"
+            "        struct GC_context *cx;\n"
+            "        size_t visits;          /* the objects entered */\n"
+            "        size_t limit;           /* past this many, look closer */\n"
+            "        const void **path;      /* an open-addressed set of the objects on the path, once needed */\n"
+            "        size_t path_cap, path_n;\n"
+            "};\n"
+            "#define GC_WALK_FIRST_LIMIT ((size_t)1 << 16)\n"
+            "void  GC_walk_init(struct GC_walk *w, struct GC_context *cx);\n"
+            "int   GC_walk_check(struct GC_walk *w, const void *obj);\n"
+            "void  GC_walk_left(struct GC_walk *w, const void *obj);\n"
+            "void  GC_walk_end(struct GC_walk *w);\n"
+            "/* Before walking into `obj` (not NULL): 1 when the walk is inside it already. */\n"
+            "#define GC_WALK_ENTER(w, obj) (++(w)->visits > (w)->limit && GC_walk_check((w), (obj)))\n"
+            "/* After leaving `obj`. */\n"
+            "#define GC_WALK_LEAVE(w, obj) \\\n"
+            "    do { \\\n"
+            "        if ((w)->path != NULL) \\\n"
+            "            GC_walk_left((w), (obj)); \\\n"
+            "    } while (0)\n"
+            "/* An upper bound of the objects the context holds: one per byte of its pools. */\n"
+            "size_t GC_object_bound(struct GC_context *cx);\n"
             "#endif /* !GCENGINE_H_INCLUDED */\n");
 }
 
@@ -166,6 +199,13 @@ TEST(MemoryEmitters, EngineDefinitionsInOrder) {
       {"static void",
        "GC_print_chunk(int chunk_id, void *ptr, int tag, int size, int (*printfunc)(const char *, ...))"},
       {"void", "GC_print_status(struct GC_context *cx, int (*printfunc)(const char *, ...))"},
+      {"size_t", "GC_object_bound(struct GC_context *cx)"},
+      {"void", "GC_walk_init(struct GC_walk *w, struct GC_context *cx)"},
+      {"static size_t", "GC_walk_slot(const struct GC_walk *w, const void *obj)"},
+      {"static void", "GC_walk_grow(struct GC_walk *w)"},
+      {"int", "GC_walk_check(struct GC_walk *w, const void *obj)"},
+      {"void", "GC_walk_left(struct GC_walk *w, const void *obj)"},
+      {"void", "GC_walk_end(struct GC_walk *w)"},
   };
   std::vector<std::pair<std::string, std::string>> found;
   int depth = 0;
