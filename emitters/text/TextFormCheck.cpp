@@ -1,9 +1,12 @@
 // The check of the text form of the definitions.
 #include "emitters/text/TextFormCheck.hpp"
 
+#include <algorithm>
+#include <bitset>
 #include <cctype>
 #include <map>
 #include <set>
+#include <span>
 
 #include "core/CSyntax.hpp"
 #include "core/TypeQueries.hpp"
@@ -81,11 +84,48 @@ std::vector<const TypeDefBody*> firstSteps(const TypeDefBody& b) {
   return out;
 }
 
+// How many NULL words a value can print as, when every tagged value in it
+// is absent: an absent value prints as one, and a value of an alternative
+// without literal whose fields are all tagged and without postfix prints as
+// the words of its fields. Counts past kMostWords are not followed.
+constexpr std::size_t kMostWords = 32;
+using WordCounts = std::bitset<kMostWords + 1>;
+
+// Whether the fields of an alternative run together as NULL words: all of
+// them tagged, none with a postfix that the reader would see.
+bool allNullWords(const std::vector<FieldSpec>& fields) {
+  for (const auto& f : fields)
+    if (!isTagged(getType(f)) || !readLiteral(getFieldPostfix(f)).empty()) return false;
+  return true;
+}
+
+// The counts of NULL words that slots of the given counts, one after
+// another, print as; `twice` gets the totals that two different divisions
+// among the slots print as.
+WordCounts runTogether(const std::vector<WordCounts>& slots, WordCounts* twice = nullptr) {
+  std::vector<unsigned> ways{1};  // by total, saturating at 2
+  for (const WordCounts& slot : slots) {
+    std::vector<unsigned> next(ways.size() + kMostWords, 0);
+    for (std::size_t t = 0; t < ways.size(); ++t)
+      for (std::size_t c = 1; c <= kMostWords; ++c)
+        if (ways[t] != 0 && slot[c]) next[t + c] = std::min(2u, next[t + c] + ways[t]);
+    ways = std::move(next);
+  }
+  WordCounts totals;
+  for (std::size_t t = 1; t < ways.size(); ++t)
+    if (ways[t] != 0) {
+      if (t <= kMostWords) totals.set(t);
+      if (ways[t] > 1 && twice != nullptr) twice->set(std::min(t, kMostWords));
+    }
+  return totals;
+}
+
 class Checker {
  public:
   std::vector<Finding> run(const std::vector<TypeDefSpec>& defs) {
     for (const TypeDefSpec& d : defs)
       if (firstDefinition(d.type) == &d.body) names_[&d.body] = getTypeName(d);
+    countNullWords(defs);
     for (const TypeDefSpec& d : defs) {
       if (firstDefinition(d.type) != &d.body) continue;
       if (const auto* n = std::get_if<TypeDefNormal>(&d.body.base())) {
@@ -137,6 +177,65 @@ class Checker {
         warn(d, "does not tell " + name + " holding an absent value from an absent " + type + ": both print as " +
                     std::string(kAbsent));
       fieldsBeforeOthers(d, name, fields);
+      nullWordsRunTogether(d, name, fields);
+      if (literal.empty() && fields.size() > 1 && allNullWords(fields))
+        for (std::size_t j = i + 1; j < alternatives.size(); ++j)
+          if (readLiteral(getTagLiteral(alternatives[j].first)).empty() && alternatives[j].second.size() > 1 &&
+              allNullWords(alternatives[j].second) && (nullWords(fields) & nullWords(alternatives[j].second)).any())
+            warn(d, "does not tell " + name + " from " + getTagName(alternatives[j].first) +
+                        " where their fields are absent: both print as NULL words alike");
+    }
+  }
+
+  // The counts of NULL words that the values of each tagged definition can
+  // print as, to their fixpoint.
+  void countNullWords(const std::vector<TypeDefSpec>& defs) {
+    for (const TypeDefSpec& d : defs)
+      if (firstDefinition(d.type) == &d.body && std::holds_alternative<TypeDefNormal>(d.body.base()))
+        words_[&d.body].set(1);
+    for (bool changed = true; changed;) {
+      changed = false;
+      for (auto& [body, counts] : words_)
+        for (const auto& [tag, fields] : std::get<TypeDefNormal>(body->base()).alternatives)
+          if (readLiteral(getTagLiteral(tag)).empty() && !fields.empty() && allNullWords(fields)) {
+            const WordCounts more = counts | nullWords(fields);
+            changed = changed || more != counts;
+            counts = more;
+          }
+    }
+  }
+  WordCounts nullWords(const TypeRef& t) const {
+    const auto it = words_.find(firstDefinition(t));
+    return it == words_.end() ? WordCounts{} : it->second;
+  }
+  WordCounts nullWords(std::span<const FieldSpec> fields) const {
+    std::vector<WordCounts> slots;
+    for (const auto& f : fields) slots.push_back(nullWords(getType(f)));
+    return runTogether(slots);
+  }
+
+  // Tagged fields that follow one another without postfix print their
+  // absent values as one run of NULL words: where two divisions of the run
+  // among the fields print alike, the text does not tell which field holds
+  // what.
+  void nullWordsRunTogether(const TypeDefSpec& d, const std::string& name, const std::vector<FieldSpec>& fields) {
+    for (std::size_t begin = 0; begin < fields.size();) {
+      std::size_t end = begin;
+      std::vector<WordCounts> slots;
+      while (end < fields.size() && isTagged(getType(fields[end]))) {
+        slots.push_back(nullWords(getType(fields[end])));
+        if (!readLiteral(getFieldPostfix(fields[end++])).empty()) break;
+      }
+      WordCounts twice;
+      runTogether(slots, &twice);
+      if (twice.any()) {
+        std::string names;
+        for (std::size_t k = begin; k < end; ++k)
+          names += (k == begin ? "" : k + 1 == end ? " and " : ", ") + getFieldName(fields[k]);
+        warn(d, "does not tell apart the fields " + names + " of " + name +
+                    " where they hold absent values: their NULL words run together");
+      }
+      begin = std::max(end, begin + 1);
     }
   }
 
@@ -161,6 +260,14 @@ class Checker {
       warn(d, "cannot hold " + getTagName(nothing->first) + ", which prints as nothing: the list ends there");
     const TypeDefBody* element = firstDefinition(getType(c.element));
     if (element == nullptr) return;
+    if (const auto* n = std::get_if<TypeDefNormal>(&element->base()))
+      for (const auto& [tag, fields] : n->alternatives)
+        if (readLiteral(getTagLiteral(tag)).empty() && !fields.empty() && allNullWords(fields) &&
+            (nullWords(fields) & ~WordCounts{}.set(1)).any()) {
+          warn(d, "does not tell " + getTagName(tag) +
+                      " holding absent values from absent elements: both print as NULL words");
+          break;
+        }
     if (const auto* n = std::get_if<TypeDefNormal>(&element->base()))
       for (const auto& [tag, fields] : n->alternatives)
         if (readLiteral(getTagLiteral(tag)).starts_with(']'))
@@ -191,6 +298,7 @@ class Checker {
   }
 
   FirstSets first_;
+  std::map<const TypeDefBody*, WordCounts> words_;
   std::map<const TypeDefBody*, std::string> names_;
   std::vector<Finding> findings_;
 };

@@ -13,7 +13,8 @@
 // values of about 1, 10, 100, ... up to SIZE nodes (default 1000): absent
 // tagged fields and list elements, NULL strings and lists, integers of every
 // width at and near their limits, strings of any byte, nesting up to the
-// decoders' depth, long lists. COUNT scales how many values of each size are
+// decoders' depth, long lists, and shallow values that end in values of
+// every alternative with all their fields absent. COUNT scales how many values of each size are
 // built (default 1). Each value must print, read back (show, read), equal
 // the original (isequal) and print the same text again, and encode and
 // decode back to an equal value (tlvencode, tlvdecode_bounded). The first
@@ -63,6 +64,7 @@ static unsigned long long rt_rng;
 static long rt_budget;   /* nodes still to build in the value being built */
 static int rt_max_depth; /* values nest less deep than this */
 static int rt_deep;      /* the value is built as deep as its budget allows */
+static int rt_hollow;    /* the value ends in values whose fields are all absent */
 static unsigned long long rt_seed0;
 static long rt_size_now;
 static unsigned long rt_values, rt_text_apart, rt_nodes, rt_longest;
@@ -233,6 +235,12 @@ class Writer {
     out << "\tint leaf = rt_budget <= 0 || depth + 1 >= rt_max_depth;\n"
         << "\trt_budget--;\n\trt_nodes++;\n"
         << "\tif (!rt_build_here())\n\t\treturn NULL; /* absent */\n";
+    // A hollow value ends in values of any alternative whose fields are all
+    // absent.
+    out << "\tif (leaf && rt_hollow) {\n\t\tswitch (rt_below(" << alternatives.size() << ")) {\n";
+    for (std::size_t i = 0; i < alternatives.size(); ++i)
+      out << "\t\tcase " << i << ": return " << construct(d, alternatives[i], true) << ";\n";
+    out << "\t\t}\n\t}\n";
     if (leaves.empty())
       out << "\tif (leaf)\n\t\treturn NULL;\n";
     else {
@@ -257,9 +265,12 @@ class Writer {
     out << "\t}\n\treturn NULL;\n}\n";
   }
 
-  std::string construct(const TypeDefSpec& d, const Alternative& a) const {
+  // The call that builds a value of alternative `a`; `hollow` leaves every
+  // field that can be absent (tagged, string, list) absent.
+  std::string construct(const TypeDefSpec& d, const Alternative& a, bool hollow = false) const {
     std::string call = name(TMethodName::TMnewset, d.type, {getTagName(a.first)}) + "(cx";
-    for (const auto& f : a.second) call += ", " + valueOf(getType(f), "depth + 1");
+    for (const auto& f : a.second)
+      call += ", " + (hollow && nested(f) ? std::string("NULL") : valueOf(getType(f), "depth + 1"));
     return call + ")";
   }
 
@@ -334,7 +345,8 @@ class Writer {
 			      (unsigned long long)k_ * 7919ull + (unsigned long long)rt_type_index + 1ull; \
 			rt_budget = (size);                                             \
 			rt_deep = rt_below(4) == 0;                                        \
-			rt_max_depth = rt_deep ? TLV_DECODE_MAX_DEPTH : 3 + (int)rt_below(30); \
+			rt_hollow = !rt_deep && rt_below(3) == 0;                          \
+			rt_max_depth = rt_deep ? TLV_DECODE_MAX_DEPTH : rt_hollow ? 1 + (int)rt_below(4) : 3 + (int)rt_below(30); \
 			rt_check_##type(rt_gen_##type(0));                                 \
 			GC_do_major(cx);                                             \
 		}                                                                    \

@@ -57,10 +57,34 @@ const Case kWarnings[] = {
      "through U: such values do not read back\n"
      "\"d.kv\" (line 2, column 1): warning: the text of U does not read a value of U that begins with one of U "
      "through T: such values do not read back\n"},
+    {"an element whose fields are all absent, in a list",
+     "P ::= [TagNaming = pair] E {a} E {b} ;\nPs ::= * P ;\nE ::= \"e\" ;\n",
+     "\"d.kv\" (line 2, column 1): warning: the text of Ps does not tell pair holding absent values from absent "
+     "elements: both print as NULL words\n"},
+    {"an element whose only field holds such a value, in a list",
+     "R ::= [TagNaming = one] P | \"r\" ;\nRs ::= * R ;\nP ::= [TagNaming = pair] E E ;\nE ::= \"e\" ;\n",
+     "\"d.kv\" (line 1, column 1): warning: the text of R does not tell one holding an absent value from an absent "
+     "R: both print as NULL\n"
+     "\"d.kv\" (line 2, column 1): warning: the text of Rs does not tell one holding absent values from absent "
+     "elements: both print as NULL words\n"},
+    {"fields whose absent values run together",
+     "Q ::= [TagNaming = q] \"q\" P {x} P {y} E {z} | [TagNaming = r] \"r\" P {x} \",\" P {y} "
+     "| [TagNaming = s] \"s\" P {x} E {y} E {z} ;\n"
+     "P ::= [TagNaming = pair] E E ;\nE ::= \"e\" ;\n",
+     "\"d.kv\" (line 1, column 1): warning: the text of Q does not tell apart the fields x, y and z of q where they "
+     "hold absent values: their NULL words run together\n"},
+    {"alternatives whose fields are all absent",
+     "T ::= [TagNaming = two] E E | [TagNaming = too] F E | [TagNaming = three] E E E | \"t\" ;\n"
+     "E ::= \"e\" ;\nF ::= \"f\" ;\n",
+     "\"d.kv\" (line 1, column 1): warning: the text of T does not tell two from too where their fields are absent: "
+     "both print as NULL words alike\n"},
     {"none where the text tells values apart",
      "T ::= [TagNaming = lt] \"<\" int32 | [TagNaming = le] \"<=\" int32 | \"a\" T | \"a1\" int8 ;\n"
      "S ::= [TagNaming = add] S \"+\" int32 | \"s\" int32 ;\nTs ::= * T ;\n"
-     "L ::= * V ;\nV ::= L \";\" | \"v\" ;\nW ::= Ws \"x\" | \"w\" ;\nWs ::= * W ;\n",
+     "L ::= * V ;\nV ::= L \";\" | \"v\" ;\nW ::= Ws \"x\" | \"w\" ;\nWs ::= * W ;\n"
+     "A ::= [TagNaming = ab] E E \";\" | [TagNaming = ae] E \",\" E | \"h\" ;\nAs ::= * A ;\nE ::= \"e\" ;\n"
+     "C ::= [TagNaming = cs] string Ints | \"c\" ;\nCs ::= * C ;\nInts ::= * int32 ;\n"
+     "P ::= [TagNaming = pair] E E ;\nB ::= \"b\" P E | \"d\" P \";\" P ;\n",
      ""},
 };
 
