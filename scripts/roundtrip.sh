@@ -9,7 +9,11 @@
 # undefined-behaviour sanitizers (clang when present), and runs them on one
 # seed after another for SECONDS (default 600), the plain program at sizes up
 # to SIZE nodes (default 1000000, texts of tens of MB), the sanitized one at a
-# tenth of it. The first failure stops the run with its seed; the work folder
+# tenth of it. Each seed also checks values nested DEPTH levels deep (default
+# 1000000; a tenth of it through lists, in a thread with a 256 KiB stack and
+# under the sanitizers), absent lists and strings, and values that hold
+# themselves: ROUNDTRIP_CHECKS replaces those options of the program ("" for
+# none). The first failure stops the run with its seed; the work folder
 # (build/roundtrip, or $ROUNDTRIP_WORK) keeps the library and the programs.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -18,6 +22,7 @@ size="${2:-1000000}"
 defs="${3:-$root/tests/roundtrip/every.kv}"
 shift $(( $# >= 3 ? 3 : $# ))
 work="${ROUNDTRIP_WORK:-$root/build/roundtrip}"
+checks="${ROUNDTRIP_CHECKS--d 1000000 -n -c}"
 
 if [ ! -x "$root/build/kelvarn" ] || [ ! -x "$root/build/kelvarn_roundtrip" ]; then
   cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
@@ -35,15 +40,21 @@ cd "$work"
 cp -r lib lib-sanitized
 make -s -C lib CFLAGS="-O2 -g" >/dev/null
 make -s -C lib-sanitized CC="$cc" CFLAGS="$sanitize" >/dev/null
-gcc -std=c99 -O2 -g -I lib -o roundtrip roundtrip.c lib/generated.a
-"$cc" -std=c99 $sanitize -I lib-sanitized -o roundtrip-sanitized roundtrip.c lib-sanitized/generated.a
+gcc -std=c99 -O2 -g -pthread -I lib -o roundtrip roundtrip.c lib/generated.a
+"$cc" -std=c99 $sanitize -pthread -I lib-sanitized -o roundtrip-sanitized roundtrip.c lib-sanitized/generated.a
 
 ulimit -s 8192
 end=$(( $(date +%s) + seconds ))
 seed=1
 while [ "$(date +%s)" -lt "$end" ]; do
-  ./roundtrip "$seed" "$size" || { echo "roundtrip.sh: failed at seed $seed (plain, size $size)"; exit 1; }
-  ASAN_OPTIONS=detect_leaks=0 ./roundtrip-sanitized "$seed" $(( size / 10 > 0 ? size / 10 : 1 )) ||
+  # shellcheck disable=SC2086 # the checks are words
+  ./roundtrip $checks "$seed" "$size" || { echo "roundtrip.sh: failed at seed $seed (plain, size $size)"; exit 1; }
+  if [ -n "$checks" ]; then
+    # shellcheck disable=SC2086
+    ./roundtrip -t $checks "$seed" 1 || { echo "roundtrip.sh: failed at seed $seed (small stack)"; exit 1; }
+  fi
+  # shellcheck disable=SC2086
+  ASAN_OPTIONS=detect_leaks=0 ./roundtrip-sanitized ${checks:+-t} $checks "$seed" $(( size / 10 > 0 ? size / 10 : 1 )) ||
     { echo "roundtrip.sh: failed at seed $seed (sanitized, size $(( size / 10 )))"; exit 1; }
   seed=$(( seed + 1 ))
 done

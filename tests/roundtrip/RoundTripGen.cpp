@@ -4,8 +4,8 @@
 //
 // Usage:
 //   kelvarn_roundtrip [kelvarn options] definitions.kv... > roundtrip.c
-//   cc -I <library> roundtrip.c <library>/generated.a -o roundtrip
-//   ./roundtrip [SEED [SIZE [COUNT]]]
+//   cc -pthread -I <library> roundtrip.c <library>/generated.a -o roundtrip
+//   ./roundtrip [-d DEPTH] [-n] [-c] [-t] [SEED [SIZE [COUNT]]]
 //
 // The definition files and options (-w, naming statements) are read as
 // kelvarn reads them, and every function the program calls is named by the
@@ -21,14 +21,28 @@
 // failure prints the seed, size, type and texts and ends the program with
 // status 1. Text round trips of types whose text the compiler warned cannot
 // tell some values apart (and of the types that hold them) are counted
-// apart instead. The last line is "roundtrip: N values checked, ..." .
+// apart instead.
+//
+// Options add checks. -d DEPTH: for every type whose values can hold a
+// value of the type again, values nested DEPTH levels deep through fields,
+// and DEPTH / 10 where lists are on the way (wraps drawn at random, built
+// from the inside out), go through the same round trips. -n: absent (NULL)
+// lists and strings are the empty ones to length, get, foreach, isequal,
+// show and tlvencode. -c: for every such type, a value that holds itself
+// (a setter or add storing the value into its own innermost part) makes
+// show, tlvencode and isequal print "<function>: the value holds itself" on
+// standard error and abort, in a child process, within 20 seconds. -t: all
+// of it runs in a thread with a 256 KiB stack, DEPTH divided by 10. The
+// last line is "roundtrip: N values checked, ..." .
 #include <algorithm>
 #include <iostream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "core/CSyntax.hpp"
 #include "core/TypeQueries.hpp"
 #include "driver/CommandLine.hpp"
 #include "driver/Compile.hpp"
@@ -41,10 +55,16 @@ namespace {
 
 // The fixed part of the program: random numbers, integers near their
 // limits, strings of any byte, texts of strings, the checks.
-const char* const kPrelude = R"(#include <limits.h>
+const char* const kPrelude = R"(#define _POSIX_C_SOURCE 200809L
+#include <limits.h>
+#include <pthread.h>
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "GCfunc.h"
 #include "00PrimInt.h"
@@ -159,6 +179,77 @@ static void rt_failed(const char *type, const char *what, const char *first, con
 	exit(1);
 }
 
+/* Calls call(arg) in a child process, which must stop with the message
+ * "<function>: the value holds itself" on standard error and abort, within
+ * 20 seconds: not crash otherwise, nor return, nor hang. */
+static RT_MAYBE_UNUSED void rt_expect_abort(const char *type, const char *function, void (*call)(void *), void *arg)
+{
+	char said[1024], expected[256], what[512];
+	size_t len = 0;
+	ssize_t got;
+	int fds[2], status = 0;
+	pid_t pid;
+
+	fflush(stdout);
+	fflush(stderr);
+	if (pipe(fds) != 0)
+		rt_failed(type, "cannot make a pipe", NULL, NULL);
+	pid = fork();
+	if (pid < 0)
+		rt_failed(type, "cannot start a child process", NULL, NULL);
+	if (pid == 0) {
+		close(fds[0]);
+		dup2(fds[1], 2);
+		alarm(20);
+		call(arg);
+		_exit(0);
+	}
+	close(fds[1]);
+	while (len + 1 < sizeof said && (got = read(fds[0], said + len, sizeof said - 1 - len)) > 0)
+		len += (size_t)got;
+	said[len] = 0;
+	close(fds[0]);
+	kill(pid, SIGKILL); /* one that still writes */
+	waitpid(pid, &status, 0);
+	sprintf(expected, "%s: the value holds itself\n", function);
+	if (WIFSIGNALED(status) && WTERMSIG(status) == SIGABRT && strstr(said, expected) != NULL)
+		return;
+	if (WIFSIGNALED(status))
+		sprintf(what, "%s of a value that holds itself ended by signal %d", function, WTERMSIG(status));
+	else
+		sprintf(what, "%s of a value that holds itself returned with status %d", function, WEXITSTATUS(status));
+	rt_failed(type, what, said, NULL);
+}
+
+/* An absent string is the empty one to every method that only reads. */
+static void rt_absent_string(void)
+{
+	struct QLstring *empty = QLstring_new(cx);
+	char buffer[8] = "x", *a, *b;
+	unsigned int n1 = 0, n2 = 0;
+
+	if (QLstring_length(cx, NULL) != 0 || QLstring_to_chararray(cx, NULL, buffer, 8) != 0 ||
+	    QLstring_to_cstring(cx, NULL, buffer, 8) != 0 || buffer[0] != 0)
+		rt_failed("string", "an absent string is not empty to length or copying", NULL, NULL);
+	if (!QLstring_isequal(cx, NULL, empty) || !QLstring_isequal(cx, empty, NULL) || !QLstring_isequal(cx, NULL, NULL))
+		rt_failed("string", "an absent string is not equal to the empty one", NULL, NULL);
+	a = rt_text_of(QLstring_show(cx, NULL));
+	b = rt_text_of(QLstring_show(cx, empty));
+	if (strcmp(a, b) != 0)
+		rt_failed("string", "an absent string prints unlike the empty one", a, b);
+	free(a);
+	free(b);
+	a = rt_text_of(QLstring_tlvencode(cx, NULL, &n1));
+	b = rt_text_of(QLstring_tlvencode(cx, empty, &n2));
+	if (n1 != n2 || memcmp(a, b, n1) != 0)
+		rt_failed("string", "an absent string encodes unlike the empty one", NULL, NULL);
+	free(a);
+	free(b);
+}
+
+static RT_MAYBE_UNUSED long rt_visited;
+static RT_MAYBE_UNUSED void *rt_twin; /* a second value like the one that holds itself */
+
 /* A text round trip that did not hold: a failure, or counted apart where
  * the compiler said that the type's text cannot tell some values apart. */
 static void rt_text_differs(int told, const char *type, const char *what, const char *first, const char *second)
@@ -176,6 +267,198 @@ class Writer {
       if (!finding.error) untold_.insert(finding.definition);
   }
 
+  // A value of type `from` (an index into types_) stored into a new value
+  // of type `to`: as a list's only element, or as field `field` of an
+  // alternative (the other fields absent or integers).
+  struct Wrap {
+    std::size_t from, to;
+    const Alternative* alternative = nullptr;
+    std::size_t field = 0;
+    bool list() const { return alternative == nullptr; }
+  };
+
+  // The ways a value of types_[target] goes on holding itself through
+  // wraps, without or with lists.
+  struct Walk {
+    std::size_t target;
+    bool lists;
+    std::vector<std::size_t> distance;  // wraps from a type back to the target
+    std::vector<bool> in;               // the types of the walk
+  };
+  static constexpr std::size_t kFar = ~std::size_t{0};
+
+  void findWraps() {
+    for (const auto& d : env_.defs)
+      if (isFirst(d)) {
+        index_[&d.body] = types_.size();
+        types_.push_back(&d);
+      }
+    auto user = [&](const TypeRef& t) -> std::size_t {
+      const auto it = index_.find(firstDefinition(t));
+      return it == index_.end() ? kFar : it->second;
+    };
+    for (std::size_t to = 0; to < types_.size(); ++to) {
+      if (const auto* c = std::get_if<TypeDefContainer>(&types_[to]->body.base())) {
+        if (const std::size_t from = user(getType(c->element)); from != kFar) wraps_.push_back({from, to});
+        continue;
+      }
+      for (const auto& a : std::get<TypeDefNormal>(types_[to]->body.base()).alternatives)
+        for (std::size_t k = 0; k < a.second.size(); ++k)
+          if (const std::size_t from = user(getType(a.second[k])); from != kFar) wraps_.push_back({from, to, &a, k});
+    }
+    for (std::size_t t = 0; t < types_.size(); ++t)
+      for (const bool lists : {false, true}) {
+        Walk w{t, lists, std::vector<std::size_t>(types_.size(), kFar), std::vector<bool>(types_.size(), false)};
+        w.distance[t] = 0;
+        for (bool more = true; more;) {
+          more = false;
+          for (const Wrap& x : wraps_)
+            if ((lists || !x.list()) && w.distance[x.to] != kFar && w.distance[x.to] + 1 < w.distance[x.from]) {
+              w.distance[x.from] = w.distance[x.to] + 1;
+              more = true;
+            }
+        }
+        // The types that a value of the target reaches in wraps and that
+        // lead back to it.
+        std::vector<std::size_t> todo{t};
+        bool throughList = false;
+        while (!todo.empty()) {
+          const std::size_t at = todo.back();
+          todo.pop_back();
+          for (const Wrap& x : wraps_)
+            if (x.from == at && (lists || !x.list()) && w.distance[x.to] != kFar) {
+              throughList = throughList || x.list();
+              if (!w.in[x.to]) {
+                w.in[x.to] = true;
+                todo.push_back(x.to);
+              }
+            }
+        }
+        if (w.in[t] && (!lists || throughList)) walks_.push_back(std::move(w));
+      }
+  }
+
+  std::string wrapped(const Wrap& x, const std::string& inner) const {
+    const TypeDefSpec& to = *types_[x.to];
+    const std::string value = "(" + getTypeType(types_[x.from]->type) + ")" + inner;
+    if (x.list()) return "rt_wrap_" + getTypeName(to) + "(" + value + ")";
+    std::string call = name(TMethodName::TMnewset, to.type, {getTagName(x.alternative->first)}) + "(cx";
+    for (std::size_t k = 0; k < x.alternative->second.size(); ++k)
+      call += ", " + (k == x.field                       ? value
+                      : nested(x.alternative->second[k]) ? std::string("NULL")
+                                                         : valueOf(getType(x.alternative->second[k]), "0"));
+    return call + ")";
+  }
+
+  std::string walkName(const Walk& w) const {
+    return "rt_deep_" + getTypeName(*types_[w.target]) + (w.lists ? "_lists" : "_fields");
+  }
+
+  // A value of the walk's target nested `levels` deep: wraps drawn at
+  // random among those that lead back to the target, then the shortest way
+  // back. Built from the inside out, so the program's stack stays flat.
+  void deepBuilder(std::ostream& out, const Walk& w) const {
+    out << "\nstatic void *" << walkName(w) << "(long levels)\n{\n"
+        << "\tvoid *x;\n\tsize_t at = " << w.target << ";\n\tlong n;\n"
+        << "\trt_budget = 0;\n\trt_deep = 0;\n\trt_hollow = 0;\n"
+        << "\tx = (void *)rt_gen_" << getTypeName(*types_[w.target]) << "(0);\n"
+        << "\tfor (n = 0; n < levels || at != " << w.target << "; n++) {\n\t\tswitch (at) {\n";
+    for (std::size_t t = 0; t < types_.size(); ++t) {
+      if (!w.in[t]) continue;
+      std::vector<const Wrap*> on;
+      const Wrap* back = nullptr;
+      for (const Wrap& x : wraps_)
+        if (x.from == t && (w.lists || !x.list()) && w.distance[x.to] != kFar && w.in[x.to]) {
+          on.push_back(&x);
+          if (back == nullptr && w.distance[x.to] + 1 == w.distance[t]) back = &x;
+        }
+      if (back == nullptr) back = on.front();
+      out << "\t\tcase " << t << ":\n\t\t\tif (n >= levels) {\n\t\t\t\tx = (void *)" << wrapped(*back, "x")
+          << ";\n\t\t\t\tat = " << back->to << ";\n\t\t\t\tbreak;\n\t\t\t}\n\t\t\tswitch (rt_below(" << on.size()
+          << ")) {\n";
+      for (std::size_t k = 0; k < on.size(); ++k)
+        out << "\t\t\tcase " << k << ":\n\t\t\t\tx = (void *)" << wrapped(*on[k], "x")
+            << ";\n\t\t\t\tat = " << on[k]->to << ";\n\t\t\t\tbreak;\n";
+      out << "\t\t\t}\n\t\t\tbreak;\n";
+    }
+    out << "\t\t}\n\t}\n\treturn x;\n}\n";
+  }
+
+  // A value of the walk's target that holds itself: the shortest way round,
+  // whose innermost value then gets the outermost one stored into it.
+  void cycleBuilder(std::ostream& out, const Walk& w) const {
+    std::vector<const Wrap*> path;
+    for (std::size_t at = w.target; path.empty() || at != w.target;) {
+      const Wrap* next = nullptr;
+      for (const Wrap& x : wraps_)
+        if (x.from == at && (w.lists || !x.list()) && w.distance[x.to] != kFar &&
+            (next == nullptr || w.distance[x.to] < w.distance[next->to]))
+          next = &x;
+      path.push_back(next);
+      at = next->to;
+    }
+    const TypeDefSpec& target = *types_[w.target];
+    const TypeDefSpec& inner = *types_[path.front()->to];
+    const std::string innerType = getTypeType(inner.type);
+    out << "\nstatic void *rt_cycle_" << getTypeName(target) << "(void)\n{\n"
+        << "\t" << innerType << "inner = " << wrapped(*path.front(), "NULL") << ";\n"
+        << "\tvoid *x = (void *)inner;\n";
+    for (std::size_t k = 1; k < path.size(); ++k) out << "\tx = (void *)" << wrapped(*path[k], "x") << ";\n";
+    if (path.front()->list())
+      out << "\t" << name(TMethodName::TMadd, inner.type) << "(cx, inner, (" << getTypeType(target.type) << ")x);\n";
+    else
+      out << "\t"
+          << name(TMethodName::TMset, inner.type,
+                  getTaggedFieldName(path.front()->alternative->first,
+                                     path.front()->alternative->second[path.front()->field]))
+          << "(cx, inner, (" << getTypeType(target.type) << ")x);\n";
+    out << "\treturn x;\n}\n";
+    const std::string type = getTypeName(target), ctype = getTypeType(target.type);
+    out << "static void rt_cycle_show_" << type << "(void *x) { (void)" << name(TMethodName::TMshow, target.type)
+        << "(cx, (" << ctype << ")x); }\n"
+        << "static void rt_cycle_encode_" << type << "(void *x)\n{\n\tunsigned int n;\n\t(void)"
+        << name(TMethodName::TMtlvencode, target.type) << "(cx, (" << ctype << ")x, &n);\n}\n"
+        << "static void rt_cycle_equal_" << type << "(void *x) { (void)" << name(TMethodName::TMisequal, target.type)
+        << "(cx, (" << ctype << ")x, (" << ctype << ")rt_twin); }\n"
+        << "static void rt_cycles_" << type << "(void)\n{\n"
+        << "\tvoid *x = rt_cycle_" << type << "();\n\trt_twin = rt_cycle_" << type << "();\n"
+        << "\trt_expect_abort(\"" << type << "\", \"" << name(TMethodName::TMshow, target.type) << "\", rt_cycle_show_"
+        << type << ", x);\n"
+        << "\trt_expect_abort(\"" << type << "\", \"" << name(TMethodName::TMtlvencode, target.type)
+        << "\", rt_cycle_encode_" << type << ", x);\n"
+        << "\trt_expect_abort(\"" << type << "\", \"" << name(TMethodName::TMisequal, target.type)
+        << "\", rt_cycle_equal_" << type << ", x);\n}\n";
+  }
+
+  // An absent list is the empty one to every method that only reads.
+  void absentList(std::ostream& out, const TypeDefSpec& d, const TypeDefContainer& c) const {
+    const std::string type = getTypeName(d), ctype = getTypeType(d.type);
+    out << "\nstatic void rt_count_" << type << "(struct GC_context *c, " << getTypeType(getType(c.element))
+        << "e)\n{\n\t(void)c;\n\t(void)e;\n\trt_visited++;\n}\n"
+        << "static void rt_absent_" << type << "(void)\n{\n"
+        << "\t" << ctype << "empty = " << name(TMethodName::TMnew, d.type) << "(cx);\n"
+        << "\tunsigned int n1 = 0, n2 = 0;\n\tchar *a, *b;\n\trt_visited = 0;\n"
+        << "\t" << name(TMethodName::TMforeach, d.type) << "(cx, NULL, rt_count_" << type << ");\n"
+        << "\tif (" << name(TMethodName::TMlength, d.type) << "(cx, NULL) != 0 || rt_visited != 0 || "
+        << name(TMethodName::TMget, d.type) << "(cx, NULL, 0) != " << name(TMethodName::TMget, d.type)
+        << "(cx, empty, 0))\n"
+        << "\t\trt_failed(\"" << type << "\", \"an absent list is not empty to length, foreach or get\", NULL, NULL);\n"
+        << "\tif (!" << name(TMethodName::TMisequal, d.type) << "(cx, NULL, empty) || !"
+        << name(TMethodName::TMisequal, d.type) << "(cx, empty, NULL) || !" << name(TMethodName::TMisequal, d.type)
+        << "(cx, NULL, NULL))\n"
+        << "\t\trt_failed(\"" << type << "\", \"an absent list is not equal to the empty one\", NULL, NULL);\n"
+        << "\ta = rt_text_of(" << name(TMethodName::TMshow, d.type) << "(cx, NULL));\n"
+        << "\tb = rt_text_of(" << name(TMethodName::TMshow, d.type) << "(cx, empty));\n"
+        << "\tif (strcmp(a, b) != 0)\n"
+        << "\t\trt_failed(\"" << type << "\", \"an absent list prints unlike the empty one\", a, b);\n"
+        << "\tfree(a);\n\tfree(b);\n"
+        << "\ta = rt_text_of(" << name(TMethodName::TMtlvencode, d.type) << "(cx, NULL, &n1));\n"
+        << "\tb = rt_text_of(" << name(TMethodName::TMtlvencode, d.type) << "(cx, empty, &n2));\n"
+        << "\tif (n1 != n2 || memcmp(a, b, n1) != 0)\n"
+        << "\t\trt_failed(\"" << type << "\", \"an absent list encodes unlike the empty one\", NULL, NULL);\n"
+        << "\tfree(a);\n\tfree(b);\n}\n";
+  }
+
   void write(std::ostream& out) {
     out << kPrelude;
     for (const auto& d : env_.defs)
@@ -187,6 +470,23 @@ class Writer {
       if (isFirst(d)) generator(out, d);
     for (const auto& d : env_.defs)
       if (isFirst(d)) checker(out, d);
+    findWraps();
+    for (const Wrap& x : wraps_)
+      if (x.list() && &x == &*std::find_if(wraps_.begin(), wraps_.end(), [&](const Wrap& y) { return y.to == x.to; })) {
+        const TypeDefSpec& list = *types_[x.to];
+        out << "\nstatic RT_MAYBE_UNUSED " << getTypeType(list.type) << "rt_wrap_" << getTypeName(list) << "("
+            << getTypeType(types_[x.from]->type) << "e)\n{\n\t" << getTypeType(list.type)
+            << "x = " << name(TMethodName::TMnew, list.type) << "(cx);\n\t" << name(TMethodName::TMadd, list.type)
+            << "(cx, x, e);\n\treturn x;\n}\n";
+      }
+    std::set<std::size_t> cycled;
+    for (const Walk& w : walks_) {
+      deepBuilder(out, w);
+      if (cycled.insert(w.target).second) cycleBuilder(out, w);
+    }
+    for (const auto& d : env_.defs)
+      if (const auto* c = std::get_if<TypeDefContainer>(&d.body.base()); c != nullptr && isFirst(d))
+        absentList(out, d, *c);
     mainFunction(out);
   }
 
@@ -336,6 +636,10 @@ class Writer {
 
   void mainFunction(std::ostream& out) {
     out << R"(
+/* Values nest at most this deep in the random values, which are built
+ * recursively: deep ones are built by the walks below. */
+#define RT_DEEP_CAP (rt_small_stack ? 100 : 1000)
+
 /* Builds and checks values of `type` of about `size` nodes, `count` times. */
 #define RT_VALUES(type, size, count)                                                    \
 	do {                                                                         \
@@ -346,32 +650,103 @@ class Writer {
 			rt_budget = (size);                                             \
 			rt_deep = rt_below(4) == 0;                                        \
 			rt_hollow = !rt_deep && rt_below(3) == 0;                          \
-			rt_max_depth = rt_deep ? TLV_DECODE_MAX_DEPTH : rt_hollow ? 1 + (int)rt_below(4) : 3 + (int)rt_below(30); \
+			rt_max_depth = rt_deep ? (TLV_DECODE_MAX_DEPTH < RT_DEEP_CAP ? TLV_DECODE_MAX_DEPTH : RT_DEEP_CAP) \
+			               : rt_hollow ? 1 + (int)rt_below(4) : 3 + (int)rt_below(30); \
 			rt_check_##type(rt_gen_##type(0));                                 \
 			GC_do_major(cx);                                             \
 		}                                                                    \
 	} while (0)
 
-int main(int argc, char **argv)
-{
-	long size = argc > 2 ? atol(argv[2]) : 1000, scale = argc > 3 ? atol(argv[3]) : 1;
-	unsigned long long rt_type_index;
+/* Checks two values of `type` nested `levels` deep along a walk. */
+#define RT_DEEP(type, walk, levels)                                                  \
+	do {                                                                         \
+		int k_;                                                              \
+		for (k_ = 0; k_ < 2; k_++) {                                         \
+			rt_rng = rt_seed0 * 0x9E3779B97F4A7C15ull + (unsigned long long)(levels) + (unsigned long long)k_ + 1ull; \
+			rt_size_now = (levels);                                         \
+			rt_check_##type(walk(levels));                                   \
+			rt_deep_values++;                                               \
+			GC_do_major(cx);                                             \
+		}                                                                    \
+	} while (0)
 
-	rt_seed0 = argc > 1 ? strtoull(argv[1], NULL, 10) : 1;
-	cx = GC_CONTEXT_NEW();
+static long rt_size = 1000, rt_scale = 1, rt_depth;
+static int rt_absent, rt_cycles, rt_small_stack;
+static unsigned long rt_deep_values, rt_cycles_stopped;
+
+static void *rt_run(void *unused)
+{
+	unsigned long long rt_type_index;
+	long depth = rt_small_stack ? rt_depth / 10 : rt_depth;
+
+	(void)unused;
 	for (rt_size_now = 1;; rt_size_now *= 10) {
-		long count = scale * (rt_size_now < 10 ? 100 : rt_size_now < 1000 ? 20 : rt_size_now < 100000 ? 3 : 1);
-		if (rt_size_now > size)
-			rt_size_now = size;
+		long count = rt_scale * (rt_size_now < 10 ? 100 : rt_size_now < 1000 ? 20 : rt_size_now < 100000 ? 3 : 1);
+		if (rt_size_now > rt_size)
+			rt_size_now = rt_size;
 		rt_type_index = 0;
 )";
     for (const auto& d : env_.defs)
       if (isFirst(d)) out << "\t\tRT_VALUES(" << getTypeName(d) << ", rt_size_now, count);\n\t\trt_type_index++;\n";
-    out << R"(		if (rt_size_now >= size)
-			break;
+    out << "\t\tif (rt_size_now >= rt_size)\n\t\t\tbreak;\n\t}\n";
+    out << "\t/* Nested `depth` levels through fields, a tenth of it where lists are on the way. */\n"
+        << "\tif (depth > 0) {\n";
+    for (const Walk& w : walks_)
+      out << "\t\tRT_DEEP(" << getTypeName(*types_[w.target]) << ", (" << getTypeType(types_[w.target]->type) << ")"
+          << walkName(w) << ", " << (w.lists ? "depth / 10" : "depth") << ");\n";
+    out << "\t}\n\tif (rt_absent) {\n\t\trt_absent_string();\n";
+    for (const auto& d : env_.defs)
+      if (std::holds_alternative<TypeDefContainer>(d.body.base()) && isFirst(d))
+        out << "\t\trt_absent_" << getTypeName(d) << "();\n";
+    out << "\t}\n\tif (rt_cycles) {\n";
+    std::set<std::size_t> cycled;
+    for (const Walk& w : walks_)
+      if (cycled.insert(w.target).second)
+        out << "\t\trt_cycles_" << getTypeName(*types_[w.target]) << "();\n\t\trt_cycles_stopped += 3;\n";
+    out << "\t}\n\treturn NULL;\n}\n";
+    out << R"(
+int main(int argc, char **argv)
+{
+	int i = 1;
+
+	for (; i < argc && argv[i][0] == '-'; i++) {
+		if (strcmp(argv[i], "-d") == 0 && i + 1 < argc)
+			rt_depth = atol(argv[++i]);
+		else if (strcmp(argv[i], "-n") == 0)
+			rt_absent = 1;
+		else if (strcmp(argv[i], "-c") == 0)
+			rt_cycles = 1;
+		else if (strcmp(argv[i], "-t") == 0)
+			rt_small_stack = 1;
+		else {
+			fprintf(stderr, "usage: %s [-d DEPTH] [-n] [-c] [-t] [SEED [SIZE [COUNT]]]\n", argv[0]);
+			return 2;
+		}
 	}
-	printf("roundtrip: %lu values checked (%lu nodes, texts up to %lu bytes), %lu text round trips counted apart\n",
+	rt_seed0 = i < argc ? strtoull(argv[i], NULL, 10) : 1;
+	if (i + 1 < argc)
+		rt_size = atol(argv[i + 1]);
+	if (i + 2 < argc)
+		rt_scale = atol(argv[i + 2]);
+	cx = GC_CONTEXT_NEW();
+	if (rt_small_stack) {
+		pthread_attr_t attr;
+		pthread_t thread;
+		if (pthread_attr_init(&attr) != 0 || pthread_attr_setstacksize(&attr, 256 * 1024) != 0 ||
+		    pthread_create(&thread, &attr, rt_run, NULL) != 0 || pthread_join(thread, NULL) != 0) {
+			fprintf(stderr, "roundtrip: cannot run in a thread\n");
+			return 1;
+		}
+	} else {
+		rt_run(NULL);
+	}
+	printf("roundtrip: %lu values checked (%lu nodes, texts up to %lu bytes), %lu text round trips counted apart",
 	       rt_values, rt_nodes, rt_longest, rt_text_apart);
+	if (rt_depth > 0)
+		printf(", %lu deep values", rt_deep_values);
+	if (rt_cycles)
+		printf(", %lu walks of values that hold themselves stopped", rt_cycles_stopped);
+	printf("\n");
 	return 0;
 }
 )";
@@ -380,6 +755,10 @@ int main(int argc, char **argv)
   const TypeEnv& env_;
   const EmitterEnv& names_;
   std::set<const TypeDefSpec*> untold_;
+  std::vector<const TypeDefSpec*> types_;
+  std::map<const TypeDefBody*, std::size_t> index_;
+  std::vector<Wrap> wraps_;
+  std::vector<Walk> walks_;
 };
 
 }  // namespace

@@ -1,7 +1,8 @@
 // Random values of every type of every.kv printed and read back, encoded
 // and decoded back, through the program that kelvarn_roundtrip writes: with
 // gcc, and under the address and undefined-behaviour sanitizers with gcc
-// and clang, on fixed seeds.
+// and clang, on fixed seeds; deep values, absent lists and values that hold
+// themselves likewise.
 #include <gtest/gtest.h>
 
 #include "support/LibraryBuild.hpp"
@@ -19,18 +20,21 @@ const std::string kEvery = std::string(KELVARN_SOURCE_DIR) + "/tests/roundtrip/e
 class RoundTrip : public LibraryBuild {
  protected:
   // Writes the program for the library in lib (generated with `options`),
-  // builds both with `cc` and `cflags`, and runs it on `seeds` at `size`.
-  void expectRoundTrips(const std::string& cc, const std::string& cflags, const std::vector<int>& seeds, int size) {
+  // builds both with `cc` and `cflags`, and runs it on `seeds` at `size`,
+  // with the program's `checks` (deep values, absent lists, values that
+  // hold themselves, a small stack).
+  void expectRoundTrips(const std::string& cc, const std::string& cflags, const std::vector<int>& seeds, int size,
+                        const std::string& checks = "") {
     auto written = shell(shellQuote(KELVARN_ROUNDTRIP) + " " + options_ + shellQuote(kEvery) + " > roundtrip.c", dir);
     ASSERT_EQ(written.status, 0) << written.out;
     auto built = shell("make -C lib clean >/dev/null && make -C lib CC=" + cc + " CFLAGS=" + shellQuote(cflags) +
                            " >/dev/null && " + cc + " -std=c99 -Wall -Wextra -Werror " + cflags +
-                           " -I lib -o roundtrip roundtrip.c lib/generated.a",
+                           " -pthread -I lib -o roundtrip roundtrip.c lib/generated.a",
                        dir);
     ASSERT_EQ(built.status, 0) << built.out;
     for (const int seed : seeds) {
-      auto run = shell("ulimit -s 8192 && ASAN_OPTIONS=detect_leaks=0 ./roundtrip " + std::to_string(seed) + " " +
-                           std::to_string(size),
+      auto run = shell("ulimit -s 8192 && ASAN_OPTIONS=detect_leaks=0 ./roundtrip " + checks + " " +
+                           std::to_string(seed) + " " + std::to_string(size),
                        dir);
       EXPECT_EQ(run.status, 0) << cc << " " << cflags << " seed " << seed << ":\n" << run.out;
       EXPECT_NE(run.out.find("values checked"), std::string::npos) << run.out;
@@ -47,6 +51,21 @@ TEST_F(RoundTrip, RandomValuesOfEveryTypeHold) {
   ASSERT_NO_FATAL_FAILURE(expectRoundTrips("gcc", kSanitizeFlags, {4}, 2000));
   if (shell("command -v clang", dir).status == 0) {
     ASSERT_NO_FATAL_FAILURE(expectRoundTrips("clang", kSanitizeFlags, {5}, 2000));
+  }
+}
+
+// Values nested a million levels deep through fields and a hundred thousand
+// through lists print, read back, compare, encode and decode on the default
+// stack, and a tenth of that in a thread with a 256 KiB stack; absent lists
+// and strings are empty to every method that only reads; show, tlvencode
+// and isequal of a value that holds itself stop with a message and abort.
+TEST_F(RoundTrip, DeepAbsentAndSelfHoldingValuesHold) {
+  ASSERT_NO_FATAL_FAILURE(generate(kEvery));
+  ASSERT_NO_FATAL_FAILURE(expectRoundTrips("gcc", "-O2 -g", {7}, 200, "-d 1000000 -n -c"));
+  ASSERT_NO_FATAL_FAILURE(expectRoundTrips("gcc", "-O2 -g", {8}, 200, "-t -d 1000000 -n -c"));
+  ASSERT_NO_FATAL_FAILURE(expectRoundTrips("gcc", kSanitizeFlags, {9}, 200, "-d 100000 -n -c"));
+  if (shell("command -v clang", dir).status == 0) {
+    ASSERT_NO_FATAL_FAILURE(expectRoundTrips("clang", kSanitizeFlags, {10}, 200, "-t -d 100000 -n -c"));
   }
 }
 

@@ -13,7 +13,11 @@
 # number, which picks one of them (a seed), or "built CC STD": the library
 # in LIBDIR is already built by CC under STD (as by build_clean.sh), and
 # only the program is built against it. ROUNDTRIP_SIZE is the largest
-# value in nodes (default 2000). ROUNDTRIP_TOOL names kelvarn_roundtrip.
+# value in nodes (default 2000). ROUNDTRIP_DEPTH, when set, also checks
+# values nested that deep (a tenth of it through lists), absent lists and
+# strings, and values that hold themselves; the sanitized builds do it in a
+# thread with a small stack, at a tenth of the depth. ROUNDTRIP_TOOL names
+# kelvarn_roundtrip.
 # The library's directory is left as it was; the builds go to directories
 # beside it. Prints one line per build, the program's last line, and ends
 # with status 1 at the first build or round trip that failed.
@@ -54,9 +58,12 @@ mkdir -p "$work"
 echo "$builds" | while read -r cc std flags more; do
   size=$ROUNDTRIP_SIZE
   run=
+  checks=
+  [ -n "${ROUNDTRIP_DEPTH:-}" ] && checks="-d $ROUNDTRIP_DEPTH -n -c"
   if [ "$flags" = san ]; then
     flags=$sanitize
     size=$((size / 4 + 1))
+    [ -n "$checks" ] && checks="-t $checks"
   fi
   flags="$flags ${more:-}"
   name="$cc $std $flags"
@@ -76,7 +83,7 @@ echo "$builds" | while read -r cc std flags more; do
     fi
   fi
   # shellcheck disable=SC2086 # the flags are words
-  if ! $cc -std="$std" -Wall -Wextra -Werror $flags -I "$dir" -o "$work/roundtrip" "$work/roundtrip.c" "$dir/generated.a" \
+  if ! $cc -std="$std" -Wall -Wextra -Werror $flags -pthread -I "$dir" -o "$work/roundtrip" "$work/roundtrip.c" "$dir/generated.a" \
     >>"$work/make.log" 2>&1; then
     tail -20 "$work/make.log"
     echo "roundtrip_library: $name: the build failed"
@@ -85,8 +92,8 @@ echo "$builds" | while read -r cc std flags more; do
   case $flags in
   *-m32*) run="sh $root/tests/support/run_or_skip.sh" ;;
   esac
-  # shellcheck disable=SC2086 # run is a command or nothing
-  (ulimit -s 8192 && ASAN_OPTIONS=detect_leaks=0 $run "$work/roundtrip" "${ROUNDTRIP_SEED:-1}" "$size") >"$work/run.log" 2>&1
+  # shellcheck disable=SC2086 # run is a command or nothing, checks are words
+  (ulimit -s 8192 && ASAN_OPTIONS=detect_leaks=0 $run "$work/roundtrip" $checks "${ROUNDTRIP_SEED:-1}" "$size") >"$work/run.log" 2>&1
   status=$?
   if [ $status -eq 77 ]; then
     echo "$name: built, not run ($(tail -1 "$work/run.log"))"
