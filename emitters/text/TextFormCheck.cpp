@@ -204,6 +204,17 @@ class Checker {
           }
     }
   }
+  // The counts of NULL words that a value of `a`, which begins with its
+  // literal, can end with: its last fields, tagged and without postfix,
+  // absent.
+  WordCounts tailWords(const Alternative& a) const {
+    const auto& fields = a.second;
+    std::size_t from = fields.size();
+    while (from > 0 && isTagged(getType(fields[from - 1])) && readLiteral(getFieldPostfix(fields[from - 1])).empty())
+      --from;
+    if (readLiteral(getTagLiteral(a.first)).empty() || from == fields.size()) return {};
+    return nullWords(std::span<const FieldSpec>(fields).subspan(from));
+  }
   WordCounts nullWords(const TypeRef& t) const {
     const auto it = words_.find(firstDefinition(t));
     return it == words_.end() ? WordCounts{} : it->second;
@@ -226,15 +237,30 @@ class Checker {
         slots.push_back(nullWords(getType(fields[end])));
         if (!readLiteral(getFieldPostfix(fields[end++])).empty()) break;
       }
+      auto names = [&](std::size_t from) {
+        std::string out;
+        for (std::size_t k = from; k < end; ++k)
+          out += (k == from ? "" : k + 1 == end ? " and " : ", ") + getFieldName(fields[k]);
+        return out;
+      };
       WordCounts twice;
       runTogether(slots, &twice);
-      if (twice.any()) {
-        std::string names;
-        for (std::size_t k = begin; k < end; ++k)
-          names += (k == begin ? "" : k + 1 == end ? " and " : ", ") + getFieldName(fields[k]);
-        warn(d, "does not tell apart the fields " + names + " of " + name +
+      if (twice.any())
+        warn(d, "does not tell apart the fields " + names(begin) + " of " + name +
                     " where they hold absent values: their NULL words run together");
-      }
+      // A field's value that begins with its literal and ends in absent
+      // values, before fields that hold absent values.
+      for (std::size_t k = begin; !twice.any() && k + 1 < end; ++k)
+        for (const auto& a : std::get<TypeDefNormal>(firstDefinition(getType(fields[k]))->base()).alternatives) {
+          std::vector<WordCounts> run(slots.begin() + static_cast<std::ptrdiff_t>(k - begin), slots.end());
+          run.front() = tailWords(a);
+          runTogether(run, &twice);
+          if (twice.any()) {
+            warn(d, "does not tell apart the fields " + names(k) + " of " + name + " where " + getFieldName(fields[k]) +
+                        " holds " + getTagName(a.first) + " ending in absent values: their NULL words run together");
+            break;
+          }
+        }
       begin = std::max(end, begin + 1);
     }
   }
@@ -266,6 +292,13 @@ class Checker {
             (nullWords(fields) & ~WordCounts{}.set(1)).any()) {
           warn(d, "does not tell " + getTagName(tag) +
                       " holding absent values from absent elements: both print as NULL words");
+          break;
+        }
+    if (const auto* n = std::get_if<TypeDefNormal>(&element->base()))
+      for (const auto& a : n->alternatives)
+        if (tailWords(a).count() > 1) {
+          warn(d, "does not tell how many absent values end " + getTagName(a.first) +
+                      " from the absent elements after it: both print as NULL words");
           break;
         }
     if (const auto* n = std::get_if<TypeDefNormal>(&element->base()))

@@ -73,6 +73,14 @@ const Case kWarnings[] = {
      "P ::= [TagNaming = pair] E E ;\nE ::= \"e\" ;\n",
      "\"d.kv\" (line 1, column 1): warning: the text of Q does not tell apart the fields x, y and z of q where they "
      "hold absent values: their NULL words run together\n"},
+    {"values that end in absent values, before absent elements or fields",
+     "R ::= [TagNaming = r] \"r\" int32 P | [TagNaming = rs] \"s\" P \";\" ;\nRs ::= * R ;\n"
+     "Q ::= [TagNaming = q] \"q\" R {a} P {b} | [TagNaming = qe] \"e\" R E E | [TagNaming = qs] \"s\" R \";\" P ;\n"
+     "P ::= [TagNaming = pair] E E ;\nE ::= \"e\" ;\n",
+     "\"d.kv\" (line 2, column 1): warning: the text of Rs does not tell how many absent values end r from the "
+     "absent elements after it: both print as NULL words\n"
+     "\"d.kv\" (line 3, column 1): warning: the text of Q does not tell apart the fields a and b of q where a holds "
+     "r ending in absent values: their NULL words run together\n"},
     {"alternatives whose fields are all absent",
      "T ::= [TagNaming = two] E E | [TagNaming = too] F E | [TagNaming = three] E E E | \"t\" ;\n"
      "E ::= \"e\" ;\nF ::= \"f\" ;\n",
