@@ -28,7 +28,10 @@
 // and DEPTH / 10 where lists are on the way (wraps drawn at random, built
 // from the inside out), go through the same round trips. -n: absent (NULL)
 // lists and strings are the empty ones to length, get, foreach, isequal,
-// show and tlvencode. -c: for every such type, a value that holds itself
+// show and tlvencode, and the methods that change a value or read into it
+// (a list's add, addlist, set, remove, removeall; a tagged type's gettag,
+// getters and setters) stop on an absent one with a failed assertion that
+// names them, in a child process. -c: for every such type, a value that holds itself
 // (a setter or add storing the value into its own innermost part) makes
 // show, tlvencode and isequal print "<function>: the value holds itself" on
 // standard error and abort, in a child process, within 20 seconds. -t: all
@@ -179,11 +182,16 @@ static void rt_failed(const char *type, const char *what, const char *first, con
 	exit(1);
 }
 
-/* Calls call(arg) in a child process, which must stop with the message
- * "<function>: the value holds itself" on standard error and abort, within
- * 20 seconds: not crash otherwise, nor return, nor hang. */
-static RT_MAYBE_UNUSED void rt_expect_abort(const char *type, const char *function, void (*call)(void *), void *arg)
+/* Calls call(arg) in a child process, which must abort within 20 seconds,
+ * not crash otherwise, nor return, nor hang: with the message
+ * "<function>: the value holds itself" on standard error where the value
+ * holds itself, and otherwise (an absent value given to a method that
+ * changes or reads into it) with a failed assertion that names the
+ * function. */
+static RT_MAYBE_UNUSED void rt_expect_abort(const char *type, const char *function, int holds_itself,
+					    void (*call)(void *), void *arg)
 {
+	const char *of = holds_itself ? "of a value that holds itself" : "of an absent value";
 	char said[1024], expected[256], what[512];
 	size_t len = 0;
 	ssize_t got;
@@ -211,13 +219,13 @@ static RT_MAYBE_UNUSED void rt_expect_abort(const char *type, const char *functi
 	close(fds[0]);
 	kill(pid, SIGKILL); /* one that still writes */
 	waitpid(pid, &status, 0);
-	sprintf(expected, "%s: the value holds itself\n", function);
+	sprintf(expected, holds_itself ? "%s: the value holds itself\n" : "%s", function);
 	if (WIFSIGNALED(status) && WTERMSIG(status) == SIGABRT && strstr(said, expected) != NULL)
 		return;
 	if (WIFSIGNALED(status))
-		sprintf(what, "%s of a value that holds itself ended by signal %d", function, WTERMSIG(status));
+		sprintf(what, "%s %s ended by signal %d", function, of, WTERMSIG(status));
 	else
-		sprintf(what, "%s of a value that holds itself returned with status %d", function, WEXITSTATUS(status));
+		sprintf(what, "%s %s returned with status %d", function, of, WEXITSTATUS(status));
 	rt_failed(type, what, said, NULL);
 }
 
@@ -422,12 +430,45 @@ class Writer {
         << "(cx, (" << ctype << ")x, (" << ctype << ")rt_twin); }\n"
         << "static void rt_cycles_" << type << "(void)\n{\n"
         << "\tvoid *x = rt_cycle_" << type << "();\n\trt_twin = rt_cycle_" << type << "();\n"
-        << "\trt_expect_abort(\"" << type << "\", \"" << name(TMethodName::TMshow, target.type) << "\", rt_cycle_show_"
-        << type << ", x);\n"
+        << "\trt_expect_abort(\"" << type << "\", \"" << name(TMethodName::TMshow, target.type)
+        << "\", 1, rt_cycle_show_" << type << ", x);\n"
         << "\trt_expect_abort(\"" << type << "\", \"" << name(TMethodName::TMtlvencode, target.type)
-        << "\", rt_cycle_encode_" << type << ", x);\n"
+        << "\", 1, rt_cycle_encode_" << type << ", x);\n"
         << "\trt_expect_abort(\"" << type << "\", \"" << name(TMethodName::TMisequal, target.type)
-        << "\", rt_cycle_equal_" << type << ", x);\n}\n";
+        << "\", 1, rt_cycle_equal_" << type << ", x);\n}\n";
+  }
+
+  // The methods that change a value or read into it stop on an absent one:
+  // a list's add, addlist, set, remove and removeall; a tagged type's
+  // gettag and the getter and setter of every field.
+  void absentChanged(std::ostream& out, const TypeDefSpec& d) const {
+    const std::string type = getTypeName(d);
+    std::vector<std::pair<std::string, std::string>> calls;  // function, arguments after cx
+    auto none = [&](const TypeRef& t) { return std::holds_alternative<TypePrimInt>(t) ? "0" : "NULL"; };
+    if (const auto* c = std::get_if<TypeDefContainer>(&d.body.base())) {
+      const std::string element = none(getType(c->element));
+      calls = {{name(TMethodName::TMadd, d.type), "NULL, " + element},
+               {name(TMethodName::TMaddlist, d.type), "NULL, " + name(TMethodName::TMnew, d.type) + "(cx)"},
+               {name(TMethodName::TMset, d.type), "NULL, 0, " + element},
+               {name(TMethodName::TMremove, d.type), "NULL, " + element},
+               {name(TMethodName::TMremoveall, d.type), "NULL"}};
+    } else {
+      calls.push_back({name(TMethodName::TMgettag, d.type), "NULL"});
+      for (const auto& [tag, fields] : std::get<TypeDefNormal>(d.body.base()).alternatives)
+        for (const auto& f : fields) {
+          calls.push_back({name(TMethodName::TMget, d.type, getTaggedFieldName(tag, f)), "NULL"});
+          calls.push_back(
+              {name(TMethodName::TMset, d.type, getTaggedFieldName(tag, f)), std::string("NULL, ") + none(getType(f))});
+        }
+    }
+    for (std::size_t k = 0; k < calls.size(); ++k)
+      out << "static void rt_change_" << type << "_" << k << "(void *unused)\n{\n\t(void)unused;\n\t(void)"
+          << calls[k].first << "(cx, " << calls[k].second << ");\n}\n";
+    out << "static void rt_absent_changed_" << type << "(void)\n{\n";
+    for (std::size_t k = 0; k < calls.size(); ++k)
+      out << "\trt_expect_abort(\"" << type << "\", \"" << calls[k].first << "\", 0, rt_change_" << type << "_" << k
+          << ", NULL);\n";
+    out << "}\n";
   }
 
   // An absent list is the empty one to every method that only reads.
@@ -487,6 +528,8 @@ class Writer {
     for (const auto& d : env_.defs)
       if (const auto* c = std::get_if<TypeDefContainer>(&d.body.base()); c != nullptr && isFirst(d))
         absentList(out, d, *c);
+    for (const auto& d : env_.defs)
+      if (isFirst(d)) absentChanged(out, d);
     mainFunction(out);
   }
 
@@ -698,6 +741,8 @@ static void *rt_run(void *unused)
     for (const auto& d : env_.defs)
       if (std::holds_alternative<TypeDefContainer>(d.body.base()) && isFirst(d))
         out << "\t\trt_absent_" << getTypeName(d) << "();\n";
+    for (const auto& d : env_.defs)
+      if (isFirst(d)) out << "\t\trt_absent_changed_" << getTypeName(d) << "();\n";
     out << "\t}\n\tif (rt_cycles) {\n";
     std::set<std::size_t> cycled;
     for (const Walk& w : walks_)

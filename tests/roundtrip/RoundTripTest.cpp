@@ -21,10 +21,10 @@ class RoundTrip : public LibraryBuild {
  protected:
   // Writes the program for the library in lib (generated with `options`),
   // builds both with `cc` and `cflags`, and runs it on `seeds` at `size`,
-  // with the program's `checks` (deep values, absent lists, values that
-  // hold themselves, a small stack).
+  // once with each of the program's `checks` (options: deep values, absent
+  // lists, values that hold themselves, a small stack).
   void expectRoundTrips(const std::string& cc, const std::string& cflags, const std::vector<int>& seeds, int size,
-                        const std::string& checks = "") {
+                        const std::vector<std::string>& checks = {""}) {
     auto written = shell(shellQuote(KELVARN_ROUNDTRIP) + " " + options_ + shellQuote(kEvery) + " > roundtrip.c", dir);
     ASSERT_EQ(written.status, 0) << written.out;
     auto built = shell("make -C lib clean >/dev/null && make -C lib CC=" + cc + " CFLAGS=" + shellQuote(cflags) +
@@ -32,15 +32,25 @@ class RoundTrip : public LibraryBuild {
                            " -pthread -I lib -o roundtrip roundtrip.c lib/generated.a",
                        dir);
     ASSERT_EQ(built.status, 0) << built.out;
-    for (const int seed : seeds) {
-      auto run = shell("ulimit -s 8192 && ASAN_OPTIONS=detect_leaks=0 ./roundtrip " + checks + " " +
-                           std::to_string(seed) + " " + std::to_string(size),
-                       dir);
-      EXPECT_EQ(run.status, 0) << cc << " " << cflags << " seed " << seed << ":\n" << run.out;
-      EXPECT_NE(run.out.find("values checked"), std::string::npos) << run.out;
-      // Opt holds the only texts that cannot tell values apart.
-      EXPECT_EQ(run.out.find(" 0 text round trips counted apart"), std::string::npos) << run.out;
-    }
+    for (const std::string& options : checks)
+      for (const int seed : seeds) {
+        auto run = shell("ulimit -s 8192 && ASAN_OPTIONS=detect_leaks=0 ./roundtrip " + options + " " +
+                             std::to_string(seed) + " " + std::to_string(size),
+                         dir);
+        EXPECT_EQ(run.status, 0) << cc << " " << cflags << " " << options << " seed " << seed << ":\n" << run.out;
+        EXPECT_NE(run.out.find("values checked"), std::string::npos) << run.out;
+        // Opt holds the only texts that cannot tell values apart.
+        EXPECT_EQ(run.out.find(" 0 text round trips counted apart"), std::string::npos) << run.out;
+        // Node nests through its fields and through Nodes, Nodes through
+        // Node: two values along each of three walks, and two values that
+        // hold themselves, each walked three ways.
+        if (options.find("-d") != std::string::npos) {
+          EXPECT_NE(run.out.find(", 6 deep values"), std::string::npos) << run.out;
+        }
+        if (options.find("-c") != std::string::npos) {
+          EXPECT_NE(run.out.find(", 6 walks of values that hold themselves stopped"), std::string::npos) << run.out;
+        }
+      }
   }
   std::string options_;
 };
@@ -61,12 +71,9 @@ TEST_F(RoundTrip, RandomValuesOfEveryTypeHold) {
 // and isequal of a value that holds itself stop with a message and abort.
 TEST_F(RoundTrip, DeepAbsentAndSelfHoldingValuesHold) {
   ASSERT_NO_FATAL_FAILURE(generate(kEvery));
-  ASSERT_NO_FATAL_FAILURE(expectRoundTrips("gcc", "-O2 -g", {7}, 200, "-d 1000000 -n -c"));
-  ASSERT_NO_FATAL_FAILURE(expectRoundTrips("gcc", "-O2 -g", {8}, 200, "-t -d 1000000 -n -c"));
-  ASSERT_NO_FATAL_FAILURE(expectRoundTrips("gcc", kSanitizeFlags, {9}, 200, "-d 100000 -n -c"));
-  if (shell("command -v clang", dir).status == 0) {
-    ASSERT_NO_FATAL_FAILURE(expectRoundTrips("clang", kSanitizeFlags, {10}, 200, "-t -d 100000 -n -c"));
-  }
+  ASSERT_NO_FATAL_FAILURE(expectRoundTrips("gcc", "-O2 -g", {7}, 200, {"-d 1000000 -n -c", "-t -d 1000000 -n -c"}));
+  const std::string cc = shell("command -v clang", dir).status == 0 ? "clang" : "gcc";
+  ASSERT_NO_FATAL_FAILURE(expectRoundTrips(cc, kSanitizeFlags, {8}, 200, {"-d 100000 -n -c", "-t -d 100000 -n -c"}));
 }
 
 // Under weak naming every method is reached through its wrapper.
