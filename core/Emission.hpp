@@ -90,6 +90,10 @@ struct EmitterEnv {
       declare;
   // The C name of a generated function.
   std::function<std::string(const FunctionNameParts&)> name;
+  // The mark of the run's definitions (hexadecimal digits, equal for equal
+  // definitions), which names the symbol that ties every type file of a
+  // library to its collector tables.
+  std::string runStamp;
 };
 
 struct FilePartKey {

@@ -56,7 +56,8 @@
   FEATURE(Set, perType, methods, (set), ("x", "cx"), (), ())                                                     \
   FEATURE(Length, perType, methods, (length), ("x", "cx"), (), ())                                               \
   FEATURE(GCfunc, perType, types, (),                                                                            \
-          ("GC_CONTEXT_NEW", "GCcopyfuncs", "GCmarkfuncs", "GC_max_tagno", "cx", "field"),                       \
+          ("GC_CONTEXT_NEW", "GCcopyfuncs", "GCmarkfuncs", "GC_max_tagno", "cx", "field",                        \
+           "kelvarn_link_one_library_per_program"),                                                              \
           ("GCFUNC_H_INCLUDED"), ("GCapi.h", "GCengine.h"))                                                      \
   FEATURE(Read, perType, text, (read), ("x", "cx", "l"), ("READER_STACK_BUDGET"),                                \
           ("TextRead.c", "TextRead.h", "QLstring.h"))                                                            \

@@ -17,6 +17,7 @@
 #include "driver/VersionInfo.hpp"
 #include "driver/VersionTable.hpp"
 #include "emitters/text/TextFormCheck.hpp"
+#include "emitters/types/RunStamp.hpp"
 #include "frontend/Checks.hpp"
 #include "frontend/Naming.hpp"
 #include "frontend/Parser.hpp"
@@ -272,7 +273,7 @@ static void reportTextForm(const std::vector<TypeDefSpec>& defs, std::ostream& o
 }
 
 void doCompile(const Options& options, std::vector<Stmt> stmts, std::ostream& out, std::ostream& err) {
-  const auto [emitterEnv, rules] = extractNamings(options.optWeakNaming, stmts);
+  auto [emitterEnv, rules] = extractNamings(options.optWeakNaming, stmts);
   // The checks take the statements: their definitions move on to the
   // environment.
   auto definitions = checkDefinitions(std::move(stmts), out);
@@ -281,6 +282,7 @@ void doCompile(const Options& options, std::vector<Stmt> stmts, std::ostream& ou
     writeDebugListing(out, *env);
     return;
   }
+  emitterEnv.runStamp = runStamp(env->defs);
   auto names = std::make_unique<GeneratedNames>(*env, emitterEnv, out);
   // Definitions that cannot give working C need not be emitted: the whole
   // check runs at once and ends the run.

@@ -402,6 +402,11 @@ bool isCIdentifier(std::string_view s) {
   return true;
 }
 
+// The symbols that tie a library's files to its run (kelvarn_run_<stamp>,
+// kelvarn_run_of_<Type>) and the one that tells of two libraries in one
+// program all begin so.
+bool isLinkSymbol(std::string_view s) { return s.starts_with("kelvarn_"); }
+
 // Identifiers that C keeps for the compiler and its library.
 bool isReserved(std::string_view s) {
   return s.size() >= 2 && s[0] == '_' && (s[1] == '_' || std::isupper(static_cast<unsigned char>(s[1])));
@@ -414,7 +419,7 @@ std::string badTagName(const std::string& tag) {
   if (isReserved(tag)) return "Tag name is reserved by C: ";
   if (libraryNames().count(tag) || macroNames().count(tag) || tag.rfind("GC_", 0) == 0 ||
       tag.rfind("QLstring_", 0) == 0 || tag.rfind("TEXTREAD_", 0) == 0 || tag.rfind("textread", 0) == 0 ||
-      libraryNames().count("GCcopy" + tag) || libraryNames().count("GCmark" + tag))
+      isLinkSymbol(tag) || libraryNames().count("GCcopy" + tag) || libraryNames().count("GCmark" + tag))
     return "Tag name is used by the generated library: ";
   return "";
 }
@@ -440,7 +445,7 @@ std::string badTypeName(const std::string& type) {
   if (type.size() > kMaxTypeName) return "Type name is too long for a file name: ";
   if (cKeywords().count(type)) return "Type name is a C keyword: ";
   if (isReserved(type)) return "Type name is reserved by C: ";
-  if (libraryNames().count(type) || libraryFiles().count(type) || type.rfind("GC_", 0) == 0 ||
+  if (libraryNames().count(type) || libraryFiles().count(type) || type.rfind("GC_", 0) == 0 || isLinkSymbol(type) ||
       macroNames().count(type) || guardNames().count(type))
     return "Type name is used by the generated library: ";
   return "";
@@ -856,6 +861,7 @@ GeneratedNames::GeneratedNames(const TypeEnv& env, const EmitterEnv& names, std:
     else
       names_.declare(e, ret, function, params, body);
   };
+  formatters_.runStamp = names_.runStamp;
   formatters_.name = [this](const FunctionNameParts& function) {
     std::string name = names_.name(function);
     if (recording) recording->named(function, name);

@@ -19,13 +19,37 @@ namespace {
 
 constexpr const char* kTablesFile = "GCfunc.c";
 
+// The symbol of the run, defined beside the tables; every type file refers
+// to it.
+std::string runSymbol(const Emission& e) { return "kelvarn_run_" + e.env().runStamp; }
+
+// A program holds one generated library. Each type file refers to the
+// symbol of its run, which only this file defines, so a program linking the
+// archives of two runs takes both files and the linker meets
+// kelvarn_link_one_library_per_program twice, which names the rule.
 void emitTablesHead(Emission& e) {
   e.filepart({kTablesFile, slot::kDeclarations, "GCfunc"}, [&] {
     e.block(R"(
       #include "GCapi.h"
+      const char kelvarn_link_one_library_per_program[] = "all definition files of a program go into one kelvarn run";
+      const char $run$[] = "";
       void GCcopyQLstring(struct GC_context *cx, void *p);
       void GCmarkQLstring(struct GC_context *cx, void *p);
-    )");
+    )",
+            {{"run", runSymbol(e)}});
+  });
+}
+
+// The reference of a type's file to the symbol of its run: a linker that
+// takes the file takes the tables of the same run.
+void emitRunReference(Emission& e, const TypeRef& t) {
+  const std::string type = getTypeName(t);
+  e.filepart({getFileName(t, ".c"), slot::kDeclarations, "kelvarn_run_of_" + type}, [&] {
+    e.block(R"(
+      extern const char $run$[];
+      const char *const kelvarn_run_of_$type$ = $run$;
+    )",
+            {{"run", runSymbol(e)}, {"type", type}});
   });
 }
 
@@ -209,6 +233,7 @@ void emitGCfunc(Emission& e, const TypeRef& t) {
       },
       [&](const TypeRef& ty, const std::vector<Alternative>& alternatives, const std::vector<TypeDefAttr>&) {
         emitTablesHead(e);
+        emitRunReference(e, ty);
         for (const auto& [tag, fields] : alternatives) {
           emitTagCallbacks(e, ty, tag, fields);
           emitRegisterTag(e, tag);
@@ -217,6 +242,7 @@ void emitGCfunc(Emission& e, const TypeRef& t) {
       },
       [&](const TypeRef& ty, const TagSpec& tag, const FieldSpec& element, const std::vector<TypeDefAttr>&) {
         emitTablesHead(e);
+        emitRunReference(e, ty);
         emitContainerCallbacks(e, ty, tag, element);
         emitRegisterTag(e, tag);
         emitTablesHeader(e);

@@ -109,6 +109,12 @@ TEST(GeneratedNameCheck, ClashesAreRefusedWithTheirPositionAndNothingIsWritten) 
       {"type names that C or the library use", "GCfunc ::= \"g\" ;\nTags ::= \"t\" ;\n",
        "\"d.kv\" (line 1, column 1): Type name is used by the generated library: GCfunc; rename the type\n"
        "\"d.kv\" (line 2, column 1): Type name is used by the generated library: Tags; rename the type\n"},
+      {"tags and types named like the symbols that tie a library to its run",
+       "kelvarn_run_of_x ::= \"kelvarn_link_one_library_per_program\" ;\n",
+       "\"d.kv\" (line 1, column 1): Type name is used by the generated library: kelvarn_run_of_x; rename the type\n"
+       "\"d.kv\" (line 1, column 1): Tag name is used by the generated library: kelvarn_link_one_library_per_program "
+       "in kelvarn_run_of_x" +
+           kTagHint},
       {"two functions of two types with one C name", "A_new ::= * int8 ;\nA ::= \"new\" | \"b\" ;\n",
        "\"d.kv\" (line 2, column 1): Generated functions share one name: A_new_new (new of A_new, new new of A); "
        "rename a type, tag or field, or change the function names with a % FunctionNaming statement\n"},

@@ -3,6 +3,8 @@
 // parts of a type's files.
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include "support/EmittedParts.hpp"
 
 namespace kelvarn {
@@ -29,14 +31,28 @@ const std::string kEnumTrailer =
     "#define GETTAG(x) (GC_GETTAG(x))\n"
     "#endif /* !ENUMTAGS_H_INCLUDED */\n";
 
-const std::string kTablesHead =
-    "#include \"GCapi.h\"\n"
-    "void GCcopyQLstring(struct GC_context *cx, void *p);\n"
-    "void GCmarkQLstring(struct GC_context *cx, void *p);\n";
+// The mark of the run in the symbol that GCfunc.c of `out` defines beside
+// its tables: sixteen hexadecimal digits ("" when there are none).
+std::string runStampOf(const testing::Emitted& out) {
+  std::smatch m;
+  const std::string tables = out.file("GCfunc.c");
+  return std::regex_search(tables, m, std::regex("const char kelvarn_run_([0-9a-f]{16})\\[\\] = \"\";\n")) ? m[1].str()
+                                                                                                           : "";
+}
 
-// GCfunc.c for user tags whose C names are `tags`, in enumerator order.
-std::string tablesFile(const std::vector<std::string>& tags) {
-  std::string out = kTablesHead;
+// GCfunc.c of the run `stamp` for user tags whose C names are `tags`, in
+// enumerator order.
+std::string tablesFile(const std::string& stamp, const std::vector<std::string>& tags) {
+  EXPECT_EQ(stamp.size(), 16u);
+  std::string out =
+      "#include \"GCapi.h\"\n"
+      "const char kelvarn_link_one_library_per_program[] = \"all definition files of a program go into one kelvarn "
+      "run\";\n"
+      "const char kelvarn_run_" +
+      stamp +
+      "[] = \"\";\n"
+      "void GCcopyQLstring(struct GC_context *cx, void *p);\n"
+      "void GCmarkQLstring(struct GC_context *cx, void *p);\n";
   for (const auto& t : tags)
     out += "void GCcopy" + t + "(struct GC_context *cx, void *p);\nvoid GCmark" + t +
            "(struct GC_context *cx, void *p);\n";
@@ -103,7 +119,7 @@ TEST(EnumTags, TablesFollowTheEnumeratorOrder) {
   std::string enumerators;
   for (const auto& t : order) enumerators += "\t" + t + ",\n";
   EXPECT_EQ(out.file("00EnumTags.h"), kEnumHead + enumerators + kEnumTrailer);
-  EXPECT_EQ(out.file("GCfunc.c"), tablesFile(order));
+  EXPECT_EQ(out.file("GCfunc.c"), tablesFile(runStampOf(out), order));
 }
 
 // Tags of different types with one C name share one enumerator and one
@@ -111,23 +127,29 @@ TEST(EnumTags, TablesFollowTheEnumeratorOrder) {
 TEST(EnumTags, SharedTagNameGetsOneEnumeratorAndOneEntry) {
   const auto out = emitDefinitions("A ::= \"Same\" int8 | \"OnlyA\" ; B ::= \"Same\" string ;");
   EXPECT_EQ(out.file("00EnumTags.h"), kEnumHead + "\tOnlyA,\n\tSame,\n" + kEnumTrailer);
-  EXPECT_EQ(out.file("GCfunc.c"), tablesFile({"OnlyA", "Same"}));
+  EXPECT_EQ(out.file("GCfunc.c"), tablesFile(runStampOf(out), {"OnlyA", "Same"}));
 }
 
 TEST(GCfunc, ExprTablesAndHeader) {
   const auto out = emitDefinitions("Expr ::= \"Num\" int64 | \"Add\" Expr Expr ;");
-  EXPECT_EQ(out.file("GCfunc.c"), tablesFile({"Add", "Num"}));
+  const std::string stamp = runStampOf(out);
+  EXPECT_EQ(out.file("GCfunc.c"), tablesFile(stamp, {"Add", "Num"}));
   EXPECT_EQ(out.file("GCfunc.h"), kTablesHeader);
+  // The type's source refers to the symbol of its run, so that a linker that
+  // takes it takes the tables of the same run.
+  EXPECT_EQ(out.part("Expr.c", 100, "kelvarn_run_of_Expr"),
+            "extern const char kelvarn_run_" + stamp + "[];\nconst char *const kelvarn_run_of_Expr = kelvarn_run_" +
+                stamp + ";\n");
   // The callbacks follow every other part of the type's source, tag by tag.
   EXPECT_EQ(out.keys("Expr.c"),
             (Keys{"10 include 00EnumTags", "10 include Expr", "10 include files", "10 include int", "11 struct Expr",
-                  "12 union Expr", "90010 GCfuncNum", "90012 GCfuncNum", "90014 GCfuncNum", "90020 GCfuncAdd",
-                  "90021 GCfuncAdd", "90022 GCfuncAdd", "90023 GCfuncAdd", "90024 GCfuncAdd"}));
+                  "12 union Expr", "100 kelvarn_run_of_Expr", "90010 GCfuncNum", "90012 GCfuncNum", "90014 GCfuncNum",
+                  "90020 GCfuncAdd", "90021 GCfuncAdd", "90022 GCfuncAdd", "90023 GCfuncAdd", "90024 GCfuncAdd"}));
 }
 
 TEST(GCfunc, ContainersWithoutTaggedTypesStillGetTheTables) {
   const auto out = emitDefinitions("Names ::= * string ;");
-  EXPECT_EQ(out.file("GCfunc.c"), tablesFile({"Names"}));
+  EXPECT_EQ(out.file("GCfunc.c"), tablesFile(runStampOf(out), {"Names"}));
   EXPECT_EQ(out.file("GCfunc.h"), kTablesHeader);
 }
 
@@ -136,7 +158,7 @@ TEST(GCfunc, ContainersWithoutTaggedTypesStillGetTheTables) {
 TEST(NoUserTypes, EnumerationTablesAndMakefileAreComplete) {
   const auto out = emitDefinitions("");
   EXPECT_EQ(out.file("00EnumTags.h"), kEnumHead + kEnumTrailer);
-  EXPECT_EQ(out.file("GCfunc.c"), tablesFile({}));
+  EXPECT_EQ(out.file("GCfunc.c"), tablesFile(runStampOf(out), {}));
   EXPECT_EQ(out.file("GCfunc.h"), kTablesHeader);
   EXPECT_EQ(out.file("Makefile"), kMakefileHead + "\t00PrimInt.o \\\n" + kMakefileTargets);
   for (const char* name : {"00PrimInt.h", "00PrimInt.c", "QLstring.h", "QLstring.c"}) EXPECT_TRUE(out.hasFile(name));
@@ -175,15 +197,15 @@ TEST(UnionStruct, PartOrderOfTypeFiles) {
                   "9 beta prior declaration", "9 zeta prior declaration", "10 union X", "13 funcptr X", "99999999 "}));
   EXPECT_EQ(out.keys("X.c"),
             (Keys{"10 include 00EnumTags", "10 include Alpha", "10 include beta", "10 include files", "10 include int",
-                  "10 include string", "10 include zeta", "11 struct X", "12 union X", "90010 GCfuncx", "90011 GCfuncx",
-                  "90012 GCfuncx", "90013 GCfuncx", "90014 GCfuncx"}));
+                  "10 include string", "10 include zeta", "11 struct X", "12 union X", "100 kelvarn_run_of_X",
+                  "90010 GCfuncx", "90011 GCfuncx", "90012 GCfuncx", "90013 GCfuncx", "90014 GCfuncx"}));
   EXPECT_EQ(out.file("X.h"),
             "#ifndef X_H_INCLUDED\n#define X_H_INCLUDED\n#include \"00EnumTags.h\"\nstruct GC_context;\nunion "
             "Alpha;\nstruct beta;\nunion zeta;\n"
             "union X;\ntypedef signed char (*X_x_f_funcptr )(struct GC_context *, union zeta *);\n"
             "typedef signed char (*X_f_funcptr )(struct GC_context *, union zeta *);\n#endif /* !X_H_INCLUDED */\n");
   EXPECT_EQ(out.keys("beta.c"), (Keys{"10 ", "10 include 00EnumTags", "10 include files", "10 include int",
-                                      "12 struct beta", "100 GCfuncbeta"}));
+                                      "12 struct beta", "100 GCfuncbeta", "100 kelvarn_run_of_beta"}));
 }
 
 // All integer types write the same parts, kept once.

@@ -21,6 +21,7 @@
 #include "emitters/types/EmitEnumTags.hpp"
 #include "emitters/types/EmitGCfunc.hpp"
 #include "emitters/types/EmitUnionStruct.hpp"
+#include "emitters/types/RunStamp.hpp"
 #include "frontend/BuildTypeModel.hpp"
 #include "frontend/Checks.hpp"
 #include "frontend/Naming.hpp"
@@ -113,8 +114,9 @@ inline Emitted emitCompiled(const std::string& text, const Options& options,
                             const std::function<void(Emission&, const TypeEnv&)>& action) {
   const auto stmts = parseDefinitions(text, "types.kv");
   std::ostringstream messages;
-  const auto [emitterEnv, rules] = extractNamings(options.optWeakNaming, stmts);
+  auto [emitterEnv, rules] = extractNamings(options.optWeakNaming, stmts);
   const auto env = buildTypeEnv(rules, checkDefinitions(stmts, messages));
+  emitterEnv.runStamp = runStamp(env->defs);
   return capture(emitterEnv, [&](Emission& e) { action(e, *env); });
 }
 
