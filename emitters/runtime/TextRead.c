@@ -96,6 +96,7 @@ const char *textread_run(struct textread *r, struct GC_context *cx, const char *
 	r->cx = cx;
 	r->steps = 0;
 	r->made = 0;
+	r->resumed = 0;
 	r->recalled = 0;
 	r->barrier = 0;
 	r->budget = (unsigned long)-1;
@@ -252,6 +253,7 @@ void textread_backtrack(struct textread *r)
 		return;
 	}
 	c = &r->choices[r->nchoices - 1];
+	r->resumed++;
 	/* The values being read when the choice point was made and returned
 	 * since were read one way of several: not kept. */
 	if (c->reentry)

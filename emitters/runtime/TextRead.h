@@ -99,6 +99,7 @@ struct textread {
 	unsigned long steps;   /* counts the steps run: the read's work */
 	unsigned long budget;  /* the steps the read may take, in proportion to the text's length */
 	unsigned long made;    /* counts the choice points made */
+	unsigned long resumed; /* counts the choice points gone back to */
 	unsigned long recalled; /* counts the values found again in the memo */
 	unsigned long barrier; /* frames of this id and below may depend on where they are read: not kept */
 	unsigned int state, height;
@@ -235,10 +236,12 @@ static inline void textread_return(struct textread *r)
 		/* A choice point made inside the value may read it in another way
 		 * when the rest of the text fails: going back there goes back into
 		 * a value already returned. Otherwise the value is all that reading
-		 * it from here can give, and a later read from here finds it. */
+		 * it from here can give, and a later read from here finds it: kept
+		 * once the read has gone back (a value read before is read at most
+		 * once more, and kept then). */
 		if (r->nchoices > f->choices)
 			r->choices[r->nchoices - 1].reentry = 1;
-		else if (f->id > r->barrier)
+		else if (f->id > r->barrier && r->resumed != 0)
 			textread_keep(r, f);
 		if (textread_failed_before(r, f)) {
 			textread_backtrack(r);
