@@ -9,9 +9,10 @@
  * never reads it as another value: the way taken is the one a read with
  * memory takes first.
  *
- * A read runs at most TEXTREAD_WORK_PER_BYTE steps per byte of its text
- * (and per byte of a fixed allowance for short texts); past them it fails
- * where it had got furthest.
+ * A read makes at most TEXTREAD_WORK_PER_BYTE frames and choice points per
+ * byte of its text (and per byte of a fixed allowance for short texts): its
+ * steps are as many, times a number that depends on the definitions only.
+ * Past them it fails where it had got furthest.
  *
  * The machine allocates with malloc, realloc and calloc; compiled with
  * TEXTREAD_TEST_ALLOCATION, with textread_test_malloc, _realloc and
@@ -60,10 +61,15 @@ static int textread_room(void **items, unsigned long count, unsigned long *cap, 
 	return 1;
 }
 
-/* No memory for the read's stacks: it ends and fails where it was. */
+/* No memory for the read's stacks, or no more work allowed: the read ends
+ * and fails where it was. The step that called may go on reading; with no
+ * choice point left and no frame allowed, it can only complete the way it
+ * had taken, or fail. */
 static void textread_out_of_memory(struct textread *r, const char *pos)
 {
 	TEXTREAD_NOTE(&r->furthest, pos);
+	r->nchoices = 0;
+	r->budget = 0;
 	r->step = NULL;
 	r->done = 0;
 }
@@ -74,6 +80,11 @@ static int textread_frame_room(struct textread *r)
 	int ok = textread_room(&items, r->nframes, &r->frames_cap, sizeof *r->frames, r->frames0);
 	r->frames = items;
 	return ok;
+}
+
+void textread_stop(struct textread *r, const char *pos)
+{
+	textread_out_of_memory(r, pos);
 }
 
 /* After the outermost value: only white space may follow. */
@@ -94,7 +105,6 @@ const char *textread_run(struct textread *r, struct GC_context *cx, const char *
 	size_t length = strlen(text);
 
 	r->cx = cx;
-	r->steps = 0;
 	r->made = 0;
 	r->resumed = 0;
 	r->recalled = 0;
@@ -129,14 +139,8 @@ const char *textread_run(struct textread *r, struct GC_context *cx, const char *
 	r->nframes = 0;
 	r->frame = 0;
 	textread_call(r, text, first, textread_end, 0, 0, 0);
-	while (r->step != NULL) {
+	while (r->step != NULL)
 		r->step(r);
-		if (++r->steps > r->budget) {
-			/* more work than the text's length allows: the read stops */
-			r->step = NULL;
-			r->done = 0;
-		}
-	}
 	if (r->frames != r->frames0)
 		free(r->frames);
 	if (r->choices != r->choices0)
@@ -290,7 +294,10 @@ void textread_choose(struct textread *r, textread_step step, unsigned int state,
 		textread_out_of_memory(r, pos);
 		return;
 	}
-	r->made++;
+	if (++r->made + r->ids > r->budget) {
+		textread_stop(r, pos);
+		return;
+	}
 	c = &r->choices[r->nchoices++];
 	c->reentry = 0;
 	c->step = step;

@@ -95,9 +95,8 @@ struct textread {
 	unsigned long next;    /* what a resumed choice point tries next */
 	const char *furthest;  /* the furthest position where reading failed */
 	unsigned long clock;   /* counts the choice points made and resumed */
-	unsigned long ids;     /* counts the frames made */
-	unsigned long steps;   /* counts the steps run: the read's work */
-	unsigned long budget;  /* the steps the read may take, in proportion to the text's length */
+	unsigned long ids;     /* counts the frames made: with the choice points, the read's work */
+	unsigned long budget;  /* the frames and choice points the read may make, in proportion to the text's length */
 	unsigned long made;    /* counts the choice points made */
 	unsigned long resumed; /* counts the choice points gone back to */
 	unsigned long recalled; /* counts the values found again in the memo */
@@ -167,6 +166,9 @@ void textread_backtrack(struct textread *r);
  * value in parentheses. textread_push grows the frames when they are full. */
 void textread_push(struct textread *r, const char *pos, textread_step step, textread_step ret, unsigned int ret_state,
 		   unsigned int flags, unsigned int deeper);
+/* The read has made as many frames and choice points as the length of its
+ * text allows: it fails at the furthest place it reached. */
+void textread_stop(struct textread *r, const char *pos);
 /* The value just called was read before from the same place as it can only
  * be read: it completes at once. */
 void textread_recall(struct textread *r);
@@ -199,7 +201,9 @@ static inline void textread_call(struct textread *r, const char *pos, textread_s
 	r->pos = pos;
 	r->step = step;
 	r->state = 0;
-	if (r->nmemo != 0)
+	if (r->ids > r->budget)
+		textread_stop(r, pos);
+	else if (r->nmemo != 0)
 		textread_recall(r);
 }
 

@@ -1,7 +1,7 @@
 /*
  * The reader's work on texts made to make a reader that goes back into
  * what it read take time exponential in their length (adversarial.kv): the
- * steps, frames and choice points of every read stay within a fixed
+ * frames and choice points of every read stay within a fixed
  * multiple of the text's length.
  *
  * - "work": the families at growing nesting read whole, and a seeded
@@ -49,7 +49,7 @@ void Tr_read_step(struct textread *r);
 
 static struct GC_context *cx;
 
-/* The steps, frames and choice points that no read may pass per byte of
+/* The frames and choice points that no read may pass per byte of
  * its text (and of a fixed allowance of 16 bytes). */
 #define WORK_PER_BYTE 24
 
@@ -267,16 +267,16 @@ static double read_within(enum family f, const char *text, int must_read)
 	/* A chain of a left-recursive alternative that the text cannot tell
 	 * apart (Sm) may be read in as many ways as there are trees of its
 	 * length: the read stops at the reader's bound of work. */
-	unsigned long bound = f == SM ? 256 * (unsigned long)(length + 64) + 1 : WORK_PER_BYTE * (unsigned long)(length + 16);
-	int within = r.steps <= bound && r.ids <= bound && r.made <= bound;
+	unsigned long bound = f == SM ? 256 * (unsigned long)(length + 64) + 8 : WORK_PER_BYTE * (unsigned long)(length + 16);
+	int within = r.ids + r.made <= bound;
 
 	if (!within || (must_read && failed != NULL) || (failed != NULL && !fails_inside(failed, text))) {
-		fprintf(stderr, "%s: %lu steps, %lu frames, %lu choice points for %lu bytes, %s: %.200s\n",
-			family_names[f], r.steps, r.ids, r.made, (unsigned long)length,
+		fprintf(stderr, "%s: %lu frames, %lu choice points for %lu bytes, %s: %.200s\n", family_names[f],
+			r.ids, r.made, (unsigned long)length,
 			failed == NULL ? "read" : "failed", text);
 		failures++;
 	}
-	return (double)r.steps / (double)(length + 1);
+	return (double)(r.ids + r.made) / (double)(length + 1);
 }
 
 /* The families nested `k` deep. */
