@@ -70,6 +70,7 @@ static void textread_out_of_memory(struct textread *r, const char *pos)
 	TEXTREAD_NOTE(&r->furthest, pos);
 	r->nchoices = 0;
 	r->budget = 0;
+	r->limit = 0;
 	r->step = NULL;
 	r->done = 0;
 }
@@ -80,11 +81,6 @@ static int textread_frame_room(struct textread *r)
 	int ok = textread_room(&items, r->nframes, &r->frames_cap, sizeof *r->frames, r->frames0);
 	r->frames = items;
 	return ok;
-}
-
-void textread_stop(struct textread *r, const char *pos)
-{
-	textread_out_of_memory(r, pos);
 }
 
 /* After the outermost value: only white space may follow. */
@@ -112,6 +108,7 @@ const char *textread_run(struct textread *r, struct GC_context *cx, const char *
 	r->budget = (unsigned long)-1;
 	if (length < r->budget / TEXTREAD_WORK_PER_BYTE - TEXTREAD_WORK_ALLOWANCE)
 		r->budget = ((unsigned long)length + TEXTREAD_WORK_ALLOWANCE) * TEXTREAD_WORK_PER_BYTE;
+	r->limit = r->budget;
 	r->memo = NULL;
 	r->nmemo = r->memo_cap = 0;
 	r->pos = text;
@@ -295,7 +292,7 @@ void textread_choose(struct textread *r, textread_step step, unsigned int state,
 		return;
 	}
 	if (++r->made + r->ids > r->budget) {
-		textread_stop(r, pos);
+		textread_out_of_memory(r, pos);
 		return;
 	}
 	c = &r->choices[r->nchoices++];
@@ -397,10 +394,18 @@ static struct textread_memo *textread_find(const struct textread *r, textread_st
 	return NULL;
 }
 
-void textread_recall(struct textread *r)
+void textread_called(struct textread *r)
 {
 	const struct textread_frame *f = TEXTREAD_FRAME(r);
-	const struct textread_memo *m = textread_find(r, f->step, f->from, TEXTREAD_CALL_FLAGS(f));
+	const struct textread_memo *m;
+
+	if (r->ids > r->budget) {
+		textread_out_of_memory(r, f->from);
+		return;
+	}
+	if (r->nmemo == 0)
+		return;
+	m = textread_find(r, f->step, f->from, TEXTREAD_CALL_FLAGS(f));
 
 	/* Deeper than it was read, the value might pass the limit of nesting:
 	 * it is read again, and fails as it must. */
@@ -449,4 +454,5 @@ void textread_keep(struct textread *r, const struct textread_frame *f)
 	m->height = r->height;
 	m->depth = f->depth;
 	r->nmemo++;
+	r->limit = 0; /* every call looks for the value it reads */
 }

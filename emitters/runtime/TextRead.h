@@ -97,6 +97,7 @@ struct textread {
 	unsigned long clock;   /* counts the choice points made and resumed */
 	unsigned long ids;     /* counts the frames made: with the choice points, the read's work */
 	unsigned long budget;  /* the frames and choice points the read may make, in proportion to the text's length */
+	unsigned long limit;   /* the frames past which a call looks further: the budget, 0 once values are kept */
 	unsigned long made;    /* counts the choice points made */
 	unsigned long resumed; /* counts the choice points gone back to */
 	unsigned long recalled; /* counts the values found again in the memo */
@@ -166,12 +167,11 @@ void textread_backtrack(struct textread *r);
  * value in parentheses. textread_push grows the frames when they are full. */
 void textread_push(struct textread *r, const char *pos, textread_step step, textread_step ret, unsigned int ret_state,
 		   unsigned int flags, unsigned int deeper);
-/* The read has made as many frames and choice points as the length of its
- * text allows: it fails at the furthest place it reached. */
-void textread_stop(struct textread *r, const char *pos);
-/* The value just called was read before from the same place as it can only
- * be read: it completes at once. */
-void textread_recall(struct textread *r);
+/* After a call past r->limit: where the read has made as many frames and
+ * choice points as the length of its text allows, it fails at the furthest
+ * place it reached; where the value called was read before from the same
+ * place as it can only be read, it completes at once. */
+void textread_called(struct textread *r);
 static inline void textread_call(struct textread *r, const char *pos, textread_step step, textread_step ret,
 				 unsigned int ret_state, unsigned int flags, unsigned int deeper)
 {
@@ -201,10 +201,8 @@ static inline void textread_call(struct textread *r, const char *pos, textread_s
 	r->pos = pos;
 	r->step = step;
 	r->state = 0;
-	if (r->ids > r->budget)
-		textread_stop(r, pos);
-	else if (r->nmemo != 0)
-		textread_recall(r);
+	if (r->ids > r->limit)
+		textread_called(r);
 }
 
 /* The word NULL at `p` (after white space), at the place of a nested value
