@@ -6,7 +6,8 @@
 # printers and readers against a plain snprintf/strtoll printer and reader
 # of the same text, and the reader against the printer and the TLV decoder
 # on syntax trees of bench/text/ast.kv from about 1 KB to about 100 MB of
-# text, with the page faults of each; heap: the memory
+# text, with the page faults of each, and on the texts of bench/text/adversarial.kv
+# that a reader going back into what it read could read in exponential time; heap: the memory
 # engine on large live heaps against libgc (bench/memory/bench_heap.c, the
 # library of bench/memory/heap.kv).
 # Installs the reference's Debian packages when missing, builds kelvarn when
@@ -84,4 +85,11 @@ if [ "$what" = text ] || [ "$what" = all ]; then
   cc -O2 -g -std=gnu11 -I "$work/ast" -I "$root/bench/common" -o "$work/bench_ast" "$root/bench/text/bench_ast.c" \
     "$work/ast/generated.a"
   "$work/bench_ast" "$root/bench/text/ast.kv"
+  # The reader on its adversarial families (bench/text/adversarial.kv).
+  echo
+  "$kelvarn" -o "$work/adversarial" "$root/bench/text/adversarial.kv" 2>/dev/null
+  make -s -C "$work/adversarial" CFLAGS="-O2 -g" >/dev/null 2>&1
+  cc -O2 -g -std=gnu11 -I "$work/adversarial" -I "$root/bench/common" -o "$work/bench_adversarial" \
+    "$root/bench/text/bench_adversarial.c" "$work/adversarial/generated.a"
+  "$work/bench_adversarial"
 fi

@@ -10,7 +10,9 @@
 # fuzz/NAME/corpus, so the corpus kept in the repository stays small. Inputs
 # that crash are left in the work folder (build/fuzz/NAME/, or $FUZZ_WORK).
 # $KELVARN names the compiler (default build/kelvarn), $CLANG the C compiler
-# (default clang). Extra arguments after SECONDS go to the fuzzer.
+# (default clang). An input that runs longer than $FUZZ_TIMEOUT seconds
+# (default 10) is a failure, as a crash is. Extra arguments after SECONDS go
+# to the fuzzer.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 name="${1:?usage: scripts/fuzz.sh NAME [SECONDS] [fuzzer options...]}"
@@ -39,4 +41,4 @@ cd "$work"
 # The collector keeps its pools for the whole run by design; leaks are not
 # what this looks for.
 ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}" \
-  ./fuzzer -max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$work/" "$@" corpus
+  ./fuzzer -max_total_time="$seconds" -timeout="${FUZZ_TIMEOUT:-10}" -print_final_stats=1 -artifact_prefix="$work/" "$@" corpus

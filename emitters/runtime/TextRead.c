@@ -2,11 +2,38 @@
  * The machine behind the text readers (declared in 00PrimInt.h). The three
  * stacks of a read (frames, choice points, undo records) start in the read's
  * own structure and move to the heap when they outgrow it; they are freed
- * when the read ends. Without memory for a frame a read fails at the
- * position it had reached; without memory for going back it drops its
- * choice points and reads on the ways already taken, so it may fail where
- * it could have read the text, but never reads it as another value.
+ * when the read ends. Without memory for a frame or a choice point a read
+ * fails at the position it had reached; without memory for copying a frame
+ * or putting a list back it drops its choice points and reads on the ways
+ * already taken, so it may fail where it could have read the text, but
+ * never reads it as another value: the way taken is the one a read with
+ * memory takes first.
+ *
+ * A read makes at most TEXTREAD_WORK_PER_BYTE frames and choice points per
+ * byte of its text (and per byte of a fixed allowance for short texts): its
+ * steps are as many, times a number that depends on the definitions only.
+ * Past them it fails where it had got furthest.
+ *
+ * The machine allocates with malloc, realloc and calloc; compiled with
+ * TEXTREAD_TEST_ALLOCATION, with textread_test_malloc, _realloc and
+ * _calloc, which the program provides (a test fails them in turn).
  */
+#ifdef TEXTREAD_TEST_ALLOCATION
+void *textread_test_malloc(size_t size);
+void *textread_test_realloc(void *p, size_t size);
+void *textread_test_calloc(size_t n, size_t size);
+#define TEXTREAD_MALLOC textread_test_malloc
+#define TEXTREAD_REALLOC textread_test_realloc
+#define TEXTREAD_CALLOC textread_test_calloc
+#else
+#define TEXTREAD_MALLOC malloc
+#define TEXTREAD_REALLOC realloc
+#define TEXTREAD_CALLOC calloc
+#endif
+#ifndef TEXTREAD_WORK_PER_BYTE
+#define TEXTREAD_WORK_PER_BYTE 256
+#endif
+#define TEXTREAD_WORK_ALLOWANCE 64
 
 /* Room for one more entry of `size` bytes in the stack at *items, which
  * holds *count of *cap; `first` is the stack's place in the read itself. */
@@ -21,11 +48,11 @@ static int textread_room(void **items, unsigned long count, unsigned long *cap, 
 	if (more < *cap || more > (unsigned long)-1 / size)
 		return 0;
 	if (*items == first) {
-		moved = malloc(more * size);
+		moved = TEXTREAD_MALLOC(more * size);
 		if (moved != NULL)
 			memcpy(moved, *items, count * size);
 	} else {
-		moved = realloc(*items, more * size);
+		moved = TEXTREAD_REALLOC(*items, more * size);
 	}
 	if (moved == NULL)
 		return 0;
@@ -34,10 +61,16 @@ static int textread_room(void **items, unsigned long count, unsigned long *cap, 
 	return 1;
 }
 
-/* No memory for the read's stacks: it ends and fails where it was. */
+/* No memory for the read's stacks, or no more work allowed: the read ends
+ * and fails where it was. The step that called may go on reading; with no
+ * choice point left and no frame allowed, it can only complete the way it
+ * had taken, or fail. */
 static void textread_out_of_memory(struct textread *r, const char *pos)
 {
 	TEXTREAD_NOTE(&r->furthest, pos);
+	r->nchoices = 0;
+	r->budget = 0;
+	r->limit = 0;
 	r->step = NULL;
 	r->done = 0;
 }
@@ -65,7 +98,19 @@ static void textread_end(struct textread *r)
 
 const char *textread_run(struct textread *r, struct GC_context *cx, const char *text, textread_step first)
 {
+	size_t length = strlen(text);
+
 	r->cx = cx;
+	r->made = 0;
+	r->resumed = 0;
+	r->recalled = 0;
+	r->barrier = 0;
+	r->budget = (unsigned long)-1;
+	if (length < r->budget / TEXTREAD_WORK_PER_BYTE - TEXTREAD_WORK_ALLOWANCE)
+		r->budget = ((unsigned long)length + TEXTREAD_WORK_ALLOWANCE) * TEXTREAD_WORK_PER_BYTE;
+	r->limit = r->budget;
+	r->memo = NULL;
+	r->nmemo = r->memo_cap = 0;
 	r->pos = text;
 	r->value = NULL;
 	r->from = text;
@@ -101,6 +146,7 @@ const char *textread_run(struct textread *r, struct GC_context *cx, const char *
 		free(r->undos);
 	free(r->seen);
 	free(r->failed);
+	free(r->memo);
 	return r->done ? NULL : r->furthest;
 }
 
@@ -149,7 +195,7 @@ static void textread_remember(struct textread *r, const struct textread_seen *s)
 		return;
 	if (2 * (r->nfailed + 1) > r->failed_cap) {
 		unsigned long cap = r->failed_cap == 0 ? 1024 : 2 * r->failed_cap, k;
-		struct textread_seen *table = calloc(cap, sizeof *table);
+		struct textread_seen *table = TEXTREAD_CALLOC(cap, sizeof *table);
 		if (table == NULL)
 			return;
 		for (k = 0; k < r->failed_cap; k++)
@@ -179,7 +225,7 @@ int textread_failed_before(struct textread *r, const struct textread_frame *f)
 	if (textread_is_failed(r, &s))
 		return 1;
 	if (r->seen == NULL) {
-		items = malloc(64 * sizeof *r->seen);
+		items = TEXTREAD_MALLOC(64 * sizeof *r->seen);
 		if (items == NULL)
 			return 0;
 		r->seen = items;
@@ -208,6 +254,11 @@ void textread_backtrack(struct textread *r)
 		return;
 	}
 	c = &r->choices[r->nchoices - 1];
+	r->resumed++;
+	/* The values being read when the choice point was made and returned
+	 * since were read one way of several: not kept. */
+	if (c->reentry)
+		r->barrier = r->ids;
 	/* every way on from the completions since the choice point failed */
 	while (r->nseen > c->seen)
 		textread_remember(r, &r->seen[--r->nseen]);
@@ -234,9 +285,18 @@ void textread_choose(struct textread *r, textread_step step, unsigned int state,
 	int ok = textread_room(&items, r->nchoices, &r->choices_cap, sizeof *r->choices, r->choices0);
 
 	r->choices = items;
-	if (!ok)
-		return; /* the read goes on the first way only */
+	if (!ok) {
+		/* Without the other ways, the rest of the text failing would go
+		 * back to an older choice point and read another value. */
+		textread_out_of_memory(r, pos);
+		return;
+	}
+	if (++r->made + r->ids > r->budget) {
+		textread_out_of_memory(r, pos);
+		return;
+	}
 	c = &r->choices[r->nchoices++];
+	c->reentry = 0;
 	c->step = step;
 	c->state = state;
 	c->pos = pos;
@@ -280,8 +340,11 @@ int textread_left_recursion(struct textread *r, textread_step step, const char *
 		const struct textread_frame *f = &r->frames[i];
 		if (r->frames[f->parent].start != p)
 			return 0;
-		if (f->ret == step)
+		if (f->ret == step) {
+			/* What the values around read depends on where they are. */
+			r->barrier = r->ids;
 			return 1;
+		}
 		i = f->parent;
 	}
 	return 0;
@@ -306,4 +369,90 @@ void textread_note_list(struct textread *r, struct textread_frame *f,
 	u->last = last;
 	u->count = count;
 	f->noted = r->choices[r->nchoices - 1].clock;
+}
+
+static unsigned long textread_memo_hash(textread_step step, const char *from, unsigned int flags, unsigned long cap)
+{
+	unsigned long long h = (unsigned long long)(size_t)from * 0x9E3779B97F4A7C15ull;
+	h ^= (unsigned long long)(size_t)step * 0xC2B2AE3D27D4EB4Full;
+	h ^= flags;
+	h ^= h >> 29;
+	return (unsigned long)h & (cap - 1);
+}
+
+/* The flags that a value was called with (a list sets TEXTREAD_BRACKETED itself). */
+#define TEXTREAD_CALL_FLAGS(f) ((f)->flags & (TEXTREAD_TAIL | TEXTREAD_ELEMENT))
+
+static struct textread_memo *textread_find(const struct textread *r, textread_step step, const char *from,
+					   unsigned int flags)
+{
+	unsigned long i;
+	for (i = textread_memo_hash(step, from, flags, r->memo_cap); r->memo[i].step != NULL;
+	     i = (i + 1) & (r->memo_cap - 1))
+		if (r->memo[i].step == step && r->memo[i].from == from && r->memo[i].flags == flags)
+			return &r->memo[i];
+	return NULL;
+}
+
+void textread_called(struct textread *r)
+{
+	const struct textread_frame *f = TEXTREAD_FRAME(r);
+	const struct textread_memo *m;
+
+	if (r->ids > r->budget) {
+		textread_out_of_memory(r, f->from);
+		return;
+	}
+	if (r->nmemo == 0)
+		return;
+	m = textread_find(r, f->step, f->from, TEXTREAD_CALL_FLAGS(f));
+
+	/* Deeper than it was read, the value might pass the limit of nesting:
+	 * it is read again, and fails as it must. */
+	if (m == NULL || (f->depth > m->depth && f->depth + m->height + 2 > TLV_DECODE_MAX_DEPTH))
+		return;
+	r->recalled++;
+	r->value = m->value;
+	r->height = m->height;
+	r->pos = m->end;
+	textread_return(r);
+}
+
+/* Without memory for it, the value is only not kept. */
+void textread_keep(struct textread *r, const struct textread_frame *f)
+{
+	struct textread_memo *m;
+	unsigned long i;
+
+	if (r->nmemo != 0 && textread_find(r, f->step, f->from, TEXTREAD_CALL_FLAGS(f)) != NULL)
+		return;
+	if (2 * (r->nmemo + 1) > r->memo_cap) {
+		unsigned long cap = r->memo_cap == 0 ? 256 : 2 * r->memo_cap, k;
+		struct textread_memo *table = TEXTREAD_CALLOC(cap, sizeof *table);
+		if (table == NULL)
+			return;
+		for (k = 0; k < r->memo_cap; k++)
+			if (r->memo[k].step != NULL) {
+				for (i = textread_memo_hash(r->memo[k].step, r->memo[k].from, r->memo[k].flags, cap);
+				     table[i].step != NULL; i = (i + 1) & (cap - 1))
+					;
+				table[i] = r->memo[k];
+			}
+		free(r->memo);
+		r->memo = table;
+		r->memo_cap = cap;
+	}
+	for (i = textread_memo_hash(f->step, f->from, TEXTREAD_CALL_FLAGS(f), r->memo_cap); r->memo[i].step != NULL;
+	     i = (i + 1) & (r->memo_cap - 1))
+		;
+	m = &r->memo[i];
+	m->step = f->step;
+	m->from = f->from;
+	m->flags = TEXTREAD_CALL_FLAGS(f);
+	m->end = r->pos;
+	m->value = r->value;
+	m->height = r->height;
+	m->depth = f->depth;
+	r->nmemo++;
+	r->limit = 0; /* every call looks for the value it reads */
 }

@@ -30,6 +30,7 @@ typedef void (*textread_step)(struct textread *r);
 /* One value being read. */
 struct textread_frame {
 	textread_step ret;     /* the step of the enclosing value that goes on after this one */
+	textread_step step;    /* the step that reads this one */
 	unsigned long parent;  /* the enclosing value's frame */
 	void *obj;             /* the object being filled */
 	const char *from;      /* where the reader was called */
@@ -38,6 +39,7 @@ struct textread_frame {
 	unsigned long born;    /* the clock when the object was made */
 	unsigned long noted;   /* the clock of the choice point for which a list's end was noted */
 	unsigned long id;      /* tells the frame from every other one of the read */
+	unsigned long choices; /* the choice points that stood when the value was called */
 	unsigned int ret_state;
 	unsigned int flags;    /* TEXTREAD_TAIL, TEXTREAD_ELEMENT, TEXTREAD_BRACKETED */
 	unsigned int depth;    /* the values enclosing this one */
@@ -51,6 +53,7 @@ struct textread_choice {
 	void *value;
 	unsigned long frame, frames, undos, next, clock, seen;
 	unsigned int state, height;
+	int reentry;           /* a value that holds it has returned already */
 };
 
 /* A value completed at `pos` into the frame `frame` (by its id), its step
@@ -62,6 +65,17 @@ struct textread_seen {
 	unsigned long frame;
 	unsigned long state;
 	const char *pos;
+};
+
+/* What reading a value with `step` from `from` (flags TEXTREAD_TAIL and
+ * TEXTREAD_ELEMENT as called) gave, where that read could give nothing
+ * else: it ended at `end` with `value` of `height`, read at `depth`. */
+struct textread_memo {
+	textread_step step;
+	const char *from, *end;
+	void *value;
+	unsigned long depth;
+	unsigned int flags, height;
 };
 
 /* How to put a list back as it was: its last chunk and that chunk's count. */
@@ -81,7 +95,13 @@ struct textread {
 	unsigned long next;    /* what a resumed choice point tries next */
 	const char *furthest;  /* the furthest position where reading failed */
 	unsigned long clock;   /* counts the choice points made and resumed */
-	unsigned long ids;     /* counts the frames made */
+	unsigned long ids;     /* counts the frames made: with the choice points, the read's work */
+	unsigned long budget;  /* the frames and choice points the read may make, in proportion to the text's length */
+	unsigned long limit;   /* the frames past which a call looks further: the budget, 0 once values are kept */
+	unsigned long made;    /* counts the choice points made */
+	unsigned long resumed; /* counts the choice points gone back to */
+	unsigned long recalled; /* counts the values found again in the memo */
+	unsigned long barrier; /* frames of this id and below may depend on where they are read: not kept */
 	unsigned int state, height;
 	int done;              /* the whole text was read */
 	struct textread_frame *frames;
@@ -94,6 +114,8 @@ struct textread {
 	unsigned long nseen, seen_cap;
 	struct textread_seen *failed; /* a hash set of completions every way on from which failed */
 	unsigned long nfailed, failed_cap;
+	struct textread_memo *memo;   /* a hash set of values read, found again by step, position and flags */
+	unsigned long nmemo, memo_cap;
 	struct textread_frame frames0[16];
 	struct textread_choice choices0[8];
 	struct textread_undo undos0[8];
@@ -145,6 +167,11 @@ void textread_backtrack(struct textread *r);
  * value in parentheses. textread_push grows the frames when they are full. */
 void textread_push(struct textread *r, const char *pos, textread_step step, textread_step ret, unsigned int ret_state,
 		   unsigned int flags, unsigned int deeper);
+/* After a call past r->limit: where the read has made as many frames and
+ * choice points as the length of its text allows, it fails at the furthest
+ * place it reached; where the value called was read before from the same
+ * place as it can only be read, it completes at once. */
+void textread_called(struct textread *r);
 static inline void textread_call(struct textread *r, const char *pos, textread_step step, textread_step ret,
 				 unsigned int ret_state, unsigned int flags, unsigned int deeper)
 {
@@ -156,6 +183,7 @@ static inline void textread_call(struct textread *r, const char *pos, textread_s
 	}
 	f = &r->frames[r->nframes];
 	f->ret = ret;
+	f->step = step;
 	f->ret_state = ret_state;
 	f->parent = r->frame;
 	f->obj = NULL;
@@ -165,6 +193,7 @@ static inline void textread_call(struct textread *r, const char *pos, textread_s
 	f->born = r->clock;
 	f->noted = 0;
 	f->id = ++r->ids;
+	f->choices = r->nchoices;
 	f->flags = flags;
 	f->depth = r->frames[r->frame].depth + deeper;
 	f->height = 0;
@@ -172,6 +201,8 @@ static inline void textread_call(struct textread *r, const char *pos, textread_s
 	r->pos = pos;
 	r->step = step;
 	r->state = 0;
+	if (r->ids > r->limit)
+		textread_called(r);
 }
 
 /* The word NULL at `p` (after white space), at the place of a nested value
@@ -195,15 +226,29 @@ static inline int textread_absent(struct textread *r, const struct textread_fram
 /* The current value is complete (value, height and pos are set): the frame
  * and those above it go, unless a choice point still needs them. */
 int textread_failed_before(struct textread *r, const struct textread_frame *f);
+/* Keeps the value completed by frame `f`, which no choice point can read in another way. */
+void textread_keep(struct textread *r, const struct textread_frame *f);
 static inline void textread_return(struct textread *r)
 {
 	unsigned long i = r->frame;
 	unsigned long kept = r->nchoices != 0 ? r->choices[r->nchoices - 1].frames : 0;
 	const struct textread_frame *f = &r->frames[i];
 
-	if (r->nchoices != 0 && textread_failed_before(r, f)) {
-		textread_backtrack(r);
-		return;
+	if (r->nchoices != 0) {
+		/* A choice point made inside the value may read it in another way
+		 * when the rest of the text fails: going back there goes back into
+		 * a value already returned. Otherwise the value is all that reading
+		 * it from here can give, and a later read from here finds it: kept
+		 * once the read has gone back (a value read before is read at most
+		 * once more, and kept then). */
+		if (r->nchoices > f->choices)
+			r->choices[r->nchoices - 1].reentry = 1;
+		else if (f->id > r->barrier && r->resumed != 0)
+			textread_keep(r, f);
+		if (textread_failed_before(r, f)) {
+			textread_backtrack(r);
+			return;
+		}
 	}
 	r->step = f->ret;
 	r->state = f->ret_state;
@@ -267,3 +312,22 @@ void textread_note_list(struct textread *r, struct textread_frame *f,
 		    (f)->noted != (r)->choices[(r)->nchoices - 1].clock) \
 			textread_note_list((r), (f), (restore), (base), (last), (count)); \
 	} while (0)
+
+/* Whether the latest choice point was made by `step` at `state` in frame
+ * `f` (or the frame it was copied from), where its value begins. */
+static inline int textread_choice_at(const struct textread *r, const struct textread_frame *f, textread_step step,
+				     unsigned int state)
+{
+	const struct textread_choice *c = &r->choices[r->nchoices - 1];
+	return c->step == step && c->state == state && c->pos == f->start && r->frames[c->frame].id == f->id;
+}
+/* Whether `literal` (of `length` bytes) stands at `p` after white space. */
+static inline int textread_follows(const char *p, const char *literal, unsigned int length)
+{
+	unsigned int i;
+
+	TEXTREAD_SKIP(p);
+	for (i = 0; i < length && p[i] == literal[i]; i++)
+		;
+	return i == length;
+}

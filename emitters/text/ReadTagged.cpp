@@ -372,6 +372,7 @@ class TaggedStep {
       // extends: its reading starts after it.
       if (k > 0 || !textform::isSelfFirst(t_, alternatives_[i])) emitFieldRead(i, k);
       if (states_[i][k] != 0) emitFieldTaken(i, k);
+      if (k == 0 && sharesOpening(i)) emitPrune(i);
       const std::string_view postfix = readLiteral(getFieldPostfix(fields[k]));
       if (!postfix.empty()) {
         e_.line(kSkipSpaces);
@@ -387,6 +388,86 @@ class TaggedStep {
     }
     e_.line("goto complete;");
     return true;
+  }
+
+  // The literal of alternative `i` when its first field is a nested value
+  // that does not end the value: the way of reading the alternative up to
+  // the end of that field. The value in parentheses (`i` past the
+  // alternatives) reads "(" and a value of the type itself.
+  struct Opening {
+    std::string_view literal;
+    const TypeDefBody* first = nullptr;
+    std::string_view postfix;
+  };
+  Opening opening(unsigned i) const {
+    if (i == alternatives_.size()) return {"(", firstDefinition(t_), ")"};
+    const auto& [tag, fields] = alternatives_[i];
+    if (fields.empty() || isPrimitiveType(getType(fields.front()))) return {};
+    const std::string_view postfix = readLiteral(getFieldPostfix(fields.front()));
+    if (fields.size() == 1 && postfix.empty()) return {};  // the field ends the value: read with its flags
+    return {readLiteral(getTagLiteral(tag)), firstDefinition(getType(fields.front())), postfix};
+  }
+
+  // Whether another alternative that may stand where alternative `i` does
+  // reads the same literal and first field: then, after that field, the
+  // step tells whether those ways can go on.
+  bool sharesOpening(unsigned i) const {
+    const Opening o = opening(i);
+    if (o.literal.empty() || o.first == nullptr) return false;
+    const auto& list = dispatch_.lists[dispatch_.listOf[static_cast<unsigned char>(o.literal.front())]];
+    for (const unsigned j : list) {
+      if (j == i) continue;
+      const Opening other = opening(j);
+      if (other.literal == o.literal && other.first == o.first && !other.postfix.empty()) return true;
+    }
+    return false;
+  }
+
+  // After the first field of alternative `i`, read with no choice point
+  // left inside it, while the choice point made where the value begins
+  // still holds the other ways: a way that reads the same literal and the
+  // same field would read the same value, and then needs its postfix. Where
+  // no way left can go on (each such, none other), the choice point goes at
+  // once, so that "(" and shared literals keep no choice point while the
+  // value is read.
+  void emitPrune(unsigned i) {
+    const Opening o = opening(i);
+    e_.block(R"(
+      if (r->nchoices != 0 && textread_choice_at(r, f, $step$, $retry$)) {
+      	n = $candidates$(f->start, &list);
+      	k = textread_match(r, $alts$, list, n, (unsigned int)r->choices[r->nchoices - 1].next, f->start);
+      	for (; k < n; k = textread_match(r, $alts$, list, n, k + 1, f->start)) {
+      		switch (list[k]) {
+    )",
+             {{"step", stepName(e_, t_)},
+              {"retry", std::to_string(kRetry)},
+              {"candidates", name("candidates")},
+              {"alts", name("alternatives")}});
+    e_.indent([&] {
+      e_.indent([&] {
+        const auto& list = dispatch_.lists[dispatch_.listOf[static_cast<unsigned char>(o.literal.front())]];
+        for (const unsigned j : list) {
+          const Opening other = opening(j);
+          if (j == i || other.literal != o.literal || other.first != o.first || other.postfix.empty()) continue;
+          e_.line("case $j$:", {{"j", std::to_string(j)}});
+          e_.indent([&] {
+            e_.line("if (textread_follows(p, \"$postfix$\", $length$)) {",
+                    {{"postfix", cStringText(std::string(other.postfix))},
+                     {"length", std::to_string(other.postfix.size())}});
+            e_.indent([&] { e_.line("goto kept_$i$;", {{"i", std::to_string(i)}}); });
+            e_.line("}");
+            e_.line("continue;");
+          });
+        }
+        e_.line("default:");
+        e_.indent([&] { e_.line("goto kept_$i$;", {{"i", std::to_string(i)}}); });
+        e_.line("}");
+      });
+      e_.line("}");
+      e_.line("textread_drop(r); /* no way left goes on after this value */");
+    });
+    e_.line("}");
+    e_.line("kept_$i$:", {{"i", std::to_string(i)}});
   }
 
   std::string member(unsigned i, unsigned k) const {

@@ -70,5 +70,31 @@ TEST_F(ReadLibrary, IntegerRangesInA32BitBuild) {
   expectPasses32(kE2eDir + "ranges_user.c", "ranges user: all checks passed");
 }
 
+// Texts made to be read in many ways (adversarial_user.c): the reader's
+// work stays within a fixed multiple of their length, plainly and under the
+// sanitizers; with each of the reader's allocations failing in turn a read
+// fails cleanly or gives the value it gives without failures; and with a
+// nesting limit above a million, a tree a million deep reads on the default
+// stack and on a thread with a stack of 256 KiB.
+TEST_F(ReadLibrary, AdversarialTextsTakeLinearWork) {
+  const std::string passed = "adversarial user: all checks passed";
+  ASSERT_NO_FATAL_FAILURE(generate(kE2eDir + "adversarial.kv"));
+  struct Run {
+    std::string cflags, mode;
+  };
+  const Run runs[] = {
+      {"-O2", "work"},
+      {std::string(kSanitizeFlags), "work"},
+      {std::string(kSanitizeFlags) + " -DTEXTREAD_TEST_ALLOCATION", "alloc"},
+      {"-O2 -DTLV_DECODE_MAX_DEPTH=2000000", "deep"},
+  };
+  for (const Run& r : runs) {
+    ASSERT_NO_FATAL_FAILURE(make(r.cflags));
+    auto run = runOn8MbStack("adversarial_user.c", r.cflags, r.mode);
+    EXPECT_EQ(run.status, 0) << r.cflags << " " << r.mode << ":\n" << run.out;
+    EXPECT_NE(run.out.find(passed), std::string::npos) << r.cflags << " " << r.mode << ":\n" << run.out;
+  }
+}
+
 }  // namespace
 }  // namespace kelvarn
