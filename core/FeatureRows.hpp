@@ -48,7 +48,8 @@
   FEATURE(Apply, perType, methods, (apply), ("x", "cx"), (), ())                                                 \
   FEATURE(Add, perType, methods, (add), ("x", "cx"), (), ("GCengine.h"))                                         \
   FEATURE(Addlist, perType, methods, (addlist), ("x", "cx"), (), ())                                             \
-  FEATURE(IsEqual, perType, methods, (isequal), ("x", "y", "cx"), (), ("QLstring.h"))                            \
+  FEATURE(IsEqual, perType, methods, (isequal), ("x", "y", "cx", "walk", "frame"), (),                          \
+          ("IsEqualWalk.c", "IsEqualWalk.h", "GCengine.h", "QLstring.h"))                                        \
   FEATURE(Remove, perType, methods, (remove), ("x", "cx"), (), ())                                               \
   FEATURE(Removeall, perType, methods, (removeall), ("x", "cx"), (), ())                                         \
   FEATURE(Get, perType, methods, (get), ("x", "cx"), (), ())                                                     \

@@ -16,7 +16,7 @@ void emitChunkWalk(Emission& e, const TypeRef& container, std::string_view giveU
   e.block(R"(
     $type$t = x;
     int m = n;
-    if(n < 0) $giveUp$
+    if(n < 0 || x == NULL) $giveUp$
     while(m >= t->chunk_num) {
       m -= t->chunk_num;
       t = t->next;
@@ -44,8 +44,23 @@ void forEachTaggedAccessor(const TypeRef& type, const std::vector<Alternative>& 
   });
 }
 
-void emitAlternativeCheck(Emission& e, const TypeRef& type, const TagSpec& tag, std::string_view function) {
+namespace {
+
+void emitAssertInclude(Emission& e, const TypeRef& type) {
   e.filepart({getFileName(type, ".c"), slot::kIncludes, "include assert"}, [&] { e.line("#include <assert.h>"); });
+}
+
+}  // namespace
+
+void emitNotNullCheck(Emission& e, const TypeRef& type, std::string_view value, std::string_view what,
+                      std::string_view function) {
+  emitAssertInclude(e, type);
+  e.line("assert($value$ != NULL && \"$function$: NULL $what$\");",
+         {{"value", value}, {"what", what}, {"function", function}});
+}
+
+void emitAlternativeCheck(Emission& e, const TypeRef& type, const TagSpec& tag, std::string_view function) {
+  emitAssertInclude(e, type);
   e.line("assert(GETTAG(x) == $tag$ && \"$function$: object of another alternative\");",
          {{"tag", getTagName(tag)}, {"function", function}});
 }

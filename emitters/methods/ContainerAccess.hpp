@@ -16,7 +16,7 @@ namespace kelvarn {
 std::string noElementValue(const FieldSpec& element);
 
 // The head of a container's get and set: declares `t` and `m`, gives up with
-// "return <giveUp>;" for a negative index, and walks `t` forward chunk by
+// "return <giveUp>;" for a negative index or a NULL (empty) `x`, and walks `t` forward chunk by
 // chunk until `m` indexes into `t`, giving up when the walk is back at the
 // base `x`.
 void emitChunkWalk(Emission& e, const TypeRef& container, std::string_view giveUp);
@@ -49,6 +49,14 @@ void forEachTaggedAccessor(const TypeRef& type, const std::vector<Alternative>& 
 // instead of reading or writing past a smaller object. The type's source gets
 // <assert.h> for it.
 void emitAlternativeCheck(Emission& e, const TypeRef& type, const TagSpec& tag, std::string_view function);
+
+// The first line of a method that cannot do its work on NULL (`value`, a
+// container or tagged object that `new` may have left unset; `what` says
+// which): the assertion stops the program with the method's name
+// (`function`) instead of reading or writing through NULL. The type's source
+// gets <assert.h> for it.
+void emitNotNullCheck(Emission& e, const TypeRef& type, std::string_view value, std::string_view what,
+                      std::string_view function);
 
 // The dispatch of a common accessor: "switch (GETTAG(x)) {", per alternative
 // its case label and `caseBody(alternative)` one level deeper, then the

@@ -1,9 +1,11 @@
 // add of a container: appends one element behind the last one, opening a new
-// chunk when the last chunk is full.
+// chunk when the last chunk is full. A NULL container has no chunk to append
+// to: the assertion names the function.
 #include "emitters/methods/EmitAdd.hpp"
 
 #include "core/CSyntax.hpp"
 #include "core/TypeQueries.hpp"
+#include "emitters/methods/ContainerAccess.hpp"
 
 namespace kelvarn {
 
@@ -21,10 +23,14 @@ void emitContainerAdd(Emission& e, const TypeRef& t, const TagSpec&, const Field
       e.block(R"(
         $T$m;
         $T$n;
+      )",
+              {{"T", type}});
+      emitNotNullCheck(e, t, "base", "container", e.name(TMethodName::TMadd, t));
+      e.block(R"(
         m = base->prev;
         if(m->chunk_num >= $size$){
       )",
-              {{"T", type}, {"size", chunkSize}});
+              {{"size", chunkSize}});
       e.indent([&] {
         // The chunk links are recorded whatever the elements are; the
         // element only when it is a collected object.

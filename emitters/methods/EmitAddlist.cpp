@@ -1,8 +1,10 @@
 // addlist of a container: appends every element of `right` to `left`
-// through add, as many as `right` holds when the call begins.
+// through add, as many as `right` holds when the call begins. A NULL `right`
+// is the empty container; a NULL `left` stops at the assertion.
 #include "emitters/methods/EmitAddlist.hpp"
 
 #include "core/TypeQueries.hpp"
+#include "emitters/methods/ContainerAccess.hpp"
 
 namespace kelvarn {
 
@@ -15,12 +17,20 @@ void emitContainerAddlist(Emission& e, const TypeRef& t, const TagSpec&, const F
   const std::string type = getTypeType(t);
   const std::string add = e.call(TMethodName::TMadd, t, {"left", "p->" + getFieldName(element) + "[i]"});
   e.function("void", TMethodName::TMaddlist, t, {}, {Param{type, "left"}, Param{type, "right"}}, [&] {
-    e.block(R"(
-      {
+    e.line("{");
+    e.indent([&] {
+      e.block(R"(
         int i, n;
         $T$ p = right;
-        $T$ last = right->prev;
-        int last_num = last->chunk_num;
+        $T$ last;
+        int last_num;
+      )",
+              {{"T", type}});
+      emitNotNullCheck(e, t, "left", "container", e.name(TMethodName::TMaddlist, t));
+      e.block(R"(
+        if (right == NULL) return;
+        last = right->prev;
+        last_num = last->chunk_num;
         do {
           n = p == last ? last_num : p->chunk_num;
           for(i = 0 ; i < n ; i++) {
@@ -30,9 +40,10 @@ void emitContainerAddlist(Emission& e, const TypeRef& t, const TagSpec&, const F
             break;
           p = p->next;
         } while (p != right);
-      }
-    )",
-            {{"T", type}, {"add", add}});
+      )",
+              {{"add", add}});
+    });
+    e.line("}");
   });
 }
 

@@ -2,7 +2,8 @@
 // alternative and the macro "<F>_apply_(cx, obj, prefix)", which passes the
 // callbacks named prefix##<Tag> in alternative order. The switch has no
 // default branch, and a NULL callback is skipped, so a caller passes NULL for
-// the tags it does not handle.
+// the tags it does not handle. A NULL object has no tag to dispatch on and
+// stops at the assertion.
 #include "emitters/methods/EmitApply.hpp"
 
 #include <string>
@@ -10,6 +11,7 @@
 #include "core/CSyntax.hpp"
 #include "core/FileSlots.hpp"
 #include "core/TypeQueries.hpp"
+#include "emitters/methods/ContainerAccess.hpp"
 
 namespace kelvarn {
 
@@ -68,7 +70,10 @@ void emitApplyFunction(Emission& e, const TypeRef& t, const std::vector<Alternat
     params.push_back(Param{getTagName(alternative.first) + "_apply_func_t", " func_" + getTagName(alternative.first)});
   e.function("void", TMethodName::TMapply, t, {}, params, [&] {
     e.line("{");
-    e.indent([&] { emitApplySwitch(e, alternatives); });
+    e.indent([&] {
+      emitNotNullCheck(e, t, "x", "object", e.name(TMethodName::TMapply, t));
+      emitApplySwitch(e, alternatives);
+    });
     e.line("}");
   });
 }

@@ -1,5 +1,6 @@
-// foreach of a container: calls a callback for every element in ring order,
-// and the callback's typedef in the type's header.
+// foreach of a container: calls a callback for every element in ring order
+// (none for NULL, the empty container), and the callback's typedef in the
+// type's header.
 #include "emitters/methods/EmitForeach.hpp"
 
 #include "core/FileSlots.hpp"
@@ -24,6 +25,7 @@ void emitContainerForeach(Emission& e, const TypeRef& t, const TagSpec&, const F
       {
         $T$ m = x;
         int i;
+        if (x == NULL) return;
         do {
           for(i = 0; i < m->chunk_num; i++)
             (*func)(cx, m->$elements$[i]);

@@ -1,7 +1,10 @@
-// gettag of a tagged type: the tag stored with the object.
+// gettag of a tagged type: the tag stored with the object; NULL has none and
+// stops at the assertion.
 #include "emitters/methods/EmitGettag.hpp"
 
+#include "core/FunctionShapes.hpp"
 #include "core/TypeQueries.hpp"
+#include "emitters/methods/ContainerAccess.hpp"
 
 namespace kelvarn {
 
@@ -9,12 +12,13 @@ namespace {
 
 void emitTaggedGettag(Emission& e, const TypeRef& t, const std::vector<Alternative>&, const std::vector<TypeDefAttr>&) {
   e.function("enum Tags", TMethodName::TMgettag, t, {}, {Param{getTypeType(t), "x"}}, [&] {
-    e.block(R"(
-      {
-        (void)cx;
-        return GETTAG(x);
-      }
-    )");
+    e.line("{");
+    e.indent([&] {
+      emitContextUnused(e);
+      emitNotNullCheck(e, t, "x", "object", e.name(TMethodName::TMgettag, t));
+      e.line("return GETTAG(x);");
+    });
+    e.line("}");
   });
 }
 

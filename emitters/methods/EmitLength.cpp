@@ -1,4 +1,5 @@
-// length of a container: the used slots of all chunks of the ring.
+// length of a container: the used slots of all chunks of the ring; 0 for
+// NULL, the empty container.
 #include "emitters/methods/EmitLength.hpp"
 
 #include "core/TypeQueries.hpp"
@@ -16,6 +17,7 @@ void emitContainerLength(Emission& e, const TypeRef& t, const TagSpec&, const Fi
         $T$m = x;
         int n = 0;
         (void)cx;
+        if (x == NULL) return 0;
         do {
           n += m->chunk_num;
         } while ((m = m->next) != x);

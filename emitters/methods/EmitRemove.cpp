@@ -1,10 +1,12 @@
 // remove of a container: takes out the first element equal to `x` (by C
 // equality), closing the gap in its chunk and unlinking a chunk other than
 // the base that becomes empty. Later equal elements, in the same chunk or in
-// another, stay: the function returns as soon as one is gone.
+// another, stay: the function returns as soon as one is gone. A NULL
+// container stops at the assertion.
 #include "emitters/methods/EmitRemove.hpp"
 
 #include "core/TypeQueries.hpp"
+#include "emitters/methods/ContainerAccess.hpp"
 
 namespace kelvarn {
 
@@ -14,10 +16,15 @@ void emitContainerRemove(Emission& e, const TypeRef& t, const TagSpec&, const Fi
                          const std::vector<TypeDefAttr>&) {
   const std::string type = getTypeType(t);
   e.function("void", TMethodName::TMremove, t, {}, {Param{type, "base"}, Param{getTypeType(element), "x"}}, [&] {
-    e.block(R"(
-      {
+    e.line("{");
+    e.indent([&] {
+      e.block(R"(
         $T$curr = base;
         int i, j;
+      )",
+              {{"T", type}});
+      emitNotNullCheck(e, t, "base", "container", e.name(TMethodName::TMremove, t));
+      e.block(R"(
         do {
           for(i = 0; i < curr->chunk_num; i++) {
             if(curr->$elements$[i] == x) {
@@ -35,9 +42,10 @@ void emitContainerRemove(Emission& e, const TypeRef& t, const TagSpec&, const Fi
           }
         } while ((curr = curr->next) != base);
         return;
-      }
-    )",
-            {{"T", type}, {"elements", getFieldName(element)}});
+      )",
+              {{"elements", getFieldName(element)}});
+    });
+    e.line("}");
   });
 }
 

@@ -1,7 +1,10 @@
-// removeall of a container: the base chunk becomes an empty ring of one.
+// removeall of a container: the base chunk becomes an empty ring of one. A
+// NULL container stops at the assertion.
 #include "emitters/methods/EmitRemoveall.hpp"
 
+#include "core/FunctionShapes.hpp"
 #include "core/TypeQueries.hpp"
+#include "emitters/methods/ContainerAccess.hpp"
 
 namespace kelvarn {
 
@@ -10,14 +13,17 @@ namespace {
 void emitContainerRemoveall(Emission& e, const TypeRef& t, const TagSpec&, const FieldSpec&,
                             const std::vector<TypeDefAttr>&) {
   e.function("void", TMethodName::TMremoveall, t, {}, {Param{getTypeType(t), "base"}}, [&] {
-    e.block(R"(
-      {
-        (void)cx;
+    e.line("{");
+    e.indent([&] {
+      emitContextUnused(e);
+      emitNotNullCheck(e, t, "base", "container", e.name(TMethodName::TMremoveall, t));
+      e.block(R"(
         base->chunk_num = 0;
         base->next = base;
         base->prev = base;
-      }
-    )");
+      )");
+    });
+    e.line("}");
   });
 }
 

@@ -2,7 +2,9 @@
 // field and function pointer of every alternative, which first asserts the
 // object's tag, and one per field and function pointer common to all
 // alternatives, which dispatches on the tag.
-// A store of a collected object is followed by its write barrier.
+// A store of a collected object is followed by its write barrier. Every
+// setter asserts first that its object is not NULL: a store into NULL stops
+// with the setter's name.
 #include "emitters/methods/EmitSet.hpp"
 
 #include "core/CSyntax.hpp"
@@ -32,6 +34,7 @@ void emitTaggedSetter(Emission& e, const TypeRef& ty, const std::vector<Alternat
                e.line("{");
                e.indent([&] {
                  if (!setter.field || !hasBarrier(*setter.field)) emitContextUnused(e);
+                 emitNotNullCheck(e, ty, "x", "object", e.name(TMethodName::TMset, ty, setter.suffix));
                  if (setter.tag) {
                    emitAlternativeCheck(e, ty, *setter.tag, e.name(TMethodName::TMset, ty, setter.suffix));
                    emitStoreMember(e, *setter.tag, setter);
@@ -51,6 +54,7 @@ void emitContainerSet(Emission& e, const TypeRef& ty, const FieldSpec& element) 
              {Param{getTypeType(ty), "x"}, Param{"int ", "n"}, Param{getTypeType(element), "arg"}}, [&] {
                e.line("{");
                e.indent([&] {
+                 emitNotNullCheck(e, ty, "x", "container", e.name(TMethodName::TMset, ty));
                  emitChunkWalk(e, ty, "");
                  if (!hasBarrier(element)) emitContextUnused(e);
                  e.line("t->$elements$[m] = arg;", {{"elements", getFieldName(element)}});

@@ -1,3 +1,4 @@
+#include <assert.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -9,7 +10,10 @@
 #define QLSTRING_BUFF_SIZE (QLSTRING_SIZE - sizeof(void*) - sizeof(int))
 /*
  * A string is a chain of chunks; its bytes are the first `length' bytes of
- * each chunk's buff, in chain order, without terminator.
+ * each chunk's buff, in chain order, without terminator. NULL (a field
+ * that new left unset) is the empty string to every function that only
+ * reads a string; a function that writes into one asserts that it is not
+ * NULL, naming itself.
  */
 struct QLstring {
         struct QLstring* next;
@@ -73,6 +77,9 @@ QLstring_clone(struct GC_context* cx, const struct QLstring* src)
         struct QLstring* dst_p;
         const struct QLstring* src_p;
 
+        if (src == NULL) {
+                return QLstring_new(cx);
+        }
         retval = QLstring_alloc(cx);
         dst_p = retval;
         src_p = src;
@@ -93,9 +100,9 @@ QLstring_length(struct GC_context* cx __attribute__((unused)), const struct QLst
         SSIZE_T retval;
         const struct QLstring* p;
 
-        retval = qls->length;
-        for (p = qls; p->next != NULL; p = p->next) {
-                retval += p->next->length;
+        retval = 0;
+        for (p = qls; p != NULL; p = p->next) {
+                retval += p->length;
         }
         return retval;
 }
@@ -111,7 +118,7 @@ QLstring_to_chararray(struct GC_context* cx __attribute__((unused)),
         qls_p = qls;
         retval = 0;
         flag = (bufflen <= 0);  /* an empty buffer is full from the start */
-        for (;;) {
+        while (qls_p != NULL) {
                 length = qls_p->length;
                 if (flag == 0) {
                         if ((SSIZE_T)length >= bufflen - retval) {
@@ -122,9 +129,6 @@ QLstring_to_chararray(struct GC_context* cx __attribute__((unused)),
                         }
                 }
                 retval += length;
-                if (qls_p->next == NULL) {
-                        break;
-                }
                 qls_p = qls_p->next;
         }
         return retval;
@@ -150,6 +154,7 @@ int QLstring_set_from_cstring(struct GC_context* cx, struct QLstring* qls, char*
         char* buff_p;
         SSIZE_T restlen;
 
+        assert(qls != NULL && "QLstring_set_from_cstring: NULL string");
         restlen = (SSIZE_T)strlen(buff);
         qls_p = qls;
         buff_p = buff;
@@ -186,6 +191,10 @@ QLstring_add_QLstring(struct GC_context* cx, struct QLstring* lhs, struct QLstri
          * that reaches the chain of lhs only further on is the caller's to
          * avoid (see QLstring.h).
          */
+        assert(lhs != NULL && "QLstring_add_QLstring: NULL string");
+        if (rhs == NULL) {
+                return lhs; /* the empty string */
+        }
         shared = 0;
         for (p = lhs;; p = p->next) {
                 shared |= (p == rhs);
@@ -206,6 +215,7 @@ QLstring_add_chararray(struct GC_context* cx, struct QLstring* lhs, const char* 
         struct QLstring* p;
         SSIZE_T first_len;
 
+        assert(lhs != NULL && "QLstring_add_chararray: NULL string");
         if (bufflen <= 0) {
                 return lhs;
         }
@@ -226,6 +236,7 @@ QLstring_add_chararray(struct GC_context* cx, struct QLstring* lhs, const char* 
 struct QLstring*
 QLstring_add_cstring(struct GC_context* cx, struct QLstring* lhs, const char* buff)
 {
+        assert(lhs != NULL && "QLstring_add_cstring: NULL string");
         return QLstring_add_chararray(cx, lhs, buff, (SSIZE_T)strlen(buff));
 }
 /*
@@ -242,6 +253,7 @@ QLstring_append_chararray(struct GC_context* cx, struct QLstring* tail, const ch
         struct QLstring* p;
         SSIZE_T room;
 
+        assert(tail != NULL && "QLstring_append_chararray: NULL string");
         for (p = tail; p->next != NULL; p = p->next) {
         }
         if (bufflen <= 0) {
@@ -264,6 +276,7 @@ QLstring_append_chararray(struct GC_context* cx, struct QLstring* tail, const ch
 struct QLstring*
 QLstring_append_cstring(struct GC_context* cx, struct QLstring* tail, const char* buff)
 {
+        assert(tail != NULL && "QLstring_append_cstring: NULL string");
         return QLstring_append_chararray(cx, tail, buff, (SSIZE_T)strlen(buff));
 }
 /*
@@ -282,6 +295,7 @@ QLstring_append_room(struct GC_context* cx, struct QLstring** tail, int n)
         if (n < 0 || n > (int)QLSTRING_BUFF_SIZE) {
                 abort();
         }
+        assert(*tail != NULL && "QLstring_append_room: NULL string");
         for (p = *tail; p->next != NULL; p = p->next) {
         }
         if ((int)QLSTRING_BUFF_SIZE - p->length < n) {
@@ -302,6 +316,7 @@ QLstring_append_decimal(struct GC_context* cx, struct QLstring* tail, unsigned l
         char* d;
         unsigned long low;
 
+        assert(tail != NULL && "QLstring_append_decimal: NULL string");
         d = digits + sizeof(digits);
         while (magnitude > 0xFFFFFFFFULL) {
                 *--d = (char)('0' + (int)(magnitude % 10));
@@ -334,6 +349,9 @@ QLstring_write(struct GC_context* cx __attribute__((unused)),
         }
         if (s < 0) {
                 s = 0;
+        }
+        if (qls == NULL) {
+                return 0; /* the empty string: nothing from any position */
         }
         passed = 0;
         for (qls_p = qls; passed + qls_p->length <= startpos; qls_p = qls_p->next) {
@@ -767,6 +785,9 @@ QLstring_isequal(struct GC_context *cx __attribute__((unused)),
 
         /* NULL (a field that new left unset) is the empty chain: it prints
          * and encodes as the empty string and equals it. */
+        if (str1 == str2) {
+                return 1;
+        }
         p1 = str1;
         p2 = str2;
         pos1 = 0;

@@ -104,6 +104,7 @@ TEST(AccessParts, WeakAccessorAssertsUnderItsPublicName) {
             "long \norigNode_get_Leaf_val(struct GC_context *cx, union Node *x)\n"
             "{\n"
             "\t(void)cx;\n"
+            "\tassert(x != NULL && \"Node_get_Leaf_val: NULL object\");\n"
             "\tassert(GETTAG(x) == Leaf && \"Node_get_Leaf_val: object of another alternative\");\n"
             "\treturn x->m1.val;\n"
             "}\n");

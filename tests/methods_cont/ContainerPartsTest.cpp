@@ -91,6 +91,7 @@ TEST(ContainerWeakNaming, DefinitionWrapsTheBody) {
             "\tstruct Counts *m = x;\n"
             "\tint n = 0;\n"
             "\t(void)cx;\n"
+            "\tif (x == NULL) return 0;\n"
             "\tdo {\n"
             "\t\tn += m->chunk_num;\n"
             "\t} while ((m = m->next) != x);\n"

@@ -68,6 +68,14 @@ const PartCase kCases[] = {
     {"TaggedIsEqual", kRec, "Rec.c", slot::kDefinition, "TMisequal"},
     {"TaggedIsEqualPrototype", kRec, "Rec.h", slot::kPrototype, "TMisequal"},
     {"ContainerIsEqual", kShapes, "Shapes.c", slot::kDefinition, "TMisequal"},
+    {"TaggedIsEqualStep", kRec, "Rec.c", slot::kDefinition, "isequal step"},
+    {"TaggedIsEqualStepPrototype", kRec, "Rec.c", slot::kDeclarations, "prototype for isequal step Rec"},
+    {"AlternativesWithNestedFieldsEnterTheWalk", kExpr, "Expr.c", slot::kDefinition, "isequal step"},
+    {"ContainerIsEqualStep", kShapes, "Shapes.c", slot::kDefinition, "isequal step"},
+    {"ContainerIsEqualCursor", kShapes, "Shapes.c", slot::kDefinition, "isequal elements"},
+    {"ElementStepPrototype", kShapes, "Shapes.c", slot::kDeclarations, "prototype for isequal step Shape"},
+    {"IntegerListComparesAtOnce", "Ints ::= * int32 ;", "Ints.c", slot::kDefinition, "isequal elements"},
+    {"StringListComparesAtOnce", "Strs ::= * string ;", "Strs.c", slot::kDefinition, "isequal elements"},
 
     // ---- apply
     {"ApplyCallbackTypesAndMacro", kExpr, "Expr.h", slot::kCallbackTypedef, "typedef Expr_foreach_func_t"},
@@ -101,15 +109,20 @@ TEST(CtorCalls, IsEqualCallsFollowFunctionNaming) {
   const auto parts = emitAll(std::string(kPascal) + kRec + "Recs ::= * Rec ;");
   const auto tagged = parts.part("Rec.c", slot::kDefinition, "TMisequal");
   ASSERT_TRUE(tagged);
-  EXPECT_NE(tagged->find("\tif(RecGettag(cx, x) != RecGettag(cx, y)) return 0;\n"), std::string::npos) << *tagged;
-  EXPECT_NE(tagged->find("\t\t\tif(!Int16Isequal(cx, x->m1.n, y->m1.n)) return 0;\n"), std::string::npos) << *tagged;
-  // The string type's functions keep their names: its fixed source defines them.
-  EXPECT_NE(tagged->find("\t\t\tif(!QLstring_isequal(cx, x->m1.s, y->m1.s)) return 0;\n"), std::string::npos)
+  EXPECT_NE(tagged->find("\treturn GC_isequal_run(cx, \"RecIsequal\", RecIsequalStep, x, y);\n"), std::string::npos)
       << *tagged;
-  const auto container = parts.part("Recs.c", slot::kDefinition, "TMisequal");
+  const auto step = parts.part("Rec.c", slot::kDefinition, "isequal step");
+  ASSERT_TRUE(step);
+  EXPECT_NE(step->find("\nRecIsequalStep(struct GC_isequal *walk"), std::string::npos) << *step;
+  // The string type's functions keep their names: its fixed source defines them.
+  EXPECT_NE(step->find("\t\tif (!QLstring_isequal(cx, x->m1.s, y->m1.s)) return 0;\n"), std::string::npos) << *step;
+  const auto container = parts.part("Recs.c", slot::kDefinition, "isequal step");
   ASSERT_TRUE(container);
-  EXPECT_NE(container->find("\tif(RecsLength(cx, x) != RecsLength(cx, y)) return 0;\n"), std::string::npos);
-  EXPECT_NE(container->find("\t\t\tif (!RecIsequal(cx, m->m1[xn], n->m1[yn])) return 0;\n"), std::string::npos);
+  EXPECT_NE(container->find("\tif (n != RecsLength(cx, y)) return 0;\n"), std::string::npos) << *container;
+  EXPECT_NE(container->find("GC_ISEQUAL_PUSH(walk, RecsIsequalElements, x, y);"), std::string::npos) << *container;
+  const auto cursor = parts.part("Recs.c", slot::kDefinition, "isequal elements");
+  ASSERT_TRUE(cursor);
+  EXPECT_NE(cursor->find("GC_ISEQUAL_PUSH(walk, RecIsequalStep, m->m1[xi], n->m1[yi]);"), std::string::npos) << *cursor;
 }
 
 // Integer and string types get no constructor and no apply; every integer

@@ -50,15 +50,12 @@ TEST(StringEmitters, FixedTextsAreFirstAndStandAlone) {
   for (const auto& line : h) EXPECT_EQ(line.rfind("#include", 0), std::string::npos) << line;
 
   const auto c = linesOf(files.at("QLstring.c"));
-  const std::vector<std::string> head = {"#include <stdio.h>",
-                                         "#include <stdlib.h>",
-                                         "#include <string.h>",
-                                         "#include <sys/uio.h>",
-                                         "#include \"QLstring.h\"",
-                                         "#include \"GCengine.h\"",
-                                         "#include \"00PrimInt.h\"",
-                                         "#define QLSTRING_SIZE (128)",
-                                         "#define QLSTRING_BUFF_SIZE (QLSTRING_SIZE - sizeof(void*) - sizeof(int))"};
+  const std::vector<std::string> head = {
+      "#include <assert.h>",         "#include <stdio.h>",
+      "#include <stdlib.h>",         "#include <string.h>",
+      "#include <sys/uio.h>",        "#include \"QLstring.h\"",
+      "#include \"GCengine.h\"",     "#include \"00PrimInt.h\"",
+      "#define QLSTRING_SIZE (128)", "#define QLSTRING_BUFF_SIZE (QLSTRING_SIZE - sizeof(void*) - sizeof(int))"};
   ASSERT_GE(c.size(), head.size());
   EXPECT_EQ(std::vector<std::string>(c.begin(), c.begin() + static_cast<long>(head.size())), head);
   EXPECT_GE(findLine(c, "        return GC_alloc_young(cx, 1 /*QLstring*/, sizeof(struct QLstring));"), 0);

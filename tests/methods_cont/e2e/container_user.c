@@ -22,6 +22,7 @@
 #include "Item.h"
 
 #include "check.h"
+#include "stops.h"
 
 /* ---- Containers of integers ---------------------------------------------- */
 
@@ -436,43 +437,19 @@ static void get_b_n_of_a(struct GC_context *cx)
 	(void)Item_get_B_n(cx, Item_new_A(cx));
 }
 
-/* Runs `misuse` on a new context in a child process, its standard error
- * going into a pipe; true when the child was stopped by SIGABRT with a
- * message that names the accessor. */
+/* A new context for a child process (GC_CONTEXT_NEW is a macro). */
+static struct GC_context *fresh(void)
+{
+	return GC_CONTEXT_NEW();
+}
+
+/* True when `misuse` stops the program with the assertion of the accessor
+ * `function` on an object of another alternative. */
 static int stops_naming(void (*misuse)(struct GC_context *), const char *function)
 {
-	char message[4096], want[128];
-	size_t n = 0;
-	ssize_t got;
-	int fds[2], status;
-	pid_t pid;
-
-	fflush(stdout);
-	fflush(stderr);
-	if (pipe(fds) != 0)
-		return 0;
-	pid = fork();
-	if (pid < 0)
-		return 0;
-	if (pid == 0) {
-		close(fds[0]);
-		dup2(fds[1], 2);
-		misuse(GC_CONTEXT_NEW());
-		_exit(0);
-	}
-	close(fds[1]);
-	while (n < sizeof message - 1 && (got = read(fds[0], message + n, sizeof message - 1 - n)) > 0)
-		n += (size_t)got;
-	message[n] = '\0';
-	close(fds[0]);
-	if (waitpid(pid, &status, 0) != pid)
-		return 0;
+	char want[128];
 	snprintf(want, sizeof want, "%s: object of another alternative", function);
-	if (!(WIFSIGNALED(status) && WTERMSIG(status) == SIGABRT && strstr(message, want) != NULL)) {
-		fprintf(stderr, "%s: status %d, message: %s\n", function, status, message);
-		return 0;
-	}
-	return 1;
+	return stops_saying(fresh, misuse, want);
 }
 
 static void check_alternative_accessors(struct GC_context *cx)

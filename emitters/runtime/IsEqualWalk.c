@@ -1,0 +1,68 @@
+/*
+ * The walk behind isequal (declared in 00PrimInt.h). The stack of frames
+ * starts in the walk's own structure, on the C stack of the comparison, so
+ * that small values allocate nothing; past it, it moves to the heap, and is
+ * freed when the comparison ends.
+ */
+void
+GC_isequal_grow(struct GC_isequal *q)
+{
+        size_t n = (size_t)(q->end - q->stack);
+        struct GC_isequal_frame *s;
+        if (q->stack == q->first) {
+                s = malloc(2 * n * sizeof *s);
+                if (s != NULL)
+                        memcpy(s, q->first, n * sizeof *s);
+        } else {
+                s = realloc(q->stack, 2 * n * sizeof *s);
+        }
+        if (s == NULL) {
+                fprintf(stderr, "%s: out of memory\n", q->name);
+                abort();
+        }
+        q->stack = s;
+        q->top = s + n;
+        q->end = s + 2 * n;
+}
+static int
+GC_isequal_leave(struct GC_isequal *q, struct GC_isequal_frame *f)
+{
+        GC_WALK_LEAVE(&q->walk, f->x);
+        return 1;
+}
+int
+GC_isequal_leave_later(struct GC_isequal *q, void *obj)
+{
+        GC_ISEQUAL_PUSH(q, GC_isequal_leave, obj, NULL);
+        return 0;
+}
+int
+GC_isequal_run(struct GC_context *cx, const char *name, GC_isequal_step_t *step, void *x, void *y)
+{
+        struct GC_isequal q;
+        struct GC_isequal_frame *f;
+        int r = 1;
+        if (x == y)
+                return 1;
+        q.cx = cx;
+        q.name = name;
+        q.stack = q.first;
+        q.top = q.first;
+        q.end = q.first + sizeof q.first / sizeof q.first[0];
+        GC_walk_init(&q.walk, cx);
+        GC_ISEQUAL_PUSH(&q, step, x, y);
+        /* A step takes its frame off the stack (the loop has popped it) or
+         * keeps it by pushing it back first. */
+        while (r > 0 && q.top != q.stack) {
+                f = --q.top;
+                r = f->step(&q, f);
+        }
+        GC_walk_end(&q.walk);
+        if (q.stack != q.first)
+                free(q.stack);
+        if (r < 0) {
+                fprintf(stderr, "%s: the value holds itself\n", name);
+                abort();
+        }
+        return r;
+}

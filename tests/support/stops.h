@@ -1,0 +1,53 @@
+/* For the C test programs that check how a generated method stops the
+ * program: runs a misuse in a child process and looks at how it ended. */
+#ifndef KELVARN_TEST_STOPS_H
+#define KELVARN_TEST_STOPS_H
+
+#include <signal.h>
+#include <stdio.h>
+#include <string.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+struct GC_context;
+
+/* Runs `misuse` on a new context (from `fresh`) in a child process, its
+ * standard error going into a pipe; true when the child was stopped by
+ * SIGABRT with a message that holds `want`. */
+static inline int
+stops_saying(struct GC_context *(*fresh)(void), void (*misuse)(struct GC_context *), const char *want)
+{
+	char message[4096];
+	size_t n = 0;
+	ssize_t got;
+	int fds[2], status;
+	pid_t pid;
+
+	fflush(stdout);
+	fflush(stderr);
+	if (pipe(fds) != 0)
+		return 0;
+	pid = fork();
+	if (pid < 0)
+		return 0;
+	if (pid == 0) {
+		close(fds[0]);
+		dup2(fds[1], 2);
+		misuse(fresh());
+		_exit(0);
+	}
+	close(fds[1]);
+	while (n < sizeof message - 1 && (got = read(fds[0], message + n, sizeof message - 1 - n)) > 0)
+		n += (size_t)got;
+	message[n] = '\0';
+	close(fds[0]);
+	if (waitpid(pid, &status, 0) != pid)
+		return 0;
+	if (!(WIFSIGNALED(status) && WTERMSIG(status) == SIGABRT && strstr(message, want) != NULL)) {
+		fprintf(stderr, "%s: status %d, message: %s\n", want, status, message);
+		return 0;
+	}
+	return 1;
+}
+
+#endif
