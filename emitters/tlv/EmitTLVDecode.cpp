@@ -231,8 +231,10 @@ void emitEntries(Emission& e, const TypeRef& t) {
 }
 
 // "int <T>_tlvdecode_step(struct GC_context *cx, struct TLV_decoder *w,
-// struct TLV_decode_frame *f)": its locals, then `body`.
-void emitStep(Emission& e, const TypeRef& t, bool flat, FunctionRef<void()> body) {
+// struct TLV_decode_frame *f)": its locals, then `body`. `flat`: the record
+// has integer or string fields or elements; `nests`: it has some that nest;
+// neither: it has none.
+void emitStep(Emission& e, const TypeRef& t, bool flat, bool nests, FunctionRef<void()> body) {
   e.function("int", kDecode, t, kStep,
              {Param{"struct TLV_decoder *", "tlv_walk"}, Param{"struct TLV_decode_frame *", "tlv_frame"}}, [&] {
                emitBody(e, [&] {
@@ -243,6 +245,8 @@ void emitStep(Emission& e, const TypeRef& t, bool flat, FunctionRef<void()> body
                  )",
                          {{"type", getTypeType(t)}});
                  if (flat) e.line("unsigned int n;");
+                 if (!nests) e.line("(void)tlv_walk;");
+                 if (!flat && !nests) e.line("(void)ofs;");
                  body();
                });
              });
@@ -352,12 +356,12 @@ void emitTakeNested(Emission& e, const TagSpec& tag, const FieldSpec& f) {
 // number of no alternative (0xFFFFFFFF stands for a NULL object) gives NULL,
 // and the record is stepped over whole.
 void emitTLVDecodeTagged(Emission& e, const TypeRef& t, const std::vector<Alternative>& alternatives) {
-  bool flat = false;
+  bool flat = false, nests = false;
   for (const Alternative& a : alternatives)
-    for (const FieldSpec& f : a.second) flat = flat || !tlvNests(getFieldType(f));
+    for (const FieldSpec& f : a.second) (tlvNests(getFieldType(f)) ? nests : flat) = true;
   emitIncludePart(e, t, true);
   emitEntries(e, t);
-  emitStep(e, t, flat, [&] {
+  emitStep(e, t, flat, nests, [&] {
     e.line("switch (tlv_frame->at) {");
     e.line("case 0: {");
     std::vector<std::pair<const TagSpec*, std::pair<const std::vector<FieldSpec>*, std::size_t>>> later;
@@ -408,7 +412,7 @@ void emitTLVDecodeContainer(Emission& e, const TypeRef& t, const FieldSpec& elem
   const bool nests = tlvNests(getFieldType(element));
   emitIncludePart(e, t, false);
   emitEntries(e, t);
-  emitStep(e, t, !nests, [&] {
+  emitStep(e, t, !nests, nests, [&] {
     if (!nests) e.line("$element$ field;", {{"element", getTypeType(element)}});
     e.line("if (tlv_frame->at == 0) {");
     e.indent([&] {

@@ -67,6 +67,7 @@ struct TLV_encoder {
 	unsigned long n, cap;
 	struct GC_walk guard;
 	const char *name;      /* the function called, for the report */
+	int looked;            /* whether the guard has looked at the context */
 	struct TLV_encode_frame first[TLV_FIRST_FRAMES];
 };
 /* Pushes the frame of the record of `obj`, which `step` writes; returns 1. */
@@ -82,9 +83,7 @@ struct QLstring *TLV_encode_run(struct GC_context *cx, struct QLstring *tail,
 /*
  * Before a step walks into `obj` (not NULL): the walk guard's count, and past
  * its limit TLV_encode_check, which ends the process with a report when the
- * walk is inside `obj` already (the value holds itself). The guard's limit is
- * the objects the context could hold when the walk began: the record written
- * since grows the context's pools, but not the value.
+ * walk is inside `obj` already (the value holds itself).
  */
 #define TLV_ENCODE_ENTER(w, obj) \
 	do { \
@@ -144,8 +143,8 @@ TLV_encode_run(struct GC_context *cx, struct QLstring *tail,
 	w.n = 0;
 	w.cap = TLV_FIRST_FRAMES;
 	w.name = name;
+	w.looked = 0;
 	GC_walk_init(&w.guard, cx);
-	w.guard.limit = GC_object_bound(cx);
 	(void)TLV_encode_push(&w, step, obj);
 	for (;;) {
 		struct TLV_encode_frame *f = &w.frames[w.n - 1];
@@ -171,8 +170,13 @@ TLV_encode_run(struct GC_context *cx, struct QLstring *tail,
 void
 TLV_encode_check(struct TLV_encoder *w, const void *obj)
 {
-	/* more objects than the context held: from here on the guard keeps the path */
-	if (w->guard.path == NULL)
+	/*
+	 * The first time, the guard takes the objects the context can hold for its
+	 * limit; past that, the walk has entered more objects than the context
+	 * held then, and the guard keeps the path from here on, though the record
+	 * written since has grown the pools.
+	 */
+	if (w->guard.path == NULL && w->looked++ > 0)
 		w->guard.visits = (size_t)-1 / 2;
 	if (GC_walk_check(&w->guard, obj)) {
 		fprintf(stderr, "%s: the value holds itself\n", w->name);
