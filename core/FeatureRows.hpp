@@ -65,9 +65,14 @@
   FEATURE(Newset, perType, methods, (newset), ("x", "cx"), (), ())                                               \
   FEATURE(Makefile, perType, build, (makefile), (), (), ())                                                      \
   FEATURE(TLVEncode, perType, tlv, (tlvencode),                                                                  \
-          ("x", "cx", "l", "length", "head", "tail", "total", "tid", "retval"), (), ("QLstring.h"))              \
-  FEATURE(TLVDecode, perType, tlv, (tlvdecode), ("x", "cx", "length", "field"), ("TLV_DECODE_MAX_DEPTH"),        \
-          ("QLstring.h"))                                                                                        \
+          ("x", "cx", "l", "length", "head", "tail", "total", "tid", "retval", "tlv_walk", "tlv_frame", "base",        \
+           "TLV_encoder", "TLV_encode_frame", "TLV_encode_push", "TLV_encode_run", "TLV_encode_check",       \
+           "TLV_more_frames"),                                                                                   \
+          ("TLV_FIRST_FRAMES", "TLV_ENCODE_ENTER"), ("QLstring.h", "GCengine.h"))                                                     \
+  FEATURE(TLVDecode, perType, tlv, (tlvdecode),                                                                  \
+          ("x", "cx", "length", "field", "tlv_walk", "tlv_frame", "TLV_decoder", "TLV_decode_frame", "TLV_decode_push",         \
+           "TLV_decode_run"),                                                                                    \
+          ("TLV_DECODE_MAX_DEPTH"), ("QLstring.h"))                                                              \
   FEATURE(Delete, listed, methods, (delete), (), (), ())
 // clang-format on
 

@@ -5,9 +5,13 @@
 //   T_tlvdecode(cx, str, x)              the record is trusted to be whole;
 //   T_tlvdecode_bounded(cx, str, size, x) at most `size` bytes may be read;
 //   T_tlvdecode_nested(cx, str, size, x, depth)
-// The first two call the third, which does the work and which the decoders
-// of enclosing records call for their fields and elements, with the room
-// left in the enclosing record as `size` and one more level of `depth`.
+// The first two call the third from depth 0; it runs the walk of 00PrimInt.c
+// from T's step function, T_tlvdecode_step, which decodes T's record on from
+// where its frame stands. A record nested in it is decoded by a frame pushed
+// on the walk's own stack (with the room left in the enclosing record and one
+// more level of depth), not by a call, so a decoder's C stack is the same
+// however deep the record nests; a frame is a few words, and every level
+// takes at least a header of 4 bytes of the input.
 //
 // A record is refused, with the result 0 and NULL in `*x`, when its header
 // does not fit into `size`, its length word is below its header or above
@@ -40,9 +44,101 @@ constexpr TypePrimInt kUint32{false, 32};
 constexpr TMethodName kDecode = TMethodName::TMtlvdecode;
 const char* const kBounded = "bounded";
 const char* const kNested = "nested";
+const std::vector<std::string> kStep{"step"};
 const Param kStr{"const char *", "str"};
 const Param kSize{"unsigned long ", "size"};
 const Param kDepth{"unsigned int ", "depth"};
+
+// The walk that the step functions of every type share, in 00PrimInt.h.
+constexpr std::string_view kWalkDeclarations = R"(/*
+ * The walk of the TLV decoders, like that of the encoders: a frame for every
+ * record it is inside of. A type's step function (T_tlvdecode_step) decodes
+ * its record on from where its frame stands: it returns 1 when it has pushed
+ * the frame of a record nested in it, which is decoded before the step is
+ * called again with its value and length in `value` and `used`; 0 when its
+ * record is whole, its value in `obj` and its length in `size`; and -1 when
+ * the record is refused, and with it the whole.
+ */
+struct TLV_decoder;
+struct TLV_decode_frame {
+	int (*step)(struct GC_context *cx, struct TLV_decoder *w, struct TLV_decode_frame *f);
+	const char *str;     /* the record */
+	unsigned long size;  /* the room it may take; its length once read */
+	unsigned long ofs;   /* the bytes of it decoded so far */
+	void *obj;           /* its value */
+	int at;              /* where the step goes on; 0 at the start */
+};
+struct TLV_decoder {
+	struct TLV_decode_frame *frames;
+	unsigned long n, cap;
+	unsigned int depth;  /* the depth of the outermost record */
+	void *value;         /* the value of the record decoded last */
+	unsigned long used;  /* and its length */
+	struct TLV_decode_frame first[TLV_FIRST_FRAMES];
+};
+/* Pushes the frame of the record at `str`, `size` bytes of room, which `step`
+ * decodes; returns 1, or -1 when it lies deeper than TLV_DECODE_MAX_DEPTH. */
+int TLV_decode_push(struct TLV_decoder *w,
+                    int (*step)(struct GC_context *, struct TLV_decoder *, struct TLV_decode_frame *),
+                    const char *str, unsigned long size);
+/* Decodes the record at `str` with `step` at `depth` into `*x`; returns its
+ * length, or 0 and NULL in `*x` when it is refused. */
+unsigned int TLV_decode_run(struct GC_context *cx,
+                            int (*step)(struct GC_context *, struct TLV_decoder *, struct TLV_decode_frame *),
+                            const char *str, unsigned long size, unsigned int depth, void **x);)";
+
+constexpr std::string_view kWalkDefinitions = R"(int
+TLV_decode_push(struct TLV_decoder *w,
+                int (*step)(struct GC_context *, struct TLV_decoder *, struct TLV_decode_frame *),
+                const char *str, unsigned long size)
+{
+	struct TLV_decode_frame *f;
+	if (w->depth >= TLV_DECODE_MAX_DEPTH || w->n >= TLV_DECODE_MAX_DEPTH - w->depth)
+		return -1;
+	if (w->n == w->cap)
+		w->frames = (struct TLV_decode_frame *)TLV_more_frames(w->frames, w->first, &w->cap, sizeof *w->frames);
+	f = &w->frames[w->n++];
+	f->step = step;
+	f->str = str;
+	f->size = size;
+	f->ofs = 0;
+	f->obj = NULL;
+	f->at = 0;
+	return 1;
+}
+
+unsigned int
+TLV_decode_run(struct GC_context *cx,
+               int (*step)(struct GC_context *, struct TLV_decoder *, struct TLV_decode_frame *),
+               const char *str, unsigned long size, unsigned int depth, void **x)
+{
+	struct TLV_decoder w;
+	unsigned int used = 0;
+	int r;
+	w.frames = w.first;
+	w.n = 0;
+	w.cap = TLV_FIRST_FRAMES;
+	w.depth = depth;
+	*x = NULL;
+	for (r = TLV_decode_push(&w, step, str, size); r > 0;) {
+		struct TLV_decode_frame *f = &w.frames[w.n - 1];
+		r = f->step(cx, &w, f);
+		if (r != 0)
+			continue;
+		/* the record is whole: the one it is nested in goes on */
+		w.value = f->obj;
+		w.used = f->size;
+		if (--w.n == 0) {
+			*x = f->obj;
+			used = (unsigned int)f->size;
+			break;
+		}
+		r = 1;
+	}
+	if (w.frames != w.first)
+		free(w.frames);
+	return used;
+})";
 
 // "<T> *x": the decoder's target.
 Param targetParam(const TypeRef& t) { return Param{getTypeType(t) + "*", "x"}; }
@@ -62,67 +158,58 @@ void emitWordRead(Emission& e, std::string_view at, std::string_view into) {
   e.line("$read$;", {{"read", e.call(kDecode, TypeRef{kUint32}, {at, into})}});
 }
 
-// Decodes the field or element of type `t` at `str + ofs` into `target` and
-// leaves its byte count in `n`, or goes to `refused` when it does not fit
-// into the rest of the record (`length - ofs` bytes). An integer is checked
-// here against its width; a string, tagged or container record is checked by
-// its own decoder, which is given the room left and returns 0 for a refusal.
-void emitFieldDecode(Emission& e, const TypeRef& t, std::string_view target) {
+// Decodes the flat field or element of type `t` (an integer or a string) at
+// `str + ofs` into `target` and leaves its byte count in `n`, or refuses the
+// record when it does not fit into the rest of it (`length - ofs` bytes). An
+// integer is checked here against its width; a string by its own decoder,
+// which is given the room left and returns 0 for a refusal.
+void emitFlatDecode(Emission& e, const TypeRef& t, std::string_view target) {
   if (const auto* p = std::get_if<TypePrimInt>(&t)) {
     e.block(R"(
       if (length - ofs < $bytes$)
-        goto refused;
+        return -1;
       n = $decode$;
     )",
             {{"bytes", std::to_string(tlvIntegerBytes(*p))}, {"decode", e.call(kDecode, t, {"str + ofs", target})}});
     return;
   }
-  const std::string decode = std::holds_alternative<TypePrimString>(t)
-                                 ? e.call(kDecode, t, {kBounded}, {"str + ofs", "length - ofs", target})
-                                 : e.call(kDecode, t, {kNested}, {"str + ofs", "length - ofs", target, "depth + 1"});
   e.block(R"(
     n = $decode$;
     if (n == 0)
-      goto refused;
+      return -1;
   )",
-          {{"decode", decode}});
+          {{"decode", e.call(kDecode, t, {kBounded}, {"str + ofs", "length - ofs", target})}});
 }
 
-// The start of a nested decoder of a record with a header of `header` bytes,
-// which `reads` reads: `*x` is NULL until a record is made, and a record too
-// deep, whose header does not fit or whose length word is below the header or
-// above `size` gives 0 at once.
+// "return TLV_decode_push(tlv_walk, <step of type>, str + ofs, length - ofs);" after
+// keeping the offset: the record of a field or element that nests, decoded
+// next.
+void emitPush(Emission& e, const TypeRef& type) {
+  e.line("tlv_frame->ofs = ofs;");
+  e.line("return TLV_decode_push(tlv_walk, $step$, str + ofs, length - ofs);",
+         {{"step", e.name(kDecode, type, kStep)}});
+}
+
+// The header of a record of `header` bytes, which `reads` reads into
+// `length` (and the type number): refused when the header does not fit into
+// the room or the length word is below the header or above the room.
 void emitHeaderChecks(Emission& e, int header, FunctionRef<void()> reads) {
   const std::string bytes = std::to_string(header);
-  e.block(R"(
-    *x = NULL;
-    if (depth >= TLV_DECODE_MAX_DEPTH || size < $bytes$)
-      return 0;
-  )",
-          {{"bytes", bytes}});
+  e.line("if (length < $bytes$)", {{"bytes", bytes}});
+  e.indent([&] { e.line("return -1;"); });
   reads();
   e.block(R"(
-    if (length < $bytes$ || length > size)
-      return 0;
+    if (length < $bytes$ || length > tlv_frame->size)
+      return -1;
+    tlv_frame->size = length;
+    ofs = $bytes$;
   )",
           {{"bytes", bytes}});
 }
 
-// "return (unsigned int)length;", and the refusal that a failed field or
-// element jumps to.
-void emitDecoderEnd(Emission& e, bool refusals) {
-  e.line("return (unsigned int)length;");
-  if (!refusals) return;
-  e.block(R"(
-    refused:
-    *x = NULL;
-    return 0;
-  )");
-}
-
-// T_tlvdecode, which trusts the record's length word, and
-// T_tlvdecode_bounded, which reads no more than `size` bytes; both decode
-// through T_tlvdecode_nested from depth 0.
+// T_tlvdecode, which trusts the record's length word, T_tlvdecode_bounded,
+// which reads no more than `size` bytes, both through T_tlvdecode_nested from
+// depth 0, and T_tlvdecode_nested, the walk from T's step function.
 void emitEntries(Emission& e, const TypeRef& t) {
   emitDecoder(e, t, {}, {kStr, targetParam(t)}, [&] {
     emitReturnBody(e, e.call(kDecode, t, {kNested}, {"str", "0xFFFFFFFFUL", "x", "0"}));
@@ -130,26 +217,62 @@ void emitEntries(Emission& e, const TypeRef& t) {
   emitDecoder(e, t, {kBounded}, {kStr, kSize, targetParam(t)}, [&] {
     emitReturnBody(e, e.call(kDecode, t, {kNested}, {"str", "size", "x", "0"}));
   });
+  emitDecoder(e, t, {kNested}, {kStr, kSize, targetParam(t), kDepth}, [&] {
+    e.block(R"(
+      {
+        void *value;
+        unsigned int used = TLV_decode_run(cx, $step$, str, size, depth, &value);
+        *x = value;
+        return used;
+      }
+    )",
+            {{"step", e.name(kDecode, t, kStep)}});
+  });
+}
+
+// "int <T>_tlvdecode_step(struct GC_context *cx, struct TLV_decoder *w,
+// struct TLV_decode_frame *f)": its locals, then `body`. `flat`: the record
+// has integer or string fields or elements; `nests`: it has some that nest;
+// neither: it has none.
+void emitStep(Emission& e, const TypeRef& t, bool flat, bool nests, FunctionRef<void()> body) {
+  e.function("int", kDecode, t, kStep,
+             {Param{"struct TLV_decoder *", "tlv_walk"}, Param{"struct TLV_decode_frame *", "tlv_frame"}}, [&] {
+               emitBody(e, [&] {
+                 e.block(R"(
+                   const char *str = tlv_frame->str;
+                   unsigned long length = tlv_frame->size, ofs = tlv_frame->ofs;
+                   $type$x = tlv_frame->obj;
+                 )",
+                         {{"type", getTypeType(t)}});
+                 if (flat) e.line("unsigned int n;");
+                 if (!nests) e.line("(void)tlv_walk;");
+                 if (!flat && !nests) e.line("(void)ofs;");
+                 body();
+               });
+             });
 }
 
 // How deep the decoders of tagged and container records may nest; every
 // type's source includes 00PrimInt.h through its decoder's include part.
 void emitDepthLimit(Emission& e) {
   e.filepart({"00PrimInt.h", slot::kDeclarations, "TLV decode depth"}, [&] {
-    e.line("/*");
-    e.line(" * The deepest nesting of records that the TLV decoders accept: a record");
-    e.line(" * nested deeper is refused like a damaged one (the decoder returns 0).");
-    e.line(" * Every level is one stack frame of a decoder, of up to about 600 bytes");
-    e.line(" * (unoptimised, under AddressSanitizer), so the default needs little more");
-    e.line(" * than 1 MB of an 8 MB stack. Build the library with");
-    e.line(" * -DTLV_DECODE_MAX_DEPTH=<n> to change it.");
-    e.line(" */");
     e.block(R"(
+      /*
+       * The deepest nesting of records that the TLV decoders accept: a record
+       * nested deeper is refused like a damaged one (the decoder returns 0).
+       * The decoders keep what grows with the nesting on the heap, a few words
+       * a level, and every level takes at least 4 bytes of the record, so by
+       * default there is no limit but the size of the record: whatever the
+       * encoders write decodes. For records from outside, build the library
+       * with -DTLV_DECODE_MAX_DEPTH=<n> to refuse those nested deeper than n.
+       */
       #ifndef TLV_DECODE_MAX_DEPTH
-      #define TLV_DECODE_MAX_DEPTH 2000
+      #define TLV_DECODE_MAX_DEPTH 0xFFFFFFFFU
       #endif
     )");
   });
+  e.filepart({"00PrimInt.h", slot::kDeclarations, "TLV decode walk"}, [&] { emitFixedText(e, kWalkDeclarations); });
+  e.filepart({"00PrimInt.c", slot::kDefinition, "TLV decode walk"}, [&] { emitFixedText(e, kWalkDefinitions); });
 }
 
 void emitTLVDecodeInt(Emission& e, const TypeRef& t) {
@@ -198,78 +321,126 @@ void emitIncludePart(Emission& e, const TypeRef& t, bool tagged) {
   });
 }
 
-// T_tlvdecode_nested, "unsigned int <name>(struct GC_context *cx, const
-// char *str, unsigned long size, <T> *x, unsigned int depth)", whose body
-// `statements` writes.
-void emitNestedDecoder(Emission& e, const TypeRef& t, FunctionRef<void()> statements) {
-  emitDecoder(e, t, {kNested}, {kStr, kSize, targetParam(t), kDepth}, [&] { emitBody(e, statements); });
+// The fields of one alternative from `from` on: the flat ones decoded here,
+// up to the first that nests, whose frame is pushed after `tlv_frame->at` is set to
+// the case that goes on behind it (numbered on from `resume`); "return 0;"
+// after the last. Returns whether one was pushed.
+bool emitFieldsFrom(Emission& e, const TagSpec& tag, const std::vector<FieldSpec>& fields, std::size_t& from,
+                    int& resume) {
+  for (; from < fields.size(); ++from) {
+    const FieldSpec& f = fields[from];
+    if (!tlvNests(getFieldType(f))) {
+      emitFlatDecode(e, getFieldType(f), "&x->" + getFieldName(tag) + "." + getFieldName(f));
+      e.line("ofs += n;");
+      continue;
+    }
+    e.line("tlv_frame->at = $at$;", {{"at", std::to_string(++resume)}});
+    emitPush(e, getFieldType(f));
+    ++from;
+    return true;
+  }
+  e.line("return 0;");
+  return false;
 }
 
-// The cases of the switch over the type number: the object of the
-// alternative of that number, and its fields one after another.
-void emitAlternativeCases(Emission& e, const TypeRef& t, const std::vector<Alternative>& alternatives) {
-  emitTagCases(
-      e, alternatives,
-      [&](const TagSpec& tag, const std::vector<FieldSpec>& fields) {
-        e.line("*x = $new$;", {{"new", e.call(TMethodName::TMnew, t, {getTagName(tag)}, {})}});
-        for (const FieldSpec& f : fields) {
-          emitFieldDecode(e, getFieldType(f), "&(*x)->" + getFieldName(tag) + "." + getFieldName(f));
-          e.line("ofs += n;");
-        }
-        e.line("break;");
-      },
-      CaseLabel::kTLVType);
-  // A type number of no alternative (0xFFFFFFFF stands for a NULL object):
-  // NULL, and the record is stepped over whole.
-  e.block(R"(
-    default:
-      *x = NULL;
-  )");
+// "x-><tag>.<field> = tlv_walk->value; ofs += tlv_walk->used;": the nested field decoded
+// last, taken into its place.
+void emitTakeNested(Emission& e, const TagSpec& tag, const FieldSpec& f) {
+  e.line("x->$tag$.$field$ = tlv_walk->value;", {{"tag", getFieldName(tag)}, {"field", getFieldName(f)}});
+  e.line("ofs += tlv_walk->used;");
 }
 
+// Case 0 of the step reads the header and makes the object of the
+// alternative of the type number, then decodes its fields up to the first
+// that nests; every further case goes on behind one that nested. A type
+// number of no alternative (0xFFFFFFFF stands for a NULL object) gives NULL,
+// and the record is stepped over whole.
 void emitTLVDecodeTagged(Emission& e, const TypeRef& t, const std::vector<Alternative>& alternatives) {
-  const bool fields = getFieldNum(alternatives) > 0;
+  bool flat = false, nests = false;
+  for (const Alternative& a : alternatives)
+    for (const FieldSpec& f : a.second) (tlvNests(getFieldType(f)) ? nests : flat) = true;
   emitIncludePart(e, t, true);
   emitEntries(e, t);
-  emitNestedDecoder(e, t, [&] {
-    e.line(fields ? "unsigned long t, length, ofs;" : "unsigned long t, length;");
-    if (fields) e.line("unsigned int n;");
-    emitHeaderChecks(e, 8, [&] {
-      emitWordRead(e, "str", "&t");
-      emitWordRead(e, "str + 4", "&length");
+  emitStep(e, t, flat, nests, [&] {
+    e.line("switch (tlv_frame->at) {");
+    e.line("case 0: {");
+    std::vector<std::pair<const TagSpec*, std::pair<const std::vector<FieldSpec>*, std::size_t>>> later;
+    int resume = 0;
+    e.indent([&] {
+      e.line("unsigned long t;");
+      emitHeaderChecks(e, 8, [&] {
+        emitWordRead(e, "str", "&t");
+        emitWordRead(e, "str + 4", "&length");
+      });
+      e.line("switch (t) {");
+      emitTagCases(
+          e, alternatives,
+          [&](const TagSpec& tag, const std::vector<FieldSpec>& fields) {
+            e.line("tlv_frame->obj = x = $new$;", {{"new", e.call(TMethodName::TMnew, t, {getTagName(tag)}, {})}});
+            std::size_t from = 0;
+            if (emitFieldsFrom(e, tag, fields, from, resume)) later.push_back({&tag, {&fields, from}});
+          },
+          CaseLabel::kTLVType);
+      e.block(R"(
+        default:
+          break;
+        }
+        return 0;
+      )");
     });
-    if (fields) e.line("ofs = 8;");
-    e.line("switch(t){");
-    e.indent([&] { emitAlternativeCases(e, t, alternatives); });
     e.line("}");
-    emitDecoderEnd(e, fields);
+    int number = 0;
+    for (std::size_t i = 0; i < later.size(); ++i) {
+      const TagSpec& tag = *later[i].first;
+      const std::vector<FieldSpec>& fields = *later[i].second.first;
+      std::size_t from = later[i].second.second;
+      e.line("case $at$:", {{"at", std::to_string(++number)}});
+      e.indent([&] {
+        emitTakeNested(e, tag, fields[from - 1]);
+        if (emitFieldsFrom(e, tag, fields, from, resume)) later.push_back({&tag, {&fields, from}});
+      });
+    }
+    e.line("}");
+    e.line("return 0;");
   });
 }
 
+// The container step reads the header and makes the container; flat
+// elements are all decoded in one step, and an element that nests is pushed
+// and added when the step goes on.
 void emitTLVDecodeContainer(Emission& e, const TypeRef& t, const FieldSpec& element) {
+  const bool nests = tlvNests(getFieldType(element));
   emitIncludePart(e, t, false);
   emitEntries(e, t);
-  emitNestedDecoder(e, t, [&] {
-    e.block(R"(
-      unsigned long length, ofs;
-      unsigned int n;
-      $element$ field;
-    )",
-            {{"element", getTypeType(element)}});
-    emitHeaderChecks(e, 4, [&] { emitWordRead(e, "str", "&length"); });
-    e.block(R"(
-      ofs = 4;
-      *x = $new$;
-      while (ofs < length){
-    )",
-            {{"new", e.call(TMethodName::TMnew, t, {})}});
+  emitStep(e, t, !nests, nests, [&] {
+    if (!nests) e.line("$element$ field;", {{"element", getTypeType(element)}});
+    e.line("if (tlv_frame->at == 0) {");
     e.indent([&] {
-      emitFieldDecode(e, getFieldType(element), "&field");
-      e.line("ofs += n;");
-      e.line("$add$;", {{"add", e.call(TMethodName::TMadd, t, {"*x", "field"})}});
+      emitHeaderChecks(e, 4, [&] { emitWordRead(e, "str", "&length"); });
+      e.line("tlv_frame->obj = x = $new$;", {{"new", e.call(TMethodName::TMnew, t, {})}});
+      e.line("tlv_frame->at = 1;");
     });
-    e.line("}");
-    emitDecoderEnd(e, true);
+    if (nests) {
+      e.line("} else {");
+      e.indent([&] {
+        e.line("$add$;", {{"add", e.call(TMethodName::TMadd, t, {"x", "tlv_walk->value"})}});
+        e.line("ofs += tlv_walk->used;");
+      });
+      e.line("}");
+      e.line("if (ofs < length) {");
+      e.indent([&] { emitPush(e, getFieldType(element)); });
+      e.line("}");
+    } else {
+      e.line("}");
+      e.line("while (ofs < length) {");
+      e.indent([&] {
+        emitFlatDecode(e, getFieldType(element), "&field");
+        e.line("ofs += n;");
+        e.line("$add$;", {{"add", e.call(TMethodName::TMadd, t, {"x", "field"})}});
+      });
+      e.line("}");
+    }
+    e.line("return 0;");
   });
 }
 

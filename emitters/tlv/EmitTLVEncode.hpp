@@ -15,4 +15,9 @@ void emitTLVEncode(Emission& e, const TypeRef& t);
 // plain int and uint, whatever the size of its C type on the target.
 int tlvIntegerBytes(const TypePrimInt& t);
 
+// Whether a field or element of type `t` is a record that may nest (a tagged
+// or container record), which the encoders and decoders walk on their own
+// stack rather than by a call.
+bool tlvNests(const TypeRef& t);
+
 }  // namespace kelvarn

@@ -21,6 +21,10 @@ const std::string kProgram = kE2eDir + "tlv_user.c";
 const std::string kPassed = "tlv user: all checks passed";
 const std::string kHostile = kE2eDir + "tlv_hostile.c";
 const std::string kHostilePassed = "tlv hostile: all checks passed";
+// A depth limit that a program sets for records from outside.
+const std::string kLimit = "-DTLV_DECODE_MAX_DEPTH=2000";
+const std::string kDeep = kE2eDir + "deep_user.c";
+const std::string kDeepPassed = "deep user: all checks passed";
 
 TEST_F(LibraryBuild, RecordsRoundTrip) {
   ASSERT_NO_FATAL_FAILURE(generate(kE2eDir + "codec.kv"));
@@ -43,11 +47,11 @@ TEST_F(LibraryBuild, HostileRecordsAreRefusedInsideTheirBuffers) {
   EXPECT_NE(plain.out.find(kHostilePassed), std::string::npos) << plain.out;
 }
 
-// Records nested as deep as the default limit allows fit into the default
-// 8 MB stack also unoptimised under AddressSanitizer, where a decoder's frame
-// is largest.
-TEST_F(LibraryBuild, DepthLimitFitsTheDefaultStackUnoptimised) {
-  const std::string flags = "-O0 -g -fsanitize=address,undefined -fno-sanitize-recover=all";
+// A library built with a depth limit of its own refuses records nested one
+// level deeper than it, and accepts those as deep, also unoptimised under
+// the sanitizers.
+TEST_F(LibraryBuild, ADepthLimitOfTheBuildRefusesDeeperRecords) {
+  const std::string flags = "-O0 -g -fsanitize=address,undefined -fno-sanitize-recover=all " + kLimit;
   ASSERT_NO_FATAL_FAILURE(generate(kE2eDir + "codec.kv"));
   ASSERT_NO_FATAL_FAILURE(make(flags));
   auto built = link(kHostile, flags, "deep");
@@ -57,13 +61,14 @@ TEST_F(LibraryBuild, DepthLimitFitsTheDefaultStackUnoptimised) {
   EXPECT_NE(run.out.find(kHostilePassed), std::string::npos) << run.out;
 }
 
-// Values nested as deep as the decoders accept print, read back, compare
-// and encode; one level deeper the reader and the decoder both refuse them;
-// a long list holds the same. On the default 8 MB stack, plainly and
-// unoptimised under the sanitizers.
+// Values nested as deep as the decoders of a library built with a depth
+// limit accept print, read back, compare and encode; one level deeper the
+// reader and the decoder both refuse them; a long list holds the same. On
+// the default 8 MB stack, plainly and unoptimised under the sanitizers.
 TEST_F(LibraryBuild, EntryPointsAgreeOnTheirLimits) {
   ASSERT_NO_FATAL_FAILURE(generate(kE2eDir + "codec.kv"));
-  for (const std::string flags : {"-O2", "-O0 -g -fsanitize=address,undefined -fno-sanitize-recover=all"}) {
+  for (const std::string& flags :
+       {"-O2 " + kLimit, "-O0 -g -fsanitize=address,undefined -fno-sanitize-recover=all " + kLimit}) {
     ASSERT_NO_FATAL_FAILURE(make(flags));
     auto built = link(kE2eDir + "limits_user.c", flags, "limits");
     ASSERT_EQ(built.status, 0) << built.out;
@@ -71,6 +76,28 @@ TEST_F(LibraryBuild, EntryPointsAgreeOnTheirLimits) {
     EXPECT_EQ(run.status, 0) << flags << "\n" << run.out;
     EXPECT_NE(run.out.find("limits user: all checks passed"), std::string::npos) << flags << "\n" << run.out;
   }
+}
+
+// Values nested 1,000,000 deep through fields, 100,000 through lists and
+// through both encode and decode back with the default limit on the default
+// stack, and at a tenth of that in a thread with a 256 KiB stack; hostile
+// bytes as deep take memory in proportion to their size; a value holding
+// itself ends tlvencode with a message. Plainly and under the sanitizers.
+TEST_F(LibraryBuild, DeepValuesRoundTripOnAStackOfFixedSize) {
+  ASSERT_NO_FATAL_FAILURE(generate(kE2eDir + "deep.kv"));
+  for (const std::string& flags : {std::string("-O2 -pthread"), std::string(kSanitizeFlags) + " -pthread"}) {
+    ASSERT_NO_FATAL_FAILURE(make(flags));
+    auto built = link(kDeep, flags, "deep");
+    ASSERT_EQ(built.status, 0) << built.out;
+    auto run = shell("ulimit -s 8192 && ASAN_OPTIONS=detect_leaks=0 ./deep", dir);
+    EXPECT_EQ(run.status, 0) << flags << "\n" << run.out;
+    EXPECT_NE(run.out.find(kDeepPassed), std::string::npos) << flags << "\n" << run.out;
+  }
+}
+
+TEST_F(LibraryBuild, DeepValuesRoundTripInThirtyTwoBitBuilds) {
+  ASSERT_NO_FATAL_FAILURE(generate(kE2eDir + "deep.kv"));
+  expectPasses32(kDeep, kDeepPassed, "-m32 -O2 -g -Wall -Wextra", "-m32 -pthread");
 }
 
 // Under weak naming every codec forwards to its "orig" twin; the records and

@@ -32,21 +32,7 @@ const char* kPair = "Pair ::= \"pair\" int8 string | \"none\" ;";
 const char* kTree = "Tree ::= \"leaf\" int32 | \"node\" Tree Tree {right} ;";
 const char* kInts = "Ints ::= * int16 ;";
 const char* kTrees = "Tree ::= \"leaf\" int32 | \"node\" Tree Tree ; Trees ::= * Tree ;";
-
-// The end of every tagged appending encoder: the type number and the length
-// written into the room taken at the start, most significant byte first.
-const std::string kTaggedEnd =
-    "\thead[0] = (unsigned char)((tid >> 24) & 0xFF);\n"
-    "\thead[1] = (unsigned char)((tid >> 16) & 0xFF);\n"
-    "\thead[2] = (unsigned char)((tid >> 8) & 0xFF);\n"
-    "\thead[3] = (unsigned char)((tid >> 0) & 0xFF);\n"
-    "\thead[4] = (unsigned char)((total >> 24) & 0xFF);\n"
-    "\thead[5] = (unsigned char)((total >> 16) & 0xFF);\n"
-    "\thead[6] = (unsigned char)((total >> 8) & 0xFF);\n"
-    "\thead[7] = (unsigned char)((total >> 0) & 0xFF);\n"
-    "\tif (length != NULL) *length = total;\n"
-    "\treturn tail;\n"
-    "}\n";
+const char* kBox = "Box ::= \"box\" int8 Box string Box uint8 | \"end\" ;";
 
 const PartCase kCases[] = {
     // Integer encoders: the record is as wide as the type, whatever the size
@@ -78,22 +64,38 @@ const PartCase kCases[] = {
     {"ContainerSourceIncludes", kInts, "Ints.c", slot::kIncludes, "include"},
     {"SelfReferenceSourceIncludes", kTree, "Tree.c", slot::kIncludes, "include"},
 
-    // Every encoder appends its record to a new string with the appending
-    // encoder, which writes at the end of the chain that is being built and
-    // returns its last chunk.
+    // Every encoder writes its record with the walk of 00PrimInt.c from its
+    // type's step function, to a new string or at the end of the chain that
+    // is being built.
     {"TaggedEncoder", kPair, "Pair.c", slot::kDefinition, "TMtlvencode"},
-    // The type number and the length go into room taken before the fields;
-    // a NULL object and an unknown tag give the number 0xFFFFFFFF and no
-    // fields; a count past 4 GiB aborts.
     {"TaggedAppendEncoder", kPair, "Pair.c", slot::kDefinition, "TMtlvencodeappend"},
-    {"FieldlessTaggedEncoderHasNoCount", "Flag ::= \"on\" | [tlvtype = 7] \"off\" ;", "Flag.c", slot::kDefinition,
-     "TMtlvencodeappend"},
     {"TaggedEncoderPrototype", kPair, "Pair.h", slot::kPrototype, "TMtlvencode"},
     {"TaggedAppendEncoderPrototype", kPair, "Pair.h", slot::kPrototype, "TMtlvencodeappend"},
+    {"EncodeStepPrototype", kPair, "Pair.h", slot::kPrototype, "TMtlvencodestep"},
+    // The step: the type number goes into the header when the object is
+    // entered, the length when the fields are in; a NULL object and an
+    // unknown tag give the number 0xFFFFFFFF and no fields; a count past
+    // 4 GiB aborts. A field that nests is pushed, and the step goes on
+    // behind it in a case of its own.
+    {"TaggedEncodeStep", kPair, "Pair.c", slot::kDefinition, "TMtlvencodestep"},
+    {"TaggedEncodeStepGoesOnBehindNestedFields", kBox, "Box.c", slot::kDefinition, "TMtlvencodestep"},
+    {"FieldlessTaggedEncodeStepHasNoCount", "Flag ::= \"on\" | [tlvtype = 7] \"off\" ;", "Flag.c", slot::kDefinition,
+     "TMtlvencodestep"},
 
-    // Container encoders: a NULL container gives the record of an empty one.
+    // Container encoders: a NULL container gives the record of an empty one;
+    // flat elements are written in one step, nested ones pushed one by one.
     {"ContainerEncoder", kTrees, "Trees.c", slot::kDefinition, "TMtlvencode"},
     {"ContainerAppendEncoder", kTrees, "Trees.c", slot::kDefinition, "TMtlvencodeappend"},
+    {"ContainerEncodeStep", kTrees, "Trees.c", slot::kDefinition, "TMtlvencodestep"},
+    {"IntegerContainerEncodeStep", kInts, "Ints.c", slot::kDefinition, "TMtlvencodestep"},
+
+    // The walks, which keep their frames on the heap past the first 32, and
+    // the declarations of their structures in every tagged and container
+    // header.
+    {"EncodeWalk", "", "00PrimInt.c", slot::kDefinition, "TLV encode walk"},
+    {"DecodeWalk", "", "00PrimInt.c", slot::kDefinition, "TLV decode walk"},
+    {"WalkFrames", "", "00PrimInt.c", slot::kDefinition, "TLV common"},
+    {"WalkDeclarations", kPair, "Pair.h", slot::kPriorDeclaration, "TLV walks"},
 
     // Tagged and container types: the trusting and the bounded entry both
     // decode through the nested decoder from depth 0.
@@ -103,18 +105,24 @@ const PartCase kCases[] = {
     {"BoundedPrototype", kPair, "Pair.h", slot::kPrototype, "TMtlvdecodebounded"},
     {"NestedPrototype", kPair, "Pair.h", slot::kPrototype, "TMtlvdecodenested"},
 
-    // Nested tagged decoders: the header must fit and the length word lie
-    // between the header and the room given; every field must fit into the
-    // rest, and a refused field refuses the record.
+    // The nested decoder runs the walk from the type's step. The step: the
+    // header must fit and the length word lie between the header and the
+    // room given; every field must fit into the rest, and a refused field
+    // refuses the record. A field that nests is pushed with the room left,
+    // and the step goes on behind it in a case of its own.
     {"TaggedDecoder", kPair, "Pair.c", slot::kDefinition, "TMtlvdecodenested"},
-    {"RecursiveTaggedDecoderGoesOneLevelDeeper", kTree, "Tree.c", slot::kDefinition, "TMtlvdecodenested"},
-    {"FieldlessTaggedDecoder", "Flag ::= \"on\" | [tlvtype = 7] \"off\" ;", "Flag.c", slot::kDefinition,
-     "TMtlvdecodenested"},
+    {"TaggedDecodeStep", kPair, "Pair.c", slot::kDefinition, "TMtlvdecodestep"},
+    {"TaggedDecodeStepGoesOnBehindNestedFields", kBox, "Box.c", slot::kDefinition, "TMtlvdecodestep"},
+    {"FieldlessTaggedDecodeStep", "Flag ::= \"on\" | [tlvtype = 7] \"off\" ;", "Flag.c", slot::kDefinition,
+     "TMtlvdecodestep"},
+    {"DecodeStepPrototype", kPair, "Pair.h", slot::kPrototype, "TMtlvdecodestep"},
 
-    // Nested container decoders: an element is read only when it fits, and a
-    // refused element refuses the container.
-    {"IntegerContainerDecoder", kInts, "Ints.c", slot::kDefinition, "TMtlvdecodenested"},
-    {"StringContainerDecoder", "Names ::= * string ;", "Names.c", slot::kDefinition, "TMtlvdecodenested"},
+    // Container decode steps: an element is read only when it fits, and a
+    // refused element refuses the container; nested elements are pushed and
+    // added when the step goes on.
+    {"IntegerContainerDecodeStep", kInts, "Ints.c", slot::kDefinition, "TMtlvdecodestep"},
+    {"StringContainerDecodeStep", "Names ::= * string ;", "Names.c", slot::kDefinition, "TMtlvdecodestep"},
+    {"NestedContainerDecodeStep", kTrees, "Trees.c", slot::kDefinition, "TMtlvdecodestep"},
 
     // The string type's bounded decoder is generated beside its fixed text;
     // it checks the header and the length word against `size` and leaves the

@@ -1,6 +1,6 @@
 /* Built against the library generated with -w: this program replaces the
- * appending encoder of Pair with one that writes nothing but reports the
- * count given on the command line, so a container of one Pair adds that
+ * step of the encoders' walk that writes a Pair record with one that writes
+ * nothing but reports the count given on the command line, so a container of one Pair adds that
  * count to its own 4 bytes. Up to 0xFFFFFFFB the container's length word
  * holds the sum; past it no length word can, and the encoder must end the
  * process with abort() instead of writing a wrapped length.
@@ -12,19 +12,19 @@
 #include <string.h>
 
 #include "GCfunc.h"
+#include "00PrimInt.h"
 #include "QLstring.h"
 #include "Pair.h"
 #include "Pairs.h"
 
 static unsigned int reported;
 
-struct QLstring *Pair_tlvencode_append(struct GC_context *cx, struct QLstring *tail, union Pair *x,
-                                       unsigned int *length)
+int Pair_tlvencode_step(struct GC_context *cx, struct TLV_encoder *walk, struct TLV_encode_frame *frame)
 {
 	(void)cx;
-	(void)x;
-	*length = reported;
-	return tail;
+	(void)walk;
+	frame->total = reported;
+	return 0;
 }
 
 int main(int argc, char **argv)

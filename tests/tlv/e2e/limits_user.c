@@ -1,6 +1,7 @@
 /*
  * The entry points of codec.kv agree on their limits: values nested as deep
- * as the decoders accept (TLV_DECODE_MAX_DEPTH) print, read back from their
+ * as the decoders accept (TLV_DECODE_MAX_DEPTH, which the test sets when it
+ * builds the library and this program) print, read back from their
  * text, compare equal, encode and decode back; one level deeper, the decoder
  * refuses the record and the reader the text, where it begins too deep. A
  * long list of values without fields does the same at any length. The test

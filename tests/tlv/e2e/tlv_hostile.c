@@ -9,7 +9,9 @@
  * - every valid record cut at every byte, refused by the bounded entry;
  * - every byte of every valid record set to every other value: refused, or
  *   decoded to a value whose record decodes again and re-encodes the same;
- * - nesting up to the depth limit and beyond it, 300,000 levels included;
+ * - nesting 300,000 levels deep, accepted by default and, in a library built
+ *   with a depth limit of its own, accepted up to the limit and refused past
+ *   it;
  * - records of NULL objects.
  *
  * The argument "deep" runs only the nesting checks. */
@@ -547,9 +549,15 @@ static void test_nesting(void)
 	for (i = 0; i < 2; i++) {
 		enum kind k = kinds[i];
 		check_nesting(k, 40, 1);
+#if TLV_DECODE_MAX_DEPTH <= 100000
+		/* the limit the library was built with */
 		check_nesting(k, TLV_DECODE_MAX_DEPTH, 1);
 		check_nesting(k, TLV_DECODE_MAX_DEPTH + 1, 0);
 		check_nesting(k, 300000, 0);
+#else
+		/* no limit but the size of the record */
+		check_nesting(k, 300000, 1);
+#endif
 	}
 }
 
