@@ -191,6 +191,7 @@ static void check_holds_itself(int through_list, const char *message)
 	if (pid == 0) {
 		close(fds[0]);
 		dup2(fds[1], 2);
+		cx = GC_CONTEXT_NEW(); /* the walk to the loop is linear in what the context holds */
 		if (through_list) {
 			struct Wraps *l = Wraps_new(cx);
 			Wraps_add(cx, l, Wrap_newset_w(cx, l));
