@@ -7,14 +7,15 @@
 // printing takes time linear in the size of the value. The string type's
 // printers are fixed text.
 //
-// A type whose fields or elements hold tagged values or containers prints
-// through a walk whose pending steps are kept on the heap, so the C stack
-// the printer takes does not grow with the value's depth: every such type
-// has a step function, which writes up to its next nested value, pushes its
-// own continuation and the nested value's step, and returns; the loop of
-// the function called pops and runs steps until none is left. The walk
-// guard of the engine finds a value that holds itself. A type whose fields
-// are all integers and strings prints directly.
+// A type whose values can nest without bound prints through a walk that
+// takes the same C stack at any depth: its direct printer calls the direct
+// printers of its fields down to SHOW_DIRECT_DEPTH levels (the fast way
+// for the common shallow value), and below that the value is printed by
+// steps whose pending continuations are kept on the heap: a step writes up
+// to its next nested value, pushes its own continuation and the nested
+// value's step, and returns; a loop pops and runs steps until none is
+// left. The walk guard of the engine finds a value that holds itself. Any
+// other type prints directly, as deep as its definitions go.
 #include "emitters/text/EmitShow.hpp"
 
 #include <cctype>
@@ -143,11 +144,13 @@ void emitWalkSupport(Emission& e) {
       #include <string.h>
       #include "GCengine.h"
       /*
-       * The walk of the printers of nesting types: the steps still to run,
+       * The printers of nesting types call each other directly down to
+       * SHOW_DIRECT_DEPTH levels, and walk what lies deeper: the steps still to run,
        * last pushed first. A step writes its object's text up to the next
        * nested value, pushes its own continuation (at `state`, in `chunk`
        * for a container) and the nested value's step, and returns.
        */
+      #define SHOW_DIRECT_DEPTH 64
       struct show_walk;
       typedef struct QLstring *(*show_step)(struct GC_context *, struct show_walk *, struct QLstring *, void *,
                                             void *, unsigned int);
@@ -226,18 +229,24 @@ void emitWalkSupport(Emission& e) {
         }
         return GC_walk_check(&sw->guard, obj);
       }
-      /* Runs the pushed steps, then frees what the walk took. */
+      /* Runs the pushed steps, from `step` of `obj` on, until none is left. */
       static inline struct QLstring *
-      show_walk_run(struct GC_context *cx, struct show_walk *sw, struct QLstring *tail)
+      show_walk_from(struct GC_context *cx, struct show_walk *sw, struct QLstring *tail, show_step step, void *obj)
       {
+        tail = step(cx, sw, tail, obj, NULL, 0);
         while (sw->n > 0) {
           const struct show_frame *f = &sw->frames[--sw->n];
           tail = f->step(cx, sw, tail, f->obj, f->chunk, f->state);
         }
+        return tail;
+      }
+      /* Frees what the walk took. */
+      static inline void
+      show_walk_end(struct show_walk *sw)
+      {
         if (sw->frames != sw->local)
           free(sw->frames);
         GC_walk_end(&sw->guard);
-        return tail;
       }
     )");
   });
@@ -263,9 +272,10 @@ void emitEnter(Emission& e) {
 }
 
 // show and show_append of a walking type: each starts a walk at the type's
-// step, naming itself for the message about a value that holds itself.
+// direct printer, naming itself for the message about a value that holds
+// itself.
 void emitWalkEntries(Emission& e, const TypeRef& t) {
-  const std::string step = e.name(TMethodName::TMshow, t, {"step"});
+  const std::string direct = e.name(TMethodName::TMshow, t, {"direct"});
   const std::string show = e.name(TMethodName::TMshow, t);
   const std::string append = e.name(TMethodName::TMshow, t, kAppendSuffix);
   e.filepart({getFileName(t, ".h"), slot::kPriorDeclaration, "show walk"}, [&] { e.line("struct show_walk;"); });
@@ -277,20 +287,47 @@ void emitWalkEntries(Emission& e, const TypeRef& t) {
         struct show_walk sw;
         retval = QLstring_new(cx);
         show_walk_init(&sw, cx, "$show$");
-        (void)show_walk_run(cx, &sw, $step$(cx, &sw, retval, x, NULL, 0));
+        (void)$direct$(cx, &sw, retval, x, 0);
+        show_walk_end(&sw);
         return retval;
       }
     )",
-            {{"show", show}, {"step", step}});
+            {{"show", show}, {"direct", direct}});
   });
   emitAppendFunction(e, TMethodName::TMshow, t, {Param{getTypeType(t), "x"}}, [&] {
     e.block(R"(
       struct show_walk sw;
       show_walk_init(&sw, cx, "$append$");
-      return show_walk_run(cx, &sw, $step$(cx, &sw, tail, x, NULL, 0));
+      tail = $direct$(cx, &sw, tail, x, 0);
+      show_walk_end(&sw);
+      return tail;
     )",
-            {{"append", append}, {"step", step}});
+            {{"append", append}, {"direct", direct}});
   });
+}
+
+// The direct printer's parameters besides the context.
+const std::initializer_list<Param> kDirectParams{Param{"struct show_walk *", "sw"}, Param{"struct QLstring *", "tail"},
+                                                 Param{"void *", "sw_obj"}, Param{"unsigned int ", "sw_depth"}};
+
+// "tail = <printer of the value>;": a type that walks is printed by its
+// direct printer one level deeper, or below SHOW_DIRECT_DEPTH by a walk
+// from its step; any other by its appending printer.
+void emitAppendNested(Emission& e, const FieldSpec& value, const std::string& argument) {
+  const TypeRef& type = getType(value);
+  if (!walks(type)) {
+    emitAppendShown(e, value, argument);
+    return;
+  }
+  e.block(R"(
+    if (sw_depth < SHOW_DIRECT_DEPTH)
+      tail = $direct$(cx, sw, tail, $value$, sw_depth + 1);
+    else
+      tail = show_walk_from(cx, sw, tail, $step$, $value$);
+  )",
+          {{"direct", e.name(TMethodName::TMshow, type, {"direct"})},
+           {"step", e.name(TMethodName::TMshow, type, {"step"})},
+           {"value", argument}});
 }
 
 // The text of a field that holds no walk: "tail = <printer>(...);" and
@@ -321,6 +358,26 @@ void emitShowTagged(Emission& e, const TypeRef& t, const std::vector<Alternative
   }
   emitWalkSupport(e);
   emitWalkEntries(e, t);
+  e.function("struct QLstring *", TMethodName::TMshow, t, {"direct"}, kDirectParams, [&] {
+    emitBody(e, [&] {
+      e.line("$type$ x = sw_obj;", {{"type", getTypeType(t)}});
+      e.line("if (x == NULL) {");
+      e.indent([&] { e.line("return $append$;", {{"append", appendText(std::string(textform::kAbsent) + " ")}}); });
+      e.line("}");
+      emitTagSwitchBreaking(e, alternatives, [&](const TagSpec& tag, const std::vector<FieldSpec>& fields) {
+        bool nested = false;
+        for (const FieldSpec& field : fields) nested = nested || walks(getType(field));
+        if (nested) emitEnter(e);
+        emitAppendText(e, getTagLiteral(tag) + " ");
+        for (const FieldSpec& field : fields) {
+          emitAppendNested(e, field, "x->" + getFieldName(tag) + "." + getFieldName(field));
+          emitAppendText(e, fieldCloser(field));
+        }
+        if (nested) e.line("GC_WALK_LEAVE(&sw->guard, x);");
+      });
+      e.line("return tail;");
+    });
+  });
   // The step: at state 0 the literal and the fields up to the first that
   // walks, at state k (the k-th walking field printed) its closer and the
   // fields up to the next; the last state leaves the object.
@@ -402,6 +459,27 @@ void emitShowContainer(Emission& e, const TypeRef& t, const FieldSpec& element) 
   }
   emitWalkSupport(e);
   emitWalkEntries(e, t);
+  e.function("struct QLstring *", TMethodName::TMshow, t, {"direct"}, kDirectParams, [&] {
+    emitBody(e, [&] {
+      e.line("$type$ x = sw_obj;", {{"type", getTypeType(t)}});
+      e.line("$type$ m = x;", {{"type", getTypeType(t)}});
+      e.line("int i;");
+      emitAppendText(e, "[");
+      e.line("if (x == NULL)");
+      e.indent([&] { e.line("return $append$;", {{"append", appendText("]")}}); });
+      emitEnter(e);
+      e.line("do{");
+      e.indent([&] {
+        e.line("for(i = 0; i < m->chunk_num; i++) {");
+        e.indent([&] { emitAppendNested(e, element, "m->" + getFieldName(element) + "[i]"); });
+        e.line("}");
+      });
+      e.line("} while((m = m->next) != x);");
+      e.line("GC_WALK_LEAVE(&sw->guard, x);");
+      emitAppendText(e, "]");
+      e.line("return tail;");
+    });
+  });
   // The step: without a chunk it begins the container; then it goes on at
   // element `sw_state` of chunk `sw_chunk`, pushing its continuation
   // before each element that walks.
