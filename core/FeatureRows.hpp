@@ -41,7 +41,11 @@
           ("GCengine.h", "QLstring.h"))                                                                          \
   FEATURE(UnionStruct, perType, types, (), (),                                                                   \
           ("PRIMINT_H_INCLUDED", "Int_CONTAINER_CHUNK_SIZE", "QLstring_CONTAINER_CHUNK_SIZE"), ("QLstring.h"))   \
-  FEATURE(Show, perType, text, (show), ("x", "cx", "tail", "retval", "field"), (), ("QLstring.h"))               \
+  FEATURE(Show, perType, text, (show),                                                                           \
+          ("x", "cx", "tail", "retval", "field", "sw", "sw_obj", "sw_chunk", "sw_state", "sw_depth", "show_walk",  \
+           "show_frame", "show_step", "show_walk_init", "show_push", "show_check", "show_holds_itself",           \
+           "show_walk_from", "show_walk_end"),                                                                   \
+          ("SHOW_DIRECT_DEPTH"), ("QLstring.h", "GCengine.h"))                                                   \
   FEATURE(New, perType, methods, (new), ("x", "cx"), (), ("GCengine.h"))                                         \
   FEATURE(Getroot, perType, methods, (getroot), ("x", "cx"), (), ("GCengine.h"))                                 \
   FEATURE(Foreach, perType, methods, (foreach), ("x", "cx"), (), ())                                             \

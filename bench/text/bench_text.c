@@ -2,7 +2,8 @@
  * written with snprintf and a plain reader written with strtoll, producing
  * and reading the same text: a list of n integers (show and read, ns per
  * element) and 10,000 records of five integers, a 24-byte string and 20
- * sub-records (show and read, MB/s of text).
+ * sub-records (show and read, MB/s of text); and the show of records
+ * nested 10 to 100,000 deep (ns per level).
  *
  * The plain printer writes into one reused buffer and the plain reader
  * allocates from an arena that each run starts afresh; the generated side's
@@ -19,6 +20,7 @@
 #include "Subs.h"
 #include "Rec.h"
 #include "Recs.h"
+#include "Nest.h"
 
 #include "measure.h"
 
@@ -372,9 +374,59 @@ static void ref_recs_read(void *arg)
 
 /* ---- the tables ---------------------------------------------------------- */
 
+/* ---- nesting ------------------------------------------------------------- */
+
+/* node depth (node depth-1 ... (leaf 0) ...): "node <k> " for every level,
+ * "leaf 0 ", then the closing blank of every level. */
+static union Nest *nest_root;
+static long nest_depth;
+static struct text nest_text;
+
+static void nest_print(struct text *t)
+{
+	long k;
+	t->len = 0;
+	for (k = nest_depth; k >= 1; k--)
+		TEXT_PRINTF(t, "node %ld ", k);
+	text_put(t, "leaf 0 ", 7);
+	for (k = 0; k < nest_depth; k++)
+		text_put(t, " ", 1);
+}
+
+static void nest_fill(long depth)
+{
+	union Nest *below = Nest_newset_leaf(cx, 0);
+	long k;
+	for (k = 1; k < depth; k++)
+		below = Nest_newset_node(cx, k, below);
+	nest_root = Nest_getroot_node(cx);
+	Nest_set_node_m1(cx, nest_root, depth);
+	Nest_set_node_m2(cx, nest_root, below);
+	nest_depth = depth;
+	GC_do_minor(cx);
+	nest_print(&nest_text);
+	if (!same_text(Nest_show(cx, nest_root), &nest_text))
+		exit(1);
+	GC_do_minor(cx);
+}
+
+static void gen_nest_show(void *arg)
+{
+	(void)arg;
+	sink = (uintptr_t)Nest_show(cx, nest_root);
+}
+
+static void ref_nest_show(void *arg)
+{
+	(void)arg;
+	nest_print(&nest_text);
+	sink = nest_text.len;
+}
+
 static void *body(void *unused)
 {
 	static const long list_sizes[] = {20, 2000, 10000, 100000};
+	static const long depths[] = {10, 1000, 10000, 100000};
 	(void)unused;
 	cx = GC_CONTEXT_NEW();
 	ints_root = Ints_getroot(cx);
@@ -395,6 +447,8 @@ static void *body(void *unused)
 	                  (struct bench_side){ref_ints_show, NULL, NULL});
 	bench_per_element("list read", list_sizes, 4, ints_fill, (struct bench_side){gen_ints_read, NULL, collect},
 	                  (struct bench_side){ref_ints_read, NULL, NULL});
+	bench_per_element("nesting show", depths, 4, nest_fill, (struct bench_side){gen_nest_show, NULL, collect},
+	                  (struct bench_side){ref_nest_show, NULL, NULL});
 
 	recs_fill();
 	printf("%-24s %9s %13s %13s %9s\n", "", "", "MB/s", "MB/s", "time ratio");

@@ -6,12 +6,25 @@
 // fields and elements append where the enclosing printer left off, so
 // printing takes time linear in the size of the value. The string type's
 // printers are fixed text.
+//
+// A type whose values can nest without bound prints through a walk that
+// takes the same C stack at any depth: its direct printer calls the direct
+// printers of its fields down to SHOW_DIRECT_DEPTH levels (the fast way
+// for the common shallow value), and below that the value is printed by
+// steps whose pending continuations are kept on the heap: a step writes up
+// to its next nested value, pushes its own continuation and the nested
+// value's step, and returns; a loop pops and runs steps until none is
+// left. The walk guard of the engine finds a value that holds itself. Any
+// other type prints directly, as deep as its definitions go.
 #include "emitters/text/EmitShow.hpp"
 
 #include <cctype>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "core/CSyntax.hpp"
+#include "core/FileSlots.hpp"
 #include "core/FunctionShapes.hpp"
 #include "core/TypeQueries.hpp"
 #include "emitters/text/TextForm.hpp"
@@ -70,23 +83,351 @@ std::string fieldCloser(const FieldSpec& field) {
   return postfix;
 }
 
+// The types of the fields or the element of a defined type.
+std::vector<TypeRef> fieldTypes(const TypeRef& t) {
+  std::vector<TypeRef> types;
+  const TypeDefBody* body = firstDefinition(t);
+  if (body == nullptr) return types;
+  if (const auto* container = std::get_if<TypeDefContainer>(body)) {
+    types.push_back(getType(container->element));
+  } else {
+    for (const Alternative& alternative : std::get<TypeDefNormal>(*body).alternatives)
+      for (const FieldSpec& field : alternative.second) types.push_back(getType(field));
+  }
+  return types;
+}
+
+// Whether values of the type can nest without bound: a type of a loop of
+// definitions is reached from it. Its printer walks; the printer of any
+// other type calls its fields' printers directly, as deep as its
+// definitions go and no deeper.
+bool walks(const TypeRef& t) {
+  struct Visit {
+    std::vector<TypeRef> next;
+    std::size_t i = 0;
+    std::string name;
+  };
+  std::unordered_map<std::string, bool> onPath;  // false once finished
+  std::vector<Visit> path;
+  path.push_back({fieldTypes(t), 0, getTypeName(t)});
+  onPath[getTypeName(t)] = true;
+  while (!path.empty()) {
+    Visit& top = path.back();
+    if (top.i == top.next.size()) {
+      onPath[top.name] = false;
+      path.pop_back();
+      continue;
+    }
+    const TypeRef next = top.next[top.i++];
+    if (firstDefinition(next) == nullptr) continue;
+    const std::string name = getTypeName(next);
+    const auto seen = onPath.find(name);
+    if (seen != onPath.end()) {
+      if (seen->second) return true;
+      continue;
+    }
+    onPath[name] = true;
+    path.push_back({fieldTypes(next), 0, name});
+  }
+  return false;
+}
+
+// The walk of the printers, in 00PrimInt.h, which every type's source
+// includes: a stack of pending steps, 32 of them in the walk itself (so a
+// shallow value allocates nothing) and more on the heap, and the loop that
+// runs them.
+void emitWalkSupport(Emission& e) {
+  e.filepart({"00PrimInt.h", slot::kDeclarations, "show walk"}, [&] {
+    e.block(R"(
+      #include <stdio.h>
+      #include <stdlib.h>
+      #include <string.h>
+      #include "GCengine.h"
+      /*
+       * The printers of nesting types call each other directly down to
+       * SHOW_DIRECT_DEPTH levels, and walk what lies deeper: the steps still to run,
+       * last pushed first. A step writes its object's text up to the next
+       * nested value, pushes its own continuation (at `state`, in `chunk`
+       * for a container) and the nested value's step, and returns.
+       */
+      #define SHOW_DIRECT_DEPTH 64
+      struct show_walk;
+      typedef struct QLstring *(*show_step)(struct GC_context *, struct show_walk *, struct QLstring *, void *,
+                                            void *, unsigned int);
+      struct show_frame {
+        show_step step;
+        void *obj;
+        void *chunk;
+        unsigned int state;
+      };
+      struct show_walk {
+        struct GC_walk guard;
+        const char *name;		/* the function called */
+        size_t bound;			/* the objects the context holds, once needed */
+        struct show_frame *frames;	/* local, or on the heap once deeper */
+        size_t n, cap;
+        struct show_frame local[32];
+      };
+      static inline void
+      show_walk_init(struct show_walk *sw, struct GC_context *cx, const char *name)
+      {
+        GC_walk_init(&sw->guard, cx);
+        sw->name = name;
+        sw->bound = 0;
+        sw->frames = sw->local;
+        sw->n = 0;
+        sw->cap = sizeof sw->local / sizeof sw->local[0];
+      }
+      static inline void
+      show_push(struct show_walk *sw, show_step step, void *obj, void *chunk, unsigned int state)
+      {
+        struct show_frame *f;
+        if (sw->n == sw->cap) {
+          struct show_frame *more;
+          if (sw->cap > (size_t)-1 / 2 / sizeof *more)
+            abort();
+          if (sw->frames == sw->local) {
+            more = malloc(2 * sw->cap * sizeof *more);
+            if (more != NULL)
+              memcpy(more, sw->local, sizeof sw->local);
+          } else {
+            more = realloc(sw->frames, 2 * sw->cap * sizeof *more);
+          }
+          if (more == NULL)
+            abort();
+          sw->frames = more;
+          sw->cap *= 2;
+        }
+        f = &sw->frames[sw->n++];
+        f->step = step;
+        f->obj = obj;
+        f->chunk = chunk;
+        f->state = state;
+      }
+      static inline void
+      show_holds_itself(struct show_walk *sw)
+      {
+        fprintf(stderr, "%s: the value holds itself\n", sw->name);
+        abort();
+      }
+      /*
+       * The engine's check of an object entered, with the bound of the
+       * objects taken once: the text being written grows the context, but
+       * no object it holds can be part of the value.
+       */
+      static inline int
+      show_check(struct show_walk *sw, const void *obj)
+      {
+        if (sw->guard.path == NULL) {
+          if (sw->bound == 0)
+            sw->bound = GC_object_bound(sw->guard.cx);
+          if (sw->guard.visits <= sw->bound) {
+            sw->guard.limit = sw->bound;
+            return 0;
+          }
+          sw->guard.visits = (size_t)-1 / 2; /* past any bound: the path is tracked from here */
+        }
+        return GC_walk_check(&sw->guard, obj);
+      }
+      /* Runs the pushed steps, from `step` of `obj` on, until none is left. */
+      static inline struct QLstring *
+      show_walk_from(struct GC_context *cx, struct show_walk *sw, struct QLstring *tail, show_step step, void *obj)
+      {
+        tail = step(cx, sw, tail, obj, NULL, 0);
+        while (sw->n > 0) {
+          const struct show_frame *f = &sw->frames[--sw->n];
+          tail = f->step(cx, sw, tail, f->obj, f->chunk, f->state);
+        }
+        return tail;
+      }
+      /* Frees what the walk took. */
+      static inline void
+      show_walk_end(struct show_walk *sw)
+      {
+        if (sw->frames != sw->local)
+          free(sw->frames);
+        GC_walk_end(&sw->guard);
+      }
+    )");
+  });
+}
+
+// The step's parameters besides the context.
+const std::initializer_list<Param> kStepParams{Param{"struct show_walk *", "sw"}, Param{"struct QLstring *", "tail"},
+                                               Param{"void *", "sw_obj"}, Param{"void *", "sw_chunk"},
+                                               Param{"unsigned int ", "sw_state"}};
+
+// "show_push(sw, <type's step>, <obj>, <chunk>, <state>);"
+void emitPush(Emission& e, const TypeRef& t, std::string_view obj, std::string_view chunk, std::string_view state) {
+  e.line("show_push(sw, $step$, $obj$, $chunk$, $state$);",
+         {{"step", e.name(TMethodName::TMshow, t, {"step"})}, {"obj", obj}, {"chunk", chunk}, {"state", state}});
+}
+
+// "if (GC_WALK_ENTER(&sw->guard, x)) show_holds_itself(sw);"
+void emitEnter(Emission& e) {
+  e.block(R"(
+    if (++sw->guard.visits > sw->guard.limit && show_check(sw, x))
+      show_holds_itself(sw);
+  )");
+}
+
+// show and show_append of a walking type: each starts a walk at the type's
+// direct printer, naming itself for the message about a value that holds
+// itself.
+void emitWalkEntries(Emission& e, const TypeRef& t) {
+  const std::string direct = e.name(TMethodName::TMshow, t, {"direct"});
+  const std::string show = e.name(TMethodName::TMshow, t);
+  const std::string append = e.name(TMethodName::TMshow, t, kAppendSuffix);
+  e.filepart({getFileName(t, ".h"), slot::kPriorDeclaration, "show walk"}, [&] { e.line("struct show_walk;"); });
+  e.filepart({getFileName(t, ".c"), slot::kIncludes, "include show walk"}, [&] { e.line("#include \"00PrimInt.h\""); });
+  e.function("struct QLstring *", TMethodName::TMshow, t, {}, {Param{getTypeType(t), "x"}}, [&] {
+    e.block(R"(
+      {
+        struct QLstring *retval;
+        struct show_walk sw;
+        retval = QLstring_new(cx);
+        show_walk_init(&sw, cx, "$show$");
+        (void)$direct$(cx, &sw, retval, x, 0);
+        show_walk_end(&sw);
+        return retval;
+      }
+    )",
+            {{"show", show}, {"direct", direct}});
+  });
+  emitAppendFunction(e, TMethodName::TMshow, t, {Param{getTypeType(t), "x"}}, [&] {
+    e.block(R"(
+      struct show_walk sw;
+      show_walk_init(&sw, cx, "$append$");
+      tail = $direct$(cx, &sw, tail, x, 0);
+      show_walk_end(&sw);
+      return tail;
+    )",
+            {{"append", append}, {"direct", direct}});
+  });
+}
+
+// The direct printer's parameters besides the context.
+const std::initializer_list<Param> kDirectParams{Param{"struct show_walk *", "sw"}, Param{"struct QLstring *", "tail"},
+                                                 Param{"void *", "sw_obj"}, Param{"unsigned int ", "sw_depth"}};
+
+// "tail = <printer of the value>;": a type that walks is printed by its
+// direct printer one level deeper, or below SHOW_DIRECT_DEPTH by a walk
+// from its step; any other by its appending printer.
+void emitAppendNested(Emission& e, const FieldSpec& value, const std::string& argument) {
+  const TypeRef& type = getType(value);
+  if (!walks(type)) {
+    emitAppendShown(e, value, argument);
+    return;
+  }
+  e.block(R"(
+    if (sw_depth < SHOW_DIRECT_DEPTH)
+      tail = $direct$(cx, sw, tail, $value$, sw_depth + 1);
+    else
+      tail = show_walk_from(cx, sw, tail, $step$, $value$);
+  )",
+          {{"direct", e.name(TMethodName::TMshow, type, {"direct"})},
+           {"step", e.name(TMethodName::TMshow, type, {"step"})},
+           {"value", argument}});
+}
+
+// The text of a field that holds no walk: "tail = <printer>(...);" and
+// its closer.
+void emitFlatField(Emission& e, const FieldSpec& field, const std::string& value) {
+  emitAppendShown(e, field, value);
+  emitAppendText(e, fieldCloser(field));
+}
+
 // The alternative's literal and a blank, then every field followed by its
 // postfix or a blank. A NULL object (a field that was never set, an absent
 // element) prints as the word NULL and a blank, which no literal of the
 // library begins with.
 void emitShowTagged(Emission& e, const TypeRef& t, const std::vector<Alternative>& alternatives) {
-  emitShowFunctions(e, t, [&] {
-    e.line("if (x == NULL) {");
-    e.indent([&] { e.line("return $append$;", {{"append", appendText(std::string(textform::kAbsent) + " ")}}); });
-    e.line("}");
-    emitTagSwitchBreaking(e, alternatives, [&](const TagSpec& tag, const std::vector<FieldSpec>& fields) {
-      emitAppendText(e, getTagLiteral(tag) + " ");
-      for (const FieldSpec& field : fields) {
-        emitAppendShown(e, field, "x->" + getFieldName(tag) + "." + getFieldName(field));
-        emitAppendText(e, fieldCloser(field));
-      }
+  if (!walks(t)) {
+    emitShowFunctions(e, t, [&] {
+      e.line("if (x == NULL) {");
+      e.indent([&] { e.line("return $append$;", {{"append", appendText(std::string(textform::kAbsent) + " ")}}); });
+      e.line("}");
+      emitTagSwitchBreaking(e, alternatives, [&](const TagSpec& tag, const std::vector<FieldSpec>& fields) {
+        emitAppendText(e, getTagLiteral(tag) + " ");
+        for (const FieldSpec& field : fields)
+          emitFlatField(e, field, "x->" + getFieldName(tag) + "." + getFieldName(field));
+      });
+      e.line("return tail;");
     });
-    e.line("return tail;");
+    return;
+  }
+  emitWalkSupport(e);
+  emitWalkEntries(e, t);
+  e.function("struct QLstring *", TMethodName::TMshow, t, {"direct"}, kDirectParams, [&] {
+    emitBody(e, [&] {
+      e.line("$type$ x = sw_obj;", {{"type", getTypeType(t)}});
+      e.line("if (x == NULL) {");
+      e.indent([&] { e.line("return $append$;", {{"append", appendText(std::string(textform::kAbsent) + " ")}}); });
+      e.line("}");
+      emitTagSwitchBreaking(e, alternatives, [&](const TagSpec& tag, const std::vector<FieldSpec>& fields) {
+        bool nested = false;
+        for (const FieldSpec& field : fields) nested = nested || walks(getType(field));
+        if (nested) emitEnter(e);
+        emitAppendText(e, getTagLiteral(tag) + " ");
+        for (const FieldSpec& field : fields) {
+          emitAppendNested(e, field, "x->" + getFieldName(tag) + "." + getFieldName(field));
+          emitAppendText(e, fieldCloser(field));
+        }
+        if (nested) e.line("GC_WALK_LEAVE(&sw->guard, x);");
+      });
+      e.line("return tail;");
+    });
+  });
+  // The step: at state 0 the literal and the fields up to the first that
+  // walks, at state k (the k-th walking field printed) its closer and the
+  // fields up to the next; the last state leaves the object.
+  e.function("struct QLstring *", TMethodName::TMshow, t, {"step"}, kStepParams, [&] {
+    emitBody(e, [&] {
+      e.line("$type$ x = sw_obj;", {{"type", getTypeType(t)}});
+      e.line("(void)sw_chunk;");
+      e.line("if (x == NULL) {");
+      e.indent([&] { e.line("return $append$;", {{"append", appendText(std::string(textform::kAbsent) + " ")}}); });
+      e.line("}");
+      emitTagSwitchBreaking(e, alternatives, [&](const TagSpec& tag, const std::vector<FieldSpec>& fields) {
+        const auto member = [&](const FieldSpec& field) {
+          return "x->" + getFieldName(tag) + "." + getFieldName(field);
+        };
+        bool nested = false;
+        for (const FieldSpec& field : fields) nested = nested || walks(getType(field));
+        if (!nested) {
+          emitAppendText(e, getTagLiteral(tag) + " ");
+          for (const FieldSpec& field : fields) emitFlatField(e, field, member(field));
+          return;
+        }
+        e.line("switch (sw_state) {");
+        e.line("case 0:");
+        unsigned state = 0;
+        e.indent([&] {
+          emitEnter(e);
+          emitAppendText(e, getTagLiteral(tag) + " ");
+        });
+        for (const FieldSpec& field : fields) {
+          if (!walks(getType(field))) {
+            e.indent([&] { emitFlatField(e, field, member(field)); });
+            continue;
+          }
+          ++state;
+          e.indent([&] {
+            emitPush(e, t, "x", "NULL", std::to_string(state));
+            emitPush(e, getType(field), member(field), "NULL", "0");
+            e.line("return tail;");
+          });
+          e.line("case $state$:", {{"state", std::to_string(state)}});
+          e.indent([&] { emitAppendText(e, fieldCloser(field)); });
+        }
+        e.indent([&] { e.line("break;"); });
+        e.line("default:");
+        e.indent([&] { e.line("break;"); });
+        e.line("}");
+        e.line("GC_WALK_LEAVE(&sw->guard, x);");
+      });
+      e.line("return tail;");
+    });
   });
 }
 
@@ -96,22 +437,84 @@ void emitShowTagged(Emission& e, const TypeRef& t, const std::vector<Alternative
 // otherwise run together into one number; the texts of other elements end
 // or begin with their own delimiters.
 void emitShowContainer(Emission& e, const TypeRef& t, const FieldSpec& element) {
-  const bool integers = std::holds_alternative<TypePrimInt>(element.type);
-  emitShowFunctions(e, t, [&] {
-    e.line("$type$ m = x;", {{"type", getTypeType(t)}});
-    e.line("int i;");
-    if (integers) e.line("int separate = 0;");
-    emitAppendText(e, "[");
-    emitElementWalk(e, "x", "m", [&] {
-      if (integers) {
-        e.line("if (separate)");
-        e.indent([&] { emitAppendText(e, " "); });
-        e.line("separate = 1;");
-      }
-      emitAppendShown(e, element, "m->" + getFieldName(element) + "[i]");
+  if (!walks(t)) {
+    const bool integers = std::holds_alternative<TypePrimInt>(element.type);
+    emitShowFunctions(e, t, [&] {
+      e.line("$type$ m = x;", {{"type", getTypeType(t)}});
+      e.line("int i;");
+      if (integers) e.line("int separate = 0;");
+      emitAppendText(e, "[");
+      emitElementWalk(e, "x", "m", [&] {
+        if (integers) {
+          e.line("if (separate)");
+          e.indent([&] { emitAppendText(e, " "); });
+          e.line("separate = 1;");
+        }
+        emitAppendShown(e, element, "m->" + getFieldName(element) + "[i]");
+      });
+      emitAppendText(e, "]");
+      e.line("return tail;");
     });
-    emitAppendText(e, "]");
-    e.line("return tail;");
+    return;
+  }
+  emitWalkSupport(e);
+  emitWalkEntries(e, t);
+  e.function("struct QLstring *", TMethodName::TMshow, t, {"direct"}, kDirectParams, [&] {
+    emitBody(e, [&] {
+      e.line("$type$ x = sw_obj;", {{"type", getTypeType(t)}});
+      e.line("$type$ m = x;", {{"type", getTypeType(t)}});
+      e.line("int i;");
+      emitAppendText(e, "[");
+      e.line("if (x == NULL)");
+      e.indent([&] { e.line("return $append$;", {{"append", appendText("]")}}); });
+      emitEnter(e);
+      e.line("do{");
+      e.indent([&] {
+        e.line("for(i = 0; i < m->chunk_num; i++) {");
+        e.indent([&] { emitAppendNested(e, element, "m->" + getFieldName(element) + "[i]"); });
+        e.line("}");
+      });
+      e.line("} while((m = m->next) != x);");
+      e.line("GC_WALK_LEAVE(&sw->guard, x);");
+      emitAppendText(e, "]");
+      e.line("return tail;");
+    });
+  });
+  // The step: without a chunk it begins the container; then it goes on at
+  // element `sw_state` of chunk `sw_chunk`, pushing its continuation
+  // before each element that walks.
+  const std::string elementAt = "m->" + getFieldName(element) + "[i]";
+  e.function("struct QLstring *", TMethodName::TMshow, t, {"step"}, kStepParams, [&] {
+    emitBody(e, [&] {
+      e.line("$type$ x = sw_obj;", {{"type", getTypeType(t)}});
+      e.line("$type$ m = sw_chunk;", {{"type", getTypeType(t)}});
+      e.line("int i = (int)sw_state;");
+      e.line("if (m == NULL) {");
+      e.indent([&] {
+        emitAppendText(e, "[");
+        e.line("if (x == NULL)");
+        e.indent([&] { e.line("return $append$;", {{"append", appendText("]")}}); });
+        emitEnter(e);
+        e.line("m = x;");
+      });
+      e.line("}");
+      e.line("for (;;) {");
+      e.indent([&] {
+        e.line("if (i < m->chunk_num) {");
+        e.indent([&] {
+          emitPush(e, t, "x", "m", "(unsigned int)i + 1");
+          emitPush(e, getType(element), elementAt, "NULL", "0");
+          e.line("return tail;");
+        });
+        e.line("}");
+        e.line("i = 0;");
+        e.line("if ((m = m->next) == x)");
+        e.indent([&] { e.line("break;"); });
+      });
+      e.line("}");
+      e.line("GC_WALK_LEAVE(&sw->guard, x);");
+      e.line("return $append$;", {{"append", appendText("]")}});
+    });
   });
 }
 
