@@ -69,7 +69,7 @@
   FEATURE(Newset, perType, methods, (newset), ("x", "cx"), (), ())                                               \
   FEATURE(Makefile, perType, build, (makefile), (), (), ())                                                      \
   FEATURE(TLVEncode, perType, tlv, (tlvencode),                                                                  \
-          ("x", "cx", "l", "length", "head", "tail", "total", "tid", "retval", "tlv_walk", "tlv_frame", "base",        \
+          ("x", "cx", "l", "length", "head", "tail", "total", "tid", "retval", "tlv_walk", "tlv_frame", "tlv_base",        \
            "TLV_encoder", "TLV_encode_frame", "TLV_encode_push", "TLV_encode_run", "TLV_encode_check",       \
            "TLV_more_frames"),                                                                                   \
           ("TLV_FIRST_FRAMES", "TLV_ENCODE_ENTER"), ("QLstring.h", "GCengine.h"))                                                     \

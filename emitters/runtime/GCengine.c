@@ -833,6 +833,7 @@ GC_walk_init(struct GC_walk *w, struct GC_context *cx)
         w->cx = cx;
         w->visits = 0;
         w->limit = GC_WALK_FIRST_LIMIT;
+        w->bounded = 0;
         w->path = NULL;
         w->path_cap = 0;
         w->path_n = 0;
@@ -871,10 +872,13 @@ GC_walk_check(struct GC_walk *w, const void *obj)
 {
         size_t j;
         if (w->path == NULL) {
-                size_t bound = GC_object_bound(w->cx);
-                if (w->visits <= bound) {
-                        w->limit = bound;
-                        return 0;
+                if (!w->bounded) {
+                        size_t bound = GC_object_bound(w->cx);
+                        w->bounded = 1;
+                        if (w->visits <= bound) {
+                                w->limit = bound;
+                                return 0;
+                        }
                 }
                 w->limit = 0; /* every further object is looked at here */
         }

@@ -22,7 +22,9 @@ void  GC_copy(struct GC_context *cx, void **field);
  * nesting on the heap and tells the engine of every object it enters and
  * leaves. Values are trees, and the objects of a tree's walk are distinct,
  * so a walk that has entered more objects than the context can hold is over
- * a value that shares objects or holds itself: from there on the walk keeps
+ * a value that shares objects or holds itself (the bound is taken once, at
+ * the first look, so that what the walk itself allocates in the context,
+ * such as the text it prints, does not move it): from there on the walk keeps
  * the objects on its path in a set, and GC_WALK_ENTER is 1 for an object
  * entered again while it is on the path (the walk would never end; the
  * caller says so and stops). A tree pays one count and one comparison per
@@ -32,6 +34,7 @@ struct GC_walk {
         struct GC_context *cx;
         size_t visits;          /* the objects entered */
         size_t limit;           /* past this many, look closer */
+        int bounded;            /* limit is the bound of the objects the context held */
         const void **path;      /* an open-addressed set of the objects on the path, once needed */
         size_t path_cap, path_n;
 };

@@ -419,7 +419,7 @@ void emitTLVEncodeContainer(Emission& e, const TypeRef& t, const FieldSpec& elem
   const std::string value = "x->" + getFieldName(element) + "[i]";
   emitStep(e, t, [&] {
     e.block(R"(
-      $type$base = tlv_frame->obj;
+      $type$tlv_base = tlv_frame->obj;
       $type$x;
       unsigned char *head;
       int i;
@@ -433,7 +433,7 @@ void emitTLVEncodeContainer(Emission& e, const TypeRef& t, const FieldSpec& elem
       if (tlv_frame->at == 0) {
         head = tlv_frame->head = QLstring_append_room(cx, &tlv_walk->tail, 4);
         tlv_frame->total = 4;
-        if (base == NULL) {
+        if (tlv_base == NULL) {
     )");
     e.indent([&] {
       e.indent([&] {
@@ -443,8 +443,8 @@ void emitTLVEncodeContainer(Emission& e, const TypeRef& t, const FieldSpec& elem
     });
     e.block(R"(
         }
-        TLV_ENCODE_ENTER(tlv_walk, base);
-        tlv_frame->chunk = base;
+        TLV_ENCODE_ENTER(tlv_walk, tlv_base);
+        tlv_frame->chunk = tlv_base;
         tlv_frame->at = 1;
       }
       x = tlv_frame->chunk;
@@ -461,7 +461,7 @@ void emitTLVEncodeContainer(Emission& e, const TypeRef& t, const FieldSpec& elem
       e.block(R"(
           }
           i = 0;
-        } while ((x = x->next) != base);
+        } while ((x = x->next) != tlv_base);
       )");
     } else {
       e.block(R"(
@@ -474,12 +474,12 @@ void emitTLVEncodeContainer(Emission& e, const TypeRef& t, const FieldSpec& elem
       e.block(R"(
           }
           i = 0;
-        } while ((x = x->next) != base);
+        } while ((x = x->next) != tlv_base);
         tlv_walk->tail = tail;
         tlv_frame->total = total;
       )");
     }
-    e.line("GC_WALK_LEAVE(&tlv_walk->guard, base);");
+    e.line("GC_WALK_LEAVE(&tlv_walk->guard, tlv_base);");
     e.line("head = tlv_frame->head;");
     emitHeaderWord(e, 0, "tlv_frame->total");
     e.line("return 0;");

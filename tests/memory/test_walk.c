@@ -10,12 +10,16 @@
 /* Walks the nodes under `root` depth first, left before right, entering and
  * leaving each as the generated methods do. Returns 1 when the guard said
  * the walk was inside an object already, else 0; counts the objects entered. */
+/* Leaves allocated per object entered, as a printer's or encoder's output
+ * grows in the context it walks. */
+static int allocate_per_object;
+
 static int walk(struct GC_context *cx, struct Node *root, size_t *entered) {
     struct GC_walk w;
     struct Node **stack = NULL;
     unsigned char *side = NULL; /* 0: left not yet walked, 1: right, 2: done */
     size_t n = 0, cap = 0;
-    int inside = 0;
+    int inside = 0, i;
     GC_walk_init(&w, cx);
     if (root != NULL) {
         if (GC_WALK_ENTER(&w, root))
@@ -41,6 +45,8 @@ static int walk(struct GC_context *cx, struct Node *root, size_t *entered) {
             inside = 1;
             break;
         }
+        for (i = 0; i < allocate_per_object; i++)
+            (void)new_leaf(cx, 0);
         if (n == cap) {
             cap *= 2;
             stack = realloc(stack, cap * sizeof *stack);
@@ -84,6 +90,15 @@ int main(void) {
     bound = GC_object_bound(cx);
     CHECK_EQ(walk(cx, x, &entered), 1);
     CHECK(entered <= bound + 2 * 40002);
+
+    /* The same while the walk allocates as much as it enters, as show's and
+     * tlvencode's output does: the bound taken at the first look holds. */
+    cx = new_context();
+    x = new_node(cx, chain(cx, 20000), NULL, 0);
+    x->right = x;
+    allocate_per_object = 2;
+    CHECK_EQ(walk(cx, x, &entered), 1);
+    allocate_per_object = 0;
 
     /* A longer loop through several objects, met below a tree. */
     cx = new_context();

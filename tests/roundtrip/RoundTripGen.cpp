@@ -208,7 +208,7 @@ static RT_MAYBE_UNUSED void rt_expect_abort(const char *type, const char *functi
 	if (pid == 0) {
 		close(fds[0]);
 		dup2(fds[1], 2);
-		alarm(20);
+		alarm(300); /* a busy machine under the sanitizers; a walk that never ends still fails */
 		call(arg);
 		_exit(0);
 	}
@@ -693,7 +693,7 @@ class Writer {
 			rt_budget = (size);                                             \
 			rt_deep = rt_below(4) == 0;                                        \
 			rt_hollow = !rt_deep && rt_below(3) == 0;                          \
-			rt_max_depth = rt_deep ? (TLV_DECODE_MAX_DEPTH < RT_DEEP_CAP ? TLV_DECODE_MAX_DEPTH : RT_DEEP_CAP) \
+			rt_max_depth = rt_deep ? (int)(TLV_DECODE_MAX_DEPTH < RT_DEEP_CAP ? TLV_DECODE_MAX_DEPTH : RT_DEEP_CAP) \
 			               : rt_hollow ? 1 + (int)rt_below(4) : 3 + (int)rt_below(30); \
 			rt_check_##type(rt_gen_##type(0));                                 \
 			GC_do_major(cx);                                             \

@@ -47,17 +47,21 @@ constexpr Program kPrograms[] = {
     {"roundtrip_user.c", "roundtrip user: 3000 values checked"},
 };
 
+// The stress program reads values nested at and just past a nesting limit
+// the library is built with; by default the limit lies beyond anything a
+// program can build, so this build sets one.
 TEST_F(ReadLibrary, ReadersHoldPlainAndSanitized) {
+  const std::string limit = " -DTLV_DECODE_MAX_DEPTH=2000";
   ASSERT_NO_FATAL_FAILURE(generate(kE2eDir + "rich.kv"));
-  ASSERT_NO_FATAL_FAILURE(make());
+  ASSERT_NO_FATAL_FAILURE(make(limit));
   for (const auto& p : kPrograms) {
-    auto run = runOn8MbStack(p.source, "", "");
+    auto run = runOn8MbStack(p.source, limit, "");
     EXPECT_EQ(run.status, 0) << p.source << ":\n" << run.out;
     EXPECT_NE(run.out.find(p.passed), std::string::npos) << p.source << ":\n" << run.out;
   }
-  ASSERT_NO_FATAL_FAILURE(make(kSanitizeFlags));
+  ASSERT_NO_FATAL_FAILURE(make(kSanitizeFlags + limit));
   for (const auto& p : kPrograms) {
-    auto run = runOn8MbStack(p.source, kSanitizeFlags, "");
+    auto run = runOn8MbStack(p.source, kSanitizeFlags + limit, "");
     EXPECT_EQ(run.status, 0) << p.source << " (sanitized):\n" << run.out;
     EXPECT_NE(run.out.find(p.passed), std::string::npos) << p.source << " (sanitized):\n" << run.out;
   }
