@@ -41,7 +41,7 @@ namespace kelvarn {
 
 namespace {
 
-constexpr std::string_view kStepParams = "(struct GC_isequal *walk, struct GC_isequal_frame *frame)";
+constexpr std::string_view kStepParams = "(struct GC_isequal *eq_walk, struct GC_isequal_frame *eq_frame)";
 
 std::string stepName(const Emission& e, const TypeRef& t) { return e.name(TMethodName::TMisequal, t, {"step"}); }
 
@@ -100,9 +100,9 @@ void emitStep(Emission& e, const TypeRef& t, std::string_view key, std::string_v
     e.line("{");
     e.indent([&] {
       e.block(R"(
-        struct GC_context *cx = walk->cx;
-        $type$$first$ = frame->x;
-        $type$$second$ = frame->y;
+        struct GC_context *cx = eq_walk->cx;
+        $type$$first$ = eq_frame->x;
+        $type$$second$ = eq_frame->y;
       )",
               {{"type", getTypeType(t)}, {"first", first}, {"second", second}});
       body();
@@ -147,12 +147,12 @@ void emitAlternativeComparisons(Emission& e, const TypeRef& t, const std::vector
       else
         emitCompareNow(e, getType(f), member("x", f), member("y", f));
     }
-    if (nested) e.line("if (GC_ISEQUAL_ENTER(walk, x)) return -1;");
+    if (nested) e.line("if (GC_ISEQUAL_ENTER(eq_walk, x)) return -1;");
     for (auto f = fields.rbegin(); f != fields.rend(); ++f) {
       if (!hasStep(getType(*f))) continue;
       emitStepPrototype(e, t, getType(*f));
       const std::string a = member("x", *f), b = member("y", *f);
-      e.line("if ($a$ != $b$) GC_ISEQUAL_PUSH(walk, $step$, $a$, $b$);",
+      e.line("if ($a$ != $b$) GC_ISEQUAL_PUSH(eq_walk, $step$, $a$, $b$);",
              {{"a", a}, {"b", b}, {"step", stepName(e, getType(*f))}});
     }
     e.line("break;");
@@ -201,12 +201,12 @@ void emitContainerIsEqual(Emission& e, const TypeRef& t, const FieldSpec& elemen
       if (n == 0) return 1;
     )",
         {{"lengthX", e.call(TMethodName::TMlength, t, {"x"})}, {"lengthY", e.call(TMethodName::TMlength, t, {"y"})}});
-    if (nested) e.line("if (GC_ISEQUAL_ENTER(walk, x)) return -1;");
+    if (nested) e.line("if (GC_ISEQUAL_ENTER(eq_walk, x)) return -1;");
     e.block(R"(
-      GC_ISEQUAL_PUSH(walk, $elements$, x, y);
-      walk->top[-1].xi = 0;
-      walk->top[-1].yi = 0;
-      walk->top[-1].left = n;
+      GC_ISEQUAL_PUSH(eq_walk, $elements$, x, y);
+      eq_walk->top[-1].xi = 0;
+      eq_walk->top[-1].yi = 0;
+      eq_walk->top[-1].left = n;
       return 1;
     )",
             {{"elements", elements}});
@@ -216,7 +216,7 @@ void emitContainerIsEqual(Emission& e, const TypeRef& t, const FieldSpec& elemen
   // Keyed to stand before the step, which names it.
   emitStep(e, t, "isequal elements", elements, true, "m", "n", [&] {
     e.block(R"(
-      int xi = frame->xi, yi = frame->yi, left = frame->left;
+      int xi = eq_frame->xi, yi = eq_frame->yi, left = eq_frame->left;
       (void)cx;
       while (left > 0) {
         while (xi >= m->chunk_num) {
@@ -239,14 +239,14 @@ void emitContainerIsEqual(Emission& e, const TypeRef& t, const FieldSpec& elemen
         e.block(R"(
           if ($a$ != $b$) {
             if (left > 0) {
-              frame->x = m;
-              frame->y = n;
-              frame->xi = xi + 1;
-              frame->yi = yi + 1;
-              frame->left = left;
-              walk->top++;
+              eq_frame->x = m;
+              eq_frame->y = n;
+              eq_frame->xi = xi + 1;
+              eq_frame->yi = yi + 1;
+              eq_frame->left = left;
+              eq_walk->top++;
             }
-            GC_ISEQUAL_PUSH(walk, $step$, $a$, $b$);
+            GC_ISEQUAL_PUSH(eq_walk, $step$, $a$, $b$);
             return 1;
           }
         )",

@@ -113,16 +113,16 @@ TEST(CtorCalls, IsEqualCallsFollowFunctionNaming) {
       << *tagged;
   const auto step = parts.part("Rec.c", slot::kDefinition, "isequal step");
   ASSERT_TRUE(step);
-  EXPECT_NE(step->find("\nRecIsequalStep(struct GC_isequal *walk"), std::string::npos) << *step;
+  EXPECT_NE(step->find("\nRecIsequalStep(struct GC_isequal *eq_walk"), std::string::npos) << *step;
   // The string type's functions keep their names: its fixed source defines them.
   EXPECT_NE(step->find("\t\tif (!QLstring_isequal(cx, x->m1.s, y->m1.s)) return 0;\n"), std::string::npos) << *step;
   const auto container = parts.part("Recs.c", slot::kDefinition, "isequal step");
   ASSERT_TRUE(container);
   EXPECT_NE(container->find("\tif (n != RecsLength(cx, y)) return 0;\n"), std::string::npos) << *container;
-  EXPECT_NE(container->find("GC_ISEQUAL_PUSH(walk, RecsIsequalElements, x, y);"), std::string::npos) << *container;
+  EXPECT_NE(container->find("GC_ISEQUAL_PUSH(eq_walk, RecsIsequalElements, x, y);"), std::string::npos) << *container;
   const auto cursor = parts.part("Recs.c", slot::kDefinition, "isequal elements");
   ASSERT_TRUE(cursor);
-  EXPECT_NE(cursor->find("GC_ISEQUAL_PUSH(walk, RecIsequalStep, m->m1[xi], n->m1[yi]);"), std::string::npos) << *cursor;
+  EXPECT_NE(cursor->find("GC_ISEQUAL_PUSH(eq_walk, RecIsequalStep, m->m1[xi], n->m1[yi]);"), std::string::npos) << *cursor;
 }
 
 // Integer and string types get no constructor and no apply; every integer
