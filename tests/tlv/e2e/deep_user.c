@@ -264,7 +264,8 @@ static void expect_abort(void (*encode)(struct GC_context *), const char *messag
 	got[n > 0 ? n : 0] = '\0';
 	close(fds[0]);
 	waitpid(pid, &status, 0);
-	if (!WIFSIGNALED(status) || WTERMSIG(status) != SIGABRT || strcmp(got, message) != 0)
+	/* the message first; under an emulator of 32-bit programs its own line may follow */
+	if (!WIFSIGNALED(status) || WTERMSIG(status) != SIGABRT || strncmp(got, message, strlen(message)) != 0)
 		fprintf(stderr, "expected abort with \"%s\", got status %d and \"%s\"\n", message, status, got),
 		    failures++;
 }
