@@ -122,7 +122,8 @@ TEST(CtorCalls, IsEqualCallsFollowFunctionNaming) {
   EXPECT_NE(container->find("GC_ISEQUAL_PUSH(eq_walk, RecsIsequalElements, x, y);"), std::string::npos) << *container;
   const auto cursor = parts.part("Recs.c", slot::kDefinition, "isequal elements");
   ASSERT_TRUE(cursor);
-  EXPECT_NE(cursor->find("GC_ISEQUAL_PUSH(eq_walk, RecIsequalStep, m->m1[xi], n->m1[yi]);"), std::string::npos) << *cursor;
+  EXPECT_NE(cursor->find("GC_ISEQUAL_PUSH(eq_walk, RecIsequalStep, m->m1[xi], n->m1[yi]);"), std::string::npos)
+      << *cursor;
 }
 
 // Integer and string types get no constructor and no apply; every integer
