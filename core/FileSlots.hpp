@@ -33,17 +33,22 @@ inline constexpr std::int64_t kCallbackTypedef = 90;
 inline constexpr std::int64_t kDeclarations = 100;
 // A function's prototype in its type's header.
 inline constexpr std::int64_t kPrototype = 110;
-// The readers' thread-local variables in 00PrimInt.c.
-inline constexpr std::int64_t kReaderGlobals = 498;
-// Prototypes of the readers' continuation functions in a source.
-inline constexpr std::int64_t kReadcontPrototypes = 499;
-inline constexpr std::int64_t kReadcontDispatchPrototype = 500;
+// The reader machine's functions in 00PrimInt.c.
+inline constexpr std::int64_t kReadMachine = 498;
+// The prototypes of the read steps that a source defines or calls.
+inline constexpr std::int64_t kReadStepPrototypes = 499;
+// A tagged type's read tables: its alternatives as the dispatch sees them,
+// the alternatives by first character, the test of the left-recursive ones.
+inline constexpr std::int64_t kReadTables = 500;
+// A list's function that puts it back as it was when the reader goes back.
+// Never in the same file as read tables, whose number it shares.
+inline constexpr std::int64_t kReadListRestore = 500;
 // An enumerator of enum Tags.
 inline constexpr std::int64_t kEnumerator = 1000;
 // Weak declarations under -w.
 inline constexpr std::int64_t kWeakDeclarations = 5000;
-// The other continuation functions of a reader.
-inline constexpr std::int64_t kReadcontDefinitions = 5001;
+// A tagged or list type's read step.
+inline constexpr std::int64_t kReadStep = 5001;
 // A function's definition in its type's source.
 inline constexpr std::int64_t kDefinition = 5100;
 // The collector callbacks of an alternative: five parts from

@@ -1,4 +1,4 @@
-// The reader of the textual form of a type: <Type>_read and its continuation functions.
+// The reader of the textual form of a type: <Type>_read and, for a tagged or list type, its read step.
 #pragma once
 
 #include "core/Emission.hpp"

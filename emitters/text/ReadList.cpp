@@ -13,10 +13,13 @@ namespace kelvarn::textread {
 
 namespace {
 
+// The state of a list's step after kStart: after an element read by its step.
+enum State : unsigned { kElement = kStart + 1 };
+
 // <T>_read_restore(cx, base, last, count): puts the list back as it was
 // when `last` was its last chunk, holding `count` elements.
 void emitRestore(Emission& e, const TypeRef& t) {
-  e.filepart({getFileName(t, ".c"), slot::kReadcontDispatchPrototype, "read restore"}, [&] {
+  e.filepart({getFileName(t, ".c"), slot::kReadListRestore, "read restore"}, [&] {
     e.line("static void $restore$(struct GC_context *cx, void *base, void *last, int count)",
            {{"restore", e.name(TMethodName::TMread, t, {"restore"})}});
     e.block(R"(
@@ -80,7 +83,7 @@ void emitScalarElements(Emission& e, const TypeRef& t, const FieldSpec& element)
 }
 
 // Tagged values and lists are read by their steps: after each the step
-// goes on at state 1. Where no element begins, or one was read from no text
+// goes on at kElement. Where no element begins, or one was read from no text
 // (which would repeat without end), the list ends.
 void emitNestedElements(Emission& e, const TypeRef& t, const FieldSpec& element) {
   e.line("next:");
@@ -93,7 +96,7 @@ void emitNestedElements(Emission& e, const TypeRef& t, const FieldSpec& element)
       	goto end;
       }
     )");
-  emitNestedRead(e, t, getType(element), 1, "TEXTREAD_TAIL | TEXTREAD_ELEMENT");
+  emitNestedRead(e, t, getType(element), kElement, "TEXTREAD_TAIL | TEXTREAD_ELEMENT");
   e.block(R"(
     element:
     obj = f->obj;
@@ -116,10 +119,11 @@ void emitListBody(Emission& e, const TypeRef& t, const FieldSpec& element) {
   const bool scalar = isPrimitiveType(getType(element));
   if (!scalar) {
     e.block(R"(
-      if (r->state == 1) {
+      if (r->state == $element$) {
       	goto element;
       }
-    )");
+    )",
+            {{"element", std::to_string(kElement)}});
   }
   e.line(kSkipSpaces);
   e.block(R"(

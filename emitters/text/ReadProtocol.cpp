@@ -22,14 +22,14 @@ void emitReadIncludes(Emission& e, const TypeRef& t) {
 void emitReadMachine(Emission& e) {
   e.filepart({"00PrimInt.h", slot::kDeclarations, "text reader"}, [&] { emitFixedText(e, kelvarn_text_TextRead_h); });
   e.filepart({"00PrimInt.c", slot::kIncludes, "include stdlib.h"}, [&] { e.line("#include <stdlib.h>"); });
-  e.filepart({"00PrimInt.c", slot::kReaderGlobals, "text reader"}, [&] { emitFixedText(e, kelvarn_text_TextRead_c); });
+  e.filepart({"00PrimInt.c", slot::kReadMachine, "text reader"}, [&] { emitFixedText(e, kelvarn_text_TextRead_c); });
 }
 
 std::string stepName(const Emission& e, const TypeRef& t) { return e.name(TMethodName::TMread, t, {"step"}); }
 
 void emitStepPrototype(Emission& e, const TypeRef& user, const TypeRef& callee) {
   const std::string step = stepName(e, callee);
-  e.filepart({getFileName(user, ".c"), slot::kReadcontPrototypes, "prototype for read step " + getTypeName(callee)},
+  e.filepart({getFileName(user, ".c"), slot::kReadStepPrototypes, "prototype for read step " + getTypeName(callee)},
              [&] {
                e.line("void $step$(struct textread *r);", {{"step", step}});
              });
@@ -37,7 +37,7 @@ void emitStepPrototype(Emission& e, const TypeRef& user, const TypeRef& callee) 
 
 void emitStep(Emission& e, const TypeRef& t, std::string_view locals, FunctionRef<void()> body) {
   emitStepPrototype(e, t, t);
-  e.filepart({getFileName(t, ".c"), slot::kReadcontDefinitions, "read step"}, [&] {
+  e.filepart({getFileName(t, ".c"), slot::kReadStep, "read step"}, [&] {
     e.line("void $step$(struct textread *r)", {{"step", stepName(e, t)}});
     e.line("{");
     e.indent([&] {

@@ -9,7 +9,8 @@
 // takes the C stack of one step, whatever the text, and where the text may
 // be read in more than one way the machine goes back to its choice points.
 // The public reader <Type>_read(cx, text, &value, NULL) runs the machine
-// over the whole text.
+// over the whole text. The rules that every step keeps, with a step as
+// written for a small type, are at the top of emitters/runtime/TextRead.h.
 #pragma once
 
 #include <string>
@@ -32,6 +33,10 @@ void emitReadMachine(Emission& e);
 std::string stepName(const Emission& e, const TypeRef& t);
 void emitStepPrototype(Emission& e, const TypeRef& user, const TypeRef& callee);
 
+// The state a step starts at, which textread_call gives every frame. A
+// step numbers its other states from 1 on, one per place where it goes on.
+inline constexpr unsigned kStart = 0;
+
 // The step function of `t`: its locals and `body`, in its own part.
 void emitStep(Emission& e, const TypeRef& t, std::string_view locals, FunctionRef<void()> body);
 
@@ -42,9 +47,11 @@ void emitMachineReader(Emission& e, const TypeRef& t);
 // step goes back to its latest choice point.
 void emitScalarRead(Emission& e, const TypeRef& scalar, std::string_view target);
 
-// A nested tagged or list value read at `p` by the step of `callee`; the
-// step of `t` goes on at `state` afterwards, where `resume` writes the
-// statements that take the value. `flags` is the C text of the frame flags.
+// A nested tagged or list value read at `p` by the step of `callee`: the
+// call and the return from the step. The step of `t` goes on at `state`
+// once the value is complete; the caller writes the code of that state
+// (its case in the step's switch and the statements that take the value).
+// `flags` is the C text of the frame flags.
 void emitNestedRead(Emission& e, const TypeRef& t, const TypeRef& callee, unsigned state, std::string_view flags);
 
 // Fails at `p`: "textread_fail(r, p);" and "return;", with `why` as comment.

@@ -20,10 +20,37 @@ namespace {
 using textform::CharSet;
 using textform::readLiteral;
 
-// The states of a tagged step: where it goes on when it runs again.
-enum State : unsigned { kStart, kRetry, kParenthesis, kWrapRetry, kFirstField };
+// The states of a tagged step after kStart: where it goes on when it runs
+// again. kRetry: the choice point where the value begins, the next
+// alternative; kParenthesis: after a value in parentheses, where some
+// literal begins with "(" and the parenthesis is one more alternative;
+// kWrapRetry: the choice point after a complete value, the next
+// left-recursive alternative that extends it; from kFirstField on: after
+// each nested field, in the order of the alternatives and their fields.
+enum State : unsigned { kRetry = kStart + 1, kParenthesis, kWrapRetry, kFirstField };
 
-// What the step writes for one type.
+// What the reader writes for one type: the read tables (emitTables: the
+// alternatives, the candidates by first character, the test of the
+// left-recursive alternatives) and the step, one C function whose pieces
+// come from these methods, in the order the step has them (its labels in
+// brackets):
+//   emitStateSwitch        the switch on r->state: a case per state after kStart
+//   emitStart              kStart: parentheses, f->start, NULL, the first
+//                          alternative and a choice point (kRetry) for the others
+//   emitRetry              [retry] kRetry: the next alternative
+//   emitAlternativeSwitch  [alternative] to the alternative taken
+//   emitAlternative        [alternative_<i>] per alternative: its object, its
+//                          literal, then per field:
+//     emitFieldRead          an integer or string, NULL in place, or a call
+//     emitFieldTaken         [after_<i>_<k>] the field's state: the value taken
+//     emitPrune              [kept_<i>] after a shared first field: the
+//                            choice point dropped where no way left goes on
+//   emitParenthesis        [parenthesised, parenthesis] the parenthesis
+//                          as one more alternative
+//   emitCompletion         [complete, done] the value, the closing
+//                          parentheses, textread_return
+//     emitWraps              [wrap_retry, wrap, closing] kWrapRetry: the
+//                            left-recursive alternatives that extend the value
 class TaggedStep {
  public:
   TaggedStep(Emission& e, const TypeRef& t, const std::vector<Alternative>& alternatives)
@@ -33,13 +60,13 @@ class TaggedStep {
     unsigned state = kFirstField;
     for (const auto& [tag, fields] : alternatives) {
       states_.emplace_back();
-      for (const FieldSpec& f : fields) states_.back().push_back(isPrimitiveType(getType(f)) ? 0 : state++);
+      for (const FieldSpec& f : fields) states_.back().push_back(isPrimitiveType(getType(f)) ? kStart : state++);
     }
   }
 
   void emit() {
     const std::string source = getFileName(t_, ".c");
-    e_.filepart({source, slot::kReadcontDispatchPrototype, "read tables"}, [&] { emitTables(); });
+    e_.filepart({source, slot::kReadTables, "read tables"}, [&] { emitTables(); });
     const std::string locals = getTypeType(t_) +
                                "obj = NULL;\n"
                                "const unsigned short *list;\n"
@@ -219,16 +246,16 @@ class TaggedStep {
 
   void emitStateSwitch() {
     e_.line("switch (r->state) {");
-    auto resume = [&](unsigned state, const std::string& label) {
+    auto goOnAt = [&](unsigned state, const std::string& label) {
       e_.line("case $state$:", {{"state", std::to_string(state)}});
       e_.indent([&] { e_.line("goto $label$;", {{"label", label}}); });
     };
-    resume(kRetry, "retry");
-    if (dispatch_.parenLiteral) resume(kParenthesis, "parenthesis");
-    if (hasWraps()) resume(kWrapRetry, "wrap_retry");
+    goOnAt(kRetry, "retry");
+    if (dispatch_.parenLiteral) goOnAt(kParenthesis, "parenthesis");
+    if (hasWraps()) goOnAt(kWrapRetry, "wrap_retry");
     for (unsigned i = 0; i < alternatives_.size(); ++i)
       for (unsigned k = 0; k < states_[i].size(); ++k)
-        if (states_[i][k] != 0) resume(states_[i][k], fieldLabel(i, k));
+        if (states_[i][k] != kStart) goOnAt(states_[i][k], fieldLabel(i, k));
     e_.line("default:");
     e_.indent([&] { e_.line("break;"); });
     e_.line("}");
@@ -371,7 +398,7 @@ class TaggedStep {
       // The first field of a left-recursive alternative is the value it
       // extends: its reading starts after it.
       if (k > 0 || !textform::isSelfFirst(t_, alternatives_[i])) emitFieldRead(i, k);
-      if (states_[i][k] != 0) emitFieldTaken(i, k);
+      if (states_[i][k] != kStart) emitFieldTaken(i, k);
       if (k == 0 && sharesOpening(i)) emitPrune(i);
       const std::string_view postfix = readLiteral(getFieldPostfix(fields[k]));
       if (!postfix.empty()) {
@@ -486,7 +513,7 @@ class TaggedStep {
     // stands in brackets where the value ends a list element.
     const bool last = k + 1 == fields.size() && readLiteral(getFieldPostfix(fields[k])).empty();
     // An absent value, the commonest field of many texts, is read in place.
-    if (states_[i][k] != 0 && textform::absentOnly(type)) {
+    if (states_[i][k] != kStart && textform::absentOnly(type)) {
       e_.line("if (textread_absent(r, f, p)) {");
       e_.indent([&] { e_.line("goto $label$;", {{"label", fieldLabel(i, k)}}); });
       e_.line("}");
@@ -607,8 +634,8 @@ class TaggedStep {
   textform::FirstSets first_;
   textform::Dispatch dispatch_;
   std::vector<unsigned> wraps_;
-  // Per alternative and field: the state after a nested field, 0 for an
-  // integer or string read in place.
+  // Per alternative and field: the state after a nested field, kStart (none)
+  // for an integer or string read in place.
   std::vector<std::vector<unsigned>> states_;
   std::vector<CharSet> sets_;
 };

@@ -143,7 +143,7 @@ std::string asWritten(std::string_view text) {
 TEST(ReadMachine, FixedTextInTheIntegerFiles) {
   const auto parts = emitText("T ::= \"t\" ;\nTs ::= * T ;");
   EXPECT_EQ(parts.part("00PrimInt.h", slot::kDeclarations, "text reader"), asWritten(kelvarn_text_TextRead_h));
-  EXPECT_EQ(parts.part("00PrimInt.c", slot::kReaderGlobals, "text reader"), asWritten(kelvarn_text_TextRead_c));
+  EXPECT_EQ(parts.part("00PrimInt.c", slot::kReadMachine, "text reader"), asWritten(kelvarn_text_TextRead_c));
   EXPECT_EQ(parts.count("00PrimInt.h", "text reader"), 1u);
   EXPECT_EQ(parts.count("00PrimInt.c", "text reader"), 1u);
   for (const char* source : {"T.c", "Ts.c", "QLstring.c", "00PrimInt.c"})
@@ -161,7 +161,7 @@ TEST(ReadTagged, DispatchTables) {
   const auto parts = emitText(
       "T ::= [TagNaming = lt] \"<\" int32 | [TagNaming = le] \" <=\" int32 | [TagNaming = kin] \"in\"\n"
       "    | [TagNaming = kint] \"int\" | [TagNaming = w] string ;");
-  EXPECT_EQ(parts.part("T.c", slot::kReadcontDispatchPrototype, "read tables"),
+  EXPECT_EQ(parts.part("T.c", slot::kReadTables, "read tables"),
             "static const unsigned char T_read_set0[32] = {0, 0, 0, 0, 0, 41, 255, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, "
             "0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};\n"
             "/* the alternatives as the dispatch sees them: literal, its length, whether it ends a word, what may "
@@ -201,7 +201,7 @@ TEST(ReadTagged, DispatchTables) {
 // value (P), not where it is a list (Ps: an element).
 TEST(ReadTagged, NestedFieldsGoOnAtTheirStates) {
   const auto parts = emitText("P ::= \"p\" int8 P \",\" Ps | \"q\" ;\nPs ::= * P ;");
-  const auto step = parts.part("P.c", slot::kReadcontDefinitions, "read step");
+  const auto step = parts.part("P.c", slot::kReadStep, "read step");
   ASSERT_TRUE(step.has_value());
   for (const char* piece : {
            "\tswitch (r->state) {\n"
@@ -246,9 +246,9 @@ TEST(ReadTagged, NestedFieldsGoOnAtTheirStates) {
            "\treturn;\n",
        })
     EXPECT_NE(step->find(piece), std::string::npos) << piece << "\nin\n" << *step;
-  EXPECT_EQ(parts.part("P.c", slot::kReadcontPrototypes, "prototype for read step Ps"),
+  EXPECT_EQ(parts.part("P.c", slot::kReadStepPrototypes, "prototype for read step Ps"),
             "void Ps_read_step(struct textread *r);\n");
-  EXPECT_EQ(parts.part("Ps.c", slot::kReadcontPrototypes, "prototype for read step P"),
+  EXPECT_EQ(parts.part("Ps.c", slot::kReadStepPrototypes, "prototype for read step P"),
             "void P_read_step(struct textread *r);\n");
 }
 
@@ -256,7 +256,7 @@ TEST(ReadTagged, NestedFieldsGoOnAtTheirStates) {
 // choice point made after the list began.
 TEST(ReadList, RestoreAndAppend) {
   const auto parts = emitText("Is ::= * int16 ;\nTs ::= * T ;\nT ::= \"t\" ;");
-  EXPECT_EQ(parts.part("Is.c", slot::kReadcontDispatchPrototype, "read restore"),
+  EXPECT_EQ(parts.part("Is.c", slot::kReadListRestore, "read restore"),
             "static void Is_read_restore(struct GC_context *cx, void *base, void *last, int count)\n"
             "{\n"
             "\tstruct Is *b = base;\n"
@@ -269,7 +269,7 @@ TEST(ReadList, RestoreAndAppend) {
             "\t\tGC_add_card(cx, b, l);\n"
             "\t}\n"
             "}\n");
-  const auto ints = parts.part("Is.c", slot::kReadcontDefinitions, "read step");
+  const auto ints = parts.part("Is.c", slot::kReadStep, "read step");
   ASSERT_TRUE(ints.has_value());
   EXPECT_NE(ints->find("\t\tif (!((*p >= '0' && *p <= '9') || *p == '-' || *p == '+' || *p == '(')) {\n"
                        "\t\t\tbreak;\n"
@@ -277,7 +277,7 @@ TEST(ReadList, RestoreAndAppend) {
                        "\t\tp = int16_read_at(cx, p, &v, &r->furthest);\n"),
             std::string::npos)
       << *ints;
-  const auto tagged = parts.part("Ts.c", slot::kReadcontDefinitions, "read step");
+  const auto tagged = parts.part("Ts.c", slot::kReadStep, "read step");
   ASSERT_TRUE(tagged.has_value());
   EXPECT_NE(tagged->find("\tlast = obj->prev;\n"
                          "\tTEXTREAD_KEEP_LIST(r, f, Ts_read_restore, obj, last, last->chunk_num);\n"
@@ -313,7 +313,7 @@ TEST(ReadList, ClosingBracketEndsTheListWhereNoElementBeginsWithIt) {
   };
   for (const auto& c : cases) {
     const auto parts = emitText(c.definitions);
-    const auto step = parts.part("Ts.c", slot::kReadcontDefinitions, "read step");
+    const auto step = parts.part("Ts.c", slot::kReadStep, "read step");
     ASSERT_TRUE(step.has_value()) << c.definitions;
     EXPECT_EQ(step->find(shortcut) != std::string::npos, c.ends) << c.definitions << "\nin\n" << *step;
   }
