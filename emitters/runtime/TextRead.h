@@ -15,6 +15,296 @@
  * and the step named in it goes on with the value in `value`. Values nest at
  * most TLV_DECODE_MAX_DEPTH deep, as the TLV decoders accept them.
  */
+/*
+ * What a step keeps
+ *
+ * The reader of a tagged or list type is a step, void <T>_read_step(struct
+ * textread *r), which the loop of textread_run runs with r->frame the frame
+ * of the value being read and r->state the place where it goes on. The
+ * machine relies on the rules below; breaking most of them shows only when
+ * the read goes back, as a wrong value or a failure far from the step.
+ *
+ * States. State 0 is the start: textread_call gives it to every frame, and
+ * the step reads from r->pos, where it was called, before white space.
+ * Every other state is one place where the step goes on, after a nested
+ * value or at a choice point of its own, and each place has a number of its
+ * own, the same in every read; the step begins with a switch from the state
+ * to the place. A tagged step numbers them so: 1 the next alternative where
+ * the value begins, 2 after a value in parentheses, where some literal
+ * begins with "(" and the parenthesis is one more alternative, 3 the next
+ * left-recursive alternative that extends a complete value, from 4 on after
+ * each nested field, in the order of the alternatives and their fields; a
+ * list's step: 1 after an element.
+ *
+ * Leaving. A step leaves in one of four ways, and returns at once after
+ * it, touching neither r nor its frame again:
+ *   textread_call(r, p, callee, self, state, flags, deeper): reads the
+ *     nested value next; the step runs again at `state` once it is
+ *     complete. The call may complete it at once (from the memo) or end the
+ *     read (past the work allowed).
+ *   textread_return(r), with r->value, r->height and r->pos set: the value
+ *     is complete, and the enclosing step goes on at the state it called
+ *     with, or, where the failed set shows that this cannot lead anywhere,
+ *     the read goes back instead.
+ *   textread_fail(r, pos): notes pos as a failure and goes back to the
+ *     latest choice point, or ends the read where none stands;
+ *     textread_backtrack(r) where the failure is noted already (the
+ *     integer and string readers note their own).
+ *   textread_too_deep(r, p): the read fails, whatever ways are left.
+ * Locals do not live from one run to the next: what the step needs at a
+ * later state is in its frame (obj, start, parens, height, flags) or is the
+ * state itself. A pointer into the frames holds until textread_call or
+ * textread_writable, which may move them.
+ *
+ * The value. Before textread_return the step sets r->value (the object
+ * read, NULL for the word NULL), r->pos (after the value and the
+ * parentheses closed around it) and r->height (1 for NULL, else 1 + the
+ * greatest height of the values in it, which the step keeps in f->height).
+ * At the state it called with, the enclosing step finds them as set, and
+ * r->from, where the value was called.
+ *
+ * Reading nothing. A value called as a list element (TEXTREAD_ELEMENT)
+ * where no element begins, and no parenthesis was opened, completes with
+ * NULL of height 0 at f->from, exactly where it was called: the list sees
+ * r->pos == r->from and ends there. Any value that completes where it was
+ * called reads nothing so; a list that read on after it would read the same
+ * nothing without end.
+ *
+ * Shared frames. A choice point keeps the frames below r->nframes as they
+ * were when it was made, in place: going back gives them again. A frame is
+ * its step's own from its call until a choice point stands that was made
+ * while it was there (by the step, or inside a nested value that returned
+ * since); from then on the step writes a field that a way back reads only
+ * through f = textread_writable(r), which copies the frame to the top first
+ * (the copy keeps the frame's id). A field that every way from the choice
+ * point writes again before reading it, such as f->obj of a tagged step
+ * after its choice of alternative, is written in place; so is f->noted,
+ * which the clock makes stale when the read goes back.
+ *
+ * Lists. Going back does not put a list back by itself: the elements
+ * appended since would stay. Before a list grows, TEXTREAD_KEEP_LIST(r, f,
+ * restore, head, last chunk, its count) notes where it ends, where a choice
+ * point made since the list was begun stands (once per choice point); going
+ * back puts the list back with `restore`, its <T>_read_restore. A field of
+ * an object needs nothing of the kind: every way that reaches it writes it
+ * again.
+ *
+ * Choice points. textread_choose(r, step, state, pos, next) notes another
+ * way: when the read goes back there, `step` runs at `state` in the frame
+ * as it was, with r->pos = pos, r->value and r->height as they were, and
+ * r->next = next. The choice point still stands then: before the step
+ * calls, chooses or leaves, it takes it again for the next way
+ * (textread_again) or drops it (textread_drop); left as it is, the read
+ * would come back to it with the same `next` without end. A tagged step's
+ * choice of alternative is made at f->start, where its value begins
+ * (textread_choice_at finds it so). Without memory, or past the work
+ * allowed, textread_choose ends the going back instead: the step goes on as
+ * if it had made it, and the read completes on the way it took, or fails.
+ *
+ * The failed set. While a choice point stands, textread_return notes each
+ * completion by the enclosing frame's id, the state it goes on at (and
+ * whether nothing was read) and the position; when the read goes back
+ * behind the completion, every way on from it has failed, and a later
+ * completion at the same place fails at once. So what a step does from a
+ * state after a nested value may depend on the value it reads (its frame's
+ * id), the state, the position and whether nothing was read, and not on the
+ * value returned or on how it was read.
+ *
+ * Absent values in place. For a field that can only read the word NULL,
+ * textread_absent reads it without a frame, and the step goes on at the
+ * field's state as after a call (with r->from as it was: such a state does
+ * not read it). It does so only while no choice point stands: the value
+ * then completes without the failed set, which nothing can need.
+ *
+ * The memo and the work allowed. A read makes at most
+ * TEXTREAD_WORK_PER_BYTE frames and choice points per byte of its text;
+ * textread_call and textread_choose end it past them. Once the read has
+ * gone back, a value completed while choice points stand, none of them
+ * made inside it, is kept in the memo by its step, where it was called and
+ * the flags of its call (TEXTREAD_TAIL, TEXTREAD_ELEMENT); from then on
+ * each call looks there first and completes at once with what it finds, so
+ * a value is read at most twice and a read's work stays in proportion to
+ * its text. So what a step reads may depend only on its step, where it was
+ * called and those flags (TEXTREAD_BRACKETED, which a list sets itself, is
+ * not one of them). A value that may read otherwise must not be kept: a
+ * step that looks at the frames around it (textread_left_recursion) raises
+ * r->barrier to the frames made so far, none of which is kept then. A kept
+ * value that might pass the limit of nesting where it is called now is
+ * read again, and fails as it must.
+ *
+ * Nesting. A step checks f->depth against TLV_DECODE_MAX_DEPTH before it
+ * makes an object or reads NULL, and f->depth + the height of a value it
+ * extends; `deeper` is 1 for a value inside the one being read, 0 for the
+ * same value in parentheses.
+ */
+/*
+ * A step as kelvarn writes it
+ *
+ * The step of  Path ::= "end" | "go" uint8 {n} Path {rest} ;  with its own
+ * comments left out. Its tables, beside it, list the alternatives as the
+ * dispatch sees them ({"end", 3, 1, NULL, 1}: the literal, its length, it
+ * ends in a letter, no set of what may follow, no other alternative may
+ * stand where it does) and give the alternatives that may begin with a
+ * character (Path_read_candidates).
+ *	void Path_read_step(struct textread *r)
+ *	{
+ *		struct GC_context *cx = r->cx;
+ *		struct textread_frame *f = TEXTREAD_FRAME(r);
+ *		const char *p = r->pos;
+ *		union Path *obj = NULL;
+ *		const unsigned short *list;
+ *		unsigned int n, k;
+ *		unsigned long parens;
+ *
+ * Locals are good for one run: each run takes the frame and the position
+ * again, and goes to the place of its state.
+ *		switch (r->state) {
+ *		case 1:
+ *			goto retry;
+ *		case 4:
+ *			goto after_1_2;
+ *		default:
+ *			break;
+ *		}
+ *
+ * State 0: the frame is the step's own. The parentheses before the value
+ * are counted in it, and closed after the value.
+ *		TEXTREAD_SKIP(p);
+ *		while (*p == '(') {
+ *			f->parens++;
+ *			p++;
+ *			TEXTREAD_SKIP(p);
+ *		}
+ *		f->start = p;
+ *
+ * The word NULL: a complete value of height 1.
+ *		if (TEXTREAD_IS_NULL(p)) {
+ *			if (f->depth >= TLV_DECODE_MAX_DEPTH) {
+ *				textread_too_deep(r, p);
+ *				return;
+ *			}
+ *			r->value = NULL;
+ *			r->height = 1;
+ *			p += 4;
+ *			goto done;
+ *		}
+ *
+ * The first alternative whose literal stands here. Where none does, the
+ * value reads nothing as a list element, and else fails where it was
+ * called.
+ *		n = Path_read_candidates(p, &list);
+ *		k = textread_match(r, Path_read_alternatives, list, n, 0, p);
+ *		if (k == n) {
+ *			if ((f->flags & TEXTREAD_ELEMENT) != 0 && f->parens == 0) {
+ *				r->value = NULL;
+ *				r->height = 0;
+ *				r->pos = f->from;
+ *				textread_return(r);
+ *				return;
+ *			}
+ *			textread_fail(r, f->from);
+ *			return;
+ *		}
+ *		if (f->depth >= TLV_DECODE_MAX_DEPTH) {
+ *			textread_too_deep(r, p);
+ *			return;
+ *		}
+ *
+ * Where a later alternative may also stand here, a choice point at state
+ * 1 keeps it, made at f->start; r->next is where the next try begins.
+ * Here neither literal begins the other: no choice point is made.
+ *		if (!Path_read_alternatives[list[k]].sole && textread_match(r, Path_read_alternatives, list, n, k + 1, p) < n) {
+ *			textread_choose(r, Path_read_step, 1, p, k + 1);
+ *		}
+ *		goto alternative;
+ *
+ * State 1, gone back to the choice point: the next alternative. The
+ * choice point is taken again or dropped before anything else.
+ *		retry:
+ *		n = Path_read_candidates(p, &list);
+ *		k = textread_match(r, Path_read_alternatives, list, n, (unsigned int)r->next, p);
+ *		if (k == n) {
+ *			textread_drop(r);
+ *			textread_backtrack(r);
+ *			return;
+ *		}
+ *		if (textread_match(r, Path_read_alternatives, list, n, k + 1, p) < n) {
+ *			textread_again(r, k + 1);
+ *		} else {
+ *			textread_drop(r);
+ *		}
+ *		alternative:
+ *		switch (list[k]) {
+ *		case 0:
+ *			goto alternative_0;
+ *		case 1:
+ *			goto alternative_1;
+ *		default:
+ *			break;
+ *		}
+ *		textread_fail(r, p);
+ *		return;
+ *
+ * The object goes into the frame, in place: every way from the choice
+ * point sets it before it is read.
+ *		alternative_0:
+ *		obj = Path_new_end(cx);
+ *		f->obj = obj;
+ *		p += 3;
+ *		goto complete;
+ *		alternative_1:
+ *		obj = Path_new_go(cx);
+ *		f->obj = obj;
+ *		p += 2;
+ *
+ * An integer is read in place; its reader notes where it failed.
+ *		p = uint8_read_at(cx, p, &obj->m2.n, &r->furthest);
+ *		if (p == NULL) {
+ *			textread_backtrack(r);
+ *			return;
+ *		}
+ *
+ * A Path may be NULL: read in place while no choice point stands, then
+ * on at the field's state as after a call. Else the call: the nested
+ * Path ends this value, so it ends a list element where this one does
+ * (TEXTREAD_TAIL); the step returns at once.
+ *		if (textread_absent(r, f, p)) {
+ *			goto after_1_2;
+ *		}
+ *		textread_call(r, p, Path_read_step, Path_read_step, 4, f->flags & TEXTREAD_TAIL, 1);
+ *		return;
+ *
+ * State 4, after the field rest: the object from the frame, the value
+ * into it. The frame may be shared with a choice point made inside the
+ * field: its height is written on a copy.
+ *		after_1_2:
+ *		obj = f->obj;
+ *		obj->m2.rest = r->value;
+ *		if (r->height > f->height) {
+ *			f = textread_writable(r);
+ *			f->height = r->height;
+ *		}
+ *		p = r->pos;
+ *		goto complete;
+ *
+ * The value, its height and, after the parentheses, its position, then
+ * the return.
+ *		complete:
+ *		r->value = obj;
+ *		r->height = f->height + 1;
+ *		done:
+ *		for (parens = f->parens; parens != 0; parens--) {
+ *			TEXTREAD_SKIP(p);
+ *			if (*p != ')') {
+ *				textread_fail(r, p);
+ *				return;
+ *			}
+ *			p++;
+ *		}
+ *		r->pos = p;
+ *		textread_return(r);
+ *	}
+ */
 #include <stddef.h>
 
 struct textread;

@@ -3,6 +3,10 @@
 // step, and the step of a list.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <string_view>
+
 #include "core/FileSlots.hpp"
 #include "text/TextTestSupport.hpp"
 
@@ -148,6 +152,36 @@ TEST(ReadMachine, FixedTextInTheIntegerFiles) {
   EXPECT_EQ(parts.count("00PrimInt.c", "text reader"), 1u);
   for (const char* source : {"T.c", "Ts.c", "QLstring.c", "00PrimInt.c"})
     EXPECT_EQ(parts.part(source, 2, "include reader machine"), "#include \"00PrimInt.h\"\n") << source;
+}
+
+// The machine's header shows a step as the reader writes it for a small
+// type: its lines there (those that begin " *\t") are the step's, without
+// the step's own comments, so the example cannot drift from the emitter.
+TEST(ReadMachine, HeaderShowsTheStepAsWritten) {
+  const std::string definition = "Path ::= \"end\" | \"go\" uint8 {n} Path {rest} ;";
+  EXPECT_NE(kelvarn_text_TextRead_h.find(definition), std::string_view::npos);
+  const auto parts = emitText(definition);
+  const auto step = parts.part("Path.c", slot::kReadStep, "read step");
+  ASSERT_TRUE(step.has_value());
+  auto eachLine = [](std::string_view text, auto take) {
+    for (std::size_t at = 0, end; at < text.size(); at = end + 1) {
+      end = std::min(text.find('\n', at), text.size());
+      take(text.substr(at, end - at));
+    }
+  };
+  std::string written;
+  eachLine(*step, [&](std::string_view line) {
+    std::string code(line);
+    if (const auto open = code.find("/*"); open != std::string::npos)
+      code.erase(open, code.find("*/", open) + 2 - open);
+    code.erase(code.find_last_not_of(" \t") + 1);
+    if (!code.empty() || line.empty()) written += code + "\n";
+  });
+  std::string shown;
+  eachLine(kelvarn_text_TextRead_h, [&](std::string_view line) {
+    if (line.starts_with(" *\t")) shown += std::string(line.substr(3)) + "\n";
+  });
+  EXPECT_EQ(shown, written);
 }
 
 // The dispatch of a tagged step: the alternatives with their literals as
