@@ -35,8 +35,9 @@ enum State : unsigned { kRetry = kStart + 1, kParenthesis, kWrapRetry, kFirstFie
 // come from these methods, in the order the step has them (its labels in
 // brackets):
 //   emitStateSwitch        the switch on r->state: a case per state after kStart
-//   emitStart              kStart: parentheses, f->start, NULL, the first
-//                          alternative and a choice point (kRetry) for the others
+//   emitStart              kStart: parentheses, f->start, NULL, left
+//                          recursion, the first alternative and a choice
+//                          point (kRetry) for the others
 //   emitRetry              [retry] kRetry: the next alternative
 //   emitAlternativeSwitch  [alternative] to the alternative taken
 //   emitAlternative        [alternative_<i>] per alternative: its object, its

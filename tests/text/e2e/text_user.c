@@ -65,9 +65,9 @@ enum kind { INT8, INT32, INT64, UINT32, UINT64, STRING, SHAPE, SHAPES, NAMES, IN
  * a tagged value or a list) left anything but NULL in the target. */
 static int failed_read_kept_value;
 
-/* Reads `text` as a value of `kind` with no continuation; on success
- * stores the printed value in *shown and the length in *length (the
- * element count of a list, else 0). */
+/* Reads `text` as a value of `kind` (the unused fourth argument NULL);
+ * on success stores the printed value in *shown and the length in
+ * *length (the element count of a list, else 0). */
 static const char *read_show(enum kind kind, const char *text, struct QLstring **shown, int *length)
 {
 	const char *r = NULL;
