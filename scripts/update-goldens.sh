@@ -52,7 +52,7 @@ if [ $# -gt 0 ]; then
   done
   if [ -n "$filter" ] && ! KELVARN_UPDATE_GOLDENS=1 build/tests/golden/test_golden --gtest_filter="$filter" |
     grep -E '^(unchanged|updated) '; then
-    echo "update-goldens: kelvarn failed or wrote to standard error on a golden case; see build/tests/golden/test_golden" >&2
+    echo "update-goldens: a golden case failed (kelvarn failed or wrote to standard error); build/tests/golden/test_golden tells which" >&2
     status=1
   fi
 fi

@@ -86,6 +86,10 @@ std::string testName(const ::testing::TestParamInfo<std::string>& info) {
   return s;
 }
 
+// The case whose .out holds the whole output, the library's fixed text with
+// it.
+const std::string kLibraryCase = "no_types";
+
 // One part of kelvarn's standard output: its header line ("/* (key) */")
 // and its text.
 struct OutputPart {
@@ -123,15 +127,12 @@ std::vector<OutputPart> splitParts(const std::string& output) {
 std::string ownParts(const std::string& output, const std::string& libraryOutput) {
   std::map<std::string, std::string> library;
   for (const auto& p : splitParts(libraryOutput)) library.emplace(p.header, p.text);
-  std::string out = "/* the parts that no_types.out holds alike are left out */\n";
+  std::string out = "/* the parts that " + kLibraryCase + ".out holds alike are left out */\n";
   for (const auto& p : splitParts(output)) {
     const auto same = library.find(p.header);
-    if (same != library.end() && same->second == p.text) {
-      library.erase(same);
-      continue;
-    }
+    const bool alike = same != library.end() && same->second == p.text;
     if (same != library.end()) library.erase(same);
-    out += p.header + p.text;
+    if (!alike) out += p.header + p.text;
   }
   for (const auto& p : splitParts(libraryOutput))
     if (library.count(p.header)) out += "/* lacks " + p.header.substr(3);
@@ -139,8 +140,6 @@ std::string ownParts(const std::string& output, const std::string& libraryOutput
 }
 
 bool updating() { return std::getenv("KELVARN_UPDATE_GOLDENS") != nullptr; }
-
-const std::string kLibraryCase = "no_types";
 
 // What kelvarn prints for a case, run as `kelvarn [options] <case>.kv` in a
 // directory of its own; the status and errors are checked.
