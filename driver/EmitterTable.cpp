@@ -18,10 +18,10 @@ KELVARN_FEATURES(KELVARN_FEATURE_DECLARATION)
 
 namespace {
 
-#define KELVARN_ENTRY_once(emitter) Emitter{#emitter, &emit##emitter, nullptr},
-#define KELVARN_ENTRY_perType(emitter) Emitter{#emitter, nullptr, &emit##emitter},
-#define KELVARN_ENTRY_listed(emitter)
-#define KELVARN_FEATURE_ENTRY(emitter, kind, group, methods, names, macros, pieces) KELVARN_ENTRY_##kind(emitter)
+#define KELVARN_ENTRY_once(emitter, group) Emitter{#emitter, #group, &emit##emitter, nullptr},
+#define KELVARN_ENTRY_perType(emitter, group) Emitter{#emitter, #group, nullptr, &emit##emitter},
+#define KELVARN_ENTRY_listed(emitter, group)
+#define KELVARN_FEATURE_ENTRY(emitter, kind, group, methods, names, macros, pieces) KELVARN_ENTRY_##kind(emitter, group)
 const auto kEmitters = std::to_array<Emitter>({KELVARN_FEATURES(KELVARN_FEATURE_ENTRY)});
 #undef KELVARN_FEATURE_ENTRY
 

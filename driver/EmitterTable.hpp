@@ -20,6 +20,7 @@ using TypeEmitter = void (*)(Emission& e, const TypeRef& type);
 // One emitter: exactly one of its functions is set.
 struct Emitter {
   std::string_view name;
+  std::string_view group;  // the row's group: types, methods, text, tlv, build or runtime
   FixedFilesEmitter writeFixedFiles = nullptr;
   TypeEmitter writeType = nullptr;
 };

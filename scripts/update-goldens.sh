@@ -3,18 +3,15 @@
 # compiler in build/: every case, or only the named ones (as "case",
 # "case.kv" or "tests/golden/case.kv"). Each <case>.out is what
 # `kelvarn [options] <case>.kv` prints, the options taken from <case>.args,
-# one per line. Without arguments, or with --parts alone, it also rewrites
-# the expected texts of the tables of parts (tests/*/*.parts) by running
+# one per line: whole for the library case (no_types), and for every other
+# case only the parts that differ from the library case's. Without
+# arguments, or with --parts alone, it also rewrites the expected texts of the tables of parts (tests/*/*.parts) by running
 # their tests with KELVARN_UPDATE_PARTS set. Review the result with
 # `git diff tests` before committing it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 status=0
-root=$PWD
 golden=tests/golden
-
-cmake --build build -j4 --target kelvarn >/dev/null
-kelvarn=$root/build/kelvarn
 
 parts=no
 if [ $# -eq 0 ]; then
@@ -38,35 +35,25 @@ if [ $parts = yes ]; then
   git status --short -- 'tests/*.parts' | sed 's/^/parts: /'
 fi
 
-for arg in "$@"; do
-  name=$(basename "$arg" .kv)
-  if [ ! -f "$golden/$name.kv" ]; then
-    echo "update-goldens: no case $golden/$name.kv" >&2
-    status=1
-    continue
-  fi
-  args=()
-  if [ -f "$golden/$name.args" ]; then
-    while IFS= read -r line || [ -n "$line" ]; do
-      line=${line%$'\r'}
-      line=${line%"${line##*[![:space:]]}"}
-      [ -n "$line" ] && args+=("$line")
-    done <"$golden/$name.args"
-  fi
-  out=$(mktemp)
-  err=$(mktemp)
-  if (cd "$golden" && "$kelvarn" "${args[@]}" "$name.kv" >"$out" 2>"$err") && [ ! -s "$err" ]; then
-    if cmp -s "$out" "$golden/$name.out"; then
-      echo "unchanged $golden/$name.out"
-    else
-      cp "$out" "$golden/$name.out"
-      echo "updated   $golden/$name.out"
+# The golden cases: the golden test writes them with KELVARN_UPDATE_GOLDENS
+# set, the library case whole and every other case as the parts it does not
+# share with the library case (see tests/golden/GoldenTest.cpp).
+if [ $# -gt 0 ]; then
+  cmake --build build -j4 --target test_golden >/dev/null
+  filter=
+  for arg in "$@"; do
+    name=$(basename "$arg" .kv)
+    if [ ! -f "$golden/$name.kv" ]; then
+      echo "update-goldens: no case $golden/$name.kv" >&2
+      status=1
+      continue
     fi
-  else
-    echo "update-goldens: kelvarn failed or wrote to standard error on $name.kv; $golden/$name.out kept:" >&2
-    cat "$err" >&2
+    filter="$filter${filter:+:}Cases/Golden.OutputMatches/$(printf '%s' "$name" | tr -c 'A-Za-z0-9' _)"
+  done
+  if [ -n "$filter" ] && ! KELVARN_UPDATE_GOLDENS=1 build/tests/golden/test_golden --gtest_filter="$filter" |
+    grep -E '^(unchanged|updated) '; then
+    echo "update-goldens: a golden case failed (kelvarn failed or wrote to standard error); build/tests/golden/test_golden tells which" >&2
     status=1
   fi
-  rm -f "$out" "$err"
-done
+fi
 exit $status

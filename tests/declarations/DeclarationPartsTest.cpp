@@ -160,7 +160,7 @@ TEST_P(DeclarationPart, HasItsText) {
   testing::expectPart(goldens, emitDefinitions(c.definitions), c);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, DeclarationPart, ::testing::ValuesIn(kCases), testing::partCaseName);
+INSTANTIATE_TEST_SUITE_P(Table, DeclarationPart, goldens.rows(kCases), testing::partCaseName);
 
 }  // namespace
 }  // namespace kelvarn

@@ -1,13 +1,26 @@
 // Golden files: every tests/golden/<case>.kv is compiled by the built kelvarn
 // to standard output (with the options of <case>.args, one per line, if that
 // file exists) and compared byte for byte with <case>.out. Adding a case is
-// adding its files; scripts/update-goldens.sh rewrites the .out files so that
-// a change of output shows up as a diff to review.
+// adding its files; scripts/update-goldens.sh rewrites the .out files (by
+// running this test with KELVARN_UPDATE_GOLDENS set) so that a change of
+// output shows up as a diff to review.
+//
+// The fixed text of the library (engine, string type, reader machine, the
+// integer types' methods) stands once: in the library case, no_types.out,
+// which holds the whole output. Every other case's .out holds only the parts
+// whose text differs from the library case's part of the same key (the files
+// of its own types, and what its options change), then the keys of the
+// library case's parts that it lacks; the parts it leaves out are compared
+// with the library case's output of the same compiler.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
+#include <iostream>
+#include <map>
 #include <sstream>
+#include <string_view>
 
 #include "support/RunKelvarn.hpp"
 
@@ -73,31 +86,99 @@ std::string testName(const ::testing::TestParamInfo<std::string>& info) {
   return s;
 }
 
-class Golden : public ::testing::TestWithParam<std::string> {};
+// The case whose .out holds the whole output, the library's fixed text with
+// it.
+const std::string kLibraryCase = "no_types";
 
-TEST_P(Golden, OutputMatches) {
-  const std::string name = GetParam();
-  const auto expectedFile = kGoldenDir / (name + ".out");
-  ASSERT_TRUE(fs::exists(expectedFile)) << expectedFile << " is missing; write it with scripts/update-goldens.sh "
-                                        << name << " and review it";
+// One part of kelvarn's standard output: its header line ("/* (key) */")
+// and its text.
+struct OutputPart {
+  std::string header;
+  std::string text;
+};
 
-  // Run as `kelvarn [options] <case>.kv` in a directory of its own.
+const std::string kHeadStart = "/* (\"";
+const std::string kHeadEnd = ") */";
+
+// The parts of an output in order; text before the first header would be a
+// part with an empty header.
+std::vector<OutputPart> splitParts(const std::string& output) {
+  std::vector<OutputPart> parts;
+  std::size_t at = 0;
+  while (at < output.size()) {
+    std::size_t end = output.find('\n', at);
+    end = end == std::string::npos ? output.size() : end + 1;
+    const std::string_view line(output.data() + at, end - at);
+    const std::string_view bare = line.ends_with('\n') ? line.substr(0, line.size() - 1) : line;
+    if (bare.starts_with(kHeadStart) && bare.ends_with(kHeadEnd))
+      parts.push_back({std::string(line), ""});
+    else if (parts.empty())
+      parts.push_back({"", std::string(line)});
+    else
+      parts.back().text += line;
+    at = end;
+  }
+  return parts;
+}
+
+// What a case's .out holds of its output: the parts whose text differs from
+// the library case's part of the same key, then a line for every part of
+// the library case that the case lacks.
+std::string ownParts(const std::string& output, const std::string& libraryOutput) {
+  std::map<std::string, std::string> library;
+  for (const auto& p : splitParts(libraryOutput)) library.emplace(p.header, p.text);
+  std::string out = "/* the parts that " + kLibraryCase + ".out holds alike are left out */\n";
+  for (const auto& p : splitParts(output)) {
+    const auto same = library.find(p.header);
+    const bool alike = same != library.end() && same->second == p.text;
+    if (same != library.end()) library.erase(same);
+    if (!alike) out += p.header + p.text;
+  }
+  for (const auto& p : splitParts(libraryOutput))
+    if (library.count(p.header)) out += "/* lacks " + p.header.substr(3);
+  return out;
+}
+
+bool updating() { return std::getenv("KELVARN_UPDATE_GOLDENS") != nullptr; }
+
+// What kelvarn prints for a case, run as `kelvarn [options] <case>.kv` in a
+// directory of its own; the status and errors are checked.
+std::string caseOutput(const std::string& name) {
   const auto dir = kt::freshDir("golden-" + name);
   fs::copy_file(kGoldenDir / (name + ".kv"), dir / (name + ".kv"));
   auto args = caseArgs(name);
   args.push_back(name + ".kv");
   const auto r = kt::runKelvarn(args, dir);
   fs::remove_all(dir);
-  EXPECT_EQ(r.status, 0) << r.out << r.err;
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0) << name << ": " << r.out << r.err;
+  EXPECT_EQ(r.err, "") << name;
+  return r.out;
+}
 
+class Golden : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(Golden, OutputMatches) {
+  const std::string name = GetParam();
+  const auto expectedFile = kGoldenDir / (name + ".out");
+  std::string actual = caseOutput(name);
+  if (name != kLibraryCase) actual = ownParts(actual, caseOutput(kLibraryCase));
+  if (HasFailure()) return;
+
+  if (updating()) {
+    const bool same = fs::exists(expectedFile) && kt::readFile(expectedFile) == actual;
+    if (!same) kt::writeFile(expectedFile, actual);
+    std::cout << (same ? "unchanged " : "updated   ") << "tests/golden/" << name << ".out\n";
+    return;
+  }
+  ASSERT_TRUE(fs::exists(expectedFile)) << expectedFile << " is missing; write it with scripts/update-goldens.sh "
+                                        << name << " and review it";
   const std::string expected = kt::readFile(expectedFile);
-  if (r.out == expected) return;
+  if (actual == expected) return;
   const auto actualFile = fs::path(GOLDEN_ACTUAL_DIR) / (name + ".out");
   fs::create_directories(actualFile.parent_path());
-  kt::writeFile(actualFile, r.out);
+  kt::writeFile(actualFile, actual);
   ADD_FAILURE() << name << ": output differs from " << expectedFile << "\n"
-                << firstDifference(expected, r.out) << "whole output in " << actualFile << "; see all changes with\n"
+                << firstDifference(expected, actual) << "whole output in " << actualFile << "; see all changes with\n"
                 << "  diff -u " << expectedFile << " " << actualFile << "\n"
                 << "and after review accept them with scripts/update-goldens.sh " << name;
 }

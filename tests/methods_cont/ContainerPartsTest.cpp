@@ -52,56 +52,32 @@ const PartCase kCases[] = {
     // Only containers get these methods.
     {"TaggedGetsNoAdd", kShapes, "Shape.c", slot::kDefinition, "TMadd"},
     {"TaggedGetsNoLength", kShapes, "Shape.h", slot::kPrototype, "TMlength"},
-    {"TaggedGetsNoForeachTypedef", kShapes, "Shape.h", slot::kCallbackTypedef, "typedef Shape_foreach_func_t"},
+    // (The key of the foreach callback's typedef holds apply's callback types
+    // in a tagged type's header.)
+    {"TaggedGetsNoForeach", kShapes, "Shape.c", slot::kDefinition, "TMforeach"},
     {"IntegerGetsNoAdd", kShapes, "00PrimInt.c", slot::kDefinition, "TMaddint32"},
     {"IntegerGetsNoRemoveall", kShapes, "00PrimInt.c", slot::kDefinition, "TMremoveallint"},
     {"StringGetsNoAdd", kShapes, "QLstring.c", slot::kDefinition, "TMadd"},
     {"StringGetsNoForeach", kShapes, "QLstring.c", slot::kDefinition, "TMforeach"},
-};
 
-// The expected text of every row.
-testing::PartGoldens goldens("methods_cont/MethodParts.parts");
+    // With weak naming the definition forwards to "orig" + the name, which
+    // holds the body, and both are declared weak.
+    {"WeakDefinitionWrapsTheBody", kCounts, "Counts.c", slot::kDefinition, "TMlength", true},
+    {"WeakDeclarations", kCounts, "Counts.c", slot::kWeakDeclarations, "TMlength", true},
+};
 
 TEST_P(MethodPart, HasItsText) {
   const PartCase& c = GetParam();
-  testing::expectPart(goldens, emitAccess(c.definitions), c);
+  testing::expectPart(testing::methodGoldens, emitAccess(c.definitions, c.weak), c);
 }
 
-INSTANTIATE_TEST_SUITE_P(Container, MethodPart, ::testing::ValuesIn(kCases), testing::partCaseName);
+INSTANTIATE_TEST_SUITE_P(Container, MethodPart, testing::methodGoldens.rows(kCases), testing::partCaseName);
 
 TEST(ContainerNaming, AddCallsNewUnderThePattern) {
   const auto add = emitAccess(kNamed).part("Shapes.c", slot::kDefinition, "TMadd");
   ASSERT_TRUE(add);
   EXPECT_EQ(add->rfind("void\nShapesAdd(struct GC_context *cx, struct Shapes *base, union Shape *x)\n", 0), 0u) << *add;
   EXPECT_NE(add->find("\n\t\tn = ShapesNew(cx);\n"), std::string::npos) << *add;
-}
-
-// With weak naming the definition forwards to "orig" + the name, which holds
-// the body.
-TEST(ContainerWeakNaming, DefinitionWrapsTheBody) {
-  const auto out = emitAccess("Counts ::= * int32 ;", true);
-  EXPECT_EQ(out.part("Counts.c", slot::kDefinition, "TMlength"),
-            "int\nCounts_length(struct GC_context *cx, struct Counts *x)\n"
-            "{\n"
-            "\treturn origCounts_length(cx, x);\n"
-            "}\n"
-            "\n"
-            "int\norigCounts_length(struct GC_context *cx, struct Counts *x)\n"
-            "{\n"
-            "\tstruct Counts *m = x;\n"
-            "\tint n = 0;\n"
-            "\t(void)cx;\n"
-            "\tif (x == NULL) return 0;\n"
-            "\tdo {\n"
-            "\t\tn += m->chunk_num;\n"
-            "\t} while ((m = m->next) != x);\n"
-            "\treturn n;\n"
-            "}\n");
-  EXPECT_EQ(out.part("Counts.c", slot::kWeakDeclarations, "TMlength"),
-            "int Counts_length(struct GC_context *cx, struct Counts *x) __attribute__ ((weak));\n"
-            "\n"
-            "int origCounts_length(struct GC_context *cx, struct Counts *x) __attribute__ ((weak));\n"
-            "\n");
 }
 
 }  // namespace

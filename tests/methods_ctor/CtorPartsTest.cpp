@@ -102,7 +102,7 @@ TEST_P(CtorPart, HoldsExpectedText) {
   testing::expectPart(goldens, emitAll(c.definitions, c.weak), c);
 }
 
-INSTANTIATE_TEST_SUITE_P(Methods, CtorPart, ::testing::ValuesIn(kCases), testing::partCaseName);
+INSTANTIATE_TEST_SUITE_P(Methods, CtorPart, goldens.rows(kCases), testing::partCaseName);
 
 // Calls of other generated methods follow the name pattern in force.
 TEST(CtorCalls, IsEqualCallsFollowFunctionNaming) {

@@ -1,11 +1,9 @@
 // The string type's two files as one compilation writes them, taken from the
-// emitters themselves: the string emitters' fixed parts and what the tag
-// enumeration and structure emitters write into the two files.
+// emitters themselves: the string emitters' fixed parts and what the type
+// declaration emitters write into the two files.
 #include "tests/string/StringFiles.hpp"
 
 #include "emitters/runtime/EmitRuntimeFiles.hpp"
-#include "emitters/types/EmitEnumTags.hpp"
-#include "emitters/types/EmitUnionStruct.hpp"
 #include "support/EmittedParts.hpp"
 
 namespace kelvarn::stringtest {
@@ -19,8 +17,7 @@ testing::Emitted stringFileEmission() {
   auto all = testing::capture(EmitterEnv{}, [&string](Emission& e) {
     emitRuntimeFile(e, "QLstring.c");
     emitRuntimeFile(e, "QLstring.h");
-    emitEnumTags(e, string);
-    emitUnionStruct(e, string);
+    testing::runGroups(e, string, {"types"});
   });
   testing::Emitted kept;
   for (auto& p : all.parts)

@@ -4,6 +4,7 @@
 // environment) the way the compiler does.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -11,16 +12,13 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "core/Emission.hpp"
 #include "driver/Compile.hpp"
 #include "driver/EmitterTable.hpp"
-#include "emitters/build/EmitMakefile.hpp"
-#include "emitters/types/EmitEnumTags.hpp"
-#include "emitters/types/EmitGCfunc.hpp"
-#include "emitters/types/EmitUnionStruct.hpp"
 #include "emitters/types/RunStamp.hpp"
 #include "frontend/BuildTypeModel.hpp"
 #include "frontend/Checks.hpp"
@@ -107,35 +105,64 @@ inline Emitted capture(const EmitterEnv& env, const std::function<void(Emission&
   return out;
 }
 
-// Takes `text` through the front end and runs `action` over the finished
-// type environment, with the formatters the naming statements and
-// `options` give.
-inline Emitted emitCompiled(const std::string& text, const Options& options,
-                            const std::function<void(Emission&, const TypeEnv&)>& action) {
+// Takes `text` through the front end (as "types.kv") and runs `action`
+// over the finished type environment, with the formatters the naming
+// statements and `options` give.
+inline void compileDefinitions(const std::string& text, const Options& options,
+                               const std::function<void(const EmitterEnv&, const TypeEnv&)>& action) {
   const auto stmts = parseDefinitions(text, "types.kv");
   std::ostringstream messages;
   auto [emitterEnv, rules] = extractNamings(options.optWeakNaming, stmts);
   const auto env = buildTypeEnv(rules, checkDefinitions(stmts, messages));
   emitterEnv.runStamp = runStamp(env->defs);
-  return capture(emitterEnv, [&](Emission& e) { action(e, *env); });
+  action(emitterEnv, *env);
 }
 
-// The declaration emitters, in the order of the emitter table.
-inline void emitDeclarationParts(Emission& e, const TypeRef& t) {
-  emitEnumTags(e, t);
-  emitUnionStruct(e, t);
-  emitGCfunc(e, t);
-  emitMakefile(e, t);
+// Runs `action` over the type environment of `text` (see
+// compileDefinitions) and keeps the parts it writes.
+inline Emitted emitCompiled(const std::string& text, const Options& options,
+                            const std::function<void(Emission&, const TypeEnv&)>& action) {
+  Emitted out;
+  compileDefinitions(text, options, [&](const EmitterEnv& emitterEnv, const TypeEnv& env) {
+    out = capture(emitterEnv, [&](Emission& e) { action(e, env); });
+  });
+  return out;
 }
 
-// Runs `perType` (by default the declaration emitters) over the built-in
-// types and the user's types of `text`.
-inline Emitted emitDefinitions(const std::string& text,
-                               void (*perType)(Emission&, const TypeRef&) = emitDeclarationParts,
+// Every part that the whole emitter table writes for `text`, in the order
+// written, a key written twice standing twice.
+inline std::vector<EmittedPart> writtenParts(const std::string& text, const Options& options = Options{}) {
+  std::vector<EmittedPart> out;
+  compileDefinitions(text, options, [&](const EmitterEnv& emitterEnv, const TypeEnv& env) {
+    Emission e(emitterEnv);
+    emitDeclarations(e, env);
+    for (const auto& p : e.parts()) out.push_back({p.key, renderEmitItems(p)});
+  });
+  return out;
+}
+
+// Groups of feature rows (core/FeatureRows.hpp) whose emitters a test runs.
+using Groups = std::vector<std::string_view>;
+
+// The declaration emitters: tag enumeration, structures, collector tables,
+// Makefile.
+inline const Groups kDeclarationGroups = {"types", "build"};
+
+// Runs the per-type emitters of the feature rows of `groups` over `t`, in
+// the order of the emitter table.
+inline void runGroups(Emission& e, const TypeRef& t, const Groups& groups) {
+  for (const Emitter& emitter : emitters())
+    if (emitter.writeType && std::find(groups.begin(), groups.end(), emitter.group) != groups.end())
+      emitter.writeType(e, t);
+}
+
+// Runs the emitters of `groups` (by default the declaration emitters) over
+// the built-in types and the user's types of `text`.
+inline Emitted emitDefinitions(const std::string& text, const Groups& groups = kDeclarationGroups,
                                const Options& options = Options{}) {
-  return emitCompiled(text, options, [perType](Emission& e, const TypeEnv& env) {
-    for (const auto& def : builtinDeclarations()) perType(e, def.type);
-    for (const auto& def : env.defs) perType(e, def.type);
+  return emitCompiled(text, options, [&groups](Emission& e, const TypeEnv& env) {
+    for (const auto& def : builtinDeclarations()) runGroups(e, def.type, groups);
+    for (const auto& def : env.defs) runGroups(e, def.type, groups);
   });
 }
 

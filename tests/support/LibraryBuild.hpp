@@ -46,14 +46,10 @@ class LibraryBuild : public ::testing::Test {
     ASSERT_TRUE(std::filesystem::exists(dir / "lib" / "generated.a"));
   }
 
-  // Extra sources to link beside generated.a (stand-ins for what the library
-  // does not yet provide); none by default.
-  virtual std::string extraSources() { return ""; }
-
   // Compiles and links `program` against generated.a into dir/`output`.
   RunResult link(const std::string& program, const std::string& cflags, const std::string& output = "user") {
     return shell("cc -std=c11 -Wall -Wextra -Werror " + cflags + " -I lib -I " + shellQuote(kSupportDir) + " -o " +
-                     output + " " + shellQuote(program) + " " + extraSources() + " lib/generated.a",
+                     output + " " + shellQuote(program) + " lib/generated.a",
                  dir);
   }
 

@@ -27,9 +27,18 @@ struct PartCase {
   bool weak = false;
 };
 
-inline std::ostream& operator<<(std::ostream& os, const PartCase& c) { return os << c.name; }
+// A row whose text is a whole generated file, its parts in output order.
+struct FileCase {
+  const char* name;
+  std::string definitions;
+  const char* file;
+};
 
-inline std::string partCaseName(const ::testing::TestParamInfo<PartCase>& param) { return param.param.name; }
+inline std::ostream& operator<<(std::ostream& os, const PartCase& c) { return os << c.name; }
+inline std::ostream& operator<<(std::ostream& os, const FileCase& c) { return os << c.name; }
+
+// The test name of a row (PartCase, FileCase, ...): its name.
+inline constexpr auto partCaseName = [](const auto& param) { return std::string(param.param.name); };
 
 // Checks the row's part in `out` against `goldens`.
 inline void expectPart(PartGoldens& goldens, const Emitted& out, const PartCase& c) {
@@ -37,6 +46,12 @@ inline void expectPart(PartGoldens& goldens, const Emitted& out, const PartCase&
                c.subKey + "\"");
   const std::optional<std::string> found = out.part(c.file, c.priority, c.subKey);
   goldens.check(c.name, found);
+}
+
+// Checks the row's file in `out` against `goldens`.
+inline void expectFile(PartGoldens& goldens, const Emitted& out, const FileCase& c) {
+  SCOPED_TRACE("definitions: " + c.definitions + "\nfile: " + c.file);
+  goldens.check(c.name, out.hasFile(c.file) ? std::optional<std::string>(out.file(c.file)) : std::nullopt);
 }
 
 }  // namespace kelvarn::testing

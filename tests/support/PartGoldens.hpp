@@ -7,16 +7,25 @@
 // The file holds one section per row, in table order: a line "==== <row>"
 // and the part's text, or a line "==== <row> (no such part)" where the part
 // must not exist.
+//
+// The tables give their rows to GoogleTest through rows(), which notes their
+// names; only a noted row may be checked, and a test of its own
+// (PartsFile.<file>) fails on every row of the file that no table notes, so
+// that a row taken out of its table does not stay in the file unnoticed
+// (updating drops it from the file).
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstddef>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -32,6 +41,11 @@ class PartGoldens {
     std::stringstream text;
     text << in.rdbuf();
     parse(text.str());
+    std::string testName = file;
+    for (char& ch : testName)
+      if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+    ::testing::RegisterTest("PartsFile", testName.c_str(), nullptr, nullptr, __FILE__, __LINE__,
+                            [this]() -> ::testing::Test* { return new EveryRowHasATest(*this); });
   }
   PartGoldens(const PartGoldens&) = delete;
   PartGoldens& operator=(const PartGoldens&) = delete;
@@ -39,10 +53,20 @@ class PartGoldens {
     if (updating()) write();
   }
 
+  // The rows of a table for ::testing::ValuesIn (rows with a `name`), noted
+  // as rows of this file.
+  template <class Row, std::size_t N>
+  auto rows(const Row (&table)[N]) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    for (const Row& row : table) EXPECT_TRUE(noted_.insert(row.name).second) << "two rows named " << row.name;
+    return ::testing::ValuesIn(table);
+  }
+
   // Compares the part found for row `name` with the expected one, or, when
   // updating, keeps it as the expected one.
   void check(const std::string& name, const std::optional<std::string>& found) {
     const std::lock_guard<std::mutex> lock(mutex_);
+    ASSERT_TRUE(noted_.count(name)) << "row " << name << " of " << path_ << " is in no table given by rows()";
     if (updating()) {
       ASSERT_TRUE(!found || found->empty() || found->back() == '\n') << name << ": a part ends with a line feed";
       if (!rows_.count(name)) order_.push_back(name);
@@ -58,6 +82,20 @@ class PartGoldens {
  private:
   static constexpr std::string_view kHead = "==== ";
   static constexpr std::string_view kNone = " (no such part)";
+
+  class EveryRowHasATest : public ::testing::Test {
+   public:
+    explicit EveryRowHasATest(const PartGoldens& goldens) : goldens_(goldens) {}
+    void TestBody() override {
+      for (const auto& name : goldens_.order_)
+        EXPECT_TRUE(goldens_.noted_.count(name))
+            << "row " << name << " of " << goldens_.path_
+            << " belongs to no table: give it a row or let scripts/update-goldens.sh drop it";
+    }
+
+   private:
+    const PartGoldens& goldens_;
+  };
 
   static bool updating() { return std::getenv("KELVARN_UPDATE_PARTS") != nullptr; }
 
@@ -87,6 +125,7 @@ class PartGoldens {
   void write() const {
     std::ofstream out(path_, std::ios::binary);
     for (const auto& name : order_) {
+      if (!noted_.count(name)) continue;
       const auto& row = rows_.at(name);
       out << kHead << name << (row ? "" : kNone) << '\n';
       if (row) out << *row;
@@ -96,6 +135,7 @@ class PartGoldens {
   std::filesystem::path path_;
   std::map<std::string, std::optional<std::string>> rows_;
   std::vector<std::string> order_;
+  std::set<std::string> noted_;  // the rows of the tables
   std::mutex mutex_;
 };
 

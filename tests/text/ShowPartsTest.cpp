@@ -50,6 +50,17 @@ const PartCase kCases[] = {
     {"NoStringDefinition", "", "QLstring.c", slot::kDefinition, "TMshow"},
     // The alternatives get no printer of their own.
     {"NoPerAlternativePrinter", kShapes, "Shape.c", slot::kDefinition, "TMshowrect"},
+    // Literals and postfixes holding a double quote or a backslash stand in
+    // the generated C string literals escaped, so that the file compiles and
+    // prints them as written.
+    {"QuoteAndBackslashAreEscaped", "Q ::= \"say\\\"\\\\\" int8 {v} \"\\\\\\\"\" ;", "Q.c", slot::kDefinition,
+     "TMshowappend"},
+    // An integer's reader refuses a letter or digit right after the number:
+    // before a postfix that begins with one, the integer gets a blank too.
+    // Other postfixes, and those after other fields, follow directly.
+    {"IntegerGetsABlankBeforeAnAlphanumericPostfix",
+     "Size ::= \"size\" int32 {w} \"px\" uint8 {n} \"2\" int16 {d} \"_\" string {s} \"u\" ;", "Size.c",
+     slot::kDefinition, "TMshowappend"},
 };
 
 // The expected text of every row.
@@ -62,7 +73,7 @@ TEST_P(ShowPart, HasExpectedText) {
   testing::expectPart(goldens, emitText(c.definitions), c);
 }
 
-INSTANTIATE_TEST_SUITE_P(Printer, ShowPart, ::testing::ValuesIn(kCases), testing::partCaseName);
+INSTANTIATE_TEST_SUITE_P(Printer, ShowPart, goldens.rows(kCases), testing::partCaseName);
 
 // Every integer type gets its printer and its appending printer in
 // 00PrimInt.c; the signed ones print a "-" and the magnitude of a negative
@@ -80,42 +91,6 @@ TEST(ShowIntegers, EveryIntegerTypeHasBothPrinters) {
     EXPECT_EQ(text->find("snprintf"), std::string::npos) << type;
   }
   EXPECT_EQ(parts.count("00PrimInt.c", "TMshow"), 20u);
-}
-
-// Literals and postfixes holding a double quote or a backslash stand in the
-// generated C string literals escaped, so that the file compiles and prints
-// them as written.
-TEST(ShowLiterals, QuoteAndBackslashAreEscaped) {
-  const auto parts = emitText("Q ::= \"say\\\"\\\\\" int8 {v} \"\\\\\\\"\" ;");
-  const auto text = parts.part("Q.c", slot::kDefinition, "TMshowappend");
-  ASSERT_TRUE(text.has_value());
-  // The literal's 5 bytes and the blank; the postfix's 2 bytes.
-  EXPECT_NE(text->find("\t\ttail = QLstring_append_chararray(cx, tail, \"say\\\"\\\\ \", 6);\n"), std::string::npos)
-      << *text;
-  EXPECT_NE(text->find("\t\ttail = QLstring_append_chararray(cx, tail, \"\\\\\\\"\", 2);\n"), std::string::npos)
-      << *text;
-}
-
-// An integer's reader refuses a letter or digit right after the number:
-// before a postfix that begins with one, the integer gets a blank too.
-// Other postfixes, and those after other fields, follow directly.
-TEST(ShowLiterals, IntegerGetsABlankBeforeAnAlphanumericPostfix) {
-  const auto parts = emitText("Size ::= \"size\" int32 {w} \"px\" uint8 {n} \"2\" int16 {d} \"_\" string {s} \"u\" ;");
-  const auto text = parts.part("Size.c", slot::kDefinition, "TMshowappend");
-  ASSERT_TRUE(text.has_value());
-  EXPECT_NE(text->find("\tcase size:\n"
-                       "\t\ttail = QLstring_append_chararray(cx, tail, \"size \", 5);\n"
-                       "\t\ttail = int32_show_append(cx, tail, x->m1.w);\n"
-                       "\t\ttail = QLstring_append_chararray(cx, tail, \" px\", 3);\n"
-                       "\t\ttail = uint8_show_append(cx, tail, x->m1.n);\n"
-                       "\t\ttail = QLstring_append_chararray(cx, tail, \" 2\", 2);\n"
-                       "\t\ttail = int16_show_append(cx, tail, x->m1.d);\n"
-                       "\t\ttail = QLstring_append_chararray(cx, tail, \"_\", 1);\n"
-                       "\t\ttail = QLstring_show_append(cx, tail, x->m1.s);\n"
-                       "\t\ttail = QLstring_append_chararray(cx, tail, \"u\", 1);\n"
-                       "\t\tbreak;\n"),
-            std::string::npos)
-      << *text;
 }
 
 }  // namespace

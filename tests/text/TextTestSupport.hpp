@@ -4,17 +4,10 @@
 
 #include <string>
 
-#include "emitters/text/EmitRead.hpp"
-#include "emitters/text/EmitShow.hpp"
 #include "support/EmittedParts.hpp"
 
 namespace kelvarn::testing {
 
-inline void emitTextParts(Emission& e, const TypeRef& t) {
-  emitShow(e, t);
-  emitRead(e, t);
-}
-
-inline Emitted emitText(const std::string& text) { return emitDefinitions(text, emitTextParts); }
+inline Emitted emitText(const std::string& text) { return emitDefinitions(text, {"text"}); }
 
 }  // namespace kelvarn::testing

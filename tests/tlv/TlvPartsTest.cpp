@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include "core/FileSlots.hpp"
-#include "emitters/tlv/EmitTLVDecode.hpp"
-#include "emitters/tlv/EmitTLVEncode.hpp"
 #include "support/PartCase.hpp"
 
 namespace kelvarn {
@@ -13,17 +11,11 @@ namespace {
 
 using testing::Emitted;
 
-// The declaration emitters and then the two codec emitters, in table order.
-void emitWithCodecs(Emission& e, const TypeRef& t) {
-  testing::emitDeclarationParts(e, t);
-  emitTLVEncode(e, t);
-  emitTLVDecode(e, t);
-}
-
+// The declaration emitters and the codec emitters.
 Emitted emitCodecs(const std::string& text, bool weak = false) {
   Options options;
   options.optWeakNaming = weak;
-  return testing::emitDefinitions(text, emitWithCodecs, options);
+  return testing::emitDefinitions(text, {"types", "build", "tlv"}, options);
 }
 
 using testing::PartCase;
@@ -155,7 +147,7 @@ TEST_P(TlvPart, HoldsExpectedText) {
   testing::expectPart(goldens, emitCodecs(c.definitions, c.weak), c);
 }
 
-INSTANTIATE_TEST_SUITE_P(Codecs, TlvPart, ::testing::ValuesIn(kCases), testing::partCaseName);
+INSTANTIATE_TEST_SUITE_P(Codecs, TlvPart, goldens.rows(kCases), testing::partCaseName);
 
 // Three encoders (four with the appending one) and three decoders for each
 // of the ten integer types, each under its own key, and every byte-order decoder ends in exactly one return

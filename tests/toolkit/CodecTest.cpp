@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "ToolkitSupport.hpp"
+#include "support/PartCase.hpp"
 #include "support/RunKelvarn.hpp"
 
 namespace kelvarn {
@@ -12,90 +13,57 @@ namespace {
 
 using namespace kelvarn::testing;
 
-// The text that a codec helper writes for one type and byte order.
-struct CodecRow {
+// The text that a codec helper writes for one type and byte order, or
+// within an indented block.
+struct CodecCase {
+  const char* name;
   TypePrimInt type;
   bool big;
-  const char* text;
+  bool decoding;
+  bool indented = false;
 };
 
-TEST(IntegerCodecText, EncodingOneLinePerByte) {
-  const CodecRow rows[] = {
-      {primInt(true, 16), true,
-       "buf[0] = (unsigned char)((x >> 8) & 0xFF);\n"
-       "buf[1] = (unsigned char)((x >> 0) & 0xFF);"},
-      {primInt(false, 32), false,
-       "buf[0] = (unsigned char)((x >> 0) & 0xFF);\n"
-       "buf[1] = (unsigned char)((x >> 8) & 0xFF);\n"
-       "buf[2] = (unsigned char)((x >> 16) & 0xFF);\n"
-       "buf[3] = (unsigned char)((x >> 24) & 0xFF);"},
-      {primInt(true, 0), false,
-       "buf[0] = (unsigned char)((x >> 0) & 0xFF);\n"
-       "buf[1] = (unsigned char)((x >> 8) & 0xFF);\n"
-       "buf[2] = (unsigned char)((x >> 16) & 0xFF);\n"
-       "buf[3] = (unsigned char)((x >> 24) & 0xFF);"},
-      {primInt(true, 64), true,
-       "buf[0] = (unsigned char)((x >> 56) & 0xFF);\n"
-       "buf[1] = (unsigned char)((x >> 48) & 0xFF);\n"
-       "buf[2] = (unsigned char)((x >> 40) & 0xFF);\n"
-       "buf[3] = (unsigned char)((x >> 32) & 0xFF);\n"
-       "buf[4] = (unsigned char)((x >> 24) & 0xFF);\n"
-       "buf[5] = (unsigned char)((x >> 16) & 0xFF);\n"
-       "buf[6] = (unsigned char)((x >> 8) & 0xFF);\n"
-       "buf[7] = (unsigned char)((x >> 0) & 0xFF);"},
-      {primInt(false, 8), true, "buf[0] = (unsigned char)((x >> 0) & 0xFF);"},
-      {primInt(true, 8), false, "buf[0] = (unsigned char)((x >> 0) & 0xFF);"},
+std::ostream& operator<<(std::ostream& os, const CodecCase& c) { return os << c.name; }
+
+const CodecCase kCases[] = {
+    // Encoding: one line per byte.
+    {"EncodeInt16Big", primInt(true, 16), true, false},
+    {"EncodeUint32Little", primInt(false, 32), false, false},
+    {"EncodeIntLittle", primInt(true, 0), false, false},
+    {"EncodeInt64Big", primInt(true, 64), true, false},
+    {"EncodeUint8Big", primInt(false, 8), true, false},
+    {"EncodeInt8Little", primInt(true, 8), false, false},
+    // Written at the caller's level.
+    {"EncodeIndented", primInt(false, 8), true, false, true},
+    // Decoding builds the unsigned value and sign-extends it.
+    {"DecodeUint16Big", primInt(false, 16), true, true},
+    {"DecodeUintLittle", primInt(false, 0), false, true},
+    {"DecodeInt8Little", primInt(true, 8), false, true},
+    {"DecodeInt64Big", primInt(true, 64), true, true},
+};
+
+// The expected text of every row.
+PartGoldens goldens("toolkit/CodecParts.parts");
+
+class IntegerCodecPart : public ::testing::TestWithParam<CodecCase> {};
+
+TEST_P(IntegerCodecPart, HasItsText) {
+  const CodecCase& c = GetParam();
+  const auto write = [&c](Emission& e) {
+    if (c.decoding)
+      emitDecoding(e, c.type, c.big);
+    else
+      emitEncoding(e, c.type, c.big);
   };
-  for (const auto& r : rows) {
-    SCOPED_TRACE(getTypeName(r.type));
-    EXPECT_EQ(render([&](Emission& e) { emitEncoding(e, r.type, r.big); }), r.text);
-  }
-  // Written at the caller's level.
-  EXPECT_EQ(render([&](Emission& e) { e.indent([&] { emitEncoding(e, primInt(false, 8), true); }); }),
-            "\tbuf[0] = (unsigned char)((x >> 0) & 0xFF);");
+  goldens.check(c.name, render([&](Emission& e) {
+                          if (c.indented)
+                            e.indent([&] { write(e); });
+                          else
+                            write(e);
+                        }) + "\n");
 }
 
-TEST(IntegerCodecText, DecodingBuildsUnsignedAndSignExtends) {
-  const CodecRow rows[] = {
-      {primInt(false, 16), true,
-       "*x =\n"
-       "((unsigned int)(unsigned char)str[0] << 8) +\n"
-       "((unsigned int)(unsigned char)str[1] << 0);\n"
-       "return 2;"},
-      {primInt(false, 0), false,
-       "*x =\n"
-       "((unsigned long)(unsigned char)str[0] << 0) +\n"
-       "((unsigned long)(unsigned char)str[1] << 8) +\n"
-       "((unsigned long)(unsigned char)str[2] << 16) +\n"
-       "((unsigned long)(unsigned char)str[3] << 24);\n"
-       "return 4;"},
-      {primInt(true, 8), false,
-       "{\n"
-       "\tunsigned int u =\n"
-       "\t((unsigned int)(unsigned char)str[0] << 0);\n"
-       "\t*x = (u & 0x80U) ? -(int)(~u & 0x7FU) - 1 : (int)u;\n"
-       "}\n"
-       "return 1;"},
-      {primInt(true, 64), true,
-       "{\n"
-       "\tunsigned long long u =\n"
-       "\t((unsigned long long)(unsigned char)str[0] << 56) +\n"
-       "\t((unsigned long long)(unsigned char)str[1] << 48) +\n"
-       "\t((unsigned long long)(unsigned char)str[2] << 40) +\n"
-       "\t((unsigned long long)(unsigned char)str[3] << 32) +\n"
-       "\t((unsigned long long)(unsigned char)str[4] << 24) +\n"
-       "\t((unsigned long long)(unsigned char)str[5] << 16) +\n"
-       "\t((unsigned long long)(unsigned char)str[6] << 8) +\n"
-       "\t((unsigned long long)(unsigned char)str[7] << 0);\n"
-       "\t*x = (u & 0x8000000000000000ULL) ? -(long long)(~u & 0x7FFFFFFFFFFFFFFFULL) - 1 : (long long)u;\n"
-       "}\n"
-       "return 8;"},
-  };
-  for (const auto& r : rows) {
-    SCOPED_TRACE(getTypeName(r.type));
-    EXPECT_EQ(render([&](Emission& e) { emitDecoding(e, r.type, r.big); }), r.text);
-  }
-}
+INSTANTIATE_TEST_SUITE_P(Helpers, IntegerCodecPart, goldens.rows(kCases), partCaseName);
 
 TEST(IntegerCodecText, NonIntegerTypesAreRefused) {
   const TypeRef notInts[] = {TypePrimString{}, TypeName{"Foo", nullptr}};

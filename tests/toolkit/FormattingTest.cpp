@@ -1,7 +1,9 @@
-// Tests of the function formatters: prototypes, definitions, -w wrappers, calls and method keys.
+// Tests of the function formatters: prototypes, definitions, -w wrappers, calls and method keys; the
+// expected texts of the table stand in FormattingParts.parts.
 #include <gtest/gtest.h>
 
 #include "ToolkitSupport.hpp"
+#include "support/PartCase.hpp"
 
 namespace kelvarn {
 namespace {
@@ -21,65 +23,58 @@ void declareLength(Emission& e, const TypeRef& foo, const char* bodyLine = "retu
   });
 }
 
-TEST(FunctionFormatting, PrototypeAndDefinitionParts) {
-  Fixture fx;
-  EXPECT_EQ(runParts([&](Emission& e) { declareLength(e, fx.foo.ref); }),
-            (Parts{{R"(("Foo.h",110,"TMlength"))", "int Foo_length(struct GC_context *cx, struct Foo *x);\n"},
-                   {R"(("Foo.c",5100,"TMlength"))",
-                    "int\n"
-                    "Foo_length(struct GC_context *cx, struct Foo *x)\n"
-                    "{\n"
-                    "\treturn 0;\n"
-                    "}\n"}}));
+// A row: what an action writes through the formatters, plainly or under -w;
+// its text is every part the emission keeps, each behind its key as kelvarn
+// prints it.
+struct FormattingCase {
+  const char* name;
+  void (*action)(Emission& e);
+  bool weak = false;
+};
+
+std::ostream& operator<<(std::ostream& os, const FormattingCase& c) { return os << c.name; }
+
+const TypeRef& foo() {
+  static const Fixture fx;
+  return fx.foo.ref;
 }
 
-TEST(FunctionFormatting, WeakNamingWrapsTheBodyUnderOrig) {
-  Fixture fx;
-  EXPECT_EQ(runParts([&](Emission& e) { declareLength(e, fx.foo.ref); }, true),
-            (Parts{{R"(("Foo.h",110,"TMlength"))", "int Foo_length(struct GC_context *cx, struct Foo *x);\n"},
-                   {R"(("Foo.c",5000,"TMlength"))",
-                    "int Foo_length(struct GC_context *cx, struct Foo *x) __attribute__ ((weak));\n"
-                    "\n"
-                    "int origFoo_length(struct GC_context *cx, struct Foo *x) __attribute__ ((weak));\n"
-                    "\n"},
-                   {R"(("Foo.c",5100,"TMlength"))",
-                    "int\n"
-                    "Foo_length(struct GC_context *cx, struct Foo *x)\n"
-                    "{\n"
-                    "\treturn origFoo_length(cx, x);\n"
-                    "}\n"
-                    "\n"
-                    "int\n"
-                    "origFoo_length(struct GC_context *cx, struct Foo *x)\n"
-                    "{\n"
-                    "\treturn 0;\n"
-                    "}\n"}}));
+const FormattingCase kCases[] = {
+    // A prototype in the header, the definition in the source.
+    {"PrototypeAndDefinitionParts", [](Emission& e) { declareLength(e, foo()); }},
+    // Under -w both names are declared weak and the public one calls "orig"
+    // + its name, which holds the body.
+    {"WeakNamingWrapsTheBodyUnderOrig", [](Emission& e) { declareLength(e, foo()); }, true},
+    // ISO C has no "return <expression>;" in a function returning void.
+    {"WeakWrapperOfAVoidFunctionOnlyCalls",
+     [](Emission& e) {
+       e.function("void", TMethodName::TMremoveall, TypeName{"Foo", nullptr}, {}, {Param{"struct Foo *", "base"}},
+                  [&] { e.line("{}"); });
+     },
+     true},
+    {"EmptyParameterListsAndReturnTypeAsWritten",
+     [](Emission& e) {
+       const TypeRef type = TypeName{"Foo", nullptr};
+       e.function("union Foo *", TMethodName::TMnew, type, {}, {}, [&] { e.line("{}"); });
+       e.filepart({"Foo.c", 1, "call"}, [&] {
+         e.line("x = $call$;", {{"call", e.call(TMethodName::TMnew, type, {})}});
+       });
+     }},
+};
+
+// The expected text of every row.
+PartGoldens goldens("toolkit/FormattingParts.parts");
+
+class FunctionFormattingPart : public ::testing::TestWithParam<FormattingCase> {};
+
+TEST_P(FunctionFormattingPart, HasItsText) {
+  const FormattingCase& c = GetParam();
+  std::string text;
+  for (const auto& [key, part] : runParts(c.action, c.weak)) text += "/* " + key + " */\n" + part;
+  goldens.check(c.name, text);
 }
 
-// ISO C has no "return <expression>;" in a function returning void.
-TEST(FunctionFormatting, WeakWrapperOfAVoidFunctionOnlyCalls) {
-  const TypeRef foo = TypeName{"Foo", nullptr};
-  const auto parts = runParts(
-      [&](Emission& e) {
-        e.function("void", TMethodName::TMremoveall, foo, {}, {Param{"struct Foo *", "base"}}, [&] { e.line("{}"); });
-      },
-      true);
-  ASSERT_EQ(parts.size(), 3u);
-  EXPECT_EQ(parts[2].second,
-            "void\nFoo_removeall(struct GC_context *cx, struct Foo *base)\n{\n\torigFoo_removeall(cx, base);\n}\n\n"
-            "void\norigFoo_removeall(struct GC_context *cx, struct Foo *base)\n{}\n");
-}
-
-TEST(FunctionFormatting, EmptyParameterListsAndReturnTypeAsWritten) {
-  const TypeRef foo = TypeName{"Foo", nullptr};
-  auto parts = runParts([&](Emission& e) {
-    e.function("union Foo *", TMethodName::TMnew, foo, {}, {}, [&] { e.line("{}"); });
-    e.filepart({"Foo.c", 1, "call"}, [&] { e.line("x = $call$;", {{"call", e.call(TMethodName::TMnew, foo, {})}}); });
-  });
-  EXPECT_EQ(parts, (Parts{{R"(("Foo.h",110,"TMnew"))", "union Foo * Foo_new(struct GC_context *cx);\n"},
-                          {R"(("Foo.c",1,"call"))", "x = Foo_new(cx);\n"},
-                          {R"(("Foo.c",5100,"TMnew"))", "union Foo *\nFoo_new(struct GC_context *cx)\n{}\n"}}));
-}
+INSTANTIATE_TEST_SUITE_P(Formatters, FunctionFormattingPart, goldens.rows(kCases), partCaseName);
 
 TEST(FunctionFormatting, CallsPassCxFirstOnTheCurrentLine) {
   Fixture fx;
