@@ -149,6 +149,43 @@ TEST(FixedNames, ReaderNamesAreRefused) {
   for (const Role& role : kRoles) EXPECT_NE(definitionMessages(role.definitions({"TEXTREAD_TAIL"})), "") << role.name;
 }
 
+// The headers that the emitters write whole for the library (the integer
+// types', with the walks of the methods and the reader machine, the
+// collector tables and the enumeration of tags) declare only names that the
+// feature rows or the fixed texts keep: each is refused as a tag, the role
+// that meets every name of these headers (an enumerator, and the struct of
+// its alternative).
+TEST(FixedNames, NamesOfTheWrittenHeadersAreKept) {
+  const auto dir = testing::freshDir("written-headers");
+  testing::writeFile(dir / "own.kv", "Own ::= \"own\" string int8 ;\n");
+  ASSERT_EQ(testing::runKelvarn({"-o", "lib", "own.kv"}, dir).status, 0);
+  const auto scanned = testing::shell(
+      testing::shellQuote(KELVARN_SCAN_NAMES) + " names.inc lib/00PrimInt.h lib/GCfunc.h lib/00EnumTags.h", dir);
+  ASSERT_EQ(scanned.status, 0) << scanned.out << scanned.err;
+  std::set<std::string> names;
+  std::istringstream lines(testing::readFile(dir / "names.inc"));
+  for (std::string line; std::getline(lines, line);)
+    if (line.starts_with("KELVARN_FIXED_NAME(\"")) names.insert(line.substr(20, line.find('"', 20) - 20));
+  names.erase("Own");
+  names.erase("own");
+  EXPECT_GT(names.size(), 50u);
+  std::string definitions;
+  int i = 0;
+  for (const std::string& name : names) definitions += "T" + std::to_string(i++) + " ::= \"" + name + "\" int8 ;\n";
+  testing::writeFile(dir / "d.kv", definitions);
+  const auto r = testing::runKelvarn({"d.kv"}, dir);
+  EXPECT_EQ(r.status, 1);
+  std::set<std::string> refused;
+  std::istringstream messages(r.out);
+  for (std::string line; std::getline(messages, line);) {
+    if (!line.starts_with("\"d.kv\" (line ")) continue;
+    for (const std::string& name : names)
+      if (line.find(": " + name + " in T") != std::string::npos) refused.insert(name);
+  }
+  for (const std::string& name : names) EXPECT_TRUE(refused.count(name)) << name << " is accepted as a tag";
+  if (!HasFailure()) std::filesystem::remove_all(dir);
+}
+
 class FixedNamesInRole : public ::testing::TestWithParam<int> {};
 
 TEST_P(FixedNamesInRole, AreRefusedOrBuildClean) {
