@@ -6,8 +6,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <memory>
-#include <mutex>
 #include <ostream>
 #include <span>
 #include <string>

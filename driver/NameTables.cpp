@@ -15,7 +15,7 @@ namespace {
 
 // The names that the fixed texts declare, read from them at build time.
 const FixedName kFixedNames[] = {
-#define KELVARN_FIXED_NAME(name, kind, file, line) FixedName{name, FixedName::Kind::kind, file, line},
+#define KELVARN_FIXED_NAME(name, kind, file, line) FixedName{name, FixedName::Kind::kind, file},
 #include "FixedNames.inc"
 #undef KELVARN_FIXED_NAME
 };
@@ -369,7 +369,8 @@ const NameSet& macroNames() {
   return names;
 }
 
-// Type names whose header guard "<name>_H_INCLUDED" is a fixed header's.
+// Type names whose header guard "<name>_H_INCLUDED" is a macro of the
+// library already (a fixed header's guard).
 const NameSet& guardNames() {
   static const NameSet names = [] {
     constexpr std::string_view kGuard = "_H_INCLUDED";

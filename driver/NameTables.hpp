@@ -12,7 +12,7 @@
 namespace kelvarn {
 
 // A name that a fixed text of the library (emitters/runtime) declares at
-// file scope, and where.
+// file scope, and in which text.
 struct FixedName {
   enum class Kind {
     macro,     // a #define: replaces the name wherever it stands
@@ -22,7 +22,6 @@ struct FixedName {
   std::string_view name;
   Kind kind;
   std::string_view file;
-  int line;
 };
 
 // Every name that the fixed texts declare, once per text and kind.
