@@ -3,7 +3,8 @@
 // function pointer: the check refuses it with the position of its
 // definition, or the library built with it compiles without a warning. The
 // refusals are checked in this process, name by name; the names accepted in
-// one role go into one definition file, whose library is built once.
+// one role go into one definition file, whose library is built once (the
+// LibraryBuild tests).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -186,15 +187,13 @@ TEST(FixedNames, NamesOfTheWrittenHeadersAreKept) {
   if (!HasFailure()) std::filesystem::remove_all(dir);
 }
 
-class FixedNamesInRole : public ::testing::TestWithParam<int> {};
-
-TEST_P(FixedNamesInRole, AreRefusedOrBuildClean) {
-  const Role& role = kRoles[GetParam()];
+// Builds in `dir` the library of the names of the fixed texts that the check
+// lets take `role`, when there are any.
+void buildAccepted(const std::filesystem::path& dir, const Role& role) {
   const std::vector<std::string> accepted = acceptedNames(role);
   if (accepted.empty()) return;
   const std::string definitions = role.definitions(accepted);
   ASSERT_EQ(definitionMessages(definitions), "") << role.name;
-  const auto dir = testing::freshDir(std::string("fixed-names-") + std::to_string(GetParam()));
   testing::writeFile(dir / "d.kv", definitions);
   const auto r = testing::runKelvarn({"-o", "lib", "d.kv"}, dir);
   ASSERT_EQ(r.status, 0) << role.name << "\n" << r.out << r.err;
@@ -203,15 +202,16 @@ TEST_P(FixedNamesInRole, AreRefusedOrBuildClean) {
   const auto built =
       testing::shell("sh " + testing::shellQuote(testing::kSupportDir + "/build_clean.sh") + " lib gcc c99 -O0", dir);
   EXPECT_EQ(built.status, 0) << role.name << ": " << accepted.size() << " names\n" << built.out;
-  if (!HasFailure()) std::filesystem::remove_all(dir);
 }
 
-INSTANTIATE_TEST_SUITE_P(Roles, FixedNamesInRole, ::testing::Range(0, static_cast<int>(std::size(kRoles))),
-                         [](const ::testing::TestParamInfo<int>& param) {
-                           std::string name = kRoles[param.param].name;
-                           std::replace(name.begin(), name.end(), ' ', '_');
-                           return name;
-                         });
+using testing::LibraryBuild;
+
+TEST_F(LibraryBuild, FixedNamesAsTypeNames) { buildAccepted(dir, kRoles[0]); }
+TEST_F(LibraryBuild, FixedNamesAsTagNames) { buildAccepted(dir, kRoles[1]); }
+TEST_F(LibraryBuild, FixedNamesAsFieldNames) { buildAccepted(dir, kRoles[2]); }
+TEST_F(LibraryBuild, FixedNamesAsElementNames) { buildAccepted(dir, kRoles[3]); }
+TEST_F(LibraryBuild, FixedNamesAsMemberNames) { buildAccepted(dir, kRoles[4]); }
+TEST_F(LibraryBuild, FixedNamesAsFunctionPointerNames) { buildAccepted(dir, kRoles[5]); }
 
 }  // namespace
 }  // namespace kelvarn
