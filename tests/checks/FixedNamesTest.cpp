@@ -197,10 +197,10 @@ void buildAccepted(const std::filesystem::path& dir, const Role& role) {
   testing::writeFile(dir / "d.kv", definitions);
   const auto r = testing::runKelvarn({"-o", "lib", "d.kv"}, dir);
   ASSERT_EQ(r.status, 0) << role.name << "\n" << r.out << r.err;
-  // Unoptimized: a name clashes or not whatever the optimization, and the
-  // library of a container per name is large.
-  const auto built =
-      testing::shell("sh " + testing::shellQuote(testing::kSupportDir + "/build_clean.sh") + " lib gcc c99 -O0", dir);
+  // Unoptimized and two files at a time: a name clashes or not whatever the
+  // optimization, and the library of a container per name is large.
+  const auto built = testing::shell(
+      "MAKEFLAGS=-j2 sh " + testing::shellQuote(testing::kSupportDir + "/build_clean.sh") + " lib gcc c99 -O0", dir);
   EXPECT_EQ(built.status, 0) << role.name << ": " << accepted.size() << " names\n" << built.out;
 }
 
