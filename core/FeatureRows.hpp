@@ -24,6 +24,9 @@
 // - macros: the object-like macros it defines: no tag, type or member may
 //   take one (a header's guard "<NAME>_H_INCLUDED" also keeps the type name
 //   NAME free);
+//   what the fixed texts of emitters/runtime declare themselves is not
+//   written here: it is read from the texts when kelvarn is built
+//   (driver/NameTables.hpp);
 // - pieces: the fixed texts of emitters/runtime its code is, or calls into.
 //
 // Only the rows are written here; a row names its emitter, which the driver
@@ -32,10 +35,7 @@
 
 // clang-format off
 #define KELVARN_FEATURES(FEATURE)                                                                                \
-  FEATURE(RuntimeFiles, once, runtime, (),                                                                       \
-          ("QLstring", "GCcopyfunc_t", "GCmarkfunc_t", "GCcopyQLstring", "GCmarkQLstring"),                      \
-          ("SSIZE_T", "QLSTRING_SIZE", "QLSTRING_BUFF_SIZE", "QLSTRING_H_INCLUDED", "GCENGINE_H_INCLUDED",        \
-           "GCAPI_H_INCLUDED"),                                                                                  \
+  FEATURE(RuntimeFiles, once, runtime, (), (), (),                                                              \
           ("GCengine.c", "GCengine.h", "GCapi.h", "QLstring.c", "QLstring.h"))                                   \
   FEATURE(EnumTags, perType, types, (), ("Tags", "GETTAG", "GC_tag_base"), ("ENUMTAGS_H_INCLUDED"),              \
           ("GCengine.h", "QLstring.h"))                                                                          \
@@ -64,7 +64,7 @@
           ("GC_CONTEXT_NEW", "GCcopyfuncs", "GCmarkfuncs", "GC_max_tagno", "cx", "field",                        \
            "kelvarn_link_one_library_per_program"),                                                              \
           ("GCFUNC_H_INCLUDED"), ("GCapi.h", "GCengine.h"))                                                      \
-  FEATURE(Read, perType, text, (read), ("x", "cx", "l"), ("READER_STACK_BUDGET"),                                \
+  FEATURE(Read, perType, text, (read), ("x", "cx", "l"), (),                                                    \
           ("TextRead.c", "TextRead.h", "QLstring.h"))                                                            \
   FEATURE(Newset, perType, methods, (newset), ("x", "cx"), (), ())                                               \
   FEATURE(Makefile, perType, build, (makefile), (), (), ())                                                      \

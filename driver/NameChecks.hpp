@@ -6,8 +6,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <memory>
-#include <mutex>
 #include <ostream>
 #include <span>
 #include <string>
@@ -16,6 +14,8 @@
 #include <vector>
 
 #include "core/Emission.hpp"
+#include "driver/DefinitionNames.hpp"
+#include "driver/GeneratedFunctions.hpp"
 #include "frontend/BuildTypeModel.hpp"
 
 namespace kelvarn {
@@ -103,19 +103,17 @@ class GeneratedNames {
   void checkAll();
 
  private:
-  class Seen;
-  class Checker;
-
   const TypeEnv& env_;
   const EmitterEnv& names_;
+  std::ostream& out_;
   EmitterEnv formatters_;
-  std::unique_ptr<Checker> checker_;
+  DefinitionNames definitions_;
   std::unordered_set<std::string_view> tags_;  // the tags' C names
   // One bit per hash of a tag's name: most names asked for miss it, and a
   // miss saves the look-up in the (large, scattered) set.
   std::vector<std::uint64_t> tagBits_;
   bool mayBeTag(std::string_view name) const;
-  std::unique_ptr<Seen> seen_;
+  FunctionHashes seen_;
   std::atomic<bool> suspect_{false};
 };
 

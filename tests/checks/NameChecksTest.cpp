@@ -57,7 +57,7 @@ TEST(GeneratedNameCheck, ClashesAreRefusedWithTheirPositionAndNothingIsWritten) 
        "\"d.kv\" (line 1, column 1): Tag name is also a type name: E in E (struct E beside the type's own)" + kTagHint},
       {"tag names that are no identifier, a keyword, reserved or the library's",
        "F ::= \"a-b\" | \"9lives\" | \"for\" | \"true\" | \"__x\" | \"_Y\" | \"QLstring\" | \"GC_tag_base\"\n"
-       "    | \"exit\" | \"NULL\" | \"funcs\" | \"QLstring_new\" | \"GC_anything\" | \"x\" | \"INT_MAX\" ;\n",
+       "    | \"exit\" | \"NULL\" | \"funcs\" | \"QLstring_new\" | \"textread_alt\" | \"x\" | \"INT_MAX\" ;\n",
        "\"d.kv\" (line 1, column 1): Tag name is not a C identifier: a-b in F" + kTagHint +
            "\"d.kv\" (line 1, column 1): Tag name is not a C identifier: 9lives in F" + kTagHint +
            "\"d.kv\" (line 1, column 1): Tag name is a C keyword: for in F" + kTagHint +
@@ -70,7 +70,7 @@ TEST(GeneratedNameCheck, ClashesAreRefusedWithTheirPositionAndNothingIsWritten) 
            "\"d.kv\" (line 1, column 1): Tag name is used by the generated library: NULL in F" + kTagHint +
            "\"d.kv\" (line 1, column 1): Tag name is used by the generated library: funcs in F" + kTagHint +
            "\"d.kv\" (line 1, column 1): Tag name is used by the generated library: QLstring_new in F" + kTagHint +
-           "\"d.kv\" (line 1, column 1): Tag name is used by the generated library: GC_anything in F" + kTagHint +
+           "\"d.kv\" (line 1, column 1): Tag name is used by the generated library: textread_alt in F" + kTagHint +
            "\"d.kv\" (line 1, column 1): Tag name is used by the generated library: x in F" + kTagHint +
            "\"d.kv\" (line 1, column 1): Tag name is used by the generated library: INT_MAX in F" + kTagHint},
       {"tags hidden by the appending printers' and encoders' locals, named like a reader's step or the reader "
@@ -242,7 +242,7 @@ TEST(GeneratedNameCheck, InputsThatGiveWorkingCPass) {
       "A ::= \"circle\" string {gettag} int8 {show} | \"Null\" | [tlvtype = 0x7FFFFFFF] \"Exit\" ;\n"
       "B ::= \"circle\" | \"tags\" ;\n"
       "Xs ::= * A ;\n",
-      "C ::= \"ofs\" int8 string C Cs | \"base\" | \"left\" | \"Head\" | \"read_step\" ;\n"
+      "C ::= \"ofs\" int8 string C Cs | \"base\" | \"left\" | \"Head\" | \"read_step\" | \"GC_anything\" ;\n"
       "Cs ::= * C ;\n",
       // Fields named like the library's functions and the generated code's
       // locals are members only; a macro of several fields named at its use
