@@ -42,8 +42,8 @@
   FEATURE(UnionStruct, perType, types, (), (),                                                                   \
           ("PRIMINT_H_INCLUDED", "Int_CONTAINER_CHUNK_SIZE", "QLstring_CONTAINER_CHUNK_SIZE"), ("QLstring.h"))   \
   FEATURE(Show, perType, text, (show),                                                                           \
-          ("x", "cx", "tail", "retval", "field", "sw", "sw_obj", "sw_chunk", "sw_state", "sw_depth", "show_walk",  \
-           "show_frame", "show_step", "show_walk_init", "show_push", "show_check", "show_holds_itself",           \
+          ("x", "cx", "tail", "retval", "field", "show_sw", "show_obj", "show_chunk", "show_state", "show_depth", "show_walk",  \
+           "show_frame", "show_step", "show_walk_init", "show_push", "show_holds_itself",           \
            "show_walk_from", "show_walk_end"),                                                                   \
           ("SHOW_DIRECT_DEPTH"), ("QLstring.h", "GCengine.h"))                                                   \
   FEATURE(New, perType, methods, (new), ("x", "cx"), (), ("GCengine.h"))                                         \
@@ -70,11 +70,13 @@
   FEATURE(Makefile, perType, build, (makefile), (), (), ())                                                      \
   FEATURE(TLVEncode, perType, tlv, (tlvencode),                                                                  \
           ("x", "cx", "l", "length", "head", "tail", "total", "tid", "retval", "tlv_walk", "tlv_frame", "tlv_base",        \
-           "TLV_encoder", "TLV_encode_frame", "TLV_encode_push", "TLV_encode_run", "TLV_encode_check",       \
+           "TLV_encoder", "TLV_encode_frame", "TLV_encode_push", "TLV_encode_run", "TLV_encode_holds_itself", \
+           "TLV_encode_next", "TLV_encode_add", "TLV_encode_close", "TLV_direct_stop",       \
            "TLV_more_frames"),                                                                                   \
-          ("TLV_FIRST_FRAMES", "TLV_ENCODE_ENTER"), ("QLstring.h", "GCengine.h"))                                                     \
+          ("TLV_FIRST_FRAMES", "TLV_DIRECT_DEPTH", "TLV_ENCODE_ENTER"), ("QLstring.h", "GCengine.h"))                                                     \
   FEATURE(TLVDecode, perType, tlv, (tlvdecode),                                                                  \
-          ("x", "cx", "length", "field", "tlv_walk", "tlv_frame", "TLV_decoder", "TLV_decode_frame", "TLV_decode_push",         \
+          ("x", "cx", "length", "field", "tlv_walk", "tlv_frame", "TLV_decoder", "TLV_decode_frame", "TLV_decode_push", "TLV_decode_next", \
+           "TLV_decode_start", "tlv_r",         \
            "TLV_decode_run"),                                                                                    \
           ("TLV_DECODE_MAX_DEPTH"), ("QLstring.h"))                                                              \
   FEATURE(Delete, listed, methods, (delete), (), (), ())

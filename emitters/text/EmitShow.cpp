@@ -163,111 +163,90 @@ void emitWalkSupport(Emission& e) {
       struct show_walk {
         struct GC_walk guard;
         const char *name;		/* the function called */
-        size_t bound;			/* the objects the context holds, once needed */
         struct show_frame *frames;	/* local, or on the heap once deeper */
         size_t n, cap;
         struct show_frame local[32];
       };
       static inline void
-      show_walk_init(struct show_walk *sw, struct GC_context *cx, const char *name)
+      show_walk_init(struct show_walk *show_sw, struct GC_context *cx, const char *name)
       {
-        GC_walk_init(&sw->guard, cx);
-        sw->name = name;
-        sw->bound = 0;
-        sw->frames = sw->local;
-        sw->n = 0;
-        sw->cap = sizeof sw->local / sizeof sw->local[0];
+        GC_walk_init(&show_sw->guard, cx);
+        show_sw->name = name;
+        show_sw->frames = show_sw->local;
+        show_sw->n = 0;
+        show_sw->cap = sizeof show_sw->local / sizeof show_sw->local[0];
       }
       static inline void
-      show_push(struct show_walk *sw, show_step step, void *obj, void *chunk, unsigned int state)
+      show_push(struct show_walk *show_sw, show_step step, void *obj, void *chunk, unsigned int state)
       {
         struct show_frame *f;
-        if (sw->n == sw->cap) {
+        if (show_sw->n == show_sw->cap) {
           struct show_frame *more;
-          if (sw->cap > (size_t)-1 / 2 / sizeof *more)
+          if (show_sw->cap > (size_t)-1 / 2 / sizeof *more)
             abort();
-          if (sw->frames == sw->local) {
-            more = malloc(2 * sw->cap * sizeof *more);
+          if (show_sw->frames == show_sw->local) {
+            more = malloc(2 * show_sw->cap * sizeof *more);
             if (more != NULL)
-              memcpy(more, sw->local, sizeof sw->local);
+              memcpy(more, show_sw->local, sizeof show_sw->local);
           } else {
-            more = realloc(sw->frames, 2 * sw->cap * sizeof *more);
+            more = realloc(show_sw->frames, 2 * show_sw->cap * sizeof *more);
           }
           if (more == NULL)
             abort();
-          sw->frames = more;
-          sw->cap *= 2;
+          show_sw->frames = more;
+          show_sw->cap *= 2;
         }
-        f = &sw->frames[sw->n++];
+        f = &show_sw->frames[show_sw->n++];
         f->step = step;
         f->obj = obj;
         f->chunk = chunk;
         f->state = state;
       }
       static inline void
-      show_holds_itself(struct show_walk *sw)
+      show_holds_itself(struct show_walk *show_sw)
       {
-        fprintf(stderr, "%s: the value holds itself\n", sw->name);
+        fprintf(stderr, "%s: the value holds itself\n", show_sw->name);
         abort();
-      }
-      /*
-       * The engine's check of an object entered, with the bound of the
-       * objects taken once: the text being written grows the context, but
-       * no object it holds can be part of the value.
-       */
-      static inline int
-      show_check(struct show_walk *sw, const void *obj)
-      {
-        if (sw->guard.path == NULL) {
-          if (sw->bound == 0)
-            sw->bound = GC_object_bound(sw->guard.cx);
-          if (sw->guard.visits <= sw->bound) {
-            sw->guard.limit = sw->bound;
-            return 0;
-          }
-          sw->guard.visits = (size_t)-1 / 2; /* past any bound: the path is tracked from here */
-        }
-        return GC_walk_check(&sw->guard, obj);
       }
       /* Runs the pushed steps, from `step` of `obj` on, until none is left. */
       static inline struct QLstring *
-      show_walk_from(struct GC_context *cx, struct show_walk *sw, struct QLstring *tail, show_step step, void *obj)
+      show_walk_from(struct GC_context *cx, struct show_walk *show_sw, struct QLstring *tail, show_step step, void *obj)
       {
-        tail = step(cx, sw, tail, obj, NULL, 0);
-        while (sw->n > 0) {
-          const struct show_frame *f = &sw->frames[--sw->n];
-          tail = f->step(cx, sw, tail, f->obj, f->chunk, f->state);
+        tail = step(cx, show_sw, tail, obj, NULL, 0);
+        while (show_sw->n > 0) {
+          const struct show_frame *f = &show_sw->frames[--show_sw->n];
+          tail = f->step(cx, show_sw, tail, f->obj, f->chunk, f->state);
         }
         return tail;
       }
       /* Frees what the walk took. */
       static inline void
-      show_walk_end(struct show_walk *sw)
+      show_walk_end(struct show_walk *show_sw)
       {
-        if (sw->frames != sw->local)
-          free(sw->frames);
-        GC_walk_end(&sw->guard);
+        if (show_sw->frames != show_sw->local)
+          free(show_sw->frames);
+        GC_walk_end(&show_sw->guard);
       }
     )");
   });
 }
 
 // The step's parameters besides the context.
-const std::initializer_list<Param> kStepParams{Param{"struct show_walk *", "sw"}, Param{"struct QLstring *", "tail"},
-                                               Param{"void *", "sw_obj"}, Param{"void *", "sw_chunk"},
-                                               Param{"unsigned int ", "sw_state"}};
+const std::initializer_list<Param> kStepParams{Param{"struct show_walk *", "show_sw"},
+                                               Param{"struct QLstring *", "tail"}, Param{"void *", "show_obj"},
+                                               Param{"void *", "show_chunk"}, Param{"unsigned int ", "show_state"}};
 
-// "show_push(sw, <type's step>, <obj>, <chunk>, <state>);"
+// "show_push(show_sw, <type's step>, <obj>, <chunk>, <state>);"
 void emitPush(Emission& e, const TypeRef& t, std::string_view obj, std::string_view chunk, std::string_view state) {
-  e.line("show_push(sw, $step$, $obj$, $chunk$, $state$);",
+  e.line("show_push(show_sw, $step$, $obj$, $chunk$, $state$);",
          {{"step", e.name(TMethodName::TMshow, t, {"step"})}, {"obj", obj}, {"chunk", chunk}, {"state", state}});
 }
 
-// "if (GC_WALK_ENTER(&sw->guard, x)) show_holds_itself(sw);"
+// "if (GC_WALK_ENTER(&show_sw->guard, x)) show_holds_itself(show_sw);"
 void emitEnter(Emission& e) {
   e.block(R"(
-    if (++sw->guard.visits > sw->guard.limit && show_check(sw, x))
-      show_holds_itself(sw);
+    if (GC_WALK_ENTER(&show_sw->guard, x))
+      show_holds_itself(show_sw);
   )");
 }
 
@@ -284,11 +263,11 @@ void emitWalkEntries(Emission& e, const TypeRef& t) {
     e.block(R"(
       {
         struct QLstring *retval;
-        struct show_walk sw;
+        struct show_walk show_sw;
         retval = QLstring_new(cx);
-        show_walk_init(&sw, cx, "$show$");
-        (void)$direct$(cx, &sw, retval, x, 0);
-        show_walk_end(&sw);
+        show_walk_init(&show_sw, cx, "$show$");
+        (void)$direct$(cx, &show_sw, retval, x, 0);
+        show_walk_end(&show_sw);
         return retval;
       }
     )",
@@ -296,10 +275,10 @@ void emitWalkEntries(Emission& e, const TypeRef& t) {
   });
   emitAppendFunction(e, TMethodName::TMshow, t, {Param{getTypeType(t), "x"}}, [&] {
     e.block(R"(
-      struct show_walk sw;
-      show_walk_init(&sw, cx, "$append$");
-      tail = $direct$(cx, &sw, tail, x, 0);
-      show_walk_end(&sw);
+      struct show_walk show_sw;
+      show_walk_init(&show_sw, cx, "$append$");
+      tail = $direct$(cx, &show_sw, tail, x, 0);
+      show_walk_end(&show_sw);
       return tail;
     )",
             {{"append", append}, {"direct", direct}});
@@ -307,8 +286,9 @@ void emitWalkEntries(Emission& e, const TypeRef& t) {
 }
 
 // The direct printer's parameters besides the context.
-const std::initializer_list<Param> kDirectParams{Param{"struct show_walk *", "sw"}, Param{"struct QLstring *", "tail"},
-                                                 Param{"void *", "sw_obj"}, Param{"unsigned int ", "sw_depth"}};
+const std::initializer_list<Param> kDirectParams{Param{"struct show_walk *", "show_sw"},
+                                                 Param{"struct QLstring *", "tail"}, Param{"void *", "show_obj"},
+                                                 Param{"unsigned int ", "show_depth"}};
 
 // "tail = <printer of the value>;": a type that walks is printed by its
 // direct printer one level deeper, or below SHOW_DIRECT_DEPTH by a walk
@@ -320,14 +300,27 @@ void emitAppendNested(Emission& e, const FieldSpec& value, const std::string& ar
     return;
   }
   e.block(R"(
-    if (sw_depth < SHOW_DIRECT_DEPTH)
-      tail = $direct$(cx, sw, tail, $value$, sw_depth + 1);
+    if (show_depth < SHOW_DIRECT_DEPTH)
+      tail = $direct$(cx, show_sw, tail, $value$, show_depth + 1);
     else
-      tail = show_walk_from(cx, sw, tail, $step$, $value$);
+      tail = show_walk_from(cx, show_sw, tail, $step$, $value$);
   )",
           {{"direct", e.name(TMethodName::TMshow, type, {"direct"})},
            {"step", e.name(TMethodName::TMshow, type, {"step"})},
            {"value", argument}});
+}
+
+// The walk's support, show and show_append, and the direct printer of a
+// walking type, whose body declares "<T> x = show_obj;" before `body`.
+void emitDirect(Emission& e, const TypeRef& t, FunctionRef<void()> body) {
+  emitWalkSupport(e);
+  emitWalkEntries(e, t);
+  e.function("struct QLstring *", TMethodName::TMshow, t, {"direct"}, kDirectParams, [&] {
+    emitBody(e, [&] {
+      e.line("$type$ x = show_obj;", {{"type", getTypeType(t)}});
+      body();
+    });
+  });
 }
 
 // The text of a field that holds no walk: "tail = <printer>(...);" and
@@ -356,35 +349,30 @@ void emitShowTagged(Emission& e, const TypeRef& t, const std::vector<Alternative
     });
     return;
   }
-  emitWalkSupport(e);
-  emitWalkEntries(e, t);
-  e.function("struct QLstring *", TMethodName::TMshow, t, {"direct"}, kDirectParams, [&] {
-    emitBody(e, [&] {
-      e.line("$type$ x = sw_obj;", {{"type", getTypeType(t)}});
-      e.line("if (x == NULL) {");
-      e.indent([&] { e.line("return $append$;", {{"append", appendText(std::string(textform::kAbsent) + " ")}}); });
-      e.line("}");
-      emitTagSwitchBreaking(e, alternatives, [&](const TagSpec& tag, const std::vector<FieldSpec>& fields) {
-        bool nested = false;
-        for (const FieldSpec& field : fields) nested = nested || walks(getType(field));
-        if (nested) emitEnter(e);
-        emitAppendText(e, getTagLiteral(tag) + " ");
-        for (const FieldSpec& field : fields) {
-          emitAppendNested(e, field, "x->" + getFieldName(tag) + "." + getFieldName(field));
-          emitAppendText(e, fieldCloser(field));
-        }
-        if (nested) e.line("GC_WALK_LEAVE(&sw->guard, x);");
-      });
-      e.line("return tail;");
+  emitDirect(e, t, [&] {
+    e.line("if (x == NULL) {");
+    e.indent([&] { e.line("return $append$;", {{"append", appendText(std::string(textform::kAbsent) + " ")}}); });
+    e.line("}");
+    emitTagSwitchBreaking(e, alternatives, [&](const TagSpec& tag, const std::vector<FieldSpec>& fields) {
+      bool nested = false;
+      for (const FieldSpec& field : fields) nested = nested || walks(getType(field));
+      if (nested) emitEnter(e);
+      emitAppendText(e, getTagLiteral(tag) + " ");
+      for (const FieldSpec& field : fields) {
+        emitAppendNested(e, field, "x->" + getFieldName(tag) + "." + getFieldName(field));
+        emitAppendText(e, fieldCloser(field));
+      }
+      if (nested) e.line("GC_WALK_LEAVE(&show_sw->guard, x);");
     });
+    e.line("return tail;");
   });
   // The step: at state 0 the literal and the fields up to the first that
   // walks, at state k (the k-th walking field printed) its closer and the
   // fields up to the next; the last state leaves the object.
   e.function("struct QLstring *", TMethodName::TMshow, t, {"step"}, kStepParams, [&] {
     emitBody(e, [&] {
-      e.line("$type$ x = sw_obj;", {{"type", getTypeType(t)}});
-      e.line("(void)sw_chunk;");
+      e.line("$type$ x = show_obj;", {{"type", getTypeType(t)}});
+      e.line("(void)show_chunk;");
       e.line("if (x == NULL) {");
       e.indent([&] { e.line("return $append$;", {{"append", appendText(std::string(textform::kAbsent) + " ")}}); });
       e.line("}");
@@ -399,7 +387,7 @@ void emitShowTagged(Emission& e, const TypeRef& t, const std::vector<Alternative
           for (const FieldSpec& field : fields) emitFlatField(e, field, member(field));
           return;
         }
-        e.line("switch (sw_state) {");
+        e.line("switch (show_state) {");
         e.line("case 0:");
         unsigned state = 0;
         e.indent([&] {
@@ -424,7 +412,7 @@ void emitShowTagged(Emission& e, const TypeRef& t, const std::vector<Alternative
         e.line("default:");
         e.indent([&] { e.line("break;"); });
         e.line("}");
-        e.line("GC_WALK_LEAVE(&sw->guard, x);");
+        e.line("GC_WALK_LEAVE(&show_sw->guard, x);");
       });
       e.line("return tail;");
     });
@@ -457,38 +445,33 @@ void emitShowContainer(Emission& e, const TypeRef& t, const FieldSpec& element) 
     });
     return;
   }
-  emitWalkSupport(e);
-  emitWalkEntries(e, t);
-  e.function("struct QLstring *", TMethodName::TMshow, t, {"direct"}, kDirectParams, [&] {
-    emitBody(e, [&] {
-      e.line("$type$ x = sw_obj;", {{"type", getTypeType(t)}});
-      e.line("$type$ m = x;", {{"type", getTypeType(t)}});
-      e.line("int i;");
-      emitAppendText(e, "[");
-      e.line("if (x == NULL)");
-      e.indent([&] { e.line("return $append$;", {{"append", appendText("]")}}); });
-      emitEnter(e);
-      e.line("do{");
-      e.indent([&] {
-        e.line("for(i = 0; i < m->chunk_num; i++) {");
-        e.indent([&] { emitAppendNested(e, element, "m->" + getFieldName(element) + "[i]"); });
-        e.line("}");
-      });
-      e.line("} while((m = m->next) != x);");
-      e.line("GC_WALK_LEAVE(&sw->guard, x);");
-      emitAppendText(e, "]");
-      e.line("return tail;");
+  emitDirect(e, t, [&] {
+    e.line("$type$ m = x;", {{"type", getTypeType(t)}});
+    e.line("int i;");
+    emitAppendText(e, "[");
+    e.line("if (x == NULL)");
+    e.indent([&] { e.line("return $append$;", {{"append", appendText("]")}}); });
+    emitEnter(e);
+    e.line("do{");
+    e.indent([&] {
+      e.line("for(i = 0; i < m->chunk_num; i++) {");
+      e.indent([&] { emitAppendNested(e, element, "m->" + getFieldName(element) + "[i]"); });
+      e.line("}");
     });
+    e.line("} while((m = m->next) != x);");
+    e.line("GC_WALK_LEAVE(&show_sw->guard, x);");
+    emitAppendText(e, "]");
+    e.line("return tail;");
   });
   // The step: without a chunk it begins the container; then it goes on at
-  // element `sw_state` of chunk `sw_chunk`, pushing its continuation
+  // element `show_state` of chunk `show_chunk`, pushing its continuation
   // before each element that walks.
   const std::string elementAt = "m->" + getFieldName(element) + "[i]";
   e.function("struct QLstring *", TMethodName::TMshow, t, {"step"}, kStepParams, [&] {
     emitBody(e, [&] {
-      e.line("$type$ x = sw_obj;", {{"type", getTypeType(t)}});
-      e.line("$type$ m = sw_chunk;", {{"type", getTypeType(t)}});
-      e.line("int i = (int)sw_state;");
+      e.line("$type$ x = show_obj;", {{"type", getTypeType(t)}});
+      e.line("$type$ m = show_chunk;", {{"type", getTypeType(t)}});
+      e.line("int i = (int)show_state;");
       e.line("if (m == NULL) {");
       e.indent([&] {
         emitAppendText(e, "[");
@@ -512,7 +495,7 @@ void emitShowContainer(Emission& e, const TypeRef& t, const FieldSpec& element) 
         e.indent([&] { e.line("break;"); });
       });
       e.line("}");
-      e.line("GC_WALK_LEAVE(&sw->guard, x);");
+      e.line("GC_WALK_LEAVE(&show_sw->guard, x);");
       e.line("return $append$;", {{"append", appendText("]")}});
     });
   });

@@ -7,11 +7,12 @@
 //   T_tlvdecode_nested(cx, str, size, x, depth)
 // The first two call the third from depth 0; it runs the walk of 00PrimInt.c
 // from T's step function, T_tlvdecode_step, which decodes T's record on from
-// where its frame stands. A record nested in it is decoded by a frame pushed
-// on the walk's own stack (with the room left in the enclosing record and one
-// more level of depth), not by a call, so a decoder's C stack is the same
-// however deep the record nests; a frame is a few words, and every level
-// takes at least a header of 4 bytes of the input.
+// where its frame stands. A record nested in it gets a frame on the walk's
+// own stack (with the room left in the enclosing record and one more level
+// of depth) and is decoded by a call of its step down to TLV_DIRECT_DEPTH
+// steps running, and below them by the walk's loop, so a decoder's C stack
+// is bounded however deep the record nests; a frame is a few words, and
+// every level takes at least a header of 4 bytes of the input.
 //
 // A record is refused, with the result 0 and NULL in `*x`, when its header
 // does not fit into `size`, its length word is below its header or above
@@ -53,11 +54,13 @@ const Param kDepth{"unsigned int ", "depth"};
 constexpr std::string_view kWalkDeclarations = R"(/*
  * The walk of the TLV decoders, like that of the encoders: a frame for every
  * record it is inside of. A type's step function (T_tlvdecode_step) decodes
- * its record on from where its frame stands: it returns 1 when it has pushed
- * the frame of a record nested in it, which is decoded before the step is
- * called again with its value and length in `value` and `used`; 0 when its
- * record is whole, its value in `obj` and its length in `size`; and -1 when
- * the record is refused, and with it the whole.
+ * its record on from where its frame stands: it returns 1 when the frame of
+ * a record nested in it is left for the walk's loop to decode before the
+ * step is called again with its value and length in `value` and `used`; 0
+ * when its record is whole, its value in `obj` and its length in `size`;
+ * and -1 when the record is refused, and with it the whole. A step decodes
+ * a nested record by calling the nested step itself (TLV_decode_next) while
+ * fewer than TLV_DIRECT_DEPTH steps are running in the C stack.
  */
 struct TLV_decoder;
 struct TLV_decode_frame {
@@ -66,18 +69,36 @@ struct TLV_decode_frame {
 	unsigned long size;  /* the room it may take; its length once read */
 	unsigned long ofs;   /* the bytes of it decoded so far */
 	void *obj;           /* its value */
-	int at;              /* where the step goes on; 0 at the start */
+	int at;              /* where the step goes on: 0 at the start; -1 when
+	                      * the value nested last goes to byte `ofs` of obj
+	                      * and the record is whole */
 };
 struct TLV_decoder {
 	struct TLV_decode_frame *frames;
 	unsigned long n, cap;
-	unsigned int depth;  /* the depth of the outermost record */
+	struct TLV_decode_frame *stop; /* frames from here on are left to the loop */
+	unsigned long limit; /* frames from here on lie too deep */
 	void *value;         /* the value of the record decoded last */
 	unsigned long used;  /* and its length */
 	struct TLV_decode_frame first[TLV_FIRST_FRAMES];
 };
+/* Sets `f` at the start of the record at `str`, `size` bytes of room, which
+ * `step` decodes. */
+static inline void
+TLV_decode_start(struct TLV_decode_frame *f,
+                 int (*step)(struct GC_context *, struct TLV_decoder *, struct TLV_decode_frame *),
+                 const char *str, unsigned long size)
+{
+	f->step = step;
+	f->str = str;
+	f->size = size;
+	f->ofs = 0;
+	f->obj = NULL;
+	f->at = 0;
+}
 /* Pushes the frame of the record at `str`, `size` bytes of room, which `step`
- * decodes; returns 1, or -1 when it lies deeper than TLV_DECODE_MAX_DEPTH. */
+ * decodes, for the loop; returns 1, or -1 when it lies deeper than
+ * TLV_DECODE_MAX_DEPTH. */
 int TLV_decode_push(struct TLV_decoder *w,
                     int (*step)(struct GC_context *, struct TLV_decoder *, struct TLV_decode_frame *),
                     const char *str, unsigned long size);
@@ -85,25 +106,46 @@ int TLV_decode_push(struct TLV_decoder *w,
  * length, or 0 and NULL in `*x` when it is refused. */
 unsigned int TLV_decode_run(struct GC_context *cx,
                             int (*step)(struct GC_context *, struct TLV_decoder *, struct TLV_decode_frame *),
-                            const char *str, unsigned long size, unsigned int depth, void **x);)";
+                            const char *str, unsigned long size, unsigned int depth, void **x);
+/*
+ * The record at `str`, `size` bytes of room, nested in that of `f` (the
+ * walk's top frame, though the walk counts its frames only when it leaves
+ * some to the loop), decoded by `step` next, in the frame above `f`: by a
+ * call of `step` while the walk allows one, its value and length then in
+ * `value` and `used` (0); or left in its frame for the loop (1), when the
+ * call left a frame of its own or the walk allows none; -1 when it is
+ * refused or lies deeper than TLV_DECODE_MAX_DEPTH.
+ */
+static inline int
+TLV_decode_next(struct GC_context *cx, struct TLV_decoder *w, struct TLV_decode_frame *f,
+                int (*step)(struct GC_context *, struct TLV_decoder *, struct TLV_decode_frame *),
+                const char *str, unsigned long size)
+{
+	struct TLV_decode_frame *next = f + 1;
+	int r;
+	if (next >= w->stop) {
+		w->n = (unsigned long)(next - w->frames);
+		return TLV_decode_push(w, step, str, size);
+	}
+	TLV_decode_start(next, step, str, size);
+	r = step(cx, w, next);
+	if (r == 0) {
+		w->value = next->obj;
+		w->used = next->size;
+	}
+	return r;
+})";
 
 constexpr std::string_view kWalkDefinitions = R"(int
 TLV_decode_push(struct TLV_decoder *w,
                 int (*step)(struct GC_context *, struct TLV_decoder *, struct TLV_decode_frame *),
                 const char *str, unsigned long size)
 {
-	struct TLV_decode_frame *f;
-	if (w->depth >= TLV_DECODE_MAX_DEPTH || w->n >= TLV_DECODE_MAX_DEPTH - w->depth)
+	if (w->n >= w->limit)
 		return -1;
 	if (w->n == w->cap)
 		w->frames = (struct TLV_decode_frame *)TLV_more_frames(w->frames, w->first, &w->cap, sizeof *w->frames);
-	f = &w->frames[w->n++];
-	f->step = step;
-	f->str = str;
-	f->size = size;
-	f->ofs = 0;
-	f->obj = NULL;
-	f->at = 0;
+	TLV_decode_start(&w->frames[w->n++], step, str, size);
 	return 1;
 }
 
@@ -118,22 +160,32 @@ TLV_decode_run(struct GC_context *cx,
 	w.frames = w.first;
 	w.n = 0;
 	w.cap = TLV_FIRST_FRAMES;
-	w.depth = depth;
+	w.limit = depth < TLV_DECODE_MAX_DEPTH ? TLV_DECODE_MAX_DEPTH - depth : 0;
 	*x = NULL;
 	for (r = TLV_decode_push(&w, step, str, size); r > 0;) {
 		struct TLV_decode_frame *f = &w.frames[w.n - 1];
+		w.stop = w.frames + TLV_direct_stop(w.n, w.cap < w.limit ? w.cap : w.limit);
 		r = f->step(cx, &w, f);
 		if (r != 0)
 			continue;
-		/* the record is whole: the one it is nested in goes on */
-		w.value = f->obj;
-		w.used = f->size;
-		if (--w.n == 0) {
-			*x = f->obj;
-			used = (unsigned int)f->size;
-			break;
+		/* the record is whole: the one it is nested in goes on, or is whole
+		 * with it */
+		for (;;) {
+			w.value = f->obj;
+			w.used = f->size;
+			if (--w.n == 0)
+				break;
+			f = &w.frames[w.n - 1];
+			if (f->at >= 0)
+				break;
+			memcpy((char *)f->obj + f->ofs, &w.value, sizeof w.value);
 		}
-		r = 1;
+		if (w.n == 0) {
+			*x = w.value;
+			used = (unsigned int)w.used;
+			r = 0;
+		} else
+			r = 1;
 	}
 	if (w.frames != w.first)
 		free(w.frames);
@@ -181,13 +233,16 @@ void emitFlatDecode(Emission& e, const TypeRef& t, std::string_view target) {
           {{"decode", e.call(kDecode, t, {kBounded}, {"str + ofs", "length - ofs", target})}});
 }
 
-// "return TLV_decode_push(tlv_walk, <step of type>, str + ofs, length - ofs);" after
-// keeping the offset: the record of a field or element that nests, decoded
-// next.
-void emitPush(Emission& e, const TypeRef& type) {
-  e.line("tlv_frame->ofs = ofs;");
-  e.line("return TLV_decode_push(tlv_walk, $step$, str + ofs, length - ofs);",
+// "if ((tlv_r = TLV_decode_next(cx, tlv_walk, tlv_frame, <step of type>,
+// str + ofs, length - ofs)) != 0) return tlv_r;" after keeping in the frame the offset
+// to go on from (`keep`): the record of a field or element that nests,
+// decoded next, and the step left to the loop when it is not decoded yet or
+// refused.
+void emitNext(Emission& e, const TypeRef& type, std::string_view keep = "ofs") {
+  e.line("tlv_frame->ofs = $keep$;", {{"keep", keep}});
+  e.line("if ((tlv_r = TLV_decode_next(cx, tlv_walk, tlv_frame, $step$, str + ofs, length - ofs)) != 0)",
          {{"step", e.name(kDecode, type, kStep)}});
+  e.indent([&] { e.line("return tlv_r;"); });
 }
 
 // The header of a record of `header` bytes, which `reads` reads into
@@ -245,6 +300,7 @@ void emitStep(Emission& e, const TypeRef& t, bool flat, bool nests, FunctionRef<
                  )",
                          {{"type", getTypeType(t)}});
                  if (flat) e.line("unsigned int n;");
+                 if (nests) e.line("int tlv_r;");
                  if (!nests) e.line("(void)tlv_walk;");
                  if (!flat && !nests) e.line("(void)ofs;");
                  body();
@@ -321,28 +377,6 @@ void emitIncludePart(Emission& e, const TypeRef& t, bool tagged) {
   });
 }
 
-// The fields of one alternative from `from` on: the flat ones decoded here,
-// up to the first that nests, whose frame is pushed after `tlv_frame->at` is set to
-// the case that goes on behind it (numbered on from `resume`); "return 0;"
-// after the last. Returns whether one was pushed.
-bool emitFieldsFrom(Emission& e, const TagSpec& tag, const std::vector<FieldSpec>& fields, std::size_t& from,
-                    int& resume) {
-  for (; from < fields.size(); ++from) {
-    const FieldSpec& f = fields[from];
-    if (!tlvNests(getFieldType(f))) {
-      emitFlatDecode(e, getFieldType(f), "&x->" + getFieldName(tag) + "." + getFieldName(f));
-      e.line("ofs += n;");
-      continue;
-    }
-    e.line("tlv_frame->at = $at$;", {{"at", std::to_string(++resume)}});
-    emitPush(e, getFieldType(f));
-    ++from;
-    return true;
-  }
-  e.line("return 0;");
-  return false;
-}
-
 // "x-><tag>.<field> = tlv_walk->value; ofs += tlv_walk->used;": the nested field decoded
 // last, taken into its place.
 void emitTakeNested(Emission& e, const TagSpec& tag, const FieldSpec& f) {
@@ -362,10 +396,23 @@ void emitTLVDecodeTagged(Emission& e, const TypeRef& t, const std::vector<Altern
   emitIncludePart(e, t, true);
   emitEntries(e, t);
   emitStep(e, t, flat, nests, [&] {
+    // The field nested last goes to its place when the step goes on, or, as
+    // the alternative's last, at its byte offset when the loop ends the
+    // record.
+    TLVFieldRuns runs(
+        e,
+        [&](const TagSpec& tag, const FieldSpec& f) {
+          emitFlatDecode(e, getFieldType(f), "&x->" + getFieldName(tag) + "." + getFieldName(f));
+          e.line("ofs += n;");
+        },
+        [&](const TagSpec& tag, const FieldSpec& f, bool last) {
+          emitNext(e, getFieldType(f),
+                   last ? "(unsigned long)((char *)&x->" + getFieldName(tag) + "." + getFieldName(f) + " - (char *)x)"
+                        : "ofs");
+        },
+        "return 0;");
     e.line("switch (tlv_frame->at) {");
     e.line("case 0: {");
-    std::vector<std::pair<const TagSpec*, std::pair<const std::vector<FieldSpec>*, std::size_t>>> later;
-    int resume = 0;
     e.indent([&] {
       e.line("unsigned long t;");
       emitHeaderChecks(e, 8, [&] {
@@ -377,8 +424,7 @@ void emitTLVDecodeTagged(Emission& e, const TypeRef& t, const std::vector<Altern
           e, alternatives,
           [&](const TagSpec& tag, const std::vector<FieldSpec>& fields) {
             e.line("tlv_frame->obj = x = $new$;", {{"new", e.call(TMethodName::TMnew, t, {getTagName(tag)}, {})}});
-            std::size_t from = 0;
-            if (emitFieldsFrom(e, tag, fields, from, resume)) later.push_back({&tag, {&fields, from}});
+            runs.run(tag, fields);
           },
           CaseLabel::kTLVType);
       e.block(R"(
@@ -389,25 +435,15 @@ void emitTLVDecodeTagged(Emission& e, const TypeRef& t, const std::vector<Altern
       )");
     });
     e.line("}");
-    int number = 0;
-    for (std::size_t i = 0; i < later.size(); ++i) {
-      const TagSpec& tag = *later[i].first;
-      const std::vector<FieldSpec>& fields = *later[i].second.first;
-      std::size_t from = later[i].second.second;
-      e.line("case $at$:", {{"at", std::to_string(++number)}});
-      e.indent([&] {
-        emitTakeNested(e, tag, fields[from - 1]);
-        if (emitFieldsFrom(e, tag, fields, from, resume)) later.push_back({&tag, {&fields, from}});
-      });
-    }
+    runs.emitCases([&](const TagSpec& tag, const FieldSpec& f) { emitTakeNested(e, tag, f); });
     e.line("}");
     e.line("return 0;");
   });
 }
 
 // The container step reads the header and makes the container; flat
-// elements are all decoded in one step, and an element that nests is pushed
-// and added when the step goes on.
+// elements are all decoded in one step, and an element that nests is decoded
+// next and added when it is whole, at once or when the step goes on.
 void emitTLVDecodeContainer(Emission& e, const TypeRef& t, const FieldSpec& element) {
   const bool nests = tlvNests(getFieldType(element));
   emitIncludePart(e, t, false);
@@ -421,14 +457,19 @@ void emitTLVDecodeContainer(Emission& e, const TypeRef& t, const FieldSpec& elem
       e.line("tlv_frame->at = 1;");
     });
     if (nests) {
-      e.line("} else {");
-      e.indent([&] {
+      // the element decoded last, added
+      const auto take = [&] {
         e.line("$add$;", {{"add", e.call(TMethodName::TMadd, t, {"x", "tlv_walk->value"})}});
         e.line("ofs += tlv_walk->used;");
-      });
+      };
+      e.line("} else {");
+      e.indent(take);
       e.line("}");
-      e.line("if (ofs < length) {");
-      e.indent([&] { emitPush(e, getFieldType(element)); });
+      e.line("while (ofs < length) {");
+      e.indent([&] {
+        emitNext(e, getFieldType(element));
+        take();
+      });
       e.line("}");
     } else {
       e.line("}");

@@ -8,10 +8,12 @@
 // (the length) are written into room taken before the fields.
 //
 // A tagged or container record is written by its type's step function,
-// <Type>_tlvencode_step, which the walk of 00PrimInt.c calls: a record nested
-// in it is not written by a call but by a frame pushed on the walk's own
-// stack, so the C stack of an encoder is the same however deep its value
-// nests. The walk tells the engine's walk guard of every object it enters,
+// <Type>_tlvencode_step, which the walk of 00PrimInt.c calls. Each record
+// it is inside of has a frame on the walk's own stack; a record nested in it
+// is written by a call of the nested step down to TLV_DIRECT_DEPTH steps
+// running, and below them by the walk's loop, which goes on from the
+// frames that the steps left, so the C stack of an encoder is bounded
+// however deep its value nests. The walk tells the engine's walk guard of every object it enters,
 // and a value that holds itself ends the process with a message.
 //
 // An integer record is exactly as wide as its type (4 bytes for int32 and
@@ -46,33 +48,34 @@ const std::vector<std::string> kStep{"step"};
 constexpr std::string_view kWalkDeclarations = R"(/*
  * The walk of the TLV encoders. It keeps a frame for every record it is
  * inside of, in an array that starts in the walk itself and moves to the
- * heap when values nest deeper, so an encoder's C stack is the same however
- * deep its value nests. A type's step function (T_tlvencode_step) writes its
- * record on from where its frame stands: it returns 1 when it has pushed the
- * frame of a record nested in it, which is written before the step is called
- * again, and 0 when its record is whole, its byte count in `total`.
+ * heap when values nest deeper. A type's step function (T_tlvencode_step)
+ * writes its record on from where its frame stands: it returns 1 when the
+ * frame of a record nested in it is left for the walk's loop to write
+ * before the step is called again, and 0 when its record is whole, its
+ * byte count in `total`. A step writes a nested record by calling the
+ * nested step itself (TLV_encode_next) while fewer than TLV_DIRECT_DEPTH
+ * steps are running in the C stack, and leaves it to the loop below that,
+ * so an encoder's C stack is bounded however deep its value nests.
  */
 struct TLV_encoder;
 struct TLV_encode_frame {
 	int (*step)(struct GC_context *cx, struct TLV_encoder *w, struct TLV_encode_frame *f);
 	void *obj;           /* the value of the record */
 	void *chunk;         /* a container's chunk being written */
-	unsigned char *head; /* the header, whose length word is written last */
+	unsigned char *head; /* the length word of the header, written last */
 	unsigned int total;  /* the bytes of the record so far */
-	int at;              /* where the step goes on; 0 at the start */
+	int at;              /* where the step goes on: 0 at the start; -1 when
+	                      * the record is whole once the one nested last is */
 };
 struct TLV_encoder {
 	struct QLstring *tail; /* the last chunk of the string being written */
 	struct TLV_encode_frame *frames;
 	unsigned long n, cap;
+	struct TLV_encode_frame *stop; /* frames from here on are left to the loop */
 	struct GC_walk guard;
 	const char *name;      /* the function called, for the report */
-	int looked;            /* whether the guard has looked at the context */
 	struct TLV_encode_frame first[TLV_FIRST_FRAMES];
 };
-/* Pushes the frame of the record of `obj`, which `step` writes; returns 1. */
-int TLV_encode_push(struct TLV_encoder *w,
-                    int (*step)(struct GC_context *, struct TLV_encoder *, struct TLV_encode_frame *), void *obj);
 /* Writes the record of `obj` with `step` at the end of the string that `tail`
  * belongs to; returns its new last chunk and stores the record's byte count
  * through `length` (when not NULL). A record of 4 GiB or more, or a value
@@ -80,24 +83,82 @@ int TLV_encode_push(struct TLV_encoder *w,
 struct QLstring *TLV_encode_run(struct GC_context *cx, struct QLstring *tail,
                                 int (*step)(struct GC_context *, struct TLV_encoder *, struct TLV_encode_frame *),
                                 void *obj, unsigned int *length, const char *name);
-/*
- * Before a step walks into `obj` (not NULL): the walk guard's count, and past
- * its limit TLV_encode_check, which ends the process with a report when the
- * walk is inside `obj` already (the value holds itself).
- */
+/* Pushes the frame of the record of `obj`, which `step` writes, for the
+ * loop; returns 1. */
+int TLV_encode_push(struct TLV_encoder *w,
+                    int (*step)(struct GC_context *, struct TLV_encoder *, struct TLV_encode_frame *), void *obj);
+/* Ends the process with the report of a value that holds itself. */
+void TLV_encode_holds_itself(struct TLV_encoder *w);
+/* Before a step walks into `obj` (not NULL): the walk guard. */
 #define TLV_ENCODE_ENTER(w, obj) \
 	do { \
-		if (++(w)->guard.visits > (w)->guard.limit) \
-			TLV_encode_check((w), (obj)); \
+		if (GC_WALK_ENTER(&(w)->guard, (obj))) \
+			TLV_encode_holds_itself(w); \
 	} while (0)
-void TLV_encode_check(struct TLV_encoder *w, const void *obj);)";
+/* Adds the `total` bytes of a nested record to the record of `f`, or ends
+ * the process when the sum passes what a length word can tell. */
+static inline void
+TLV_encode_add(struct TLV_encode_frame *f, unsigned int total)
+{
+	if (total > 0xFFFFFFFFU - f->total)
+		abort();
+	f->total += total;
+}
+/* Ends the record of `f`: leaves its object and writes its length word;
+ * returns 0. */
+static inline int
+TLV_encode_close(struct TLV_encoder *w, struct TLV_encode_frame *f)
+{
+	unsigned char *head = f->head;
+	GC_WALK_LEAVE(&w->guard, f->obj);
+	head[0] = (unsigned char)((f->total >> 24) & 0xFF);
+	head[1] = (unsigned char)((f->total >> 16) & 0xFF);
+	head[2] = (unsigned char)((f->total >> 8) & 0xFF);
+	head[3] = (unsigned char)(f->total & 0xFF);
+	return 0;
+}
+/*
+ * The record of `obj`, nested in that of `f` (the walk's top frame, though
+ * the walk counts its frames only when it leaves some to the loop), written
+ * by `step` next: in the frame above `f`, by a call of `step` while the walk
+ * allows one, adding its bytes to those of `f` (0); or left in its frame
+ * for the loop (1), when the call left a frame of its own or the walk
+ * allows none.
+ */
+static inline int
+TLV_encode_next(struct GC_context *cx, struct TLV_encoder *w, struct TLV_encode_frame *f,
+                int (*step)(struct GC_context *, struct TLV_encoder *, struct TLV_encode_frame *), void *obj)
+{
+	struct TLV_encode_frame *next = f + 1;
+	if (next >= w->stop) {
+		w->n = (unsigned long)(next - w->frames);
+		return TLV_encode_push(w, step, obj);
+	}
+	next->step = step;
+	next->obj = obj;
+	next->at = 0;
+	if (step(cx, w, next))
+		return 1;
+	TLV_encode_add(f, next->total);
+	return 0;
+})";
 
 // What the walks of the encoders and the decoders share: the frames that a
 // walk keeps in itself, and the growth of its array of frames beyond them.
 constexpr std::string_view kCommonDeclarations = R"(#define TLV_FIRST_FRAMES 32
+#define TLV_DIRECT_DEPTH 64
 /* Doubles a walk's array of frames (of `size` bytes each), taken from the
  * heap once it outgrows the walk's own array `first`. */
-void *TLV_more_frames(void *frames, const void *first, unsigned long *cap, size_t size);)";
+void *TLV_more_frames(void *frames, const void *first, unsigned long *cap, size_t size);
+/* The frame from which on a walk's steps leave the frames they push to the
+ * loop, as the loop runs the step of frame n - 1: TLV_DIRECT_DEPTH on, and
+ * no further than `end` (n or more), the end of the array, so that the
+ * frames of the steps running stay in place. */
+static inline unsigned long
+TLV_direct_stop(unsigned long n, unsigned long end)
+{
+	return end - n < TLV_DIRECT_DEPTH ? end : n + TLV_DIRECT_DEPTH;
+})";
 
 constexpr std::string_view kCommonDefinitions = R"(void *
 TLV_more_frames(void *frames, const void *first, unsigned long *cap, size_t size)
@@ -137,28 +198,32 @@ TLV_encode_run(struct GC_context *cx, struct QLstring *tail,
                void *obj, unsigned int *length, const char *name)
 {
 	struct TLV_encoder w;
-	unsigned int total;
+	unsigned int total = 0;
 	w.tail = tail;
 	w.frames = w.first;
 	w.n = 0;
 	w.cap = TLV_FIRST_FRAMES;
 	w.name = name;
-	w.looked = 0;
 	GC_walk_init(&w.guard, cx);
 	(void)TLV_encode_push(&w, step, obj);
-	for (;;) {
+	do {
 		struct TLV_encode_frame *f = &w.frames[w.n - 1];
+		w.stop = w.frames + TLV_direct_stop(w.n, w.cap);
 		if (f->step(cx, &w, f))
 			continue;
-		/* the record is whole: it adds to the one it is nested in */
-		total = f->total;
-		if (--w.n == 0)
-			break;
-		f = &w.frames[w.n - 1];
-		if (total > 0xFFFFFFFFU - f->total)
-			abort();
-		f->total += total;
-	}
+		/* the record is whole: it adds to the one it is nested in, and closes
+		 * those that end with it */
+		for (;;) {
+			total = f->total;
+			if (--w.n == 0)
+				break;
+			f = &w.frames[w.n - 1];
+			TLV_encode_add(f, total);
+			if (f->at >= 0)
+				break;
+			(void)TLV_encode_close(&w, f);
+		}
+	} while (w.n > 0);
 	GC_walk_end(&w.guard);
 	if (w.frames != w.first)
 		free(w.frames);
@@ -168,20 +233,10 @@ TLV_encode_run(struct GC_context *cx, struct QLstring *tail,
 }
 
 void
-TLV_encode_check(struct TLV_encoder *w, const void *obj)
+TLV_encode_holds_itself(struct TLV_encoder *w)
 {
-	/*
-	 * The first time, the guard takes the objects the context can hold for its
-	 * limit; past that, the walk has entered more objects than the context
-	 * held then, and the guard keeps the path from here on, though the record
-	 * written since has grown the pools.
-	 */
-	if (w->guard.path == NULL && w->looked++ > 0)
-		w->guard.visits = (size_t)-1 / 2;
-	if (GC_walk_check(&w->guard, obj)) {
-		fprintf(stderr, "%s: the value holds itself\n", w->name);
-		abort();
-	}
+	fprintf(stderr, "%s: the value holds itself\n", w->name);
+	abort();
 })";
 
 // The walk's declarations in 00PrimInt.h (which includes the engine's
@@ -189,6 +244,7 @@ TLV_encode_check(struct TLV_encoder *w, const void *obj)
 // both walks share.
 void emitWalk(Emission& e) {
   e.filepart({"00PrimInt.h", slot::kIncludes, "include GCengine.h"}, [&] { e.line("#include \"GCengine.h\""); });
+  e.filepart({"00PrimInt.h", slot::kIncludes, "include stdlib.h"}, [&] { e.line("#include <stdlib.h>"); });
   e.filepart({"00PrimInt.h", slot::kDeclarations, "TLV common"}, [&] { emitFixedText(e, kCommonDeclarations); });
   e.filepart({"00PrimInt.c", slot::kDefinition, "TLV common"}, [&] { emitFixedText(e, kCommonDefinitions); });
   e.filepart({"00PrimInt.h", slot::kDeclarations, "TLV encode walk"}, [&] { emitFixedText(e, kWalkDeclarations); });
@@ -269,11 +325,13 @@ void emitAppendPiece(Emission& e, const TypeRef& type, std::string_view value, s
           {{"tail", tail}, {"total", total}, {"append", e.call(kEncode, type, kAppendSuffix, {tail, value, "&l"})}});
 }
 
-// "return TLV_encode_push(tlv_walk, <step of type>, <value>);": the record of a
-// field or element that nests, written next.
-void emitPush(Emission& e, const TypeRef& type, std::string_view value) {
-  e.line("return TLV_encode_push(tlv_walk, $step$, $value$);",
+// "if (TLV_encode_next(cx, tlv_walk, tlv_frame, <step of type>, <value>))
+// return 1;": the record of a field or element that nests, written next,
+// and the step left to the loop when it is not written yet.
+void emitNext(Emission& e, const TypeRef& type, std::string_view value) {
+  e.line("if (TLV_encode_next(cx, tlv_walk, tlv_frame, $step$, $value$))",
          {{"step", e.name(kEncode, type, kStep)}, {"value", value}});
+  e.indent([&] { e.line("return 1;"); });
 }
 
 // head[offset..offset+3] = the header word `value`, most significant byte
@@ -311,27 +369,6 @@ void emitEntries(Emission& e, const TypeRef& t) {
   });
 }
 
-// The fields of one alternative from `from` on: the flat ones appended here,
-// up to the first that nests, whose frame is pushed after `tlv_frame->at` is set to
-// the case that goes on behind it (numbered on from `resume`). Returns
-// whether one was pushed.
-bool emitFieldsFrom(Emission& e, const TagSpec& tag, const std::vector<FieldSpec>& fields, std::size_t& from,
-                    int& resume) {
-  for (; from < fields.size(); ++from) {
-    const FieldSpec& f = fields[from];
-    const std::string value = "x->" + getFieldName(tag) + "." + getFieldName(f);
-    if (!tlvNests(getFieldType(f))) {
-      emitAppendPiece(e, getFieldType(f), value, "tlv_walk->tail", "tlv_frame->total");
-      continue;
-    }
-    e.line("tlv_frame->at = $at$;", {{"at", std::to_string(++resume)}});
-    emitPush(e, getFieldType(f), value);
-    ++from;
-    return true;
-  }
-  return false;
-}
-
 // The tagged record: the type number goes into the header when the object
 // is entered, the length word when the fields are in. A NULL object and a
 // tag of none of the alternatives give the number 0xFFFFFFFF and no fields.
@@ -346,11 +383,15 @@ void emitTLVEncodeTagged(Emission& e, const TypeRef& t, const std::vector<Altern
   emitStep(e, t, [&] {
     e.line("$type$x = tlv_frame->obj;", {{"type", getTypeType(t)}});
     e.line("unsigned char *head;");
-    if (flat) e.line("unsigned int l;");
+    if (flat) {
+      e.line("struct QLstring *tail;");
+      e.line("unsigned int total, l;");
+    }
     e.block(R"(
       switch (tlv_frame->at) {
       case 0:
-        head = tlv_frame->head = QLstring_append_room(cx, &tlv_walk->tail, 8);
+        head = QLstring_append_room(cx, &tlv_walk->tail, 8);
+        tlv_frame->head = head + 4;
         tlv_frame->total = 8;
         if (x == NULL) {
     )");
@@ -366,17 +407,20 @@ void emitTLVEncodeTagged(Emission& e, const TypeRef& t, const std::vector<Altern
         switch (GETTAG(x)) {
       )");
     });
-    // The cases behind a nested field, collected while case 0 is written.
-    std::vector<std::pair<const TagSpec*, std::pair<const std::vector<FieldSpec>*, std::size_t>>> later;
-    int resume = 0;
+    TLVFieldRuns runs(
+        e,
+        [&](const TagSpec& tag, const FieldSpec& f) {
+          emitAppendPiece(e, getFieldType(f), "x->" + getFieldName(tag) + "." + getFieldName(f), "tail", "total");
+        },
+        [&](const TagSpec& tag, const FieldSpec& f, bool) {
+          emitNext(e, getFieldType(f), "x->" + getFieldName(tag) + "." + getFieldName(f));
+        },
+        "break;", "tail = tlv_walk->tail;\ntotal = tlv_frame->total;",
+        "tlv_walk->tail = tail;\ntlv_frame->total = total;");
     e.indent([&] {
       emitTagCases(e, alternatives, [&](const TagSpec& tag, const std::vector<FieldSpec>& fields) {
         emitHeaderWord(e, 0, std::to_string(getTagTLVType(tag)) + "UL");
-        std::size_t from = 0;
-        if (emitFieldsFrom(e, tag, fields, from, resume))
-          later.push_back({&tag, {&fields, from}});
-        else
-          e.line("break;");
+        runs.run(tag, fields);
       });
       e.line("default:");
       e.indent([&] {
@@ -386,32 +430,17 @@ void emitTLVEncodeTagged(Emission& e, const TypeRef& t, const std::vector<Altern
       e.line("}");
       e.line("break;");
     });
-    int number = 0;
-    for (std::size_t i = 0; i < later.size(); ++i) {
-      const TagSpec& tag = *later[i].first;
-      const std::vector<FieldSpec>& fields = *later[i].second.first;
-      std::size_t from = later[i].second.second;
-      e.line("case $at$:", {{"at", std::to_string(++number)}});
-      e.indent([&] {
-        if (emitFieldsFrom(e, tag, fields, from, resume))
-          later.push_back({&tag, {&fields, from}});
-        else
-          e.line("break;");
-      });
-    }
+    runs.emitCases([](const TagSpec&, const FieldSpec&) {});
     e.line("}");
-    e.line("GC_WALK_LEAVE(&tlv_walk->guard, x);");
-    e.line("head = tlv_frame->head;");
-    emitHeaderWord(e, 4, "tlv_frame->total");
-    e.line("return 0;");
+    e.line("return TLV_encode_close(tlv_walk, tlv_frame);");
   });
 }
 
 // The container record: the length word goes into room taken at the start
 // and is written when the elements are in. A NULL container gives the
-// record of an empty one. Flat elements are all written in one step; the
-// step stops at an element that nests and goes on behind it (its chunk and
-// index + 2 in the frame).
+// record of an empty one. Flat elements are all written in one step; an
+// element that nests is written next, and when it is left to the loop, the
+// step goes on behind it (its chunk and index + 2 in the frame).
 void emitTLVEncodeContainer(Emission& e, const TypeRef& t, const FieldSpec& element) {
   emitIncludePart(e, t);
   emitEntries(e, t);
@@ -453,11 +482,11 @@ void emitTLVEncodeContainer(Emission& e, const TypeRef& t, const FieldSpec& elem
     if (nests) {
       e.block(R"(
         do {
-          if (i < x->chunk_num) {
+          for (; i < x->chunk_num; i++) {
             tlv_frame->chunk = x;
             tlv_frame->at = i + 2;
       )");
-      e.indent([&] { e.indent([&] { emitPush(e, getFieldType(element), value); }); });
+      e.indent([&] { e.indent([&] { emitNext(e, getFieldType(element), value); }); });
       e.block(R"(
           }
           i = 0;
@@ -479,14 +508,57 @@ void emitTLVEncodeContainer(Emission& e, const TypeRef& t, const FieldSpec& elem
         tlv_frame->total = total;
       )");
     }
-    e.line("GC_WALK_LEAVE(&tlv_walk->guard, tlv_base);");
-    e.line("head = tlv_frame->head;");
-    emitHeaderWord(e, 0, "tlv_frame->total");
-    e.line("return 0;");
+    e.line("return TLV_encode_close(tlv_walk, tlv_frame);");
   });
 }
 
 }  // namespace
+
+TLVFieldRuns::TLVFieldRuns(Emission& e, Field flat,
+                           std::function<void(const TagSpec&, const FieldSpec&, bool last)> nested, std::string end,
+                           std::string load, std::string save)
+    : e_(e),
+      flat_(std::move(flat)),
+      nested_(std::move(nested)),
+      end_(std::move(end)),
+      load_(std::move(load)),
+      save_(std::move(save)) {}
+
+bool TLVFieldRuns::run(const TagSpec& tag, const std::vector<FieldSpec>& fields, std::size_t from) {
+  const bool flat = from < fields.size() && !tlvNests(getFieldType(fields[from]));
+  if (flat && !load_.empty()) e_.block(load_);
+  for (; from < fields.size(); ++from) {
+    const FieldSpec& f = fields[from];
+    if (!tlvNests(getFieldType(f))) {
+      flat_(tag, f);
+      continue;
+    }
+    if (flat && !save_.empty()) e_.block(save_);
+    pending_.push_back({&tag, &fields, from + 1});
+    const std::string at = std::to_string(pending_.size());
+    const bool last = from + 1 == fields.size();
+    e_.line("tlv_frame->at = $at$;", {{"at", last ? "-1" : at}});
+    nested_(tag, f, last);
+    e_.line("goto tlv_at$at$;", {{"at", at}});
+    return true;
+  }
+  if (flat && !save_.empty()) e_.block(save_);
+  e_.line(end_);
+  return false;
+}
+
+void TLVFieldRuns::emitCases(const Field& behind) {
+  for (std::size_t i = 0; i < pending_.size(); ++i) {
+    const Pending p = pending_[i];
+    const std::string at = std::to_string(i + 1);
+    if (p.from < p.fields->size()) e_.line("case $at$:", {{"at", at}});
+    e_.line("tlv_at$at$:", {{"at", at}});
+    e_.indent([&] {
+      behind(*p.tag, (*p.fields)[p.from - 1]);
+      run(*p.tag, *p.fields, p.from);
+    });
+  }
+}
 
 void emitTLVEncode(Emission& e, const TypeRef& t) {
   emitType(

@@ -242,7 +242,8 @@ TEST(GeneratedNameCheck, InputsThatGiveWorkingCPass) {
       "A ::= \"circle\" string {gettag} int8 {show} | \"Null\" | [tlvtype = 0x7FFFFFFF] \"Exit\" ;\n"
       "B ::= \"circle\" | \"tags\" ;\n"
       "Xs ::= * A ;\n",
-      "C ::= \"ofs\" int8 string C Cs | \"base\" | \"left\" | \"Head\" | \"read_step\" | \"GC_anything\" ;\n"
+      "C ::= \"ofs\" int8 string C Cs | \"base\" | \"left\" | \"Head\" | \"read_step\" | \"GC_anything\" | \"sw\"\n"
+      "  | \"sw_obj\" | \"sw_chunk\" | \"sw_state\" | \"sw_depth\" | \"next\" | \"stop\" ;\n"
       "Cs ::= * C ;\n",
       // Fields named like the library's functions and the generated code's
       // locals are members only; a macro of several fields named at its use

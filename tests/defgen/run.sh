@@ -8,14 +8,19 @@
 # text form and the TLV codec (tests/roundtrip/roundtrip_library.sh).
 #
 #   run.sh [--seed FIRST] [--count N | --seconds S] [--jobs J] [--all-builds]
-#          [--work DIR] [--size NODES] [--roundtrip COMMAND | --no-roundtrip]
+#          [--work DIR] [--size NODES] [--depth LEVELS]
+#          [--roundtrip COMMAND | --no-roundtrip]
 #
 # By default 200 files from seed 1 on all processors, each library built
 # with one of the four compiler and standard pairs and its values
 # round-tripped in one way (plain or sanitized, gcc or clang, C99 or C11,
 # -O0 or -O2, -m32), both chosen by the seed; --all-builds builds each with
 # all four pairs and round-trips it in every way. --size is the largest
-# random value in nodes (default 2000). --seconds runs batches until the
+# random value in nodes (default 2000). --depth is the nesting of the deep
+# values checked of every type that nests, a tenth of it through lists, with
+# absent lists and strings and values that hold themselves (default 1000,
+# past the levels that the printers and codecs handle by direct calls; 0
+# leaves these checks out). --seconds runs batches until the
 # time is up. Faulty files stay in the work directory (default
 # /tmp/kelvarn-defgen). Ends with a summary: the files tried, accepted and
 # refused, the values checked, the text round trips counted apart (of types
@@ -41,11 +46,15 @@ while [ $# -gt 0 ]; do
   --all-builds) builds=all; shift ;;
   --work) work=$2; shift 2 ;;
   --size) ROUNDTRIP_SIZE=$2; export ROUNDTRIP_SIZE; shift 2 ;;
+  --depth) ROUNDTRIP_DEPTH=$2; shift 2 ;;
   --roundtrip) roundtrip=$2; shift 2 ;;
   --no-roundtrip) roundtrip=; shift ;;
   *) echo "run.sh: unknown argument $1" >&2; exit 2 ;;
   esac
 done
+: "${ROUNDTRIP_DEPTH:=1000}"
+[ "$ROUNDTRIP_DEPTH" = 0 ] && ROUNDTRIP_DEPTH=
+export ROUNDTRIP_DEPTH
 : "${KELVARN:=$root/build/kelvarn}"
 : "${DEFGEN:=$root/build/tests/defgen/defgen}"
 BUILD_CLEAN=$root/tests/support/build_clean.sh

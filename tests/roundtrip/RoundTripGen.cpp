@@ -429,7 +429,10 @@ class Writer {
         << "static void rt_cycle_equal_" << type << "(void *x) { (void)" << name(TMethodName::TMisequal, target.type)
         << "(cx, (" << ctype << ")x, (" << ctype << ")rt_twin); }\n"
         << "static void rt_cycles_" << type << "(void)\n{\n"
-        << "\tvoid *x = rt_cycle_" << type << "();\n\trt_twin = rt_cycle_" << type << "();\n"
+        << "\tunsigned long long from = rt_rng;\n"
+        << "\tvoid *x = rt_cycle_" << type << "();\n"
+        << "\trt_rng = from; /* the twin draws the same integers: it equals x */\n"
+        << "\trt_twin = rt_cycle_" << type << "();\n"
         << "\trt_expect_abort(\"" << type << "\", \"" << name(TMethodName::TMshow, target.type)
         << "\", 1, rt_cycle_show_" << type << ", x);\n"
         << "\trt_expect_abort(\"" << type << "\", \"" << name(TMethodName::TMtlvencode, target.type)
