@@ -14,6 +14,8 @@
 #include "driver/EmitterTable.hpp"
 #include "driver/NameChecks.hpp"
 #include "driver/Output.hpp"
+#include "driver/Parallel.hpp"
+#include "driver/RunEmissions.hpp"
 #include "driver/VersionInfo.hpp"
 #include "driver/VersionTable.hpp"
 #include "emitters/text/TextFormCheck.hpp"
@@ -277,7 +279,10 @@ void doCompile(const Options& options, std::vector<Stmt> stmts, std::ostream& ou
   // The checks take the statements: their definitions move on to the
   // environment.
   auto definitions = checkDefinitions(std::move(stmts), out);
-  auto env = buildTypeEnv(rules, std::move(definitions));
+  auto env =
+      buildTypeEnv(rules, std::move(definitions), [](std::size_t count, const std::function<void(std::size_t)>& work) {
+        parallelFor(count, usableProcessors(), work);
+      });
   if (options.optDebug) {
     writeDebugListing(out, *env);
     return;

@@ -13,8 +13,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "core/Parallel.hpp"
 #include "core/TypeModel.hpp"
+#include "driver/Parallel.hpp"
 
 namespace fs = std::filesystem;
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/Emission.hpp"
+#include "core/PartOrder.hpp"
 #include "driver/Options.hpp"
 
 namespace kelvarn {

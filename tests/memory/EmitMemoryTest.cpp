@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/Emission.hpp"
+#include "core/PartOrder.hpp"
 #include "emitters/runtime/EmitRuntimeFiles.hpp"
 
 namespace kelvarn {
