@@ -1,4 +1,4 @@
-// The emission engine: every line of generated text goes through here.
+// The emission writer: every line of generated text goes through here.
 //
 // An emitter writes whole lines (`line`, with named holes: "$name$") or text
 // on the current line (`append`) at the current indent level, and fixed
@@ -6,60 +6,30 @@
 // part of one output file, keyed by (file name, priority, sub-key).
 // Generated C functions are named, called and declared through the
 // emission's formatters (`name`, `call`, `function`), which follow the
-// naming statements and -w. `runEmission` runs a whole emission, keeps the
-// first part of every key, orders the parts and hands them to a callback;
-// `runEmissions` does the same for a sequence of actions that may run on
-// several threads, and hands back whole files.
+// naming statements and -w.
+//
+// Where the parts are kept is core/PartStore.hpp; how the kept parts are
+// chosen and ordered, core/PartOrder.hpp; the compiler runs emissions on
+// several threads in driver/RunEmissions.hpp.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <memory>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
-#include <type_traits>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
-#include "core/Parallel.hpp"
+#include "core/FunctionRef.hpp"
 #include "core/TypeModel.hpp"
 
 namespace kelvarn {
 
 class Emission;
-
-// A non-owning reference to a callable, for bodies that are only called
-// while the call that receives them runs.
-template <class Signature>
-class FunctionRef;
-template <class R, class... Args>
-class FunctionRef<R(Args...)> {
- public:
-  // Any callable but a FunctionRef itself (so that copies stay copies).
-  template <class F>
-  static constexpr bool kAccepts =
-      !std::is_same_v<std::remove_cvref_t<F>, FunctionRef> && std::is_invocable_r_v<R, F&, Args...>;
-
-  // Implicit on purpose, like std::function.
-  template <class F, std::enable_if_t<kAccepts<F>, int> = 0>
-  FunctionRef(F&& f)
-      : object_(const_cast<void*>(static_cast<const void*>(std::addressof(f)))),
-        call_(&invoke<std::remove_reference_t<F>>) {}
-  R operator()(Args... args) const { return call_(object_, std::forward<Args>(args)...); }
-
- private:
-  template <class F>
-  static R invoke(void* object, Args... args) {
-    return (*static_cast<F*>(object))(std::forward<Args>(args)...);
-  }
-
-  void* object_;
-  R (*call_)(void*, Args...);
-};
+class PartStore;
 
 // (method, type, name suffix parts): names one generated C function.
 struct FunctionNameParts {
@@ -96,6 +66,8 @@ struct EmitterEnv {
   std::string runStamp;
 };
 
+// Where a part goes: its file, and its place there (by priority, then
+// sub-key). Of several parts with one key, the one written first is kept.
 struct FilePartKey {
   std::string file;
   std::int64_t priority = 0;
@@ -103,30 +75,21 @@ struct FilePartKey {
   friend bool operator==(const FilePartKey&, const FilePartKey&) = default;
 };
 
-// ("Foo.h",110,"TMadd")
-std::string showFilePartKey(const FilePartKey& k);
-
-// One part of an output file. Its items are kept rendered: every `l` starts
-// a new line (TABs of its level, then its text), `c` continues the line, and
-// the rendered text ends with a line feed when the part has any item.
+// One part of an output file as text: every line of the part, each but the
+// last followed by a line feed (`text`), and whether anything was written
+// into it (`hasItems`).
 struct EmitFilePart {
   FilePartKey key;
   std::string text;
   bool hasItems = false;
 };
 
-// The text of a part.
-std::string renderEmitItems(const EmitFilePart& part);
-
-class EmittedFiles;
-class TextStore;
-
 class Emission {
  public:
+  // An emission that keeps its parts itself.
   explicit Emission(const EmitterEnv& env);
-  // An emission whose text goes into `store`, which it may share with other
-  // emissions that run on the same thread, and which must outlive it.
-  Emission(const EmitterEnv& env, TextStore& store);
+  // An emission whose parts go into `parts`, which must outlive it.
+  Emission(const EmitterEnv& env, PartStore& parts);
   Emission(const Emission&) = delete;
   Emission& operator=(const Emission&) = delete;
   ~Emission();
@@ -158,16 +121,17 @@ class Emission {
     action();
   }
   // Makes what `body` writes a part of its own; the part is listed before
-  // the parts made inside `body`, and `body` starts at level 0.
+  // the parts made inside `body`, and `body` starts at level 0. Text
+  // written outside every part is dropped.
   template <class F>
   void filepart(FilePartKey key, F&& body) {
     struct Restore {
       Emission& e;
       std::uint32_t part;
       int level;
-      ~Restore() { e.resume(part, level); }
-    } restore{*this, current_, level_};
-    beginPart(key.file, key.priority, key.subKey);
+      ~Restore() { e.endPart(part, level); }
+    } restore{*this, beginPart(key), level_};
+    level_ = 0;
     body();
   }
 
@@ -193,154 +157,29 @@ class Emission {
   std::vector<EmitFilePart> parts() const;
 
  private:
-  friend class EmittedFiles;
-  friend class Streamer;
-  friend class BlockPool;
-  static constexpr std::uint32_t kNone = static_cast<std::uint32_t>(-1);
-  static constexpr std::uint32_t kChunkBits = 12;  // parts per chunk: 4096
-
-  // A run of text in the text store.
-  struct Run {
-    const char* data = nullptr;
-    std::size_t size = 0;
-  };
-  // Further runs of a part whose text was interrupted (by a nested part, or
-  // by the end of a block of the store).
-  struct Segment {
-    Run run;
-    std::uint32_t next = kNone;
-  };
-  struct Part {
-    std::string_view subKey;
-    std::int64_t priority = 0;
-    Run first;
-    std::uint32_t file = 0;
-    std::uint32_t more = kNone, last = kNone;  // further runs
-    bool hasItems = false;
-  };
-  // The parts of one output file, in the order they were begun.
-  struct File {
-    std::string_view name;
-    std::vector<std::uint32_t> parts;
-  };
-
-  void beginPart(std::string_view file, std::int64_t priority, std::string_view subKey);
-  void writeLine(std::string_view text);
-  void writeText(std::string_view text);
+  // Begins the part of `key`; returns the part that was being written.
+  std::uint32_t beginPart(const FilePartKey& key);
+  // Goes on writing `part`, the one that was being written, at `level`.
+  void endPart(std::uint32_t part, int level);
   // `text` with its holes filled, in scratch_.
   std::string_view fill(std::string_view text, std::initializer_list<Hole> holes);
 
-  // Adds a copy of part `i` of `from`.
-  void copyPart(const Emission& from, std::uint32_t i);
-  // Orders every file's parts by priority, then sub-key, keeping the first
-  // of every key.
-  void orderFiles();
-  void put(std::string_view text);
-  // Appends `text` as a new run of the current part.
-  void appendRun(std::string_view text);
-  // Continues writing part `part` (or none) at `level`.
-  void resume(std::uint32_t part, int level);
-  Part& part(std::uint32_t i) { return chunks_[i >> kChunkBits][i & ((1u << kChunkBits) - 1)]; }
-  const Part& part(std::uint32_t i) const { return chunks_[i >> kChunkBits][i & ((1u << kChunkBits) - 1)]; }
-  template <class F>
-  void forEachRun(const Part& p, F&& f) const {
-    if (p.first.size) f(p.first);
-    for (std::uint32_t s = p.more; s != kNone; s = segments_[s].next) f(segments_[s].run);
-  }
-  std::string partText(const Part& p) const;
-
   const EmitterEnv& env_;
   int level_ = 0;
-  std::uint32_t current_ = kNone;  // the part being written
-  Run* lastRun_ = nullptr;         // its last run
-  std::string scratch_;            // a line being filled
-
-  std::unique_ptr<TextStore> ownStore_;
-  TextStore* store_;
-
-  // Parts live in chunks that never move (taken from, and given back to, a
-  // pool of chunks).
-  std::vector<Part*> chunks_;
-  std::uint32_t partCount_ = 0;
-  std::vector<Segment> segments_;
-  std::vector<File> files_;
-  std::unordered_map<std::string_view, std::uint32_t> fileIds_;
-  std::uint32_t lastFile_ = kNone;
+  std::string scratch_;  // a line being filled
+  std::unique_ptr<PartStore> ownParts_;
+  PartStore& parts_;
 };
 
-// The output of finished emissions: the files in output order (base name
-// ascending, then extension descending), each with its kept parts (the first
-// of every key) ordered by priority, then sub-key.
-class EmittedFiles {
- public:
-  // Merges emissions that ran one after another in this order: where keys
-  // repeat, a part of an earlier emission wins over one of a later one.
-  explicit EmittedFiles(std::vector<std::unique_ptr<Emission>> emissions);
-  EmittedFiles(EmittedFiles&&) noexcept;
-  EmittedFiles& operator=(EmittedFiles&&) noexcept;
-  ~EmittedFiles();
+// The text of a part as it stands in its file: with a closing line feed
+// when anything was written into it.
+std::string renderEmitItems(const EmitFilePart& part);
 
-  std::size_t fileCount() const { return files_.size(); }
-  std::string_view fileName(std::size_t f) const { return files_[f].name; }
-  std::size_t partCount(std::size_t f) const { return files_[f].parts.size(); }
-  FilePartKey key(std::size_t f, std::size_t i) const;
-  EmitFilePart part(std::size_t f, std::size_t i) const;
-  // Appends the rendered text of one part, or of a whole file.
-  void appendPart(std::size_t f, std::size_t i, std::string& out) const;
-  void appendFile(std::size_t f, std::string& out) const;
-  std::size_t fileSize(std::size_t f) const;
-
- private:
-  struct PartRef {
-    std::uint32_t emission;
-    std::uint32_t part;
-  };
-  struct OutFile {
-    std::string_view name;
-    std::vector<PartRef> parts;
-  };
-  const Emission::Part& at(PartRef r) const { return emissions_[r.emission]->part(r.part); }
-
-  friend EmittedFiles runEmissions(const EmitterEnv&, std::size_t, const std::function<void(Emission&, std::size_t)>&,
-                                   unsigned);
-  std::vector<std::unique_ptr<TextStore>> stores_;  // the text of the emissions
-  std::vector<std::unique_ptr<Emission>> emissions_;
-  std::vector<OutFile> files_;
-};
-
-// Runs `action(e, 0)`, ..., `action(e, count - 1)`, each into an emission of
-// its own, on up to `threads` threads, and merges them as if they had run
-// one after another in index order. An error of an action is raised once all
-// are done; of several, the one of the lowest index.
-EmittedFiles runEmissions(const EmitterEnv& env, std::size_t count,
-                          const std::function<void(Emission&, std::size_t)>& action, unsigned threads);
-
-// Runs the actions as runEmissions does, but hands every file to `sink` as
-// soon as it is complete, so that its memory serves the actions still to
-// run. A file that only action i >= 1 writes into is taken as complete when
-// the actions up to i have run; every other file once all have run. `sink`
-// receives a file's name and whole text; it is called from several threads
-// at once, each time for another file. Returns the
-// names of all files in output order. When an action writes into a file that
-// has been handed out already, it stops and returns nothing: what was handed
-// out is then not the whole output (runEmissions gives it). Of the errors of
-// actions the one of the lowest index is raised; an error of `sink` only
-// when no action failed.
-std::optional<std::vector<std::string>> streamEmissions(
-    const EmitterEnv& env, std::size_t count, const std::function<void(Emission&, std::size_t)>& action,
-    unsigned threads, const std::function<void(std::string_view name, std::string_view text)>& sink);
+// ("Foo.h",110,"TMadd")
+std::string showFilePartKey(const FilePartKey& k);
 
 // Writes a fixed text (a file of the library kept as it stands) into the
 // current part, line by line.
 void emitFixedText(Emission& e, std::string_view text);
-
-// Whether output file `a` comes before `b`: base name (up to the first '.')
-// ascending, then the extension descending ("Foo.h", "Foo.c", "Foo").
-bool fileOrderLess(std::string_view a, std::string_view b);
-
-// Runs `action` with `env` and hands every kept part, in output order, to
-// `callback`; returns the callback's results.
-std::vector<std::string> runEmission(const std::function<std::string(const EmitFilePart&)>& callback,
-                                     const EmitterEnv& env, const std::function<void(Emission&)>& action);
 
 }  // namespace kelvarn

@@ -1,8 +1,8 @@
 // Parsing of the command line into options.
 #include "driver/CommandLine.hpp"
 
-#include <array>
 #include <functional>
+#include <span>
 
 namespace kelvarn {
 
@@ -16,8 +16,9 @@ struct OptionEntry {
   std::function<void(Options&, const std::string&)> apply;
 };
 
-const std::array<OptionEntry, 5>& optionTable() {
-  static const std::array<OptionEntry, 5> table = {{
+// The options in the order the usage text lists them.
+std::span<const OptionEntry> optionTable() {
+  static const OptionEntry table[] = {
       {'d', "debug", "", "debugging mode", [](Options& o, const std::string&) { o.optDebug = true; }},
       {'v', "version", "", "show version number", [](Options& o, const std::string&) { o.optVersion = true; }},
       {'o', "outputdir", "DIR", "output directory", [](Options& o, const std::string& dir) { o.optOutputDir = dir; }},
@@ -25,7 +26,7 @@ const std::array<OptionEntry, 5>& optionTable() {
        [](Options& o, const std::string&) { o.optWeakNaming = true; }},
       {'f', "force", "", "force output when output directory is not empty",
        [](Options& o, const std::string&) { o.optForce = true; }},
-  }};
+  };
   return table;
 }
 
@@ -61,7 +62,7 @@ std::string usage(std::string_view program) {
 CommandLine parseCommandLines(const std::vector<std::string>& args) {
   CommandLine result;
   std::vector<std::pair<const OptionEntry*, std::string>> recognised;
-  const auto& table = optionTable();
+  const auto table = optionTable();
 
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];

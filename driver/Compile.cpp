@@ -14,6 +14,8 @@
 #include "driver/EmitterTable.hpp"
 #include "driver/NameChecks.hpp"
 #include "driver/Output.hpp"
+#include "driver/Parallel.hpp"
+#include "driver/RunEmissions.hpp"
 #include "driver/VersionInfo.hpp"
 #include "driver/VersionTable.hpp"
 #include "emitters/text/TextFormCheck.hpp"
@@ -261,6 +263,11 @@ void doCompileMain(const Options& options, GeneratedNames& names, const TypeEnv&
   flushNotes();
 }
 
+// Runs `work(i)` for every i in [0, count) on all the processors the run may use.
+static void onAllProcessors(std::size_t count, const std::function<void(std::size_t)>& work) {
+  parallelFor(count, usableProcessors(), work);
+}
+
 // The check of the text form: warnings go to standard error, refusals end
 // the run like any other check.
 static void reportTextForm(const std::vector<TypeDefSpec>& defs, std::ostream& out, std::ostream& err) {
@@ -277,7 +284,7 @@ void doCompile(const Options& options, std::vector<Stmt> stmts, std::ostream& ou
   // The checks take the statements: their definitions move on to the
   // environment.
   auto definitions = checkDefinitions(std::move(stmts), out);
-  auto env = buildTypeEnv(rules, std::move(definitions));
+  auto env = buildTypeEnv(rules, std::move(definitions), onAllProcessors);
   if (options.optDebug) {
     writeDebugListing(out, *env);
     return;

@@ -10,10 +10,11 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <fstream>
 #include <iterator>
 
-#include "core/Parallel.hpp"
 #include "core/TypeModel.hpp"
+#include "driver/Parallel.hpp"
 
 namespace fs = std::filesystem;
 
@@ -74,26 +75,6 @@ void checkDirReadiness(const Options& options, std::ostream& out) {
     if (fs::is_directory(dir / name)) refuse();
   for (const auto& name : entries)
     if (endsWithTmp(name)) fs::remove(dir / name);
-}
-
-std::string outputFilePartStdout(std::ostream& out, const EmitFilePart& part) {
-  out << "/* " << showFilePartKey(part.key) << " */\n" << renderEmitItems(part);
-  return std::string();
-}
-
-std::string outputFilePartDir(CurrentOutputFile& cell, const std::string& dir, const EmitFilePart& part) {
-  const std::string& file = part.key.file;
-  const std::string path = dir + "/" + file;
-  if (cell.name != file) {
-    if (cell.handle) cell.handle->close();
-    auto handle = std::make_unique<std::ofstream>(path + ".tmp", std::ios::binary | std::ios::app);
-    if (!*handle) throw CompilerError(path + ".tmp: " + std::strerror(errno));
-    cell.name = file;
-    cell.handle = std::move(handle);
-  }
-  *cell.handle << renderEmitItems(part);
-  if (!*cell.handle) throw CompilerError(path + ".tmp: write failed");
-  return path;
 }
 
 void writeFilesStdout(std::ostream& out, const EmittedFiles& files) {

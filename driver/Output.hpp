@@ -3,14 +3,12 @@
 // their content changed.
 #pragma once
 
-#include <fstream>
-#include <memory>
 #include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "core/Emission.hpp"
+#include "core/PartOrder.hpp"
 #include "driver/Options.hpp"
 
 namespace kelvarn {
@@ -25,25 +23,12 @@ struct ExitRun {
 // ".tmp" files.
 void checkDirReadiness(const Options& options, std::ostream& out);
 
-// Prints the header line of the part's key, then its text.
-std::string outputFilePartStdout(std::ostream& out, const EmitFilePart& part);
-
-// The file the parts are being appended to: one is open at a time.
-struct CurrentOutputFile {
-  std::string name;  // empty: none open
-  std::unique_ptr<std::ofstream> handle;
-};
-
-// Appends the part to DIR/<file>.tmp; returns DIR/<file>.
-std::string outputFilePartDir(CurrentOutputFile& cell, const std::string& dir, const EmitFilePart& part);
-
-// The same for all parts of a finished emission at once: every part behind
-// its header line, written in large blocks.
+// Writes all parts of a finished emission to `out`, every part behind a
+// header line that shows its key, in large blocks.
 void writeFilesStdout(std::ostream& out, const EmittedFiles& files);
 
-// The same as outputFilePartDir for all parts of a finished emission: each
-// file's text is written to DIR/<file>.tmp with one write, on up to
-// `threads` threads. Returns the paths DIR/<file> in file order. Of several
+// Writes the files of a finished emission into DIR: each file's text to
+// DIR/<file>.tmp with one write, on up to `threads` threads. Returns the paths DIR/<file> in file order. Of several
 // failures, the one of the first file in order is raised, once all writers
 // have stopped.
 std::vector<std::string> writeFilesDir(const EmittedFiles& files, const std::string& dir, unsigned threads);

@@ -1,7 +1,6 @@
 // Building the type model from parsed statements and naming rules.
 #include "frontend/BuildTypeModel.hpp"
 
-#include "core/Parallel.hpp"
 #include "core/TypeQueries.hpp"
 
 namespace kelvarn {
@@ -145,8 +144,8 @@ std::vector<EnumNumber> createCLikeEnumSequence(const std::vector<std::optional<
   return out;
 }
 
-std::unique_ptr<const TypeEnv> buildTypeEnv(const std::vector<NamingRule>& rules,
-                                            std::vector<TypeDefSpec> definitions) {
+std::unique_ptr<const TypeEnv> buildTypeEnv(const std::vector<NamingRule>& rules, std::vector<TypeDefSpec> definitions,
+                                            const ForEachIndex& forEach) {
   const TagNaming* tagRule = firstRule<TagNaming>(rules);
   const FieldNaming* fieldRule = firstRule<FieldNaming>(rules);
   if ((!tagRule || !fieldRule) && !definitions.empty())
@@ -162,13 +161,18 @@ std::unique_ptr<const TypeEnv> buildTypeEnv(const std::vector<NamingRule>& rules
 
   if (definitions.empty()) return env;
   // Each definition is rebuilt on its own, reading only the finished table
-  // of names, so runs of them go to several threads.
+  // of names, so runs of them may go to several threads.
   const Builder builder(*env, *tagRule, *fieldRule);
   constexpr std::size_t kRun = 256;
-  parallelFor((definitions.size() + kRun - 1) / kRun, usableProcessors(), [&](std::size_t run) {
+  const std::size_t runs = (definitions.size() + kRun - 1) / kRun;
+  const std::function<void(std::size_t)> rebuildRun = [&](std::size_t run) {
     const std::size_t end = std::min(definitions.size(), (run + 1) * kRun);
     for (std::size_t i = run * kRun; i < end; ++i) env->defs[i] = builder.rebuild(std::move(definitions[i]));
-  });
+  };
+  if (forEach)
+    forEach(runs, rebuildRun);
+  else
+    for (std::size_t run = 0; run < runs; ++run) rebuildRun(run);
   return env;
 }
 

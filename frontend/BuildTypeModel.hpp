@@ -1,7 +1,9 @@
 // Building the finished type environment from the checked definitions.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,8 +30,13 @@ struct TypeEnv {
 // numbers, C tag names, literals and member names; fields numbered from 1 and
 // named; every type reference pointed at the definitions of its name.
 // `rules` holds the global tag and field rules (the first of each kind wins).
-// The definitions are taken over (pass a copy to keep them).
-std::unique_ptr<const TypeEnv> buildTypeEnv(const std::vector<NamingRule>& rules, std::vector<TypeDefSpec> definitions);
+// The definitions are taken over (pass a copy to keep them). They are
+// rebuilt in runs, each on its own: `forEach(count, work)` runs `work(i)` for
+// every i in [0, count) in any order, perhaps on several threads at once; an
+// empty one runs them in turn.
+using ForEachIndex = std::function<void(std::size_t count, const std::function<void(std::size_t)>& work)>;
+std::unique_ptr<const TypeEnv> buildTypeEnv(const std::vector<NamingRule>& rules, std::vector<TypeDefSpec> definitions,
+                                            const ForEachIndex& forEach = {});
 
 // One number of a C-like enumeration, and whether it was written.
 struct EnumNumber {

@@ -4,7 +4,7 @@
 // n log n.
 #include <benchmark/benchmark.h>
 
-#include "core/Emission.hpp"
+#include "core/PartOrder.hpp"
 
 namespace kelvarn {
 namespace {

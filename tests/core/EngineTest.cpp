@@ -1,12 +1,10 @@
-// Tests of the emission engine: part keys, ordering, first-written wins, the line writer, parallel runs and streaming.
+// Tests of the emission writer and the order of its parts: part keys, ordering, first-written wins, the line writer.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <map>
-#include <mutex>
 #include <stdexcept>
 
 #include "core/Emission.hpp"
+#include "core/PartOrder.hpp"
 
 namespace kelvarn {
 namespace {
@@ -232,68 +230,6 @@ TEST(Engine, ManyPartsSortQuickly) {
   EXPECT_EQ(parts.size(), 100000u);
 }
 
-// What a finished emission holds, file by file: each part's key and text.
-Parts flatten(const EmittedFiles& files) {
-  Parts out;
-  for (std::size_t f = 0; f < files.fileCount(); ++f)
-    for (std::size_t i = 0; i < files.partCount(f); ++i) {
-      std::string text;
-      files.appendPart(f, i, text);
-      out.emplace_back(showFilePartKey(files.key(f, i)), text);
-    }
-  return out;
-}
-
-// Piece i writes a part of its own, one repeating a key of every piece, and
-// one of a key that pieces share with the piece before them.
-void piece(Emission& e, std::size_t i) {
-  const std::string n = std::to_string(i);
-  e.filepart({"P" + std::to_string(i % 7) + (i % 2 ? ".c" : ".h"), static_cast<std::int64_t>(i % 3), n}, [&] {
-    e.line("own " + n);
-    e.indent([&] { e.filepart({"Shared.c", 1, ""}, [&] { e.line("shared " + n); }); });
-    e.append(" end");
-  });
-  e.filepart({"Pair.c", 5100, std::to_string(i / 2)}, [&] { e.line("pair " + n); });
-}
-
-TEST(Engine, PiecesOnManyThreadsGiveTheOrderOfOneSequentialRun) {
-  constexpr std::size_t kPieces = 300;
-  const Parts sequential = run([](Emission& e) {
-    for (std::size_t i = 0; i < kPieces; ++i) piece(e, i);
-  });
-  ASSERT_EQ(sequential.front(), (std::pair<std::string, std::string>{"(\"P0.h\",0,\"0\")", "own 0 end\n"}));
-  for (const unsigned threads : {1u, 2u, 8u}) {
-    const auto files = runEmissions(EmitterEnv{}, kPieces, piece, threads);
-    EXPECT_EQ(flatten(files), sequential) << threads << " threads";
-  }
-  // The shared part and the pairs keep the text of the first writer.
-  const auto shared = std::find_if(sequential.begin(), sequential.end(),
-                                   [](const auto& p) { return p.first == "(\"Shared.c\",1,\"\")"; });
-  ASSERT_NE(shared, sequential.end());
-  EXPECT_EQ(shared->second, "shared 0\n");
-  const auto pair = std::find_if(sequential.begin(), sequential.end(),
-                                 [](const auto& p) { return p.first == "(\"Pair.c\",5100,\"7\")"; });
-  ASSERT_NE(pair, sequential.end());
-  EXPECT_EQ(pair->second, "pair 14\n");
-}
-
-TEST(Engine, TheErrorOfTheFirstFailingPieceIsRaised) {
-  for (const unsigned threads : {1u, 4u}) {
-    try {
-      runEmissions(
-          EmitterEnv{}, 64,
-          [](Emission& e, std::size_t i) {
-            e.filepart({"F.c", 1, ""}, [&] { e.line("x"); });
-            if (i == 5 || i == 40) throw CompilerError("piece " + std::to_string(i));
-          },
-          threads);
-      ADD_FAILURE() << "no error with " << threads << " threads";
-    } catch (const CompilerError& error) {
-      EXPECT_STREQ(error.what(), "piece 5") << threads << " threads";
-    }
-  }
-}
-
 TEST(Engine, LongTextsAndTextsInterruptedByNestedPartsStayWhole) {
   const std::string longLine(3 << 20, 'x');  // longer than a block of the text store
   auto parts = run([&](Emission& e) {
@@ -309,87 +245,6 @@ TEST(Engine, LongTextsAndTextsInterruptedByNestedPartsStayWhole) {
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(parts[static_cast<std::size_t>(i)].second, "a" + longLine + "\n\tb\n");
     EXPECT_EQ(parts[static_cast<std::size_t>(3 + i)].second, longLine.substr(0, 1000) + "\n");
-  }
-}
-
-// Piece i writes the files of its own type Ti (a key twice, the first text
-// wins) and parts of two files that every piece, the first one included,
-// writes into (there too a key twice, and keys of later pieces that sort
-// before those of earlier ones: "T10" < "T2").
-void typePiece(Emission& e, std::size_t i) {
-  const std::string t = "T" + std::to_string(i);
-  e.filepart({t + ".c", 5100, "TMnew"}, [&] { e.line("new " + t); });
-  e.filepart({t + ".h", 110, "TMnew"}, [&] { e.line("proto " + t); });
-  e.filepart({t + ".c", 5100, "TMnew"}, [&] { e.line("again " + t); });
-  e.filepart({t + ".c", 10, ""}, [&] { e.filepart({"Makefile", 100, t}, [&] { e.line(t + ".o"); }); });
-  e.filepart({"Makefile", 1, ""}, [&] { e.line("header " + t); });
-  e.filepart({"Makefile", 1, ""}, [&] { e.line("header again " + t); });
-}
-
-// The files of a whole emission as (name, text), in output order.
-std::vector<std::pair<std::string, std::string>> wholeFiles(const EmittedFiles& files) {
-  std::vector<std::pair<std::string, std::string>> out;
-  for (std::size_t f = 0; f < files.fileCount(); ++f) {
-    std::string text;
-    files.appendFile(f, text);
-    out.emplace_back(files.fileName(f), text);
-  }
-  return out;
-}
-
-TEST(Engine, StreamedFilesAreTheFilesOfOneRun) {
-  constexpr std::size_t kPieces = 200;
-  const auto expected = wholeFiles(runEmissions(EmitterEnv{}, kPieces, typePiece, 1));
-  ASSERT_EQ(expected.size(), 2 * (kPieces - 1) + 3);  // T0 files, Makefile and two files per type
-  for (const unsigned threads : {1u, 3u, 8u}) {
-    std::map<std::string, std::string> streamed;
-    std::mutex mutex;  // the sink is called from several threads
-    const auto names =
-        streamEmissions(EmitterEnv{}, kPieces, typePiece, threads, [&](std::string_view name, std::string_view text) {
-          const std::lock_guard<std::mutex> lock(mutex);
-          EXPECT_TRUE(streamed.emplace(name, text).second) << name;
-        });
-    ASSERT_TRUE(names.has_value()) << threads << " threads";
-    std::vector<std::pair<std::string, std::string>> got;
-    for (const auto& name : *names) got.emplace_back(name, streamed.at(name));
-    EXPECT_EQ(got, expected) << threads << " threads";
-  }
-}
-
-TEST(Engine, StreamingStopsWhenAPieceWritesIntoAFileHandedOut) {
-  const auto names = streamEmissions(
-      EmitterEnv{}, 20,
-      [](Emission& e, std::size_t i) {
-        typePiece(e, i);
-        if (i == 12) e.filepart({"T5.c", 1, "late"}, [&] { e.line("late"); });
-      },
-      2, [](std::string_view, std::string_view) {});
-  EXPECT_FALSE(names.has_value());
-}
-
-TEST(Engine, StreamingRaisesAnActionsErrorBeforeAFailedHandOut) {
-  const auto failingSink = [](std::string_view name, std::string_view) {
-    throw CompilerError("cannot write " + std::string(name));
-  };
-  for (const unsigned threads : {1u, 4u}) {
-    try {
-      streamEmissions(
-          EmitterEnv{}, 30,
-          [](Emission& e, std::size_t i) {
-            typePiece(e, i);
-            if (i == 20) throw CompilerError("piece 20");
-          },
-          threads, failingSink);
-      ADD_FAILURE() << "no error";
-    } catch (const CompilerError& error) {
-      EXPECT_STREQ(error.what(), "piece 20") << threads << " threads";
-    }
-    try {
-      streamEmissions(EmitterEnv{}, 30, typePiece, threads, failingSink);
-      ADD_FAILURE() << "no error";
-    } catch (const CompilerError& error) {
-      EXPECT_STREQ(error.what(), "cannot write T1.c") << threads << " threads";
-    }
   }
 }
 

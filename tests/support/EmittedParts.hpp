@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/Emission.hpp"
+#include "core/PartOrder.hpp"
 #include "driver/Compile.hpp"
 #include "driver/EmitterTable.hpp"
 #include "emitters/types/RunStamp.hpp"

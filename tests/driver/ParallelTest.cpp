@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/Parallel.hpp"
+#include "driver/Parallel.hpp"
 
 namespace kelvarn {
 namespace {

@@ -1,5 +1,5 @@
 // The processors a run may use.
-#include "core/Parallel.hpp"
+#include "driver/Parallel.hpp"
 
 #if defined(__linux__)
 #include <sched.h>

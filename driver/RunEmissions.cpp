@@ -1,0 +1,336 @@
+// Running emissions on several threads; blocks of memory shared by them.
+#include "driver/RunEmissions.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+
+#include "core/PartStore.hpp"
+#include "core/TextStore.hpp"
+#include "driver/Parallel.hpp"
+
+namespace kelvarn {
+
+namespace {
+
+// Blocks that the stores of finished emissions have given back, for the
+// next stores, whatever thread they run on: used memory is cheaper to write
+// into than fresh memory (and blocks of this size are mapped afresh by
+// malloc every time).
+class BlockPool final : public BlockSource {
+ public:
+  explicit BlockPool(std::size_t size) : BlockSource(size) {}
+  ~BlockPool() { BlockSource::give(free_); }
+
+  void* take() override {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      if (!free_.empty()) {
+        void* b = free_.back();
+        free_.pop_back();
+        return b;
+      }
+    }
+    return BlockSource::take();
+  }
+  void give(std::span<void* const> blocks) noexcept override {
+    try {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      free_.insert(free_.end(), blocks.begin(), blocks.end());
+    } catch (...) {
+      BlockSource::give(blocks);
+    }
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<void*> free_;
+};
+
+// Blocks of text, and chunks of parts.
+BlockPool& textBlocks() {
+  static BlockPool pool(TextStore::kBlockSize);
+  return pool;
+}
+
+BlockPool& partChunks() {
+  static BlockPool pool(PartStore::kChunkSize);
+  return pool;
+}
+
+}  // namespace
+
+EmittedFiles runEmissions(const EmitterEnv& env, std::size_t count,
+                          const std::function<void(Emission&, std::size_t)>& action, unsigned threads) {
+  const std::size_t workers = std::max<std::size_t>(1, std::min<std::size_t>(threads, count));
+  // One text store per worker, shared by the emissions it runs.
+  std::vector<std::unique_ptr<TextStore>> stores;
+  for (std::size_t t = 0; t < workers; ++t) stores.push_back(std::make_unique<TextStore>(textBlocks()));
+  std::vector<std::unique_ptr<PartStore>> emissions(count);
+  std::vector<std::exception_ptr> errors(count);
+  // Each worker takes the next action; every action writes only into its own
+  // emission, so the result does not depend on which worker ran it. An
+  // action that fails stops the taking of further ones: every action before
+  // it has been taken already and runs to its end.
+  std::atomic<std::size_t> next{0};
+  std::atomic<bool> failed{false};
+  const auto work = [&](std::size_t worker) {
+    for (std::size_t i; !failed.load(std::memory_order_relaxed) && (i = next.fetch_add(1)) < count;) {
+      try {
+        emissions[i] = std::make_unique<PartStore>(*stores[worker], partChunks());
+        Emission e(env, *emissions[i]);
+        action(e, i);
+      } catch (...) {
+        errors[i] = std::current_exception();
+        failed = true;
+      }
+    }
+  };
+  std::vector<std::thread> pool;
+  pool.reserve(workers - 1);
+  for (std::size_t t = 1; t < workers; ++t) pool.emplace_back(work, t);
+  work(0);
+  for (auto& t : pool) t.join();
+  for (const auto& error : errors)
+    if (error) std::rethrow_exception(error);
+  return EmittedFiles(std::move(emissions), std::move(stores));
+}
+
+namespace {
+
+// Runs the actions of streamEmissions and merges each finished action, in
+// index order, into what is known of the output: a file that the action is
+// the first to write into (action 0 excepted) is handed out; the parts of the
+// other files are copied into one emission that holds them until the end.
+// The merging is serial, but the files it hands out are laid out and given
+// to the sink by whichever worker is free, several at once: creating and
+// writing files is the larger part of the work on many types. The emission
+// of an action goes once its files are written.
+class Streamer {
+ public:
+  Streamer(const EmitterEnv& env, std::size_t count, const std::function<void(Emission&, std::size_t)>& action,
+           unsigned threads, const std::function<void(std::string_view, std::string_view)>& sink)
+      : env_(env),
+        count_(count),
+        action_(action),
+        sink_(sink),
+        workers_(std::max<std::size_t>(1, std::min<std::size_t>(threads, count))),
+        window_(2 * workers_),
+        pieces_(count),
+        outFiles_(count),
+        done_(count, 0),
+        errors_(count),
+        sinkErrors_(count),
+        held_(std::make_unique<PartStore>(textBlocks(), partChunks())) {}
+
+  std::optional<std::vector<std::string>> run() {
+    std::vector<std::thread> pool;
+    pool.reserve(workers_ - 1);
+    for (std::size_t t = 1; t < workers_; ++t) pool.emplace_back([this] { work(); });
+    work();
+    for (auto& t : pool) t.join();
+    for (const auto& error : errors_)
+      if (error) std::rethrow_exception(error);
+    if (sinkFailed_ < count_) std::rethrow_exception(sinkErrors_[sinkFailed_]);
+    if (conflict_) return std::nullopt;
+    writeHeld();
+    std::sort(names_.begin(), names_.end(), fileOrderLess);
+    return std::move(names_);
+  }
+
+ private:
+  enum class FileState : char { kHeld, kOut };
+
+  bool failing() const { return stop_ || sinkFailed_ < count_; }
+
+  // A write waits to be done; after a failed one, only the writes of
+  // earlier actions are still done, so that the error reported is the one
+  // of the lowest action whatever the threads' timing.
+  bool canWrite() const { return !toWrite_.empty() && toWrite_.front() < sinkFailed_; }
+
+  void failSink(std::size_t k, std::exception_ptr error) {
+    sinkErrors_[k] = std::move(error);
+    sinkFailed_ = std::min(sinkFailed_, k);
+  }
+
+  void work() {
+    std::string buffer;
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      // Writing what is merged comes first: it frees memory for the actions
+      // still to run. A failed hand-out stops the merging and the writing;
+      // the remaining actions still run, since an error of theirs is the
+      // one to report.
+      cv_.wait(lock, [this] { return failing() || canWrite() || next_ >= count_ || inFlight_ < window_; });
+      if (stop_) return;
+      if (canWrite()) {
+        const std::size_t k = toWrite_.front();
+        toWrite_.pop_front();
+        lock.unlock();
+        std::exception_ptr error;
+        try {
+          write(k, buffer);
+        } catch (...) {
+          error = std::current_exception();
+        }
+        lock.lock();
+        if (error) failSink(k, error);
+        --inFlight_;
+        cv_.notify_all();
+        continue;
+      }
+      if (next_ >= count_) return;
+      if (inFlight_ >= window_ && !failing()) continue;
+      const std::size_t i = next_++;
+      ++inFlight_;
+      lock.unlock();
+      try {
+        auto parts = std::make_unique<PartStore>(textBlocks(), partChunks());
+        {
+          Emission e(env_, *parts);
+          action_(e, i);
+        }
+        // Ordered here, on the worker: the merging copies the parts of the
+        // files that several actions write into as ordered runs.
+        orderParts(*parts);
+        pieces_[i] = std::move(parts);
+      } catch (...) {
+        errors_[i] = std::current_exception();
+      }
+      lock.lock();
+      done_[i] = 1;
+      if (errors_[i]) {
+        // Every action before i has been taken and runs to its end.
+        stop_ = true;
+        cv_.notify_all();
+        return;
+      }
+      if (merging_) continue;  // the merging thread takes it
+      merging_ = true;
+      while (!failing() && merged_ < count_ && done_[merged_]) {
+        const std::size_t k = merged_;
+        lock.unlock();
+        bool merged = false;
+        std::exception_ptr error;
+        try {
+          merged = merge(k);
+        } catch (...) {
+          error = std::current_exception();
+        }
+        lock.lock();
+        if (error) {
+          failSink(k, error);
+        } else if (!merged) {
+          conflict_ = true;
+          stop_ = true;
+        } else {
+          ++merged_;
+          toWrite_.push_back(k);
+        }
+        cv_.notify_all();
+      }
+      merging_ = false;
+    }
+  }
+
+  // Merges the emission of action k; false when it wrote into a file that
+  // has been handed out. Notes which of its files it hands out.
+  bool merge(std::size_t k) {
+    const PartStore& e = *pieces_[k];
+    for (std::size_t f = 0; f < e.files().size(); ++f) {
+      const auto& file = e.files()[f];
+      const auto found = states_.find(std::string(file.name));
+      if (found != states_.end() && found->second == FileState::kOut) return false;
+      if (found != states_.end() || k == 0) {
+        if (found == states_.end()) states_.emplace(std::string(file.name), FileState::kHeld);
+        for (const auto part : file.parts) held_->copyPart(e, part);
+        const std::uint32_t id = held_->lastFile();
+        if (heldRuns_.size() <= id) heldRuns_.resize(id + 1);
+        heldRuns_[id].push_back(held_->files()[id].parts.size());
+        continue;
+      }
+      states_.emplace(std::string(file.name), FileState::kOut);
+      outFiles_[k].push_back(f);
+      names_.emplace_back(file.name);
+    }
+    return true;
+  }
+
+  // Lays out and hands out the files that action k was the first to write
+  // into, then lets its emission go.
+  void write(std::size_t k, std::string& buffer) {
+    const PartStore& e = *pieces_[k];
+    for (const std::size_t f : outFiles_[k]) writeFile(e, e.files()[f].name, e.files()[f].parts, buffer);
+    pieces_[k].reset();
+    std::vector<std::size_t>().swap(outFiles_[k]);
+  }
+
+  // Lays out the ordered parts `refs` of emission `e` and hands them out as
+  // the file `name`.
+  void writeFile(const PartStore& e, std::string_view name, const std::vector<std::uint32_t>& refs,
+                 std::string& buffer) {
+    buffer.clear();
+    for (const auto i : refs) e.appendPart(i, buffer);
+    sink_(name, buffer);
+  }
+
+  // Orders, lays out and hands out the files that several actions wrote
+  // into, on up to `workers_` threads; of several failures, the one of the
+  // file begun first is raised.
+  void writeHeld() {
+    PartStore& held = *held_;
+    parallelFor(held.files().size(), static_cast<unsigned>(workers_), [&](std::size_t f) {
+      std::string buffer;
+      orderPartRuns(held, f, std::move(heldRuns_[f]));
+      const auto& file = held.files()[f];
+      writeFile(held, file.name, file.parts, buffer);
+    });
+    for (const auto& file : held.files()) names_.emplace_back(file.name);
+  }
+
+  const EmitterEnv& env_;
+  const std::size_t count_;
+  const std::function<void(Emission&, std::size_t)>& action_;
+  const std::function<void(std::string_view, std::string_view)>& sink_;
+  const std::size_t workers_;
+  const std::size_t window_;  // actions taken whose emission is not yet let go
+
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  std::size_t next_ = 0;             // the next action to take
+  std::size_t merged_ = 0;           // the actions merged so far
+  std::size_t inFlight_ = 0;         // actions taken and not yet written
+  std::deque<std::size_t> toWrite_;  // merged actions whose files wait to be written
+  bool merging_ = false;             // a thread is merging
+  bool stop_ = false;
+  bool conflict_ = false;
+  std::size_t sinkFailed_ = SIZE_MAX;  // the lowest action whose files failed to go out
+  std::vector<std::unique_ptr<PartStore>> pieces_;
+  std::vector<std::vector<std::size_t>> outFiles_;  // per action, the files it hands out
+  std::vector<char> done_;
+  std::vector<std::exception_ptr> errors_;
+  std::vector<std::exception_ptr> sinkErrors_;
+
+  // Used by the merging thread only.
+  std::unique_ptr<PartStore> held_;
+  std::vector<std::vector<std::size_t>> heldRuns_;  // per file of held_, where each action's run of parts ends
+  std::unordered_map<std::string, FileState> states_;
+  std::vector<std::string> names_;
+};
+
+}  // namespace
+
+std::optional<std::vector<std::string>> streamEmissions(
+    const EmitterEnv& env, std::size_t count, const std::function<void(Emission&, std::size_t)>& action,
+    unsigned threads, const std::function<void(std::string_view name, std::string_view text)>& sink) {
+  return Streamer(env, count, action, threads, sink).run();
+}
+
+}  // namespace kelvarn
