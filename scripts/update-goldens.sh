@@ -4,7 +4,7 @@
 # "case.kv" or "tests/golden/case.kv"). Each <case>.out is what
 # `kelvarn [options] <case>.kv` prints, the options taken from <case>.args,
 # one per line. Without arguments, or with --parts alone, it also rewrites
-# the expected texts of the tables of parts (tests/*/*.parts) by running
+# the expected texts of the tables of parts (tests/emitters/*/*.parts) by running
 # their tests with KELVARN_UPDATE_PARTS set. Review the result with
 # `git diff tests` before committing it.
 set -euo pipefail
@@ -34,7 +34,7 @@ if [ $parts = yes ]; then
       echo "update-goldens: $binary failed while writing its tables of parts" >&2
       status=1
     fi
-  done < <(find build/tests -maxdepth 2 -type f -name 'test_*' -perm -u+x | sort)
+  done < <(find build/tests -maxdepth 4 -type f -name 'test_*' -perm -u+x | sort)
   git status --short -- 'tests/*.parts' | sed 's/^/parts: /'
 fi
 
