@@ -13,7 +13,10 @@
 # that cannot run under AddressSanitizer.
 #
 # kelvarn_test_lane(<lane> [TESTS <tests...>] [TARGETS <targets...>]): puts
-# the tests into the lane and has its target build the targets.
+# the tests into the lane and has its target build the targets. Where CTest
+# has no times of an earlier run, as in CI, it starts the tests of higher
+# COST first: the long lane, then the library lane, so that no long test is
+# left for the end.
 #
 # kelvarn_c_test(<name> SOURCES <files...> [INCLUDES <dirs...>] [DEFINES <defs...>]
 #                [OPTIONS <flags...>] [DEPENDS <targets...>] [ARGS <args...>]
@@ -43,7 +46,13 @@ function(kelvarn_test_lane lane)
     message(FATAL_ERROR "kelvarn_test_lane: ${lane} is no lane (unit, library, long)")
   endif()
   if(T_TESTS)
-    set_property(TEST ${T_TESTS} PROPERTY LABELS ${lane})
+    set(cost 0)
+    if(lane STREQUAL "library")
+      set(cost 100)
+    elseif(lane STREQUAL "long")
+      set(cost 1000)
+    endif()
+    set_tests_properties(${T_TESTS} PROPERTIES LABELS ${lane} COST ${cost})
   endif()
   if(T_TARGETS)
     add_dependencies(tests_${lane} ${T_TARGETS})
