@@ -1,7 +1,27 @@
+# The lanes of the tests. Every test runs in one lane, its CTest label, and
+# the lane's target tests_<lane> builds what its tests run, so that a lane
+# builds no more than it runs:
+#   unit     the compiler's own code in process (GoogleTest), and the built
+#            compiler run on small inputs: seconds each;
+#   library  a generated library, or the library's fixed C texts, built and
+#            run against C programs;
+#   long     long runs: generated definition files, round trips of random
+#            values, values nested far deeper than a C stack, fuzzing.
+# A test has one label: its lane, or its lane and a mark: library-quick, the
+# one library build that `scripts/test.sh --quick` runs with the unit lane
+# (ctest -L 'unit|quick', built by tests_quick), and unit-no-asan, a test
+# that cannot run under AddressSanitizer.
+#
+# kelvarn_test_lane(<lane> [TESTS <tests...>] [TARGETS <targets...>]): puts
+# the tests into the lane and has its target build the targets. Where CTest
+# has no times of an earlier run, as in CI, it starts the tests of higher
+# COST first: the long lane, then the library lane, so that no long test is
+# left for the end.
+#
 # kelvarn_c_test(<name> SOURCES <files...> [INCLUDES <dirs...>] [DEFINES <defs...>]
 #                [OPTIONS <flags...>] [DEPENDS <targets...>] [ARGS <args...>]
 #                [VALGRIND_ARGS <args...>] [RUNNER <script>]
-#                VARIANTS <plain|san|m32|valgrind...>)
+#                LANE <lane> VARIANTS <plain|san|m32|valgrind...>)
 # Builds a C test program once per variant and registers its runs with
 # CTest: <name> (plain), <name>.asan_ubsan (AddressSanitizer and UBSan),
 # <name>.m32 (a 32-bit build, where the toolchain links one) and
@@ -13,6 +33,31 @@
 # skipped (77) where neither works.
 include_guard(GLOBAL)
 include(CheckCSourceCompiles)
+
+foreach(target unit library long quick)
+  add_custom_target(tests_${target})
+  add_dependencies(tests_${target} kelvarn)
+endforeach()
+add_dependencies(tests_quick tests_unit)
+
+function(kelvarn_test_lane lane)
+  cmake_parse_arguments(T "" "" "TESTS;TARGETS" ${ARGN})
+  if(NOT lane MATCHES "^(unit|library|long)$")
+    message(FATAL_ERROR "kelvarn_test_lane: ${lane} is no lane (unit, library, long)")
+  endif()
+  if(T_TESTS)
+    set(cost 0)
+    if(lane STREQUAL "library")
+      set(cost 100)
+    elseif(lane STREQUAL "long")
+      set(cost 1000)
+    endif()
+    set_tests_properties(${T_TESTS} PROPERTIES LABELS ${lane} COST ${cost})
+  endif()
+  if(T_TARGETS)
+    add_dependencies(tests_${lane} ${T_TARGETS})
+  endif()
+endfunction()
 
 set(KELVARN_C_SANITIZE -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
 set(KELVARN_RUN_OR_SKIP ${CMAKE_SOURCE_DIR}/tests/support/run_or_skip.sh)
@@ -28,7 +73,7 @@ find_program(KELVARN_VALGRIND valgrind)
 find_program(KELVARN_CLANG NAMES clang clang-14)
 
 function(kelvarn_c_test name)
-  cmake_parse_arguments(T "" "RUNNER" "SOURCES;INCLUDES;DEFINES;OPTIONS;DEPENDS;ARGS;VALGRIND_ARGS;VARIANTS" ${ARGN})
+  cmake_parse_arguments(T "" "RUNNER;LANE" "SOURCES;INCLUDES;DEFINES;OPTIONS;DEPENDS;ARGS;VALGRIND_ARGS;VARIANTS" ${ARGN})
   string(REPLACE "." "_" target ${name})
   set(runner)
   if(T_RUNNER)
@@ -43,6 +88,7 @@ function(kelvarn_c_test name)
         add_test(NAME ${name}.valgrind
                  COMMAND ${KELVARN_VALGRIND} -q --error-exitcode=99 --leak-check=full
                          --errors-for-leak-kinds=definite $<TARGET_FILE:${target}> ${T_VALGRIND_ARGS})
+        kelvarn_test_lane(${T_LANE} TESTS ${name}.valgrind TARGETS ${target})
       endif()
       continue()
     endif()
@@ -75,5 +121,6 @@ function(kelvarn_c_test name)
     target_link_options(${exe} PRIVATE ${flags})
     add_test(NAME ${test} COMMAND ${run} $<TARGET_FILE:${exe}> ${T_ARGS})
     set_tests_properties(${test} PROPERTIES SKIP_RETURN_CODE 77)
+    kelvarn_test_lane(${T_LANE} TESTS ${test} TARGETS ${exe})
   endforeach()
 endfunction()

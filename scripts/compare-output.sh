@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Compares the output of two kelvarn binaries byte for byte: every definition
-# file in the repository and a generated set of types, each with and without
+# file in the repository and a generated set of types (those of the
+# compiler benchmark, bench/compiler/gen_types.py), each with and without
 # -w, written with -o and printed to standard output, and -d's listing.
 # Usage: scripts/compare-output.sh OLD_KELVARN NEW_KELVARN [TYPES]
 # (TYPES: how many generated types, default 300; 0 for none). Exits 1 and
@@ -17,9 +18,7 @@ inputs=()
 while IFS= read -r f; do inputs+=("$(realpath "$f")"); done < <(
   find . -name '*.kv' -not -path './build*' -not -path './.git/*' | sort)
 if [ "$types" -gt 0 ]; then
-  gen=../shared/tools/gen_defs.py
-  [ -f "$gen" ] || gen=/work/shared/tools/gen_defs.py  # from a worktree elsewhere
-  python3 "$gen" "$types" "$work/gen" >/dev/null
+  python3 bench/compiler/gen_types.py "$types" "$work/gen"
   inputs+=("$work/gen/types.def")
 fi
 

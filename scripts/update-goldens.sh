@@ -5,7 +5,8 @@
 # `kelvarn [options] <case>.kv` prints, the options taken from <case>.args,
 # one per line: whole for the library case (no_types), and for every other
 # case only the parts that differ from the library case's. Without
-# arguments, or with --parts alone, it also rewrites the expected texts of the tables of parts (tests/*/*.parts) by running
+# arguments, or with --parts alone, it also rewrites the expected texts of
+# the tables of parts (the .parts files under tests/) by running
 # their tests with KELVARN_UPDATE_PARTS set. Review the result with
 # `git diff tests` before committing it.
 set -euo pipefail
@@ -31,7 +32,7 @@ if [ $parts = yes ]; then
       echo "update-goldens: $binary failed while writing its tables of parts" >&2
       status=1
     fi
-  done < <(find build/tests -maxdepth 2 -type f -name 'test_*' -perm -u+x | sort)
+  done < <(find build/tests -maxdepth 4 -type f -name 'test_*' -perm -u+x | sort)
   git status --short -- 'tests/*.parts' | sed 's/^/parts: /'
 fi
 

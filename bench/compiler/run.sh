@@ -8,13 +8,12 @@
 # each time grows from one size to the next.
 #
 # usage: bench/compiler/run.sh [--large] [--runs N] [--sizes "N ..."]
-#                              [--kelvarn PATH] [--gen PATH]
-# The inputs come from ../shared/tools/gen_defs.py beside the checkout; the
-# benchmark is skipped when it is missing.
+#                              [--kelvarn PATH]
+# The inputs are written by gen_types.py beside this script.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 kelvarn="$root/build/kelvarn"
-gen="$root/../shared/tools/gen_defs.py"
+gen="$root/bench/compiler/gen_types.py"
 runs=3
 sizes="1000 10000"
 while [ $# -gt 0 ]; do
@@ -23,16 +22,11 @@ while [ $# -gt 0 ]; do
     --runs) runs="$2"; shift ;;
     --sizes) sizes="$2"; shift ;;
     --kelvarn) kelvarn="$2"; shift ;;
-    --gen) gen="$2"; shift ;;
     *) echo "unknown argument: $1" >&2; exit 2 ;;
   esac
   shift
 done
 
-if [ ! -f "$gen" ]; then
-  echo "skipped: input generator $gen not found"
-  exit 0
-fi
 if [ ! -x "$kelvarn" ]; then
   echo "kelvarn not built: $kelvarn (run scripts/build.sh)" >&2
   exit 1
@@ -84,7 +78,7 @@ printf '%-8s %-6s %10s %10s %6s %12s %12s %6s %8s\n' types cores kelvarn_s proto
   protoc-c_MiB ratio floor_s
 : >"$work/summary"
 for n in $sizes; do
-  python3 "$gen" "$n" "$work/in$n" >/dev/null
+  python3 "$gen" "$n" "$work/in$n"
   for pin in all one; do
     prefix=()
     threads=$(nproc)

@@ -35,7 +35,7 @@ namespace kelvarn::testing {
 
 class PartGoldens {
  public:
-  // `file` relative to the tests folder ("text/ShowParts.parts").
+  // `file` relative to the tests folder ("emitters/text/ShowParts.parts").
   explicit PartGoldens(const std::string& file) : path_(std::filesystem::path(KELVARN_SOURCE_DIR) / "tests" / file) {
     std::ifstream in(path_, std::ios::binary);
     std::stringstream text;

@@ -1,0 +1,63 @@
+// End to end: a library with containers of integers, strings and a tagged
+// type, and tagged types with every kind of member, built with its own
+// Makefile; its container operations and accessors are used through the
+// headers by a C program, plainly and under the address and
+// undefined-behaviour sanitizers. A second library holds a list of every
+// integer type, printed and read back.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/LibraryBuild.hpp"
+
+namespace kelvarn {
+namespace {
+
+using testing::shell;
+
+const std::string kE2eDir = std::string(KELVARN_SOURCE_DIR) + "/tests/emitters/methods/e2e/";
+
+using ContainerLibrary = testing::LibraryBuild;
+
+TEST_F(ContainerLibrary, OperationsAndAccessorsWorkAndSurviveCollections) {
+  ASSERT_NO_FATAL_FAILURE(generate(kE2eDir + "containers.kv"));
+
+  // The type sources compile without warnings; every method takes the
+  // context, which not every body needs.
+  for (const char* source : {"Shape.c", "Shapes.c", "Counts.c", "Names.c", "Node.c", "Item.c"}) {
+    auto r = shell(std::string("cc -std=c11 -Wall -Wextra -Wno-unused-parameter -Werror -c -o /dev/null lib/") + source,
+                   dir);
+    EXPECT_EQ(r.status, 0) << source << ":\n" << r.out;
+  }
+
+  expectPassesPlainAndSanitized(kE2eDir + "container_user.c", "container user: all checks passed");
+}
+
+// Lists of every integer width print their elements one blank apart and
+// read back as equal lists: plainly, under the sanitizers, and built for 32
+// bits (where int32 and uint32 are 4-byte longs) when this system can.
+TEST_F(ContainerLibrary, IntegerListsReadBackAsPrinted) {
+  const std::string program = kE2eDir + "int_lists_user.c";
+  const std::string passed = "integer lists: all checks passed";
+  ASSERT_NO_FATAL_FAILURE(generate(kE2eDir + "int_lists.kv"));
+  ASSERT_NO_FATAL_FAILURE(expectPassesPlainAndSanitized(program, passed));
+
+  expectPasses32(program, passed, "-m32 -O -g");
+}
+
+// isequal of values nested a million levels deep through fields and a
+// hundred thousand through lists, on the main stack and at a tenth of that
+// in a thread of 256 KiB; values that hold themselves stop it with its name;
+// every method on NULL either takes it for the empty value or stops with an
+// assertion naming it. Plainly, under the sanitizers and built for 32 bits.
+TEST_F(ContainerLibrary, DeepValuesCompareAndNullIsEmptyOrStops) {
+  const std::string program = kE2eDir + "deep_null_user.c";
+  const std::string passed = "deep and null: all checks passed";
+  ASSERT_NO_FATAL_FAILURE(generate(kE2eDir + "deep_null.kv"));
+  ASSERT_NO_FATAL_FAILURE(expectPassesPlainAndSanitized(program, passed));
+
+  expectPasses32(program, passed);
+}
+
+}  // namespace
+}  // namespace kelvarn

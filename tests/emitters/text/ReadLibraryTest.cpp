@@ -1,0 +1,104 @@
+// End to end: the readers of a generated library on integers at their
+// limits, on long and deep texts with an 8 MB stack, and on random values
+// printed and read back; each plainly and under the address and
+// undefined-behaviour sanitizers (the integer limits also as a 32-bit
+// build where one can be run).
+#include <gtest/gtest.h>
+
+#include "support/LibraryBuild.hpp"
+
+namespace kelvarn {
+namespace {
+
+using testing::kSanitizeFlags;
+using testing::LibraryBuild;
+using testing::shell;
+
+const std::string kE2eDir = std::string(KELVARN_SOURCE_DIR) + "/tests/emitters/text/e2e/";
+
+class ReadLibrary : public LibraryBuild {
+ protected:
+  // Builds `program` against the library (with `cflags`) and runs it with
+  // `arguments` on a stack of 8 MB.
+  testing::RunResult runOn8MbStack(const std::string& program, const std::string& cflags,
+                                   const std::string& arguments) {
+    auto built = link(kE2eDir + program, cflags);
+    EXPECT_EQ(built.status, 0) << built.out;
+    if (built.status != 0) return built;
+    return shell("ulimit -s 8192 && ASAN_OPTIONS=detect_leaks=0 ./user " + arguments, dir);
+  }
+};
+
+// The programs and what each prints when all its checks hold:
+// - integers at and just past both limits of every width, alone, in a list
+//   and as a field: the value, or a failure where the number begins;
+// - a million list elements read whole; 100,000 nested parentheses, tagged
+//   values and brackets fail inside the text instead of overflowing the
+//   stack;
+// - random values with every field kind print, read back, compare equal
+//   and print the same text.
+struct Program {
+  const char* source;
+  const char* passed;
+};
+constexpr Program kPrograms[] = {
+    {"ranges_user.c", "ranges user: all checks passed"},
+    {"stress_user.c", "stress user: all checks passed"},
+    {"roundtrip_user.c", "roundtrip user: 3000 values checked"},
+};
+
+// The stress program reads values nested at and just past a nesting limit
+// the library is built with; by default the limit lies beyond anything a
+// program can build, so this build sets one.
+TEST_F(ReadLibrary, ReadersHoldPlainAndSanitized) {
+  const std::string limit = " -DTLV_DECODE_MAX_DEPTH=2000";
+  ASSERT_NO_FATAL_FAILURE(generate(kE2eDir + "rich.kv"));
+  ASSERT_NO_FATAL_FAILURE(make(limit));
+  for (const auto& p : kPrograms) {
+    auto run = runOn8MbStack(p.source, limit, "");
+    EXPECT_EQ(run.status, 0) << p.source << ":\n" << run.out;
+    EXPECT_NE(run.out.find(p.passed), std::string::npos) << p.source << ":\n" << run.out;
+  }
+  ASSERT_NO_FATAL_FAILURE(make(kSanitizeFlags + limit));
+  for (const auto& p : kPrograms) {
+    auto run = runOn8MbStack(p.source, kSanitizeFlags + limit, "");
+    EXPECT_EQ(run.status, 0) << p.source << " (sanitized):\n" << run.out;
+    EXPECT_NE(run.out.find(p.passed), std::string::npos) << p.source << " (sanitized):\n" << run.out;
+  }
+}
+
+// int32 and uint32 are 4-byte longs in a 32-bit build: the integer table
+// holds there too.
+TEST_F(ReadLibrary, IntegerRangesInA32BitBuild) {
+  ASSERT_NO_FATAL_FAILURE(generate(kE2eDir + "rich.kv"));
+  expectPasses32(kE2eDir + "ranges_user.c", "ranges user: all checks passed");
+}
+
+// Texts made to be read in many ways (adversarial_user.c): the reader's
+// work stays within a fixed multiple of their length, plainly and under the
+// sanitizers; with each of the reader's allocations failing in turn a read
+// fails cleanly or gives the value it gives without failures; and with a
+// nesting limit above a million, a tree a million deep reads on the default
+// stack and on a thread with a stack of 256 KiB.
+TEST_F(ReadLibrary, AdversarialTextsTakeLinearWork) {
+  const std::string passed = "adversarial user: all checks passed";
+  ASSERT_NO_FATAL_FAILURE(generate(kE2eDir + "adversarial.kv"));
+  struct Run {
+    std::string cflags, mode;
+  };
+  const Run runs[] = {
+      {"-O2", "work"},
+      {std::string(kSanitizeFlags), "work"},
+      {std::string(kSanitizeFlags) + " -DTEXTREAD_TEST_ALLOCATION", "alloc"},
+      {"-O2 -DTLV_DECODE_MAX_DEPTH=2000000", "deep"},
+  };
+  for (const Run& r : runs) {
+    ASSERT_NO_FATAL_FAILURE(make(r.cflags));
+    auto run = runOn8MbStack("adversarial_user.c", r.cflags, r.mode);
+    EXPECT_EQ(run.status, 0) << r.cflags << " " << r.mode << ":\n" << run.out;
+    EXPECT_NE(run.out.find(passed), std::string::npos) << r.cflags << " " << r.mode << ":\n" << run.out;
+  }
+}
+
+}  // namespace
+}  // namespace kelvarn

@@ -1,0 +1,177 @@
+// Golden checks of the TLV encoder and decoder parts: each row is a small
+// definition file and one part with the text that it must hold, or no such
+// part at all.
+#include <gtest/gtest.h>
+
+#include "core/FileSlots.hpp"
+#include "support/PartCase.hpp"
+
+namespace kelvarn {
+namespace {
+
+using testing::Emitted;
+
+// The declaration emitters and the codec emitters.
+Emitted emitCodecs(const std::string& text, bool weak = false) {
+  Options options;
+  options.optWeakNaming = weak;
+  return testing::emitDefinitions(text, {"types", "build", "tlv"}, options);
+}
+
+using testing::PartCase;
+
+const char* kPair = "Pair ::= \"pair\" int8 string | \"none\" ;";
+const char* kTree = "Tree ::= \"leaf\" int32 | \"node\" Tree Tree {right} ;";
+const char* kInts = "Ints ::= * int16 ;";
+const char* kTrees = "Tree ::= \"leaf\" int32 | \"node\" Tree Tree ; Trees ::= * Tree ;";
+const char* kBox = "Box ::= \"box\" int8 Box string Box uint8 | \"end\" ;";
+
+const PartCase kCases[] = {
+    // Integer encoders: the record is as wide as the type, whatever the size
+    // of its C type.
+    {"Int16Big", "", "00PrimInt.c", slot::kDefinition, "TMtlvencodeint16big"},
+    {"Int32LittleIsFourBytes", "", "00PrimInt.c", slot::kDefinition, "TMtlvencodeint32little"},
+    {"PlainIntIsFourBytes", "", "00PrimInt.c", slot::kDefinition, "TMtlvencodeuintbig"},
+    {"PlainEncoderCallsBig", "", "00PrimInt.c", slot::kDefinition, "TMtlvencodeuint32"},
+    // The appending encoder writes the bytes into room at the end of the
+    // chain being built, most significant first.
+    {"Int16Append", "", "00PrimInt.c", slot::kDefinition, "TMtlvencodeint16append"},
+    {"EncoderPrototype", "", "00PrimInt.h", slot::kPrototype, "TMtlvencodeuint32"},
+    {"Int64LittlePrototype", "", "00PrimInt.h", slot::kPrototype, "TMtlvencodeint64little"},
+
+    // Integer decoders.
+    {"PlainDecoderCallsBig", "", "00PrimInt.c", slot::kDefinition, "TMtlvdecodeint32"},
+    {"DecoderPrototype", "", "00PrimInt.h", slot::kPrototype, "TMtlvdecodeuint32little"},
+
+    // The string type has its encoder and decoder in the fixed text.
+    {"NoStringEncoder", "", "QLstring.c", slot::kDefinition, "TMtlvencode"},
+    {"NoStringDecoder", "", "QLstring.c", slot::kDefinition, "TMtlvdecode"},
+    {"NoStringPrototype", "", "QLstring.h", slot::kPrototype, "TMtlvencode"},
+
+    // Includes.
+    {"TaggedHeaderInclude", kPair, "Pair.h", slot::kPriorDeclaration, "Pair prior declaration"},
+    {"ContainerHeaderInclude", kInts, "Ints.h", slot::kPriorDeclaration, "Ints prior declaration"},
+    {"SelfReferenceKeepsForwardDeclaration", kTree, "Tree.h", slot::kPriorDeclaration, "Tree prior declaration"},
+    {"TaggedSourceIncludes", kPair, "Pair.c", slot::kIncludes, "include"},
+    {"ContainerSourceIncludes", kInts, "Ints.c", slot::kIncludes, "include"},
+    {"SelfReferenceSourceIncludes", kTree, "Tree.c", slot::kIncludes, "include"},
+
+    // Every encoder writes its record with the walk of 00PrimInt.c from its
+    // type's step function, to a new string or at the end of the chain that
+    // is being built.
+    {"TaggedEncoder", kPair, "Pair.c", slot::kDefinition, "TMtlvencode"},
+    {"TaggedAppendEncoder", kPair, "Pair.c", slot::kDefinition, "TMtlvencodeappend"},
+    {"TaggedEncoderPrototype", kPair, "Pair.h", slot::kPrototype, "TMtlvencode"},
+    {"TaggedAppendEncoderPrototype", kPair, "Pair.h", slot::kPrototype, "TMtlvencodeappend"},
+    {"EncodeStepPrototype", kPair, "Pair.h", slot::kPrototype, "TMtlvencodestep"},
+    // The step: the type number goes into the header when the object is
+    // entered, the length when the fields are in; a NULL object and an
+    // unknown tag give the number 0xFFFFFFFF and no fields; a count past
+    // 4 GiB aborts. A field that nests is pushed, and the step goes on
+    // behind it in a case of its own.
+    {"TaggedEncodeStep", kPair, "Pair.c", slot::kDefinition, "TMtlvencodestep"},
+    {"TaggedEncodeStepGoesOnBehindNestedFields", kBox, "Box.c", slot::kDefinition, "TMtlvencodestep"},
+    {"FieldlessTaggedEncodeStepHasNoCount", "Flag ::= \"on\" | [tlvtype = 7] \"off\" ;", "Flag.c", slot::kDefinition,
+     "TMtlvencodestep"},
+
+    // Container encoders: a NULL container gives the record of an empty one;
+    // flat elements are written in one step, nested ones pushed one by one.
+    {"ContainerEncoder", kTrees, "Trees.c", slot::kDefinition, "TMtlvencode"},
+    {"ContainerAppendEncoder", kTrees, "Trees.c", slot::kDefinition, "TMtlvencodeappend"},
+    {"ContainerEncodeStep", kTrees, "Trees.c", slot::kDefinition, "TMtlvencodestep"},
+    {"IntegerContainerEncodeStep", kInts, "Ints.c", slot::kDefinition, "TMtlvencodestep"},
+
+    // The walks, which keep their frames on the heap past the first 32, and
+    // the declarations of their structures in every tagged and container
+    // header.
+    {"EncodeWalk", "", "00PrimInt.c", slot::kDefinition, "TLV encode walk"},
+    {"DecodeWalk", "", "00PrimInt.c", slot::kDefinition, "TLV decode walk"},
+    {"WalkFrames", "", "00PrimInt.c", slot::kDefinition, "TLV common"},
+    {"WalkDeclarations", kPair, "Pair.h", slot::kPriorDeclaration, "TLV walks"},
+
+    // Tagged and container types: the trusting and the bounded entry both
+    // decode through the nested decoder from depth 0.
+    {"TrustingEntry", kPair, "Pair.c", slot::kDefinition, "TMtlvdecode"},
+    {"BoundedEntry", kInts, "Ints.c", slot::kDefinition, "TMtlvdecodebounded"},
+    {"TaggedDecoderPrototype", kPair, "Pair.h", slot::kPrototype, "TMtlvdecode"},
+    {"BoundedPrototype", kPair, "Pair.h", slot::kPrototype, "TMtlvdecodebounded"},
+    {"NestedPrototype", kPair, "Pair.h", slot::kPrototype, "TMtlvdecodenested"},
+
+    // The nested decoder runs the walk from the type's step. The step: the
+    // header must fit and the length word lie between the header and the
+    // room given; every field must fit into the rest, and a refused field
+    // refuses the record. A field that nests is pushed with the room left,
+    // and the step goes on behind it in a case of its own.
+    {"TaggedDecoder", kPair, "Pair.c", slot::kDefinition, "TMtlvdecodenested"},
+    {"TaggedDecodeStep", kPair, "Pair.c", slot::kDefinition, "TMtlvdecodestep"},
+    {"TaggedDecodeStepGoesOnBehindNestedFields", kBox, "Box.c", slot::kDefinition, "TMtlvdecodestep"},
+    {"FieldlessTaggedDecodeStep", "Flag ::= \"on\" | [tlvtype = 7] \"off\" ;", "Flag.c", slot::kDefinition,
+     "TMtlvdecodestep"},
+    {"DecodeStepPrototype", kPair, "Pair.h", slot::kPrototype, "TMtlvdecodestep"},
+
+    // Container decode steps: an element is read only when it fits, and a
+    // refused element refuses the container; nested elements are pushed and
+    // added when the step goes on.
+    {"IntegerContainerDecodeStep", kInts, "Ints.c", slot::kDefinition, "TMtlvdecodestep"},
+    {"StringContainerDecodeStep", "Names ::= * string ;", "Names.c", slot::kDefinition, "TMtlvdecodestep"},
+    {"NestedContainerDecodeStep", kTrees, "Trees.c", slot::kDefinition, "TMtlvdecodestep"},
+
+    // The string type's bounded decoder is generated beside its fixed text;
+    // it checks the header and the length word against `size` and leaves the
+    // rest to QLstring_tlvdecode.
+    {"StringBoundedDecoder", "", "QLstring.c", slot::kDefinition, "TMtlvdecodebounded"},
+    {"StringBoundedPrototype", "", "QLstring.h", slot::kPrototype, "TMtlvdecodebounded"},
+    {"NoStringNestedDecoder", "", "QLstring.c", slot::kDefinition, "TMtlvdecodenested"},
+    {"NoIntegerBoundedDecoder", "", "00PrimInt.c", slot::kDefinition, "TMtlvdecodeint16bounded"},
+
+    // The new decoders are named like every method: by the naming statement,
+    // and under -w as weak symbols.
+    {"NamedBoundedDecoder", std::string("% FunctionNaming = {Type}{Method}{AdditionalParts} ;\n") + kInts, "Ints.h",
+     slot::kPrototype, "TMtlvdecodebounded"},
+    {"NamedNestedCall", std::string("% FunctionNaming = {Type}{Method}{AdditionalParts} ;\n") + kInts, "Ints.c",
+     slot::kDefinition, "TMtlvdecode"},
+    {"WeakBoundedDecoder", kInts, "Ints.c", slot::kWeakDeclarations, "TMtlvdecodebounded", true},
+    {"WeakStringBoundedDecoder", "", "QLstring.c", slot::kWeakDeclarations, "TMtlvdecodebounded", true},
+
+    // The depth limit, which every type's source sees through 00PrimInt.h.
+    {"DepthLimit", "", "00PrimInt.h", slot::kDeclarations, "TLV decode depth"},
+};
+
+// The expected text of every row.
+testing::PartGoldens goldens("emitters/tlv/TlvParts.parts");
+
+class TlvPart : public ::testing::TestWithParam<PartCase> {};
+
+TEST_P(TlvPart, HoldsExpectedText) {
+  const PartCase& c = GetParam();
+  testing::expectPart(goldens, emitCodecs(c.definitions, c.weak), c);
+}
+
+INSTANTIATE_TEST_SUITE_P(Codecs, TlvPart, goldens.rows(kCases), testing::partCaseName);
+
+// Three encoders (four with the appending one) and three decoders for each
+// of the ten integer types, each under its own key, and every byte-order decoder ends in exactly one return
+// of its width.
+TEST(TlvIntegerParts, ThirtyEncodersAndThirtyDecoders) {
+  const auto out = emitCodecs("");
+  int encoders = 0, decoders = 0;
+  for (const auto& p : out.parts) {
+    if (p.key.file != "00PrimInt.c" || p.key.priority != slot::kDefinition) continue;
+    if (p.key.subKey.starts_with("TMtlvencode")) ++encoders;
+    if (!p.key.subKey.starts_with("TMtlvdecode")) continue;
+    ++decoders;
+    std::size_t returns = 0;
+    for (std::size_t at = p.text.find("return "); at != std::string::npos; at = p.text.find("return ", at + 1))
+      ++returns;
+    EXPECT_EQ(returns, 1u) << p.key.subKey << ":\n" << p.text;
+  }
+  EXPECT_EQ(encoders, 40);
+  EXPECT_EQ(decoders, 30);
+  for (const char* key : {"TMtlvdecodeint64big", "TMtlvdecodeuint64little"})
+    EXPECT_NE(out.part("00PrimInt.c", slot::kDefinition, key)->find("\treturn 8;\n}\n"), std::string::npos) << key;
+  EXPECT_NE(out.part("00PrimInt.c", slot::kDefinition, "TMtlvdecodeint8little")->find("\treturn 1;\n}\n"),
+            std::string::npos);
+}
+
+}  // namespace
+}  // namespace kelvarn
