@@ -6,7 +6,9 @@
 #   emitters/  includes core/ and its own folder (emitters/text/ may include
 #              emitters/text/, not emitters/runtime/);
 #   driver/    includes anything above, not tests/ or bench/;
-# tests/, bench/ and fuzz/ may include anything. It also fails on a cycle
+# tests/, bench/ and fuzz/ may include anything. Only the driver runs work
+# on threads: the other layers include none of <thread>, <mutex>,
+# <condition_variable>, <atomic>, <future>. It also fails on a cycle
 # among units, a unit being a header with its source (Lexer.hpp and
 # Lexer.cpp): A includes B while B, directly or through others, includes A.
 # Lists every wrong include and every cycle; exit status 1 when there is one.
@@ -26,6 +28,7 @@ ALLOWED = {
     "driver": ("frontend", "core", "emitters", "driver"),
 }
 include = re.compile(r'^\s*#\s*include\s+"((?:%s)/[^"]+)"' % "|".join(LAYERS))
+threads = re.compile(r'^\s*#\s*include\s+<(thread|mutex|condition_variable|atomic|future|shared_mutex|semaphore|latch|barrier)>')
 
 def folder_of(path):
     parts = path.split("/")
@@ -44,6 +47,9 @@ for layer in LAYERS:
             path = os.path.join(root, name)
             with open(path, encoding="utf-8") as f:
                 for number, line in enumerate(f, 1):
+                    t = threads.match(line)
+                    if t and layer != "driver":
+                        problems.append("%s:%d: includes <%s> (only the driver runs threads)" % (path, number, t.group(1)))
                     m = include.match(line)
                     if not m:
                         continue
