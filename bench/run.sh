@@ -36,14 +36,7 @@ if [ ${#need[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${need[@]}" >/dev/null
 fi
 
-kelvarn="${KELVARN:-$root/build/kelvarn}"
-if [ ! -x "$kelvarn" ]; then
-  cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  cmake --build "$root/build" -j4 --target kelvarn
-fi
-
-work="$(mktemp -d)"
-[ "${BENCH_KEEP:-0}" = 1 ] && echo "scratch folder: $work" || trap 'rm -rf "$work"' EXIT
+. "$root/bench/common/kelvarn.sh"
 if [ "$what" = heap ]; then
   # lib: the library as generated; before: the same with ENGINE_BEFORE's engine
   build_heap() {

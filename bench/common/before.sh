@@ -12,14 +12,9 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 side_c="$1"
 bench_c="$2"
-after="${KELVARN:-$root/build/kelvarn}"
 before="${KELVARN_BEFORE:?KELVARN_BEFORE names the compiler of the library to compare with}"
-if [ ! -x "$after" ]; then
-  cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  cmake --build "$root/build" -j4 --target kelvarn
-fi
-work="$(mktemp -d)"
-[ "${BENCH_KEEP:-0}" = 1 ] && echo "scratch folder: $work" || trap 'rm -rf "$work"' EXIT
+. "$root/bench/common/kelvarn.sh"
+after="$kelvarn"
 for side in after before; do
   compiler="$after"
   [ "$side" = before ] && compiler="$before"
