@@ -76,7 +76,7 @@
           ("TLV_FIRST_FRAMES", "TLV_DIRECT_DEPTH", "TLV_ENCODE_ENTER"), ("QLstring.h", "GCengine.h"))                                                     \
   FEATURE(TLVDecode, perType, tlv, (tlvdecode),                                                                  \
           ("x", "cx", "length", "field", "tlv_walk", "tlv_frame", "TLV_decoder", "TLV_decode_frame", "TLV_decode_push", "TLV_decode_next", \
-           "TLV_decode_start", "tlv_r",         \
+           "TLV_decode_start", "TLV_decode_depth", "tlv_r",    \
            "TLV_decode_run"),                                                                                    \
           ("TLV_DECODE_MAX_DEPTH"), ("QLstring.h"))                                                              \
   FEATURE(Delete, listed, methods, (delete), (), (), ())

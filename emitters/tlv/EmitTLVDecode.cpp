@@ -49,6 +49,8 @@ const std::vector<std::string> kStep{"step"};
 const Param kStr{"const char *", "str"};
 const Param kSize{"unsigned long ", "size"};
 const Param kDepth{"unsigned int ", "depth"};
+// The depth of the records nested in the one a step decodes.
+const char* const kWalkDepth = "TLV_decode_depth(tlv_walk, tlv_frame)";
 
 // The walk that the step functions of every type share, in 00PrimInt.h.
 constexpr std::string_view kWalkDeclarations = R"(/*
@@ -78,6 +80,7 @@ struct TLV_decoder {
 	unsigned long n, cap;
 	struct TLV_decode_frame *stop; /* frames from here on are left to the loop */
 	unsigned long limit; /* frames from here on lie too deep */
+	unsigned int depth;  /* the depth of the record of the first frame */
 	void *value;         /* the value of the record decoded last */
 	unsigned long used;  /* and its length */
 	struct TLV_decode_frame first[TLV_FIRST_FRAMES];
@@ -95,6 +98,12 @@ TLV_decode_start(struct TLV_decode_frame *f,
 	f->ofs = 0;
 	f->obj = NULL;
 	f->at = 0;
+}
+/* The depth of the records nested in that of `f`. */
+static inline unsigned int
+TLV_decode_depth(const struct TLV_decoder *w, const struct TLV_decode_frame *f)
+{
+	return w->depth + (unsigned int)(f - w->frames) + 1;
 }
 /* Pushes the frame of the record at `str`, `size` bytes of room, which `step`
  * decodes, for the loop; returns 1, or -1 when it lies deeper than
@@ -161,6 +170,7 @@ TLV_decode_run(struct GC_context *cx,
 	w.n = 0;
 	w.cap = TLV_FIRST_FRAMES;
 	w.limit = depth < TLV_DECODE_MAX_DEPTH ? TLV_DECODE_MAX_DEPTH - depth : 0;
+	w.depth = depth;
 	*x = NULL;
 	for (r = TLV_decode_push(&w, step, str, size); r > 0;) {
 		struct TLV_decode_frame *f = &w.frames[w.n - 1];
@@ -210,27 +220,34 @@ void emitWordRead(Emission& e, std::string_view at, std::string_view into) {
   e.line("$read$;", {{"read", e.call(kDecode, TypeRef{kUint32}, {at, into})}});
 }
 
-// Decodes the flat field or element of type `t` (an integer or a string) at
-// `str + ofs` into `target` and leaves its byte count in `n`, or refuses the
-// record when it does not fit into the rest of it (`length - ofs` bytes). An
-// integer is checked here against its width; a string by its own decoder,
+// Decodes the flat field or element of type `t` (an integer, a string or a
+// record read by plain calls, at `depth`) at `str + ofs` into `target` and
+// leaves its byte count in `n`, or refuses the record (`refuse`) when it
+// does not fit into the rest of it (`length - ofs` bytes). An integer is
+// checked here against its width; a string or record by its own decoder,
 // which is given the room left and returns 0 for a refusal.
-void emitFlatDecode(Emission& e, const TypeRef& t, std::string_view target) {
+void emitFlatDecode(Emission& e, const TypeRef& t, std::string_view target, std::string_view depth,
+                    std::string_view refuse = "return -1;") {
   if (const auto* p = std::get_if<TypePrimInt>(&t)) {
     e.block(R"(
       if (length - ofs < $bytes$)
-        return -1;
+        $refuse$
       n = $decode$;
     )",
-            {{"bytes", std::to_string(tlvIntegerBytes(*p))}, {"decode", e.call(kDecode, t, {"str + ofs", target})}});
+            {{"bytes", std::to_string(tlvIntegerBytes(*p))},
+             {"decode", e.call(kDecode, t, {"str + ofs", target})},
+             {"refuse", refuse}});
     return;
   }
+  const std::string decode = std::holds_alternative<TypePrimString>(t)
+                                 ? e.call(kDecode, t, {kBounded}, {"str + ofs", "length - ofs", target})
+                                 : e.call(kDecode, t, {kNested}, {"str + ofs", "length - ofs", target, depth});
   e.block(R"(
     n = $decode$;
     if (n == 0)
-      return -1;
+      $refuse$
   )",
-          {{"decode", e.call(kDecode, t, {kBounded}, {"str + ofs", "length - ofs", target})}});
+          {{"decode", decode}, {"refuse", refuse}});
 }
 
 // "if ((tlv_r = TLV_decode_next(cx, tlv_walk, tlv_frame, <step of type>,
@@ -262,9 +279,9 @@ void emitHeaderChecks(Emission& e, int header, FunctionRef<void()> reads) {
           {{"bytes", bytes}});
 }
 
-// T_tlvdecode, which trusts the record's length word, T_tlvdecode_bounded,
-// which reads no more than `size` bytes, both through T_tlvdecode_nested from
-// depth 0, and T_tlvdecode_nested, the walk from T's step function.
+// T_tlvdecode, which trusts the record's length word, and
+// T_tlvdecode_bounded, which reads no more than `size` bytes, both through
+// T_tlvdecode_nested from depth 0.
 void emitEntries(Emission& e, const TypeRef& t) {
   emitDecoder(e, t, {}, {kStr, targetParam(t)}, [&] {
     emitReturnBody(e, e.call(kDecode, t, {kNested}, {"str", "0xFFFFFFFFUL", "x", "0"}));
@@ -272,6 +289,10 @@ void emitEntries(Emission& e, const TypeRef& t) {
   emitDecoder(e, t, {kBounded}, {kStr, kSize, targetParam(t)}, [&] {
     emitReturnBody(e, e.call(kDecode, t, {kNested}, {"str", "size", "x", "0"}));
   });
+}
+
+// T_tlvdecode_nested, the walk from T's step function.
+void emitWalkEntry(Emission& e, const TypeRef& t) {
   emitDecoder(e, t, {kNested}, {kStr, kSize, targetParam(t), kDepth}, [&] {
     e.block(R"(
       {
@@ -285,11 +306,39 @@ void emitEntries(Emission& e, const TypeRef& t) {
   });
 }
 
+// T_tlvdecode_nested of a type read by plain calls: the header, checked as
+// by a step, then `fields`; a field refused refuses the record.
+// `header` is the header's size, `fields` whether there are any.
+void emitDirectDecoder(Emission& e, const TypeRef& t, int header, bool fields, FunctionRef<void()> locals,
+                       FunctionRef<void()> reads, FunctionRef<void()> body) {
+  emitDecoder(e, t, {kNested}, {kStr, kSize, targetParam(t), kDepth}, [&] {
+    emitBody(e, [&] {
+      locals();
+      if (fields) e.line("unsigned int n;");
+      e.line("*x = NULL;");
+      e.line("if (depth >= TLV_DECODE_MAX_DEPTH || size < $bytes$)", {{"bytes", std::to_string(header)}});
+      e.indent([&] { e.line("return 0;"); });
+      reads();
+      e.line("if (length < $bytes$ || length > size)", {{"bytes", std::to_string(header)}});
+      e.indent([&] { e.line("return 0;"); });
+      if (fields) e.line("ofs = $bytes$;", {{"bytes", std::to_string(header)}});
+      body();
+      e.line("return (unsigned int)length;");
+      if (fields) {
+        e.line("refused:");
+        e.line("*x = NULL;");
+        e.line("return 0;");
+      }
+    });
+  });
+}
+
 // "int <T>_tlvdecode_step(struct GC_context *cx, struct TLV_decoder *w,
 // struct TLV_decode_frame *f)": its locals, then `body`. `flat`: the record
-// has integer or string fields or elements; `nests`: it has some that nest;
-// neither: it has none.
-void emitStep(Emission& e, const TypeRef& t, bool flat, bool nests, FunctionRef<void()> body) {
+// has fields or elements read by a call (integers, strings, records of a
+// plain type), `plain` some of a plain type, which are given the walk's
+// depth; `nests`: it has some that nest; neither: it has none.
+void emitStep(Emission& e, const TypeRef& t, bool flat, bool plain, bool nests, FunctionRef<void()> body) {
   e.function("int", kDecode, t, kStep,
              {Param{"struct TLV_decoder *", "tlv_walk"}, Param{"struct TLV_decode_frame *", "tlv_frame"}}, [&] {
                emitBody(e, [&] {
@@ -301,7 +350,7 @@ void emitStep(Emission& e, const TypeRef& t, bool flat, bool nests, FunctionRef<
                          {{"type", getTypeType(t)}});
                  if (flat) e.line("unsigned int n;");
                  if (nests) e.line("int tlv_r;");
-                 if (!nests) e.line("(void)tlv_walk;");
+                 if (!nests && !plain) e.line("(void)tlv_walk;");
                  if (!flat && !nests) e.line("(void)ofs;");
                  body();
                });
@@ -384,25 +433,83 @@ void emitTakeNested(Emission& e, const TagSpec& tag, const FieldSpec& f) {
   e.line("ofs += tlv_walk->used;");
 }
 
+// The tagged record of a type read by plain calls: the object of the
+// alternative of the type number, its fields decoded at one level deeper.
+void emitDirectTagged(Emission& e, const TypeRef& t, const std::vector<Alternative>& alternatives) {
+  const bool fields = getFieldNum(alternatives) > 0;
+  emitDirectDecoder(
+      e, t, 8, fields, [&] { e.line(fields ? "unsigned long t, length, ofs;" : "unsigned long t, length;"); },
+      [&] {
+        emitWordRead(e, "str", "&t");
+        emitWordRead(e, "str + 4", "&length");
+      },
+      [&] {
+        e.line("switch (t) {");
+        emitTagCases(
+            e, alternatives,
+            [&](const TagSpec& tag, const std::vector<FieldSpec>& fs) {
+              e.line("*x = $new$;", {{"new", e.call(TMethodName::TMnew, t, {getTagName(tag)}, {})}});
+              for (const FieldSpec& f : fs) {
+                emitFlatDecode(e, getFieldType(f), "&(*x)->" + getFieldName(tag) + "." + getFieldName(f), "depth + 1",
+                               "goto refused;");
+                e.line("ofs += n;");
+              }
+              e.line("break;");
+            },
+            CaseLabel::kTLVType);
+        e.block(R"(
+          default:
+            break;
+          }
+        )");
+      });
+}
+
+// The container record of a type read by plain calls.
+void emitDirectContainer(Emission& e, const TypeRef& t, const FieldSpec& element) {
+  emitDirectDecoder(
+      e, t, 4, true,
+      [&] {
+        e.line("unsigned long length, ofs;");
+        e.line("$element$ field;", {{"element", getTypeType(element)}});
+      },
+      [&] { emitWordRead(e, "str", "&length"); },
+      [&] {
+        e.line("*x = $new$;", {{"new", e.call(TMethodName::TMnew, t, {})}});
+        e.line("while (ofs < length) {");
+        e.indent([&] {
+          emitFlatDecode(e, getFieldType(element), "&field", "depth + 1", "goto refused;");
+          e.line("ofs += n;");
+          e.line("$add$;", {{"add", e.call(TMethodName::TMadd, t, {"*x", "field"})}});
+        });
+        e.line("}");
+      });
+}
+
 // Case 0 of the step reads the header and makes the object of the
 // alternative of the type number, then decodes its fields up to the first
 // that nests; every further case goes on behind one that nested. A type
 // number of no alternative (0xFFFFFFFF stands for a NULL object) gives NULL,
 // and the record is stepped over whole.
 void emitTLVDecodeTagged(Emission& e, const TypeRef& t, const std::vector<Alternative>& alternatives) {
-  bool flat = false, nests = false;
+  bool flat = false, plain = false, nests = false;
   for (const Alternative& a : alternatives)
-    for (const FieldSpec& f : a.second) (tlvNests(getFieldType(f)) ? nests : flat) = true;
+    for (const FieldSpec& f : a.second) {
+      (tlvNests(getFieldType(f)) ? nests : flat) = true;
+      plain = plain || tlvDirect(getFieldType(f));
+    }
   emitIncludePart(e, t, true);
   emitEntries(e, t);
-  emitStep(e, t, flat, nests, [&] {
+  if (tlvDirect(t)) return emitDirectTagged(e, t, alternatives);
+  emitWalkEntry(e, t);
+  emitStep(e, t, flat, plain, nests, [&] {
     // The field nested last goes to its place when the step goes on, or, as
     // the alternative's last, at its byte offset when the loop ends the
     // record.
     TLVFieldRuns runs(
         e,
         [&](const TagSpec& tag, const FieldSpec& f) {
-          emitFlatDecode(e, getFieldType(f), "&x->" + getFieldName(tag) + "." + getFieldName(f));
+          emitFlatDecode(e, getFieldType(f), "&x->" + getFieldName(tag) + "." + getFieldName(f), kWalkDepth);
           e.line("ofs += n;");
         },
         [&](const TagSpec& tag, const FieldSpec& f, bool last) {
@@ -448,7 +555,9 @@ void emitTLVDecodeContainer(Emission& e, const TypeRef& t, const FieldSpec& elem
   const bool nests = tlvNests(getFieldType(element));
   emitIncludePart(e, t, false);
   emitEntries(e, t);
-  emitStep(e, t, !nests, nests, [&] {
+  if (tlvDirect(t)) return emitDirectContainer(e, t, element);
+  emitWalkEntry(e, t);
+  emitStep(e, t, !nests, tlvDirect(getFieldType(element)), nests, [&] {
     if (!nests) e.line("$element$ field;", {{"element", getTypeType(element)}});
     e.line("if (tlv_frame->at == 0) {");
     e.indent([&] {
@@ -475,7 +584,7 @@ void emitTLVDecodeContainer(Emission& e, const TypeRef& t, const FieldSpec& elem
       e.line("}");
       e.line("while (ofs < length) {");
       e.indent([&] {
-        emitFlatDecode(e, getFieldType(element), "&field");
+        emitFlatDecode(e, getFieldType(element), "&field", kWalkDepth);
         e.line("ofs += n;");
         e.line("$add$;", {{"add", e.call(TMethodName::TMadd, t, {"x", "field"})}});
       });

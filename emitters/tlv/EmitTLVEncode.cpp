@@ -22,7 +22,9 @@
 // build write the same bytes.
 #include "emitters/tlv/EmitTLVEncode.hpp"
 
+#include <map>
 #include <string>
+#include <utility>
 
 #include "core/CSyntax.hpp"
 #include "core/FileSlots.hpp"
@@ -33,8 +35,46 @@ namespace kelvarn {
 
 int tlvIntegerBytes(const TypePrimInt& t) { return t.bits == 0 ? 4 : t.bits / 8; }
 
+namespace {
+
+// Records of a type whose values hold records nested at most this many
+// deep (their own counted) are written and read by plain calls, a call of
+// the nested type's function for each nested record: the C stack that takes
+// is bounded by the definitions, and a call costs less than a frame of the
+// walk.
+constexpr int kDirectLevels = 8;
+
+using LevelAnswers = std::map<std::pair<const TypeDefBody*, int>, bool>;
+
+// Whether every value of `t` holds records nested at most `levels` deep; a
+// type that holds itself never does. `known` keeps the answers of this query
+// for the types it meets, so each is looked at once per level.
+bool nestsWithin(const TypeRef& t, int levels, LevelAnswers& known) {
+  if (std::holds_alternative<TypePrimInt>(t) || std::holds_alternative<TypePrimString>(t)) return true;
+  const TypeDefBody* body = firstDefinition(t);
+  if (body == nullptr || levels == 0) return false;
+  const auto [at, fresh] = known.try_emplace({body, levels}, false);
+  if (!fresh) return at->second;
+  bool within = true;
+  if (const auto* normal = std::get_if<TypeDefNormal>(body)) {
+    for (const Alternative& a : normal->alternatives)
+      for (const FieldSpec& f : a.second) within = within && nestsWithin(getFieldType(f), levels - 1, known);
+  } else {
+    within = nestsWithin(getFieldType(std::get<TypeDefContainer>(*body).element), levels - 1, known);
+  }
+  known[{body, levels}] = within;
+  return within;
+}
+
+}  // namespace
+
+bool tlvDirect(const TypeRef& t) {
+  LevelAnswers known;
+  return std::holds_alternative<TypeName>(t) && nestsWithin(t, kDirectLevels, known);
+}
+
 bool tlvNests(const TypeRef& t) {
-  return !std::holds_alternative<TypePrimInt>(t) && !std::holds_alternative<TypePrimString>(t);
+  return !std::holds_alternative<TypePrimInt>(t) && !std::holds_alternative<TypePrimString>(t) && !tlvDirect(t);
 }
 
 namespace {
@@ -369,6 +409,60 @@ void emitEntries(Emission& e, const TypeRef& t) {
   });
 }
 
+// The end of the plain writer of a record: the count handed out and the
+// chain's last chunk returned.
+void emitRecordEnd(Emission& e) {
+  e.block(R"(
+    if (length != NULL) *length = total;
+    return tail;
+  )");
+}
+
+// The tagged record of a type written by plain calls: the type number and
+// the length word go into room taken at the start and are written last,
+// when the fields are in.
+void emitDirectTagged(Emission& e, const TypeRef& t, const std::vector<Alternative>& alternatives) {
+  emitAppendingFunctions(e, kEncode, t, {Param{getTypeType(t), "x"}, kLength}, [&] {
+    e.block(R"(
+      unsigned char *head = QLstring_append_room(cx, &tail, 8);
+      unsigned long tid = 0xFFFFFFFFUL;
+      unsigned int total = 8;
+    )");
+    if (getFieldNum(alternatives) > 0) e.line("unsigned int l;");
+    e.line("if (x != NULL) {");
+    e.indent([&] {
+      emitTagSwitchBreaking(e, alternatives, [&](const TagSpec& tag, const std::vector<FieldSpec>& fields) {
+        e.line("tid = $number$;", {{"number", std::to_string(getTagTLVType(tag))}});
+        for (const FieldSpec& f : fields)
+          emitAppendPiece(e, getFieldType(f), "x->" + getFieldName(tag) + "." + getFieldName(f), "tail", "total");
+      });
+    });
+    e.line("}");
+    emitHeaderWord(e, 0, "tid");
+    emitHeaderWord(e, 4, "total");
+    emitRecordEnd(e);
+  });
+}
+
+// The container record of a type written by plain calls.
+void emitDirectContainer(Emission& e, const TypeRef& t, const FieldSpec& element) {
+  emitAppendingFunctions(e, kEncode, t, {Param{getTypeType(t), "base"}, kLength}, [&] {
+    e.block(R"(
+      unsigned char *head = QLstring_append_room(cx, &tail, 4);
+      unsigned int total = 4;
+      unsigned int l;
+      $type$x = base;
+      int i;
+    )",
+            {{"type", getTypeType(t)}});
+    emitElementWalk(e, "base", "x", [&] {
+      emitAppendPiece(e, getFieldType(element), "x->" + getFieldName(element) + "[i]", "tail", "total");
+    });
+    emitHeaderWord(e, 0, "total");
+    emitRecordEnd(e);
+  });
+}
+
 // The tagged record: the type number goes into the header when the object
 // is entered, the length word when the fields are in. A NULL object and a
 // tag of none of the alternatives give the number 0xFFFFFFFF and no fields.
@@ -376,6 +470,7 @@ void emitEntries(Emission& e, const TypeRef& t) {
 // that nests; every further case goes on behind one that nested.
 void emitTLVEncodeTagged(Emission& e, const TypeRef& t, const std::vector<Alternative>& alternatives) {
   emitIncludePart(e, t);
+  if (tlvDirect(t)) return emitDirectTagged(e, t, alternatives);
   emitEntries(e, t);
   bool flat = false;
   for (const Alternative& a : alternatives)
@@ -443,6 +538,7 @@ void emitTLVEncodeTagged(Emission& e, const TypeRef& t, const std::vector<Altern
 // step goes on behind it (its chunk and index + 2 in the frame).
 void emitTLVEncodeContainer(Emission& e, const TypeRef& t, const FieldSpec& element) {
   emitIncludePart(e, t);
+  if (tlvDirect(t)) return emitDirectContainer(e, t, element);
   emitEntries(e, t);
   const bool nests = tlvNests(getFieldType(element));
   const std::string value = "x->" + getFieldName(element) + "[i]";

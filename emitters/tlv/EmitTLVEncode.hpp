@@ -20,9 +20,16 @@ void emitTLVEncode(Emission& e, const TypeRef& t);
 // plain int and uint, whatever the size of its C type on the target.
 int tlvIntegerBytes(const TypePrimInt& t);
 
-// Whether a field or element of type `t` is a record that may nest (a tagged
-// or container record), which the encoders and decoders walk on their own
-// stack rather than by a call.
+// Whether the records of type `t`, a tagged or container type, are written
+// and read by plain calls: its values hold records nested a few levels deep
+// at most, as its definitions alone decide (it does not hold itself). Its
+// encoder and its decoder of a given depth are then plain functions that
+// call those of the records nested in it.
+bool tlvDirect(const TypeRef& t);
+
+// Whether a field or element of type `t` is a record that may nest deep (a
+// tagged or container record not written by plain calls), which the
+// encoders and decoders walk on their own stack rather than by a call.
 bool tlvNests(const TypeRef& t);
 
 // The fields of the alternatives of a tagged step, in runs that end at a

@@ -26,8 +26,8 @@ TEST_F(LibraryBuild, AbsentValuesEncodeInThirtyTwoBitBuilds) {
   expectPasses32(kE2eDir + "encode_user.c", kPassed);
 }
 
-// Under weak naming the program replaces the step that encodes a Pair with
-// one that reports a huge count: the container's length word takes 4 + count up
+// Under weak naming the program replaces the encoder that appends a Pair
+// with one that reports a huge count: the container's length word takes 4 + count up
 // to 0xFFFFFFFF and aborts one byte past it.
 TEST_F(LibraryBuild, LengthPastFourGibAborts) {
   ASSERT_NO_FATAL_FAILURE(generate(kE2eDir + "encode.kv", {"-w"}));

@@ -25,6 +25,13 @@ const char* kTree = "Tree ::= \"leaf\" int32 | \"node\" Tree Tree {right} ;";
 const char* kInts = "Ints ::= * int16 ;";
 const char* kTrees = "Tree ::= \"leaf\" int32 | \"node\" Tree Tree ; Trees ::= * Tree ;";
 const char* kBox = "Box ::= \"box\" int8 Box string Box uint8 | \"end\" ;";
+// A type nested in itself with a field of a type read by plain calls.
+const char* kLine = "Pair ::= \"pair\" int8 string | \"none\" ; Line ::= \"line\" Pair Line | \"end\" ;";
+// L8 nests records eight deep, as deep as plain calls go; a list of them
+// nests nine deep and is walked.
+const char* kChain =
+    "L1 ::= \"l\" int8 ; L2 ::= \"l\" L1 ; L3 ::= \"l\" L2 ; L4 ::= \"l\" L3 ; L5 ::= \"l\" L4 ;"
+    " L6 ::= \"l\" L5 ; L7 ::= \"l\" L6 ; L8 ::= \"l\" L7 ; L8s ::= * L8 ;";
 
 const PartCase kCases[] = {
     // Integer encoders: the record is as wide as the type, whatever the size
@@ -56,30 +63,42 @@ const PartCase kCases[] = {
     {"ContainerSourceIncludes", kInts, "Ints.c", slot::kIncludes, "include"},
     {"SelfReferenceSourceIncludes", kTree, "Tree.c", slot::kIncludes, "include"},
 
-    // Every encoder writes its record with the walk of 00PrimInt.c from its
-    // type's step function, to a new string or at the end of the chain that
-    // is being built.
+    // A type whose values nest a few records deep at most is written by a
+    // plain function, to a new string or at the end of the chain that is
+    // being built: the type number and the length go into the header when
+    // the fields are in; a NULL object and an unknown tag give the number
+    // 0xFFFFFFFF and no fields; a count past 4 GiB aborts. A nested record
+    // of such a type is a plain call too, down to eight levels.
     {"TaggedEncoder", kPair, "Pair.c", slot::kDefinition, "TMtlvencode"},
     {"TaggedAppendEncoder", kPair, "Pair.c", slot::kDefinition, "TMtlvencodeappend"},
     {"TaggedEncoderPrototype", kPair, "Pair.h", slot::kPrototype, "TMtlvencode"},
     {"TaggedAppendEncoderPrototype", kPair, "Pair.h", slot::kPrototype, "TMtlvencodeappend"},
-    {"EncodeStepPrototype", kPair, "Pair.h", slot::kPrototype, "TMtlvencodestep"},
+    {"NoStepOfAPlainType", kPair, "Pair.h", slot::kPrototype, "TMtlvencodestep"},
+    {"FieldlessTaggedEncoderHasNoCount", "Flag ::= \"on\" | [tlvtype = 7] \"off\" ;", "Flag.c", slot::kDefinition,
+     "TMtlvencodeappend"},
+    {"IntegerContainerAppendEncoder", kInts, "Ints.c", slot::kDefinition, "TMtlvencodeappend"},
+    {"EightLevelsAreWrittenByCalls", kChain, "L8.c", slot::kDefinition, "TMtlvencodeappend"},
+
+    // A type nested in itself, or deeper, is written with the walk of
+    // 00PrimInt.c from its type's step function.
+    {"WalkedEncoder", kTree, "Tree.c", slot::kDefinition, "TMtlvencode"},
+    {"WalkedAppendEncoder", kTree, "Tree.c", slot::kDefinition, "TMtlvencodeappend"},
+    {"EncodeStepPrototype", kTree, "Tree.h", slot::kPrototype, "TMtlvencodestep"},
     // The step: the type number goes into the header when the object is
-    // entered, the length when the fields are in; a NULL object and an
-    // unknown tag give the number 0xFFFFFFFF and no fields; a count past
-    // 4 GiB aborts. A field that nests is pushed, and the step goes on
-    // behind it in a case of its own.
-    {"TaggedEncodeStep", kPair, "Pair.c", slot::kDefinition, "TMtlvencodestep"},
+    // entered, the length when the fields are in. A field that nests is
+    // written next, and the step goes on behind it in a case of its own; a
+    // field of a plain type is a call.
+    {"TaggedEncodeStep", kTree, "Tree.c", slot::kDefinition, "TMtlvencodestep"},
     {"TaggedEncodeStepGoesOnBehindNestedFields", kBox, "Box.c", slot::kDefinition, "TMtlvencodestep"},
-    {"FieldlessTaggedEncodeStepHasNoCount", "Flag ::= \"on\" | [tlvtype = 7] \"off\" ;", "Flag.c", slot::kDefinition,
-     "TMtlvencodestep"},
+    {"EncodeStepCallsAPlainType", kLine, "Line.c", slot::kDefinition, "TMtlvencodestep"},
 
     // Container encoders: a NULL container gives the record of an empty one;
-    // flat elements are written in one step, nested ones pushed one by one.
+    // nested elements are written one by one, elements of a plain type in
+    // one step.
     {"ContainerEncoder", kTrees, "Trees.c", slot::kDefinition, "TMtlvencode"},
     {"ContainerAppendEncoder", kTrees, "Trees.c", slot::kDefinition, "TMtlvencodeappend"},
     {"ContainerEncodeStep", kTrees, "Trees.c", slot::kDefinition, "TMtlvencodestep"},
-    {"IntegerContainerEncodeStep", kInts, "Ints.c", slot::kDefinition, "TMtlvencodestep"},
+    {"PlainElementsEncodeStep", kChain, "L8s.c", slot::kDefinition, "TMtlvencodestep"},
 
     // The walks, which keep their frames on the heap past the first 32, and
     // the declarations of their structures in every tagged and container
@@ -97,24 +116,32 @@ const PartCase kCases[] = {
     {"BoundedPrototype", kPair, "Pair.h", slot::kPrototype, "TMtlvdecodebounded"},
     {"NestedPrototype", kPair, "Pair.h", slot::kPrototype, "TMtlvdecodenested"},
 
-    // The nested decoder runs the walk from the type's step. The step: the
-    // header must fit and the length word lie between the header and the
-    // room given; every field must fit into the rest, and a refused field
-    // refuses the record. A field that nests is pushed with the room left,
-    // and the step goes on behind it in a case of its own.
+    // The nested decoder of a plain type: the header must fit and the length
+    // word lie between the header and the room given; every field must fit
+    // into the rest, and a refused field refuses the record. Nested records
+    // are decoded one level deeper, refused past TLV_DECODE_MAX_DEPTH.
     {"TaggedDecoder", kPair, "Pair.c", slot::kDefinition, "TMtlvdecodenested"},
-    {"TaggedDecodeStep", kPair, "Pair.c", slot::kDefinition, "TMtlvdecodestep"},
-    {"TaggedDecodeStepGoesOnBehindNestedFields", kBox, "Box.c", slot::kDefinition, "TMtlvdecodestep"},
-    {"FieldlessTaggedDecodeStep", "Flag ::= \"on\" | [tlvtype = 7] \"off\" ;", "Flag.c", slot::kDefinition,
-     "TMtlvdecodestep"},
-    {"DecodeStepPrototype", kPair, "Pair.h", slot::kPrototype, "TMtlvdecodestep"},
+    {"FieldlessTaggedDecoder", "Flag ::= \"on\" | [tlvtype = 7] \"off\" ;", "Flag.c", slot::kDefinition,
+     "TMtlvdecodenested"},
+    {"IntegerContainerDecoder", kInts, "Ints.c", slot::kDefinition, "TMtlvdecodenested"},
+    {"StringContainerDecoder", "Names ::= * string ;", "Names.c", slot::kDefinition, "TMtlvdecodenested"},
+    {"EightLevelsAreReadByCalls", kChain, "L8.c", slot::kDefinition, "TMtlvdecodenested"},
+    {"NoDecodeStepOfAPlainType", kPair, "Pair.h", slot::kPrototype, "TMtlvdecodestep"},
 
-    // Container decode steps: an element is read only when it fits, and a
-    // refused element refuses the container; nested elements are pushed and
-    // added when the step goes on.
-    {"IntegerContainerDecodeStep", kInts, "Ints.c", slot::kDefinition, "TMtlvdecodestep"},
-    {"StringContainerDecodeStep", "Names ::= * string ;", "Names.c", slot::kDefinition, "TMtlvdecodestep"},
+    // A walked type's nested decoder runs the walk from its step, which
+    // checks the same. A field that nests is decoded next with the room
+    // left, and the step goes on behind it in a case of its own; a field of
+    // a plain type is a call at the depth of the frame above.
+    {"WalkedDecoder", kTree, "Tree.c", slot::kDefinition, "TMtlvdecodenested"},
+    {"TaggedDecodeStep", kTree, "Tree.c", slot::kDefinition, "TMtlvdecodestep"},
+    {"TaggedDecodeStepGoesOnBehindNestedFields", kBox, "Box.c", slot::kDefinition, "TMtlvdecodestep"},
+    {"DecodeStepCallsAPlainType", kLine, "Line.c", slot::kDefinition, "TMtlvdecodestep"},
+    {"DecodeStepPrototype", kTree, "Tree.h", slot::kPrototype, "TMtlvdecodestep"},
+
+    // Container decode steps: nested elements are decoded one by one and
+    // added when the step goes on; elements of a plain type are calls.
     {"NestedContainerDecodeStep", kTrees, "Trees.c", slot::kDefinition, "TMtlvdecodestep"},
+    {"PlainElementsDecodeStep", kChain, "L8s.c", slot::kDefinition, "TMtlvdecodestep"},
 
     // The string type's bounded decoder is generated beside its fixed text;
     // it checks the header and the length word against `size` and leaves the

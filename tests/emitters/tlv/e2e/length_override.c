@@ -1,9 +1,9 @@
 /* Built against the library generated with -w: this program replaces the
- * step of the encoders' walk that writes a Pair record with one that writes
- * nothing but reports the count given on the command line, so a container of one Pair adds that
- * count to its own 4 bytes. Up to 0xFFFFFFFB the container's length word
- * holds the sum; past it no length word can, and the encoder must end the
- * process with abort() instead of writing a wrapped length.
+ * encoder that appends a Pair record with one that writes nothing but
+ * reports the count given on the command line, so a container of one Pair
+ * adds that count to its own 4 bytes. Up to 0xFFFFFFFB the container's
+ * length word holds the sum; past it no length word can, and the encoder
+ * must end the process with abort() instead of writing a wrapped length.
  *
  * Usage: length_override COUNT (hexadecimal); prints the container's
  * length word. */
@@ -19,12 +19,12 @@
 
 static unsigned int reported;
 
-int Pair_tlvencode_step(struct GC_context *cx, struct TLV_encoder *walk, struct TLV_encode_frame *frame)
+struct QLstring *Pair_tlvencode_append(struct GC_context *cx, struct QLstring *tail, union Pair *x, unsigned int *length)
 {
 	(void)cx;
-	(void)walk;
-	frame->total = reported;
-	return 0;
+	(void)x;
+	*length = reported;
+	return tail;
 }
 
 int main(int argc, char **argv)

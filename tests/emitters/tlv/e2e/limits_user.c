@@ -3,7 +3,8 @@
  * as the decoders accept (TLV_DECODE_MAX_DEPTH, which the test sets when it
  * builds the library and this program) print, read back from their
  * text, compare equal, encode and decode back; one level deeper, the decoder
- * refuses the record and the reader the text, where it begins too deep. A
+ * refuses the record and the reader the text, where it begins too deep,
+ * also where the deepest record is of a type read by plain calls. A
  * long list of values without fields does the same at any length. The test
  * runs this on an 8 MB stack, also unoptimised under the sanitizers.
  *
@@ -17,6 +18,8 @@
 #include "GCfunc.h"
 #include "00PrimInt.h"
 #include "Deep.h"
+#include "Pair.h"
+#include "Strand.h"
 #include "Tree.h"
 #include "Trees.h"
 #include "check.h"
@@ -40,6 +43,16 @@ static union Tree *chain(int levels)
 	while (--levels > 0)
 		t = Tree_newset_node(cx, t, Tree_newset_leaf(cx, levels));
 	return t;
+}
+
+/* `levels` (2 or more) records deep: strands, the last holding a pair, the
+ * deepest record. */
+static union Strand *strand(int levels)
+{
+	union Strand *s = Strand_newset_end(cx, Pair_newset_ten(cx, 10));
+	while (--levels > 1)
+		s = Strand_newset_more(cx, s, Pair_newset_ten(cx, (unsigned short)levels));
+	return s;
 }
 
 static struct Deep *lists(int levels)
@@ -89,6 +102,8 @@ int main(void)
 	cx = GC_CONTEXT_NEW();
 	AGREE(Tree, union Tree *, chain(limit), 1);
 	AGREE(Tree, union Tree *, chain(limit + 1), 0);
+	AGREE(Strand, union Strand *, strand(limit), 1);
+	AGREE(Strand, union Strand *, strand(limit + 1), 0);
 	AGREE(Deep, struct Deep *, lists(limit), 1);
 	AGREE(Deep, struct Deep *, lists(limit + 1), 0);
 	GC_do_major(cx);
