@@ -56,17 +56,19 @@ const char* const kWalkDepth = "TLV_decode_depth(tlv_walk, tlv_frame)";
 constexpr std::string_view kWalkDeclarations = R"(/*
  * The walk of the TLV decoders, like that of the encoders: a frame for every
  * record it is inside of. A type's step function (T_tlvdecode_step) decodes
- * its record on from where its frame stands: it returns 1 when the frame of
- * a record nested in it is left for the walk's loop to decode before the
- * step is called again with its value and length in `value` and `used`; 0
- * when its record is whole, its value in `obj` and its length in `size`;
- * and -1 when the record is refused, and with it the whole. A step decodes
- * a nested record by calling the nested step itself (TLV_decode_next) while
- * fewer than TLV_DIRECT_DEPTH steps are running in the C stack.
+ * its record on from where its frame stands. It returns the record's length
+ * (4 or more) when the record is whole, its value in `obj`; 0 when the
+ * record is refused, and with it the whole; and 1 when the frame of a
+ * record nested in it is left for the walk's loop to decode first: it has
+ * then kept in its frame where it goes on (TLV_decode_leave), and is called
+ * again with the nested record's value and length in `value` and `used`. A
+ * step decodes a nested record by calling the nested step itself
+ * (TLV_decode_next) while fewer than TLV_DIRECT_DEPTH steps are running in
+ * the C stack.
  */
 struct TLV_decoder;
 struct TLV_decode_frame {
-	int (*step)(struct GC_context *cx, struct TLV_decoder *w, struct TLV_decode_frame *f);
+	unsigned long (*step)(struct GC_context *cx, struct TLV_decoder *w, struct TLV_decode_frame *f);
 	const char *str;     /* the record */
 	unsigned long size;  /* the room it may take; its length once read */
 	unsigned long ofs;   /* the bytes of it decoded so far */
@@ -78,7 +80,7 @@ struct TLV_decode_frame {
 struct TLV_decoder {
 	struct TLV_decode_frame *frames;
 	unsigned long n, cap;
-	struct TLV_decode_frame *stop; /* frames from here on are left to the loop */
+	struct TLV_decode_frame *stop; /* the frame left to the loop */
 	unsigned long limit; /* frames from here on lie too deep */
 	unsigned int depth;  /* the depth of the record of the first frame */
 	void *value;         /* the value of the record decoded last */
@@ -89,7 +91,7 @@ struct TLV_decoder {
  * `step` decodes. */
 static inline void
 TLV_decode_start(struct TLV_decode_frame *f,
-                 int (*step)(struct GC_context *, struct TLV_decoder *, struct TLV_decode_frame *),
+                 unsigned long (*step)(struct GC_context *, struct TLV_decoder *, struct TLV_decode_frame *),
                  const char *str, unsigned long size)
 {
 	f->step = step;
@@ -105,101 +107,97 @@ TLV_decode_depth(const struct TLV_decoder *w, const struct TLV_decode_frame *f)
 {
 	return w->depth + (unsigned int)(f - w->frames) + 1;
 }
-/* Pushes the frame of the record at `str`, `size` bytes of room, which `step`
- * decodes, for the loop; returns 1, or -1 when it lies deeper than
- * TLV_DECODE_MAX_DEPTH. */
-int TLV_decode_push(struct TLV_decoder *w,
-                    int (*step)(struct GC_context *, struct TLV_decoder *, struct TLV_decode_frame *),
-                    const char *str, unsigned long size);
 /* Decodes the record at `str` with `step` at `depth` into `*x`; returns its
  * length, or 0 and NULL in `*x` when it is refused. */
 unsigned int TLV_decode_run(struct GC_context *cx,
-                            int (*step)(struct GC_context *, struct TLV_decoder *, struct TLV_decode_frame *),
+                            unsigned long (*step)(struct GC_context *, struct TLV_decoder *, struct TLV_decode_frame *),
                             const char *str, unsigned long size, unsigned int depth, void **x);
+/* Keeps in `f`, when a record nested in its record is left to the loop
+ * (`r` 1) or refused (0), the record's length, where its step goes on and
+ * the offset it goes on from; returns `r`. */
+static inline unsigned long
+TLV_decode_leave(struct TLV_decode_frame *f, unsigned long r, unsigned long length, int at, unsigned long ofs)
+{
+	f->size = length;
+	f->at = at;
+	f->ofs = ofs;
+	return r;
+}
 /*
  * The record at `str`, `size` bytes of room, nested in that of `f` (the
  * walk's top frame, though the walk counts its frames only when it leaves
  * some to the loop), decoded by `step` next, in the frame above `f`: by a
- * call of `step` while the walk allows one, its value and length then in
- * `value` and `used` (0); or left in its frame for the loop (1), when the
- * call left a frame of its own or the walk allows none; -1 when it is
- * refused or lies deeper than TLV_DECODE_MAX_DEPTH.
+ * call of `step` while the walk allows one, which returns the record's
+ * length (its value then in the `obj` of that frame), 1 or 0 as a step
+ * does; or left in its frame for the loop (1) when the walk allows no
+ * call, or refused (0) when it lies deeper than TLV_DECODE_MAX_DEPTH.
  */
-static inline int
+static inline unsigned long
 TLV_decode_next(struct GC_context *cx, struct TLV_decoder *w, struct TLV_decode_frame *f,
-                int (*step)(struct GC_context *, struct TLV_decoder *, struct TLV_decode_frame *),
+                unsigned long (*step)(struct GC_context *, struct TLV_decoder *, struct TLV_decode_frame *),
                 const char *str, unsigned long size)
 {
 	struct TLV_decode_frame *next = f + 1;
-	int r;
-	if (next >= w->stop) {
-		w->n = (unsigned long)(next - w->frames);
-		return TLV_decode_push(w, step, str, size);
-	}
 	TLV_decode_start(next, step, str, size);
-	r = step(cx, w, next);
-	if (r == 0) {
-		w->value = next->obj;
-		w->used = next->size;
+	if (next == w->stop) {
+		if ((unsigned long)(next - w->frames) >= w->limit)
+			return 0;
+		w->n = (unsigned long)(next - w->frames) + 1;
+		return 1;
 	}
-	return r;
+	return step(cx, w, next);
 })";
 
-constexpr std::string_view kWalkDefinitions = R"(int
-TLV_decode_push(struct TLV_decoder *w,
-                int (*step)(struct GC_context *, struct TLV_decoder *, struct TLV_decode_frame *),
-                const char *str, unsigned long size)
-{
-	if (w->n >= w->limit)
-		return -1;
-	if (w->n == w->cap)
-		w->frames = (struct TLV_decode_frame *)TLV_more_frames(w->frames, w->first, &w->cap, sizeof *w->frames);
-	TLV_decode_start(&w->frames[w->n++], step, str, size);
-	return 1;
-}
-
-unsigned int
+constexpr std::string_view kWalkDefinitions = R"(unsigned int
 TLV_decode_run(struct GC_context *cx,
-               int (*step)(struct GC_context *, struct TLV_decoder *, struct TLV_decode_frame *),
+               unsigned long (*step)(struct GC_context *, struct TLV_decoder *, struct TLV_decode_frame *),
                const char *str, unsigned long size, unsigned int depth, void **x)
 {
 	struct TLV_decoder w;
-	unsigned int used = 0;
-	int r;
+	unsigned long used = 0;
 	w.frames = w.first;
-	w.n = 0;
+	w.n = 1;
 	w.cap = TLV_FIRST_FRAMES;
 	w.limit = depth < TLV_DECODE_MAX_DEPTH ? TLV_DECODE_MAX_DEPTH - depth : 0;
 	w.depth = depth;
 	*x = NULL;
-	for (r = TLV_decode_push(&w, step, str, size); r > 0;) {
-		struct TLV_decode_frame *f = &w.frames[w.n - 1];
-		w.stop = w.frames + TLV_direct_stop(w.n, w.cap < w.limit ? w.cap : w.limit);
-		r = f->step(cx, &w, f);
-		if (r != 0)
+	if (w.limit == 0)
+		return 0;
+	TLV_decode_start(&w.first[0], step, str, size);
+	for (;;) {
+		struct TLV_decode_frame *f;
+		unsigned long stop;
+		while (w.cap - w.n <= TLV_DIRECT_DEPTH)
+			w.frames = (struct TLV_decode_frame *)TLV_more_frames(w.frames, w.first, &w.cap, sizeof *w.frames);
+		f = &w.frames[w.n - 1];
+		stop = w.n + TLV_DIRECT_DEPTH;
+		w.stop = w.frames + (stop < w.limit ? stop : w.limit);
+		used = f->step(cx, &w, f);
+		if (used == 1)
 			continue;
+		if (used == 0)
+			break;
 		/* the record is whole: the one it is nested in goes on, or is whole
 		 * with it */
 		for (;;) {
 			w.value = f->obj;
-			w.used = f->size;
 			if (--w.n == 0)
 				break;
 			f = &w.frames[w.n - 1];
 			if (f->at >= 0)
 				break;
 			memcpy((char *)f->obj + f->ofs, &w.value, sizeof w.value);
+			used = f->size;
 		}
 		if (w.n == 0) {
 			*x = w.value;
-			used = (unsigned int)w.used;
-			r = 0;
-		} else
-			r = 1;
+			break;
+		}
+		w.used = used;
 	}
 	if (w.frames != w.first)
 		free(w.frames);
-	return used;
+	return (unsigned int)used;
 })";
 
 // "<T> *x": the decoder's target.
@@ -227,7 +225,7 @@ void emitWordRead(Emission& e, std::string_view at, std::string_view into) {
 // checked here against its width; a string or record by its own decoder,
 // which is given the room left and returns 0 for a refusal.
 void emitFlatDecode(Emission& e, const TypeRef& t, std::string_view target, std::string_view depth,
-                    std::string_view refuse = "return -1;") {
+                    std::string_view refuse = "return 0;") {
   if (const auto* p = std::get_if<TypePrimInt>(&t)) {
     e.block(R"(
       if (length - ofs < $bytes$)
@@ -250,16 +248,17 @@ void emitFlatDecode(Emission& e, const TypeRef& t, std::string_view target, std:
           {{"decode", decode}, {"refuse", refuse}});
 }
 
-// "if ((tlv_r = TLV_decode_next(cx, tlv_walk, tlv_frame, <step of type>,
-// str + ofs, length - ofs)) != 0) return tlv_r;" after keeping in the frame the offset
-// to go on from (`keep`): the record of a field or element that nests,
-// decoded next, and the step left to the loop when it is not decoded yet or
-// refused.
-void emitNext(Emission& e, const TypeRef& type, std::string_view keep = "ofs") {
-  e.line("tlv_frame->ofs = $keep$;", {{"keep", keep}});
-  e.line("if ((tlv_r = TLV_decode_next(cx, tlv_walk, tlv_frame, $step$, str + ofs, length - ofs)) != 0)",
+// The record of a field or element that nests, decoded next with the room
+// left: when it is left to the loop or refused, the step keeps in its
+// frame the record's length, where it goes on (`at`) and the offset to go
+// on from (`keep`), and returns; otherwise its length is in `n` and its
+// value in the frame above.
+void emitNext(Emission& e, const TypeRef& type, std::string_view at, std::string_view keep = "ofs") {
+  e.line("if ((n = TLV_decode_next(cx, tlv_walk, tlv_frame, $step$, str + ofs, length - ofs)) <= 1)",
          {{"step", e.name(kDecode, type, kStep)}});
-  e.indent([&] { e.line("return tlv_r;"); });
+  e.indent([&] {
+    e.line("return TLV_decode_leave(tlv_frame, n, length, $at$, $keep$);", {{"at", at}, {"keep", keep}});
+  });
 }
 
 // The header of a record of `header` bytes, which `reads` reads into
@@ -268,12 +267,11 @@ void emitNext(Emission& e, const TypeRef& type, std::string_view keep = "ofs") {
 void emitHeaderChecks(Emission& e, int header, FunctionRef<void()> reads) {
   const std::string bytes = std::to_string(header);
   e.line("if (length < $bytes$)", {{"bytes", bytes}});
-  e.indent([&] { e.line("return -1;"); });
+  e.indent([&] { e.line("return 0;"); });
   reads();
   e.block(R"(
     if (length < $bytes$ || length > tlv_frame->size)
-      return -1;
-    tlv_frame->size = length;
+      return 0;
     ofs = $bytes$;
   )",
           {{"bytes", bytes}});
@@ -339,7 +337,7 @@ void emitDirectDecoder(Emission& e, const TypeRef& t, int header, bool fields, F
 // plain type), `plain` some of a plain type, which are given the walk's
 // depth; `nests`: it has some that nest; neither: it has none.
 void emitStep(Emission& e, const TypeRef& t, bool flat, bool plain, bool nests, FunctionRef<void()> body) {
-  e.function("int", kDecode, t, kStep,
+  e.function("unsigned long", kDecode, t, kStep,
              {Param{"struct TLV_decoder *", "tlv_walk"}, Param{"struct TLV_decode_frame *", "tlv_frame"}}, [&] {
                emitBody(e, [&] {
                  e.block(R"(
@@ -348,8 +346,7 @@ void emitStep(Emission& e, const TypeRef& t, bool flat, bool plain, bool nests, 
                    $type$x = tlv_frame->obj;
                  )",
                          {{"type", getTypeType(t)}});
-                 if (flat) e.line("unsigned int n;");
-                 if (nests) e.line("int tlv_r;");
+                 if (flat || nests) e.line("unsigned long n;");
                  if (!nests && !plain) e.line("(void)tlv_walk;");
                  if (!flat && !nests) e.line("(void)ofs;");
                  body();
@@ -426,11 +423,12 @@ void emitIncludePart(Emission& e, const TypeRef& t, bool tagged) {
   });
 }
 
-// "x-><tag>.<field> = tlv_walk->value; ofs += tlv_walk->used;": the nested field decoded
+// "x-><tag>.<field> = <value>; ofs += <used>;": the nested field decoded
 // last, taken into its place.
-void emitTakeNested(Emission& e, const TagSpec& tag, const FieldSpec& f) {
-  e.line("x->$tag$.$field$ = tlv_walk->value;", {{"tag", getFieldName(tag)}, {"field", getFieldName(f)}});
-  e.line("ofs += tlv_walk->used;");
+void emitTakeNested(Emission& e, const TagSpec& tag, const FieldSpec& f, std::string_view value,
+                    std::string_view used) {
+  e.line("x->$tag$.$field$ = $value$;", {{"tag", getFieldName(tag)}, {"field", getFieldName(f)}, {"value", value}});
+  e.line("ofs += $used$;", {{"used", used}});
 }
 
 // The tagged record of a type read by plain calls: the object of the
@@ -503,21 +501,23 @@ void emitTLVDecodeTagged(Emission& e, const TypeRef& t, const std::vector<Altern
   if (tlvDirect(t)) return emitDirectTagged(e, t, alternatives);
   emitWalkEntry(e, t);
   emitStep(e, t, flat, plain, nests, [&] {
-    // The field nested last goes to its place when the step goes on, or, as
-    // the alternative's last, at its byte offset when the loop ends the
-    // record.
+    // The field nested last goes to its place at once when its record was
+    // decoded at once, when the step goes on, or, as the alternative's last,
+    // at its byte offset when the loop ends the record.
     TLVFieldRuns runs(
         e,
         [&](const TagSpec& tag, const FieldSpec& f) {
           emitFlatDecode(e, getFieldType(f), "&x->" + getFieldName(tag) + "." + getFieldName(f), kWalkDepth);
           e.line("ofs += n;");
         },
-        [&](const TagSpec& tag, const FieldSpec& f, bool last) {
-          emitNext(e, getFieldType(f),
-                   last ? "(unsigned long)((char *)&x->" + getFieldName(tag) + "." + getFieldName(f) + " - (char *)x)"
-                        : "ofs");
+        [&](const TagSpec& tag, const FieldSpec& f, const std::string& at) {
+          emitNext(e, getFieldType(f), at,
+                   at == "-1"
+                       ? "(unsigned long)((char *)&x->" + getFieldName(tag) + "." + getFieldName(f) + " - (char *)x)"
+                       : "ofs");
+          emitTakeNested(e, tag, f, "tlv_frame[1].obj", "n");
         },
-        "return 0;");
+        "return length;");
     e.line("switch (tlv_frame->at) {");
     e.line("case 0: {");
     e.indent([&] {
@@ -538,19 +538,21 @@ void emitTLVDecodeTagged(Emission& e, const TypeRef& t, const std::vector<Altern
         default:
           break;
         }
-        return 0;
+        return length;
       )");
     });
     e.line("}");
-    runs.emitCases([&](const TagSpec& tag, const FieldSpec& f) { emitTakeNested(e, tag, f); });
+    runs.emitCases([&](const TagSpec& tag, const FieldSpec& f) {
+      emitTakeNested(e, tag, f, "tlv_walk->value", "tlv_walk->used");
+    });
     e.line("}");
     e.line("return 0;");
   });
 }
 
-// The container step reads the header and makes the container; flat
-// elements are all decoded in one step, and an element that nests is decoded
-// next and added when it is whole, at once or when the step goes on.
+// The container step reads the header and makes the container; elements of
+// a plain type are all decoded in one step, and an element that nests is
+// decoded next and added when it is whole, at once or when the step goes on.
 void emitTLVDecodeContainer(Emission& e, const TypeRef& t, const FieldSpec& element) {
   const bool nests = tlvNests(getFieldType(element));
   emitIncludePart(e, t, false);
@@ -558,39 +560,38 @@ void emitTLVDecodeContainer(Emission& e, const TypeRef& t, const FieldSpec& elem
   if (tlvDirect(t)) return emitDirectContainer(e, t, element);
   emitWalkEntry(e, t);
   emitStep(e, t, !nests, tlvDirect(getFieldType(element)), nests, [&] {
-    if (!nests) e.line("$element$ field;", {{"element", getTypeType(element)}});
-    e.line("if (tlv_frame->at == 0) {");
-    e.indent([&] {
+    const auto start = [&] {
       emitHeaderChecks(e, 4, [&] { emitWordRead(e, "str", "&length"); });
       e.line("tlv_frame->obj = x = $new$;", {{"new", e.call(TMethodName::TMnew, t, {})}});
-      e.line("tlv_frame->at = 1;");
-    });
+    };
+    // the element decoded last, added
+    const auto add = [&](std::string_view value, std::string_view used) {
+      e.line("$add$;", {{"add", e.call(TMethodName::TMadd, t, {"x", value})}});
+      e.line("ofs += $used$;", {{"used", used}});
+    };
     if (nests) {
-      // the element decoded last, added
-      const auto take = [&] {
-        e.line("$add$;", {{"add", e.call(TMethodName::TMadd, t, {"x", "tlv_walk->value"})}});
-        e.line("ofs += tlv_walk->used;");
-      };
+      e.line("if (tlv_frame->at == 0) {");
+      e.indent(start);
       e.line("} else {");
-      e.indent(take);
+      e.indent([&] { add("tlv_walk->value", "tlv_walk->used"); });
       e.line("}");
       e.line("while (ofs < length) {");
       e.indent([&] {
-        emitNext(e, getFieldType(element));
-        take();
+        emitNext(e, getFieldType(element), "1");
+        add("tlv_frame[1].obj", "n");
       });
       e.line("}");
     } else {
-      e.line("}");
+      e.line("$element$ field;", {{"element", getTypeType(element)}});
+      start();
       e.line("while (ofs < length) {");
       e.indent([&] {
         emitFlatDecode(e, getFieldType(element), "&field", kWalkDepth);
-        e.line("ofs += n;");
-        e.line("$add$;", {{"add", e.call(TMethodName::TMadd, t, {"x", "field"})}});
+        add("field", "n");
       });
       e.line("}");
     }
-    e.line("return 0;");
+    e.line("return length;");
   });
 }
 

@@ -89,17 +89,21 @@ constexpr std::string_view kWalkDeclarations = R"(/*
  * The walk of the TLV encoders. It keeps a frame for every record it is
  * inside of, in an array that starts in the walk itself and moves to the
  * heap when values nest deeper. A type's step function (T_tlvencode_step)
- * writes its record on from where its frame stands: it returns 1 when the
- * frame of a record nested in it is left for the walk's loop to write
- * before the step is called again, and 0 when its record is whole, its
- * byte count in `total`. A step writes a nested record by calling the
- * nested step itself (TLV_encode_next) while fewer than TLV_DIRECT_DEPTH
- * steps are running in the C stack, and leaves it to the loop below that,
- * so an encoder's C stack is bounded however deep its value nests.
+ * writes its record on from where its frame stands and returns the
+ * record's byte count when it is whole, or 0 when the frame of a record
+ * nested in it is left for the walk's loop to write first: it has then
+ * kept in its frame where it goes on (TLV_encode_leave), and is called
+ * again once the nested record's bytes are added to its `total`. A step
+ * writes a nested record by calling the nested step itself
+ * (TLV_encode_next) while fewer than TLV_DIRECT_DEPTH steps are running in
+ * the C stack, and leaves it to the loop below that, so an encoder's C
+ * stack is bounded however deep its value nests. Before it runs a step,
+ * the loop makes room in the array for the frames of the steps it may
+ * call, so frames stay in place while steps run.
  */
 struct TLV_encoder;
 struct TLV_encode_frame {
-	int (*step)(struct GC_context *cx, struct TLV_encoder *w, struct TLV_encode_frame *f);
+	unsigned int (*step)(struct GC_context *cx, struct TLV_encoder *w, struct TLV_encode_frame *f);
 	void *obj;           /* the value of the record */
 	void *chunk;         /* a container's chunk being written */
 	unsigned char *head; /* the length word of the header, written last */
@@ -111,7 +115,7 @@ struct TLV_encoder {
 	struct QLstring *tail; /* the last chunk of the string being written */
 	struct TLV_encode_frame *frames;
 	unsigned long n, cap;
-	struct TLV_encode_frame *stop; /* frames from here on are left to the loop */
+	struct TLV_encode_frame *stop; /* the frame left to the loop */
 	struct GC_walk guard;
 	const char *name;      /* the function called, for the report */
 	struct TLV_encode_frame first[TLV_FIRST_FRAMES];
@@ -121,12 +125,8 @@ struct TLV_encoder {
  * through `length` (when not NULL). A record of 4 GiB or more, or a value
  * that holds itself (reported as a call of `name`), ends the process. */
 struct QLstring *TLV_encode_run(struct GC_context *cx, struct QLstring *tail,
-                                int (*step)(struct GC_context *, struct TLV_encoder *, struct TLV_encode_frame *),
+                                unsigned int (*step)(struct GC_context *, struct TLV_encoder *, struct TLV_encode_frame *),
                                 void *obj, unsigned int *length, const char *name);
-/* Pushes the frame of the record of `obj`, which `step` writes, for the
- * loop; returns 1. */
-int TLV_encode_push(struct TLV_encoder *w,
-                    int (*step)(struct GC_context *, struct TLV_encoder *, struct TLV_encode_frame *), void *obj);
 /* Ends the process with the report of a value that holds itself. */
 void TLV_encode_holds_itself(struct TLV_encoder *w);
 /* Before a step walks into `obj` (not NULL): the walk guard. */
@@ -135,70 +135,68 @@ void TLV_encode_holds_itself(struct TLV_encoder *w);
 		if (GC_WALK_ENTER(&(w)->guard, (obj))) \
 			TLV_encode_holds_itself(w); \
 	} while (0)
-/* Adds the `total` bytes of a nested record to the record of `f`, or ends
- * the process when the sum passes what a length word can tell. */
-static inline void
-TLV_encode_add(struct TLV_encode_frame *f, unsigned int total)
+/* The sum of the byte counts `total` and `more`, or the end of the process
+ * when it passes what a length word can tell. */
+static inline unsigned int
+TLV_encode_add(unsigned int total, unsigned int more)
 {
-	if (total > 0xFFFFFFFFU - f->total)
+	if (more > 0xFFFFFFFFU - total)
 		abort();
-	f->total += total;
+	return total + more;
 }
-/* Ends the record of `f`: leaves its object and writes its length word;
- * returns 0. */
-static inline int
-TLV_encode_close(struct TLV_encoder *w, struct TLV_encode_frame *f)
+/* Ends the record of `obj`, entered before, of `total` bytes: leaves the
+ * object and writes the length word at `head`; returns `total`. */
+static inline unsigned int
+TLV_encode_end(struct TLV_encoder *w, void *obj, unsigned char *head, unsigned int total)
 {
-	unsigned char *head = f->head;
-	GC_WALK_LEAVE(&w->guard, f->obj);
-	head[0] = (unsigned char)((f->total >> 24) & 0xFF);
-	head[1] = (unsigned char)((f->total >> 16) & 0xFF);
-	head[2] = (unsigned char)((f->total >> 8) & 0xFF);
-	head[3] = (unsigned char)(f->total & 0xFF);
+	GC_WALK_LEAVE(&w->guard, obj);
+	head[0] = (unsigned char)((total >> 24) & 0xFF);
+	head[1] = (unsigned char)((total >> 16) & 0xFF);
+	head[2] = (unsigned char)((total >> 8) & 0xFF);
+	head[3] = (unsigned char)(total & 0xFF);
+	return total;
+}
+/* Keeps in `f`, when a record nested in its record is left to the loop,
+ * the length word `head`, the bytes so far and where its step goes on;
+ * returns 0. */
+static inline unsigned int
+TLV_encode_leave(struct TLV_encode_frame *f, unsigned char *head, unsigned int total, int at)
+{
+	f->head = head;
+	f->total = total;
+	f->at = at;
 	return 0;
 }
 /*
  * The record of `obj`, nested in that of `f` (the walk's top frame, though
  * the walk counts its frames only when it leaves some to the loop), written
- * by `step` next: in the frame above `f`, by a call of `step` while the walk
- * allows one, adding its bytes to those of `f` (0); or left in its frame
- * for the loop (1), when the call left a frame of its own or the walk
- * allows none.
+ * by `step` next, in the frame above `f`: by a call of `step` while the walk
+ * allows one, which returns its byte count; or left in its frame for the
+ * loop (0), when the call left a frame of its own or the walk allows none.
  */
-static inline int
+static inline unsigned int
 TLV_encode_next(struct GC_context *cx, struct TLV_encoder *w, struct TLV_encode_frame *f,
-                int (*step)(struct GC_context *, struct TLV_encoder *, struct TLV_encode_frame *), void *obj)
+                unsigned int (*step)(struct GC_context *, struct TLV_encoder *, struct TLV_encode_frame *), void *obj)
 {
 	struct TLV_encode_frame *next = f + 1;
-	if (next >= w->stop) {
-		w->n = (unsigned long)(next - w->frames);
-		return TLV_encode_push(w, step, obj);
-	}
 	next->step = step;
 	next->obj = obj;
 	next->at = 0;
-	if (step(cx, w, next))
-		return 1;
-	TLV_encode_add(f, next->total);
-	return 0;
+	if (next == w->stop) {
+		w->n = (unsigned long)(next - w->frames) + 1;
+		return 0;
+	}
+	return step(cx, w, next);
 })";
 
 // What the walks of the encoders and the decoders share: the frames that a
 // walk keeps in itself, and the growth of its array of frames beyond them.
-constexpr std::string_view kCommonDeclarations = R"(#define TLV_FIRST_FRAMES 32
+constexpr std::string_view kCommonDeclarations = R"(#define TLV_FIRST_FRAMES 72
 #define TLV_DIRECT_DEPTH 64
 /* Doubles a walk's array of frames (of `size` bytes each), taken from the
- * heap once it outgrows the walk's own array `first`. */
-void *TLV_more_frames(void *frames, const void *first, unsigned long *cap, size_t size);
-/* The frame from which on a walk's steps leave the frames they push to the
- * loop, as the loop runs the step of frame n - 1: TLV_DIRECT_DEPTH on, and
- * no further than `end` (n or more), the end of the array, so that the
- * frames of the steps running stay in place. */
-static inline unsigned long
-TLV_direct_stop(unsigned long n, unsigned long end)
-{
-	return end - n < TLV_DIRECT_DEPTH ? end : n + TLV_DIRECT_DEPTH;
-})";
+ * heap once it outgrows the walk's own array `first`. A walk's loop keeps
+ * more than TLV_DIRECT_DEPTH frames free above the step it runs. */
+void *TLV_more_frames(void *frames, const void *first, unsigned long *cap, size_t size);)";
 
 constexpr std::string_view kCommonDefinitions = R"(void *
 TLV_more_frames(void *frames, const void *first, unsigned long *cap, size_t size)
@@ -218,50 +216,39 @@ TLV_more_frames(void *frames, const void *first, unsigned long *cap, size_t size
 	return more;
 })";
 
-constexpr std::string_view kWalkDefinitions = R"(int
-TLV_encode_push(struct TLV_encoder *w,
-                int (*step)(struct GC_context *, struct TLV_encoder *, struct TLV_encode_frame *), void *obj)
-{
-	struct TLV_encode_frame *f;
-	if (w->n == w->cap)
-		w->frames = (struct TLV_encode_frame *)TLV_more_frames(w->frames, w->first, &w->cap, sizeof *w->frames);
-	f = &w->frames[w->n++];
-	f->step = step;
-	f->obj = obj;
-	f->at = 0;
-	return 1;
-}
-
-struct QLstring *
+constexpr std::string_view kWalkDefinitions = R"(struct QLstring *
 TLV_encode_run(struct GC_context *cx, struct QLstring *tail,
-               int (*step)(struct GC_context *, struct TLV_encoder *, struct TLV_encode_frame *),
+               unsigned int (*step)(struct GC_context *, struct TLV_encoder *, struct TLV_encode_frame *),
                void *obj, unsigned int *length, const char *name)
 {
 	struct TLV_encoder w;
-	unsigned int total = 0;
+	unsigned int total;
 	w.tail = tail;
 	w.frames = w.first;
-	w.n = 0;
+	w.n = 1;
 	w.cap = TLV_FIRST_FRAMES;
 	w.name = name;
 	GC_walk_init(&w.guard, cx);
-	(void)TLV_encode_push(&w, step, obj);
+	w.first[0].step = step;
+	w.first[0].obj = obj;
+	w.first[0].at = 0;
 	do {
-		struct TLV_encode_frame *f = &w.frames[w.n - 1];
-		w.stop = w.frames + TLV_direct_stop(w.n, w.cap);
-		if (f->step(cx, &w, f))
+		struct TLV_encode_frame *f;
+		while (w.cap - w.n <= TLV_DIRECT_DEPTH)
+			w.frames = (struct TLV_encode_frame *)TLV_more_frames(w.frames, w.first, &w.cap, sizeof *w.frames);
+		f = &w.frames[w.n - 1];
+		w.stop = f + 1 + TLV_DIRECT_DEPTH;
+		total = f->step(cx, &w, f);
+		if (total == 0)
 			continue;
-		/* the record is whole: it adds to the one it is nested in, and closes
+		/* the record is whole: it adds to the one it is nested in, and ends
 		 * those that end with it */
-		for (;;) {
-			total = f->total;
-			if (--w.n == 0)
-				break;
+		while (--w.n > 0) {
 			f = &w.frames[w.n - 1];
-			TLV_encode_add(f, total);
+			f->total = TLV_encode_add(f->total, total);
 			if (f->at >= 0)
 				break;
-			(void)TLV_encode_close(&w, f);
+			total = TLV_encode_end(&w, f->obj, f->head, f->total);
 		}
 	} while (w.n > 0);
 	GC_walk_end(&w.guard);
@@ -365,27 +352,35 @@ void emitAppendPiece(Emission& e, const TypeRef& type, std::string_view value, s
           {{"tail", tail}, {"total", total}, {"append", e.call(kEncode, type, kAppendSuffix, {tail, value, "&l"})}});
 }
 
-// "if (TLV_encode_next(cx, tlv_walk, tlv_frame, <step of type>, <value>))
-// return 1;": the record of a field or element that nests, written next,
-// and the step left to the loop when it is not written yet.
-void emitNext(Emission& e, const TypeRef& type, std::string_view value) {
-  e.line("if (TLV_encode_next(cx, tlv_walk, tlv_frame, $step$, $value$))",
+// The record of a field or element that nests, written next: when it is
+// left to the loop, the step keeps in its frame where it goes on (`at`)
+// and returns 0; otherwise its bytes add to `total`. `keep` is what else
+// the frame keeps before.
+void emitNext(Emission& e, const TypeRef& type, std::string_view value, std::string_view at,
+              std::string_view keep = "") {
+  e.line("if ((l = TLV_encode_next(cx, tlv_walk, tlv_frame, $step$, $value$)) == 0) {",
          {{"step", e.name(kEncode, type, kStep)}, {"value", value}});
-  e.indent([&] { e.line("return 1;"); });
+  e.indent([&] {
+    if (!keep.empty()) e.line(keep);
+    e.line("return TLV_encode_leave(tlv_frame, head, total, $at$);", {{"at", at}});
+  });
+  e.line("}");
+  e.line("total = TLV_encode_add(total, l);");
 }
 
-// head[offset..offset+3] = the header word `value`, most significant byte
+// <into>[offset..offset+3] = the header word `value`, most significant byte
 // first.
-void emitHeaderWord(Emission& e, int offset, std::string_view value) {
+void emitHeaderWord(Emission& e, int offset, std::string_view value, std::string_view into = "head") {
   for (int i = 0; i < 4; ++i)
-    e.line("head[$at$] = (unsigned char)(($value$ >> $shift$) & 0xFF);",
-           {{"at", std::to_string(offset + i)}, {"value", value}, {"shift", std::to_string(24 - 8 * i)}});
+    e.line(
+        "$into$[$at$] = (unsigned char)(($value$ >> $shift$) & 0xFF);",
+        {{"into", into}, {"at", std::to_string(offset + i)}, {"value", value}, {"shift", std::to_string(24 - 8 * i)}});
 }
 
-// "int <T>_tlvencode_step(struct GC_context *cx, struct TLV_encoder *w,
-// struct TLV_encode_frame *f)" with `body`.
+// "unsigned int <T>_tlvencode_step(struct GC_context *cx, struct
+// TLV_encoder *w, struct TLV_encode_frame *f)" with `body`.
 void emitStep(Emission& e, const TypeRef& t, FunctionRef<void()> body) {
-  e.function("int", kEncode, t, kStep,
+  e.function("unsigned int", kEncode, t, kStep,
              {Param{"struct TLV_encoder *", "tlv_walk"}, Param{"struct TLV_encode_frame *", "tlv_frame"}},
              [&] { emitBody(e, body); });
 }
@@ -467,7 +462,8 @@ void emitDirectContainer(Emission& e, const TypeRef& t, const FieldSpec& element
 // is entered, the length word when the fields are in. A NULL object and a
 // tag of none of the alternatives give the number 0xFFFFFFFF and no fields.
 // Case 0 of the step begins the record and writes fields up to the first
-// that nests; every further case goes on behind one that nested.
+// that is left to the loop; every further case goes on behind one, from
+// the length word and the bytes kept in the frame.
 void emitTLVEncodeTagged(Emission& e, const TypeRef& t, const std::vector<Alternative>& alternatives) {
   emitIncludePart(e, t);
   if (tlvDirect(t)) return emitDirectTagged(e, t, alternatives);
@@ -477,28 +473,26 @@ void emitTLVEncodeTagged(Emission& e, const TypeRef& t, const std::vector<Altern
     for (const FieldSpec& f : a.second) flat = flat || !tlvNests(getFieldType(f));
   emitStep(e, t, [&] {
     e.line("$type$x = tlv_frame->obj;", {{"type", getTypeType(t)}});
-    e.line("unsigned char *head;");
-    if (flat) {
-      e.line("struct QLstring *tail;");
-      e.line("unsigned int total, l;");
-    }
+    e.line("unsigned char *room, *head;");
+    if (flat) e.line("struct QLstring *tail;");
+    e.line("unsigned int total, l;");
     e.block(R"(
       switch (tlv_frame->at) {
       case 0:
-        head = QLstring_append_room(cx, &tlv_walk->tail, 8);
-        tlv_frame->head = head + 4;
-        tlv_frame->total = 8;
+        room = QLstring_append_room(cx, &tlv_walk->tail, 8);
         if (x == NULL) {
     )");
     e.indent([&] {
       e.indent([&] {
-        emitHeaderWord(e, 0, "0xFFFFFFFFUL");
-        emitHeaderWord(e, 4, "8U");
-        e.line("return 0;");
+        emitHeaderWord(e, 0, "0xFFFFFFFFUL", "room");
+        emitHeaderWord(e, 4, "8U", "room");
+        e.line("return 8;");
       });
       e.block(R"(
         }
         TLV_ENCODE_ENTER(tlv_walk, x);
+        head = room + 4;
+        total = 8;
         switch (GETTAG(x)) {
       )");
     });
@@ -507,35 +501,39 @@ void emitTLVEncodeTagged(Emission& e, const TypeRef& t, const std::vector<Altern
         [&](const TagSpec& tag, const FieldSpec& f) {
           emitAppendPiece(e, getFieldType(f), "x->" + getFieldName(tag) + "." + getFieldName(f), "tail", "total");
         },
-        [&](const TagSpec& tag, const FieldSpec& f, bool) {
-          emitNext(e, getFieldType(f), "x->" + getFieldName(tag) + "." + getFieldName(f));
+        [&](const TagSpec& tag, const FieldSpec& f, const std::string& at) {
+          emitNext(e, getFieldType(f), "x->" + getFieldName(tag) + "." + getFieldName(f), at);
         },
-        "break;", "tail = tlv_walk->tail;\ntotal = tlv_frame->total;",
-        "tlv_walk->tail = tail;\ntlv_frame->total = total;");
+        "break;", "tail = tlv_walk->tail;", "tlv_walk->tail = tail;");
     e.indent([&] {
       emitTagCases(e, alternatives, [&](const TagSpec& tag, const std::vector<FieldSpec>& fields) {
-        emitHeaderWord(e, 0, std::to_string(getTagTLVType(tag)) + "UL");
+        emitHeaderWord(e, 0, std::to_string(getTagTLVType(tag)) + "UL", "room");
         runs.run(tag, fields);
       });
       e.line("default:");
       e.indent([&] {
-        emitHeaderWord(e, 0, "0xFFFFFFFFUL");
+        emitHeaderWord(e, 0, "0xFFFFFFFFUL", "room");
         e.line("break;");
       });
       e.line("}");
       e.line("break;");
     });
-    runs.emitCases([](const TagSpec&, const FieldSpec&) {});
+    runs.emitCases([&](const TagSpec&, const FieldSpec&) {
+      e.line("head = tlv_frame->head;");
+      e.line("total = tlv_frame->total;");
+    });
+    e.line("default:");
+    e.indent([&] { e.line("abort();"); });
     e.line("}");
-    e.line("return TLV_encode_close(tlv_walk, tlv_frame);");
+    e.line("return TLV_encode_end(tlv_walk, x, head, total);");
   });
 }
 
 // The container record: the length word goes into room taken at the start
 // and is written when the elements are in. A NULL container gives the
-// record of an empty one. Flat elements are all written in one step; an
-// element that nests is written next, and when it is left to the loop, the
-// step goes on behind it (its chunk and index + 2 in the frame).
+// record of an empty one. Elements of a plain type are all written in one
+// step; when an element that nests is left to the loop, the step keeps its
+// chunk and index + 2 in the frame and goes on behind it.
 void emitTLVEncodeContainer(Emission& e, const TypeRef& t, const FieldSpec& element) {
   emitIncludePart(e, t);
   if (tlvDirect(t)) return emitDirectContainer(e, t, element);
@@ -547,51 +545,50 @@ void emitTLVEncodeContainer(Emission& e, const TypeRef& t, const FieldSpec& elem
       $type$tlv_base = tlv_frame->obj;
       $type$x;
       unsigned char *head;
+      unsigned int total, l;
       int i;
     )",
             {{"type", getTypeType(t)}});
-    if (!nests) {
-      e.line("struct QLstring *tail;");
-      e.line("unsigned int total, l;");
-    }
-    e.block(R"(
-      if (tlv_frame->at == 0) {
-        head = tlv_frame->head = QLstring_append_room(cx, &tlv_walk->tail, 4);
-        tlv_frame->total = 4;
-        if (tlv_base == NULL) {
-    )");
-    e.indent([&] {
+    if (!nests) e.line("struct QLstring *tail;");
+    // the record begun and entered, from its first element
+    const auto start = [&] {
+      e.line("head = QLstring_append_room(cx, &tlv_walk->tail, 4);");
+      e.line("if (tlv_base == NULL) {");
       e.indent([&] {
         emitHeaderWord(e, 0, "4U");
-        e.line("return 0;");
+        e.line("return 4;");
       });
-    });
-    e.block(R"(
+      e.block(R"(
         }
         TLV_ENCODE_ENTER(tlv_walk, tlv_base);
-        tlv_frame->chunk = tlv_base;
-        tlv_frame->at = 1;
-      }
-      x = tlv_frame->chunk;
-      i = tlv_frame->at - 1;
-    )");
+        total = 4;
+        x = tlv_base;
+        i = 0;
+      )");
+    };
     if (nests) {
+      e.line("if (tlv_frame->at == 0) {");
+      e.indent(start);
       e.block(R"(
+        } else {
+          head = tlv_frame->head;
+          total = tlv_frame->total;
+          x = tlv_frame->chunk;
+          i = tlv_frame->at - 1;
+        }
         do {
           for (; i < x->chunk_num; i++) {
-            tlv_frame->chunk = x;
-            tlv_frame->at = i + 2;
       )");
-      e.indent([&] { e.indent([&] { emitNext(e, getFieldType(element), value); }); });
+      e.indent([&] { e.indent([&] { emitNext(e, getFieldType(element), value, "i + 2", "tlv_frame->chunk = x;"); }); });
       e.block(R"(
           }
           i = 0;
         } while ((x = x->next) != tlv_base);
       )");
     } else {
+      start();
       e.block(R"(
         tail = tlv_walk->tail;
-        total = tlv_frame->total;
         do {
           for (; i < x->chunk_num; i++) {
       )");
@@ -601,18 +598,15 @@ void emitTLVEncodeContainer(Emission& e, const TypeRef& t, const FieldSpec& elem
           i = 0;
         } while ((x = x->next) != tlv_base);
         tlv_walk->tail = tail;
-        tlv_frame->total = total;
       )");
     }
-    e.line("return TLV_encode_close(tlv_walk, tlv_frame);");
+    e.line("return TLV_encode_end(tlv_walk, tlv_base, head, total);");
   });
 }
 
 }  // namespace
 
-TLVFieldRuns::TLVFieldRuns(Emission& e, Field flat,
-                           std::function<void(const TagSpec&, const FieldSpec&, bool last)> nested, std::string end,
-                           std::string load, std::string save)
+TLVFieldRuns::TLVFieldRuns(Emission& e, Field flat, Nested nested, std::string end, std::string load, std::string save)
     : e_(e),
       flat_(std::move(flat)),
       nested_(std::move(nested)),
@@ -632,9 +626,7 @@ bool TLVFieldRuns::run(const TagSpec& tag, const std::vector<FieldSpec>& fields,
     if (flat && !save_.empty()) e_.block(save_);
     pending_.push_back({&tag, &fields, from + 1});
     const std::string at = std::to_string(pending_.size());
-    const bool last = from + 1 == fields.size();
-    e_.line("tlv_frame->at = $at$;", {{"at", last ? "-1" : at}});
-    nested_(tag, f, last);
+    nested_(tag, f, from + 1 == fields.size() ? "-1" : at);
     e_.line("goto tlv_at$at$;", {{"at", at}});
     return true;
   }
@@ -643,16 +635,16 @@ bool TLVFieldRuns::run(const TagSpec& tag, const std::vector<FieldSpec>& fields,
   return false;
 }
 
-void TLVFieldRuns::emitCases(const Field& behind) {
+void TLVFieldRuns::emitCases(const Field& resume) {
   for (std::size_t i = 0; i < pending_.size(); ++i) {
     const Pending p = pending_[i];
     const std::string at = std::to_string(i + 1);
-    if (p.from < p.fields->size()) e_.line("case $at$:", {{"at", at}});
+    if (p.from < p.fields->size()) {
+      e_.line("case $at$:", {{"at", at}});
+      e_.indent([&] { resume(*p.tag, (*p.fields)[p.from - 1]); });
+    }
     e_.line("tlv_at$at$:", {{"at", at}});
-    e_.indent([&] {
-      behind(*p.tag, (*p.fields)[p.from - 1]);
-      run(*p.tag, *p.fields, p.from);
-    });
+    e_.indent([&] { run(*p.tag, *p.fields, p.from); });
   }
 }
 

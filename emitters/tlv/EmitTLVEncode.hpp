@@ -35,25 +35,27 @@ bool tlvNests(const TypeRef& t);
 // The fields of the alternatives of a tagged step, in runs that end at a
 // field that nests: case 0 runs up to the first in each alternative, and
 // each further case, numbered in the order such fields are met, runs on
-// from behind one. Before a nested field, the frame's `at` is set to the
-// case behind it, or to -1 when it is the alternative's last field (the
-// walk's loop closes the record then, without calling the step); `nested`
-// writes the record done next, and a step whose record was done at once
-// jumps on to the case's label tlv_at<case>.
+// from behind one. `nested` writes the code of such a field, given the
+// case that goes on behind it, or -1 when it is the alternative's last (the
+// walk's loop ends the record then, without calling the step): its record
+// is done next, and when that is done at once, the code goes on to the
+// case's label tlv_at<case>.
 class TLVFieldRuns {
  public:
   using Field = std::function<void(const TagSpec&, const FieldSpec&)>;
-  // `flat` emits a field that does not nest; `nested` the one that does
-  // (given whether it is the last), `end` the end of a run without one.
-  // A run with a field that does not nest begins with `load` and ends, or
-  // comes to its nested field, with `save` (when not empty).
-  TLVFieldRuns(Emission& e, Field flat, std::function<void(const TagSpec&, const FieldSpec&, bool last)> nested,
-               std::string end, std::string load = "", std::string save = "");
+  using Nested = std::function<void(const TagSpec&, const FieldSpec&, const std::string& at)>;
+  // `flat` emits a field that does not nest; `nested` the one that does,
+  // `end` the end of a run without one. A run with a field that does not
+  // nest begins with `load` and ends, or comes to its nested field, with
+  // `save` (when not empty).
+  TLVFieldRuns(Emission& e, Field flat, Nested nested, std::string end, std::string load = "", std::string save = "");
   // The run of `fields` from `from` on; whether it ends at a field that nests.
   bool run(const TagSpec& tag, const std::vector<FieldSpec>& fields, std::size_t from = 0);
-  // The further cases, including those they reveal, each beginning with
-  // `behind` of the field it runs on behind.
-  void emitCases(const Field& behind);
+  // The further cases, including those they reveal: "case <n>:" with
+  // `resume` of the field it runs on behind, when the step is called again
+  // (not for an alternative's last field), then the label where the step
+  // goes on at once.
+  void emitCases(const Field& resume);
 
  private:
   struct Pending {
@@ -63,7 +65,7 @@ class TLVFieldRuns {
   };
   Emission& e_;
   Field flat_;
-  std::function<void(const TagSpec&, const FieldSpec&, bool)> nested_;
+  Nested nested_;
   std::string end_, load_, save_;
   std::vector<Pending> pending_;
 };

@@ -27,22 +27,26 @@ TEST_F(LibraryBuild, AbsentValuesEncodeInThirtyTwoBitBuilds) {
 }
 
 // Under weak naming the program replaces the encoder that appends a Pair
-// with one that reports a huge count: the container's length word takes 4 + count up
-// to 0xFFFFFFFF and aborts one byte past it.
+// (a plain function) and the step that writes a Nest (in the walk) with
+// ones that report a huge count: the container's length word takes 4 +
+// count up to 0xFFFFFFFF and aborts one byte past it.
 TEST_F(LibraryBuild, LengthPastFourGibAborts) {
   ASSERT_NO_FATAL_FAILURE(generate(kE2eDir + "encode.kv", {"-w"}));
   ASSERT_NO_FATAL_FAILURE(make());
   auto built = link(kE2eDir + "length_override.c", "", "override");
   ASSERT_EQ(built.status, 0) << built.out;
 
-  auto fits = shell("./override FFFFFFFB", dir);
-  EXPECT_EQ(fits.status, 0) << fits.out;
-  EXPECT_EQ(fits.out, "FF FF FF FF count FFFFFFFF\n");
+  for (const std::string element : {"pair", "nest"}) {
+    auto fits = shell("./override FFFFFFFB " + element, dir);
+    EXPECT_EQ(fits.status, 0) << element << ": " << fits.out;
+    EXPECT_EQ(fits.out, "FF FF FF FF count FFFFFFFF\n") << element;
 
-  // abort() shows as status 134 through the shell; no length word is printed.
-  auto past = shell("./override FFFFFFFC", dir);
-  EXPECT_EQ(past.status, 134) << past.out;
-  EXPECT_EQ(past.out.find("count"), std::string::npos) << past.out;
+    // abort() shows as status 134 through the shell; no length word is
+    // printed.
+    auto past = shell("./override FFFFFFFC " + element, dir);
+    EXPECT_EQ(past.status, 134) << element << ": " << past.out;
+    EXPECT_EQ(past.out.find("count"), std::string::npos) << element << ": " << past.out;
+  }
 }
 
 }  // namespace

@@ -1,12 +1,14 @@
 /* Built against the library generated with -w: this program replaces the
- * encoder that appends a Pair record with one that writes nothing but
- * reports the count given on the command line, so a container of one Pair
- * adds that count to its own 4 bytes. Up to 0xFFFFFFFB the container's
- * length word holds the sum; past it no length word can, and the encoder
- * must end the process with abort() instead of writing a wrapped length.
+ * encoder that appends a Pair record, which is a plain function, and the
+ * step that writes a Nest record in the walk of the encoders, with ones
+ * that write nothing but report the count given on the command line, so a
+ * container of one Pair or one Nest adds that count to its own 4 bytes. Up
+ * to 0xFFFFFFFB the container's length word holds the sum; past it no
+ * length word can, and the encoder must end the process with abort()
+ * instead of writing a wrapped length.
  *
- * Usage: length_override COUNT (hexadecimal); prints the container's
- * length word. */
+ * Usage: length_override COUNT (hexadecimal) pair|nest; prints the
+ * container's length word. */
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -14,6 +16,8 @@
 #include "GCfunc.h"
 #include "00PrimInt.h"
 #include "QLstring.h"
+#include "Nest.h"
+#include "Nests.h"
 #include "Pair.h"
 #include "Pairs.h"
 
@@ -27,17 +31,33 @@ struct QLstring *Pair_tlvencode_append(struct GC_context *cx, struct QLstring *t
 	return tail;
 }
 
+unsigned int Nest_tlvencode_step(struct GC_context *cx, struct TLV_encoder *walk, struct TLV_encode_frame *frame)
+{
+	(void)cx;
+	(void)walk;
+	(void)frame;
+	return reported;
+}
+
 int main(int argc, char **argv)
 {
 	struct GC_context *cx = GC_CONTEXT_NEW();
-	struct Pairs *pairs = Pairs_new(cx);
+	struct QLstring *record;
 	unsigned char word[4];
 	unsigned int n = 0;
-	if (argc != 2)
+	if (argc != 3)
 		return 2;
 	reported = (unsigned int)strtoul(argv[1], NULL, 16);
-	Pairs_add(cx, pairs, Pair_new_none(cx));
-	QLstring_to_chararray(cx, Pairs_tlvencode(cx, pairs, &n), (char *)word, 4);
+	if (strcmp(argv[2], "pair") == 0) {
+		struct Pairs *pairs = Pairs_new(cx);
+		Pairs_add(cx, pairs, Pair_new_none(cx));
+		record = Pairs_tlvencode(cx, pairs, &n);
+	} else {
+		struct Nests *nests = Nests_new(cx);
+		Nests_add(cx, nests, Nest_newset_leaf(cx, 1));
+		record = Nests_tlvencode(cx, nests, &n);
+	}
+	QLstring_to_chararray(cx, record, (char *)word, 4);
 	printf("%02X %02X %02X %02X count %X\n", word[0], word[1], word[2], word[3], n);
 	return 0;
 }
