@@ -43,34 +43,41 @@ namespace {
 // is bounded by the definitions, and a call costs less than a frame of the
 // walk.
 constexpr int kDirectLevels = 8;
+// The most fields a query looks at before it gives up and lets the walk
+// write the type, so that a web of wide types costs the compiler little.
+constexpr int kDirectLooks = 4096;
 
-using LevelAnswers = std::map<std::pair<const TypeDefBody*, int>, bool>;
+// What a query has found: for a type and a number of levels, whether its
+// values nest within them; and how many more fields it may look at.
+struct LevelAnswers {
+  std::map<std::pair<const TypeDefBody*, int>, bool> known;
+  int looks = kDirectLooks;
+};
 
 // Whether every value of `t` holds records nested at most `levels` deep; a
-// type that holds itself never does. `known` keeps the answers of this query
-// for the types it meets, so each is looked at once per level.
-bool nestsWithin(const TypeRef& t, int levels, LevelAnswers& known) {
+// type that holds itself never does. Each type is looked at once per level.
+bool nestsWithin(const TypeRef& t, int levels, LevelAnswers& answers) {
   if (std::holds_alternative<TypePrimInt>(t) || std::holds_alternative<TypePrimString>(t)) return true;
   const TypeDefBody* body = firstDefinition(t);
-  if (body == nullptr || levels == 0) return false;
-  const auto [at, fresh] = known.try_emplace({body, levels}, false);
+  if (body == nullptr || levels == 0 || --answers.looks < 0) return false;
+  const auto [at, fresh] = answers.known.try_emplace({body, levels}, false);
   if (!fresh) return at->second;
   bool within = true;
   if (const auto* normal = std::get_if<TypeDefNormal>(body)) {
     for (const Alternative& a : normal->alternatives)
-      for (const FieldSpec& f : a.second) within = within && nestsWithin(getFieldType(f), levels - 1, known);
+      for (const FieldSpec& f : a.second) within = within && nestsWithin(getFieldType(f), levels - 1, answers);
   } else {
-    within = nestsWithin(getFieldType(std::get<TypeDefContainer>(*body).element), levels - 1, known);
+    within = nestsWithin(getFieldType(std::get<TypeDefContainer>(*body).element), levels - 1, answers);
   }
-  known[{body, levels}] = within;
+  answers.known[{body, levels}] = within;
   return within;
 }
 
 }  // namespace
 
 bool tlvDirect(const TypeRef& t) {
-  LevelAnswers known;
-  return std::holds_alternative<TypeName>(t) && nestsWithin(t, kDirectLevels, known);
+  LevelAnswers answers;
+  return std::holds_alternative<TypeName>(t) && nestsWithin(t, kDirectLevels, answers) && answers.looks >= 0;
 }
 
 bool tlvNests(const TypeRef& t) {
