@@ -70,13 +70,13 @@
   FEATURE(Makefile, perType, build, (makefile), (), (), ())                                                      \
   FEATURE(TLVEncode, perType, tlv, (tlvencode),                                                                  \
           ("x", "cx", "l", "length", "head", "tail", "total", "tid", "retval", "tlv_walk", "tlv_frame", "tlv_base",        \
-           "TLV_encoder", "TLV_encode_frame", "TLV_encode_run", "TLV_encode_holds_itself", "room", \
+           "TLV_encoder", "TLV_encode_frame", "TLV_encode_run", "TLV_encode_holds_itself", "room", "tlv_obj", "tlv_at", \
            "TLV_encode_next", "TLV_encode_add", "TLV_encode_end", "TLV_encode_leave",       \
            "TLV_more_frames"),                                                                                   \
           ("TLV_FIRST_FRAMES", "TLV_DIRECT_DEPTH", "TLV_ENCODE_ENTER"), ("QLstring.h", "GCengine.h"))                                                     \
   FEATURE(TLVDecode, perType, tlv, (tlvdecode),                                                                  \
           ("x", "cx", "length", "field", "tlv_walk", "tlv_frame", "TLV_decoder", "TLV_decode_frame", "TLV_decode_leave", "TLV_decode_next", \
-           "TLV_decode_start", "TLV_decode_depth",    \
+           "TLV_decode_start", "TLV_decode_depth", "tlv_at",    \
            "TLV_decode_run"),                                                                                    \
           ("TLV_DECODE_MAX_DEPTH"), ("QLstring.h"))                                                              \
   FEATURE(Delete, listed, methods, (delete), (), (), ())

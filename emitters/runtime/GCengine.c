@@ -827,17 +827,6 @@ GC_object_bound(struct GC_context *cx)
                 n += GC_POOLPOOL_SIZE;
         return n;
 }
-void
-GC_walk_init(struct GC_walk *w, struct GC_context *cx)
-{
-        w->cx = cx;
-        w->visits = 0;
-        w->limit = GC_WALK_FIRST_LIMIT;
-        w->bounded = 0;
-        w->path = NULL;
-        w->path_cap = 0;
-        w->path_n = 0;
-}
 static size_t
 GC_walk_slot(const struct GC_walk *w, const void *obj)
 {
@@ -914,7 +903,7 @@ GC_walk_left(struct GC_walk *w, const void *obj)
         }
 }
 void
-GC_walk_end(struct GC_walk *w)
+GC_walk_free(struct GC_walk *w)
 {
         free(w->path);
         w->path = NULL;

@@ -39,10 +39,29 @@ struct GC_walk {
         size_t path_cap, path_n;
 };
 #define GC_WALK_FIRST_LIMIT ((size_t)1 << 16)
-void  GC_walk_init(struct GC_walk *w, struct GC_context *cx);
 int   GC_walk_check(struct GC_walk *w, const void *obj);
 void  GC_walk_left(struct GC_walk *w, const void *obj);
-void  GC_walk_end(struct GC_walk *w);
+void  GC_walk_free(struct GC_walk *w);
+/* A walk begins and ends in every call of a method that walks a value,
+ * shallow or deep, so both are here to be inlined: the set of the path is
+ * only made past GC_WALK_FIRST_LIMIT objects. */
+static inline void
+GC_walk_init(struct GC_walk *w, struct GC_context *cx)
+{
+        w->cx = cx;
+        w->visits = 0;
+        w->limit = GC_WALK_FIRST_LIMIT;
+        w->bounded = 0;
+        w->path = NULL;
+        w->path_cap = 0;
+        w->path_n = 0;
+}
+static inline void
+GC_walk_end(struct GC_walk *w)
+{
+        if (w->path != NULL)
+                GC_walk_free(w);
+}
 /* Before walking into `obj` (not NULL): 1 when the walk is inside it already. */
 #define GC_WALK_ENTER(w, obj) (++(w)->visits > (w)->limit && GC_walk_check((w), (obj)))
 /* After leaving `obj`. */

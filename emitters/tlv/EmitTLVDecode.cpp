@@ -56,19 +56,22 @@ const char* const kWalkDepth = "TLV_decode_depth(tlv_walk, tlv_frame)";
 constexpr std::string_view kWalkDeclarations = R"(/*
  * The walk of the TLV decoders, like that of the encoders: a frame for every
  * record it is inside of. A type's step function (T_tlvdecode_step) decodes
- * its record on from where its frame stands. It returns the record's length
- * (4 or more) when the record is whole, its value in `obj`; 0 when the
- * record is refused, and with it the whole; and 1 when the frame of a
+ * the record at `str` (`size` bytes of room, its length once read) in frame
+ * `f` on from `at` (0 at the start). It returns the record's length (4 or
+ * more) when the record is whole, its value in the frame's `obj`; 0 when
+ * the record is refused, and with it the whole; and 1 when the frame of a
  * record nested in it is left for the walk's loop to decode first: it has
- * then kept in its frame where it goes on (TLV_decode_leave), and is called
- * again with the nested record's value and length in `value` and `used`. A
+ * then kept in its frame what it goes on from (TLV_decode_leave), and the
+ * loop calls it again with them and with the nested record's value and
+ * length in `value` and `used`. A
  * step decodes a nested record by calling the nested step itself
  * (TLV_decode_next) while fewer than TLV_DIRECT_DEPTH steps are running in
  * the C stack.
  */
 struct TLV_decoder;
 struct TLV_decode_frame {
-	unsigned long (*step)(struct GC_context *cx, struct TLV_decoder *w, struct TLV_decode_frame *f);
+	unsigned long (*step)(struct GC_context *cx, struct TLV_decoder *w, struct TLV_decode_frame *f,
+	                      const char *str, unsigned long size, int at);
 	const char *str;     /* the record */
 	unsigned long size;  /* the room it may take; its length once read */
 	unsigned long ofs;   /* the bytes of it decoded so far */
@@ -91,7 +94,7 @@ struct TLV_decoder {
  * `step` decodes. */
 static inline void
 TLV_decode_start(struct TLV_decode_frame *f,
-                 unsigned long (*step)(struct GC_context *, struct TLV_decoder *, struct TLV_decode_frame *),
+                 unsigned long (*step)(struct GC_context *, struct TLV_decoder *, struct TLV_decode_frame *, const char *, unsigned long, int),
                  const char *str, unsigned long size)
 {
 	f->step = step;
@@ -110,14 +113,19 @@ TLV_decode_depth(const struct TLV_decoder *w, const struct TLV_decode_frame *f)
 /* Decodes the record at `str` with `step` at `depth` into `*x`; returns its
  * length, or 0 and NULL in `*x` when it is refused. */
 unsigned int TLV_decode_run(struct GC_context *cx,
-                            unsigned long (*step)(struct GC_context *, struct TLV_decoder *, struct TLV_decode_frame *),
+                            unsigned long (*step)(struct GC_context *, struct TLV_decoder *, struct TLV_decode_frame *, const char *, unsigned long, int),
                             const char *str, unsigned long size, unsigned int depth, void **x);
 /* Keeps in `f`, when a record nested in its record is left to the loop
- * (`r` 1) or refused (0), the record's length, where its step goes on and
- * the offset it goes on from; returns `r`. */
+ * (`r` 1) or refused (0), the step of the record, the record at `str` and
+ * its length, where the step goes on and the offset it goes on from;
+ * returns `r`. */
 static inline unsigned long
-TLV_decode_leave(struct TLV_decode_frame *f, unsigned long r, unsigned long length, int at, unsigned long ofs)
+TLV_decode_leave(struct TLV_decode_frame *f, unsigned long r,
+                 unsigned long (*step)(struct GC_context *, struct TLV_decoder *, struct TLV_decode_frame *, const char *, unsigned long, int),
+                 const char *str, unsigned long length, int at, unsigned long ofs)
 {
+	f->step = step;
+	f->str = str;
 	f->size = length;
 	f->at = at;
 	f->ofs = ofs;
@@ -134,23 +142,23 @@ TLV_decode_leave(struct TLV_decode_frame *f, unsigned long r, unsigned long leng
  */
 static inline unsigned long
 TLV_decode_next(struct GC_context *cx, struct TLV_decoder *w, struct TLV_decode_frame *f,
-                unsigned long (*step)(struct GC_context *, struct TLV_decoder *, struct TLV_decode_frame *),
+                unsigned long (*step)(struct GC_context *, struct TLV_decoder *, struct TLV_decode_frame *, const char *, unsigned long, int),
                 const char *str, unsigned long size)
 {
 	struct TLV_decode_frame *next = f + 1;
-	TLV_decode_start(next, step, str, size);
 	if (next == w->stop) {
 		if ((unsigned long)(next - w->frames) >= w->limit)
 			return 0;
+		TLV_decode_start(next, step, str, size);
 		w->n = (unsigned long)(next - w->frames) + 1;
 		return 1;
 	}
-	return step(cx, w, next);
+	return step(cx, w, next, str, size, 0);
 })";
 
 constexpr std::string_view kWalkDefinitions = R"(unsigned int
 TLV_decode_run(struct GC_context *cx,
-               unsigned long (*step)(struct GC_context *, struct TLV_decoder *, struct TLV_decode_frame *),
+               unsigned long (*step)(struct GC_context *, struct TLV_decoder *, struct TLV_decode_frame *, const char *, unsigned long, int),
                const char *str, unsigned long size, unsigned int depth, void **x)
 {
 	struct TLV_decoder w;
@@ -172,7 +180,7 @@ TLV_decode_run(struct GC_context *cx,
 		f = &w.frames[w.n - 1];
 		stop = w.n + TLV_DIRECT_DEPTH;
 		w.stop = w.frames + (stop < w.limit ? stop : w.limit);
-		used = f->step(cx, &w, f);
+		used = f->step(cx, &w, f, f->str, f->size, f->at);
 		if (used == 1)
 			continue;
 		if (used == 0)
@@ -249,16 +257,24 @@ void emitFlatDecode(Emission& e, const TypeRef& t, std::string_view target, std:
 }
 
 // The record of a field or element that nests, decoded next with the room
-// left: when it is left to the loop or refused, the step keeps in its
-// frame the record's length, where it goes on (`at`) and the offset to go
-// on from (`keep`), and returns; otherwise its length is in `n` and its
-// value in the frame above.
-void emitNext(Emission& e, const TypeRef& type, std::string_view at, std::string_view keep = "ofs") {
+// left: when it is left to the loop or refused, the step of `self` keeps
+// in its frame what it goes on from (`at`, the offset `keep`) and returns;
+// otherwise the record's length is in `n` and its value in the frame above.
+void emitNext(Emission& e, const TypeRef& self, const TypeRef& type, std::string_view at,
+              std::string_view keep = "ofs") {
   e.line("if ((n = TLV_decode_next(cx, tlv_walk, tlv_frame, $step$, str + ofs, length - ofs)) <= 1)",
          {{"step", e.name(kDecode, type, kStep)}});
   e.indent([&] {
-    e.line("return TLV_decode_leave(tlv_frame, n, length, $at$, $keep$);", {{"at", at}, {"keep", keep}});
+    e.line("return TLV_decode_leave(tlv_frame, n, $self$, str, length, $at$, $keep$);",
+           {{"self", e.name(kDecode, self, kStep)}, {"at", at}, {"keep", keep}});
   });
+}
+
+// What a step goes on from when the loop calls it again: its object and
+// offset, kept in its frame.
+void emitResume(Emission& e) {
+  e.line("x = tlv_frame->obj;");
+  e.line("ofs = tlv_frame->ofs;");
 }
 
 // The header of a record of `header` bytes, which `reads` reads into
@@ -270,7 +286,7 @@ void emitHeaderChecks(Emission& e, int header, FunctionRef<void()> reads) {
   e.indent([&] { e.line("return 0;"); });
   reads();
   e.block(R"(
-    if (length < $bytes$ || length > tlv_frame->size)
+    if (length < $bytes$ || length > size)
       return 0;
     ofs = $bytes$;
   )",
@@ -331,24 +347,22 @@ void emitDirectDecoder(Emission& e, const TypeRef& t, int header, bool fields, F
   });
 }
 
-// "int <T>_tlvdecode_step(struct GC_context *cx, struct TLV_decoder *w,
-// struct TLV_decode_frame *f)": its locals, then `body`. `flat`: the record
-// has fields or elements read by a call (integers, strings, records of a
-// plain type), `plain` some of a plain type, which are given the walk's
-// depth; `nests`: it has some that nest; neither: it has none.
+// "unsigned long <T>_tlvdecode_step(struct GC_context *cx, struct
+// TLV_decoder *tlv_walk, struct TLV_decode_frame *tlv_frame, const char
+// *str, unsigned long size, int tlv_at)": its locals, then `body`. `flat`:
+// the record has fields or elements read by a call (integers, strings,
+// records of a plain type), `plain` some of a plain type, which are given
+// the walk's depth; `nests`: it has some that nest.
 void emitStep(Emission& e, const TypeRef& t, bool flat, bool plain, bool nests, FunctionRef<void()> body) {
   e.function("unsigned long", kDecode, t, kStep,
-             {Param{"struct TLV_decoder *", "tlv_walk"}, Param{"struct TLV_decode_frame *", "tlv_frame"}}, [&] {
+             {Param{"struct TLV_decoder *", "tlv_walk"}, Param{"struct TLV_decode_frame *", "tlv_frame"}, kStr,
+              Param{"unsigned long ", "size"}, Param{"int ", "tlv_at"}},
+             [&] {
                emitBody(e, [&] {
-                 e.block(R"(
-                   const char *str = tlv_frame->str;
-                   unsigned long length = tlv_frame->size, ofs = tlv_frame->ofs;
-                   $type$x = tlv_frame->obj;
-                 )",
-                         {{"type", getTypeType(t)}});
+                 e.line("unsigned long length = size, ofs;");
+                 e.line("$type$x;", {{"type", getTypeType(t)}});
                  if (flat || nests) e.line("unsigned long n;");
                  if (!nests && !plain) e.line("(void)tlv_walk;");
-                 if (!flat && !nests) e.line("(void)ofs;");
                  body();
                });
              });
@@ -511,14 +525,14 @@ void emitTLVDecodeTagged(Emission& e, const TypeRef& t, const std::vector<Altern
           e.line("ofs += n;");
         },
         [&](const TagSpec& tag, const FieldSpec& f, const std::string& at) {
-          emitNext(e, getFieldType(f), at,
+          emitNext(e, t, getFieldType(f), at,
                    at == "-1"
                        ? "(unsigned long)((char *)&x->" + getFieldName(tag) + "." + getFieldName(f) + " - (char *)x)"
                        : "ofs");
           emitTakeNested(e, tag, f, "tlv_frame[1].obj", "n");
         },
         "return length;");
-    e.line("switch (tlv_frame->at) {");
+    e.line("switch (tlv_at) {");
     e.line("case 0: {");
     e.indent([&] {
       e.line("unsigned long t;");
@@ -536,6 +550,7 @@ void emitTLVDecodeTagged(Emission& e, const TypeRef& t, const std::vector<Altern
           CaseLabel::kTLVType);
       e.block(R"(
         default:
+          tlv_frame->obj = NULL;
           break;
         }
         return length;
@@ -543,6 +558,7 @@ void emitTLVDecodeTagged(Emission& e, const TypeRef& t, const std::vector<Altern
     });
     e.line("}");
     runs.emitCases([&](const TagSpec& tag, const FieldSpec& f) {
+      emitResume(e);
       emitTakeNested(e, tag, f, "tlv_walk->value", "tlv_walk->used");
     });
     e.line("}");
@@ -570,19 +586,23 @@ void emitTLVDecodeContainer(Emission& e, const TypeRef& t, const FieldSpec& elem
       e.line("ofs += $used$;", {{"used", used}});
     };
     if (nests) {
-      e.line("if (tlv_frame->at == 0) {");
+      e.line("if (tlv_at == 0) {");
       e.indent(start);
       e.line("} else {");
-      e.indent([&] { add("tlv_walk->value", "tlv_walk->used"); });
+      e.indent([&] {
+        emitResume(e);
+        add("tlv_walk->value", "tlv_walk->used");
+      });
       e.line("}");
       e.line("while (ofs < length) {");
       e.indent([&] {
-        emitNext(e, getFieldType(element), "1");
+        emitNext(e, t, getFieldType(element), "1");
         add("tlv_frame[1].obj", "n");
       });
       e.line("}");
     } else {
       e.line("$element$ field;", {{"element", getTypeType(element)}});
+      e.line("(void)tlv_at;");
       start();
       e.line("while (ofs < length) {");
       e.indent([&] {

@@ -96,11 +96,12 @@ constexpr std::string_view kWalkDeclarations = R"(/*
  * The walk of the TLV encoders. It keeps a frame for every record it is
  * inside of, in an array that starts in the walk itself and moves to the
  * heap when values nest deeper. A type's step function (T_tlvencode_step)
- * writes its record on from where its frame stands and returns the
- * record's byte count when it is whole, or 0 when the frame of a record
- * nested in it is left for the walk's loop to write first: it has then
- * kept in its frame where it goes on (TLV_encode_leave), and is called
- * again once the nested record's bytes are added to its `total`. A step
+ * writes the record of `obj` in frame `f` on from `at` (0 at the start)
+ * and returns the record's byte count when it is whole, or 0 when the
+ * frame of a record nested in it is left for the walk's loop to write
+ * first: it has then kept in its frame what it goes on from
+ * (TLV_encode_leave), and the loop calls it again with them once the
+ * nested record's bytes are added to its `total`. A step
  * writes a nested record by calling the nested step itself
  * (TLV_encode_next) while fewer than TLV_DIRECT_DEPTH steps are running in
  * the C stack, and leaves it to the loop below that, so an encoder's C
@@ -110,7 +111,7 @@ constexpr std::string_view kWalkDeclarations = R"(/*
  */
 struct TLV_encoder;
 struct TLV_encode_frame {
-	unsigned int (*step)(struct GC_context *cx, struct TLV_encoder *w, struct TLV_encode_frame *f);
+	unsigned int (*step)(struct GC_context *cx, struct TLV_encoder *w, struct TLV_encode_frame *f, void *obj, int at);
 	void *obj;           /* the value of the record */
 	void *chunk;         /* a container's chunk being written */
 	unsigned char *head; /* the length word of the header, written last */
@@ -132,7 +133,7 @@ struct TLV_encoder {
  * through `length` (when not NULL). A record of 4 GiB or more, or a value
  * that holds itself (reported as a call of `name`), ends the process. */
 struct QLstring *TLV_encode_run(struct GC_context *cx, struct QLstring *tail,
-                                unsigned int (*step)(struct GC_context *, struct TLV_encoder *, struct TLV_encode_frame *),
+                                unsigned int (*step)(struct GC_context *, struct TLV_encoder *, struct TLV_encode_frame *, void *, int),
                                 void *obj, unsigned int *length, const char *name);
 /* Ends the process with the report of a value that holds itself. */
 void TLV_encode_holds_itself(struct TLV_encoder *w);
@@ -164,11 +165,14 @@ TLV_encode_end(struct TLV_encoder *w, void *obj, unsigned char *head, unsigned i
 	return total;
 }
 /* Keeps in `f`, when a record nested in its record is left to the loop,
- * the length word `head`, the bytes so far and where its step goes on;
- * returns 0. */
+ * the step of the record, its object, the length word `head`, the bytes so
+ * far and where the step goes on; returns 0. */
 static inline unsigned int
-TLV_encode_leave(struct TLV_encode_frame *f, unsigned char *head, unsigned int total, int at)
+TLV_encode_leave(struct TLV_encode_frame *f, unsigned int (*step)(struct GC_context *, struct TLV_encoder *, struct TLV_encode_frame *, void *, int),
+                 void *obj, unsigned char *head, unsigned int total, int at)
 {
+	f->step = step;
+	f->obj = obj;
 	f->head = head;
 	f->total = total;
 	f->at = at;
@@ -183,17 +187,17 @@ TLV_encode_leave(struct TLV_encode_frame *f, unsigned char *head, unsigned int t
  */
 static inline unsigned int
 TLV_encode_next(struct GC_context *cx, struct TLV_encoder *w, struct TLV_encode_frame *f,
-                unsigned int (*step)(struct GC_context *, struct TLV_encoder *, struct TLV_encode_frame *), void *obj)
+                unsigned int (*step)(struct GC_context *, struct TLV_encoder *, struct TLV_encode_frame *, void *, int), void *obj)
 {
 	struct TLV_encode_frame *next = f + 1;
-	next->step = step;
-	next->obj = obj;
-	next->at = 0;
 	if (next == w->stop) {
+		next->step = step;
+		next->obj = obj;
+		next->at = 0;
 		w->n = (unsigned long)(next - w->frames) + 1;
 		return 0;
 	}
-	return step(cx, w, next);
+	return step(cx, w, next, obj, 0);
 })";
 
 // What the walks of the encoders and the decoders share: the frames that a
@@ -225,7 +229,7 @@ TLV_more_frames(void *frames, const void *first, unsigned long *cap, size_t size
 
 constexpr std::string_view kWalkDefinitions = R"(struct QLstring *
 TLV_encode_run(struct GC_context *cx, struct QLstring *tail,
-               unsigned int (*step)(struct GC_context *, struct TLV_encoder *, struct TLV_encode_frame *),
+               unsigned int (*step)(struct GC_context *, struct TLV_encoder *, struct TLV_encode_frame *, void *, int),
                void *obj, unsigned int *length, const char *name)
 {
 	struct TLV_encoder w;
@@ -245,7 +249,7 @@ TLV_encode_run(struct GC_context *cx, struct QLstring *tail,
 			w.frames = (struct TLV_encode_frame *)TLV_more_frames(w.frames, w.first, &w.cap, sizeof *w.frames);
 		f = &w.frames[w.n - 1];
 		w.stop = f + 1 + TLV_DIRECT_DEPTH;
-		total = f->step(cx, &w, f);
+		total = f->step(cx, &w, f, f->obj, f->at);
 		if (total == 0)
 			continue;
 		/* the record is whole: it adds to the one it is nested in, and ends
@@ -360,16 +364,17 @@ void emitAppendPiece(Emission& e, const TypeRef& type, std::string_view value, s
 }
 
 // The record of a field or element that nests, written next: when it is
-// left to the loop, the step keeps in its frame where it goes on (`at`)
-// and returns 0; otherwise its bytes add to `total`. `keep` is what else
-// the frame keeps before.
-void emitNext(Emission& e, const TypeRef& type, std::string_view value, std::string_view at,
-              std::string_view keep = "") {
+// left to the loop, the step of `self` keeps in its frame what it goes on
+// from (`at`, its object `obj`) and returns 0; otherwise its bytes add to
+// `total`. `keep` is what else the frame keeps before.
+void emitNext(Emission& e, const TypeRef& self, std::string_view obj, const TypeRef& type, std::string_view value,
+              std::string_view at, std::string_view keep = "") {
   e.line("if ((l = TLV_encode_next(cx, tlv_walk, tlv_frame, $step$, $value$)) == 0) {",
          {{"step", e.name(kEncode, type, kStep)}, {"value", value}});
   e.indent([&] {
     if (!keep.empty()) e.line(keep);
-    e.line("return TLV_encode_leave(tlv_frame, head, total, $at$);", {{"at", at}});
+    e.line("return TLV_encode_leave(tlv_frame, $step$, $obj$, head, total, $at$);",
+           {{"step", e.name(kEncode, self, kStep)}, {"obj", obj}, {"at", at}});
   });
   e.line("}");
   e.line("total = TLV_encode_add(total, l);");
@@ -385,10 +390,12 @@ void emitHeaderWord(Emission& e, int offset, std::string_view value, std::string
 }
 
 // "unsigned int <T>_tlvencode_step(struct GC_context *cx, struct
-// TLV_encoder *w, struct TLV_encode_frame *f)" with `body`.
+// TLV_encoder *tlv_walk, struct TLV_encode_frame *tlv_frame, void *tlv_obj,
+// int tlv_at)" with `body`.
 void emitStep(Emission& e, const TypeRef& t, FunctionRef<void()> body) {
   e.function("unsigned int", kEncode, t, kStep,
-             {Param{"struct TLV_encoder *", "tlv_walk"}, Param{"struct TLV_encode_frame *", "tlv_frame"}},
+             {Param{"struct TLV_encoder *", "tlv_walk"}, Param{"struct TLV_encode_frame *", "tlv_frame"},
+              Param{"void *", "tlv_obj"}, Param{"int ", "tlv_at"}},
              [&] { emitBody(e, body); });
 }
 
@@ -479,12 +486,12 @@ void emitTLVEncodeTagged(Emission& e, const TypeRef& t, const std::vector<Altern
   for (const Alternative& a : alternatives)
     for (const FieldSpec& f : a.second) flat = flat || !tlvNests(getFieldType(f));
   emitStep(e, t, [&] {
-    e.line("$type$x = tlv_frame->obj;", {{"type", getTypeType(t)}});
+    e.line("$type$x = tlv_obj;", {{"type", getTypeType(t)}});
     e.line("unsigned char *room, *head;");
     if (flat) e.line("struct QLstring *tail;");
     e.line("unsigned int total, l;");
     e.block(R"(
-      switch (tlv_frame->at) {
+      switch (tlv_at) {
       case 0:
         room = QLstring_append_room(cx, &tlv_walk->tail, 8);
         if (x == NULL) {
@@ -509,7 +516,7 @@ void emitTLVEncodeTagged(Emission& e, const TypeRef& t, const std::vector<Altern
           emitAppendPiece(e, getFieldType(f), "x->" + getFieldName(tag) + "." + getFieldName(f), "tail", "total");
         },
         [&](const TagSpec& tag, const FieldSpec& f, const std::string& at) {
-          emitNext(e, getFieldType(f), "x->" + getFieldName(tag) + "." + getFieldName(f), at);
+          emitNext(e, t, "x", getFieldType(f), "x->" + getFieldName(tag) + "." + getFieldName(f), at);
         },
         "break;", "tail = tlv_walk->tail;", "tlv_walk->tail = tail;");
     e.indent([&] {
@@ -549,7 +556,7 @@ void emitTLVEncodeContainer(Emission& e, const TypeRef& t, const FieldSpec& elem
   const std::string value = "x->" + getFieldName(element) + "[i]";
   emitStep(e, t, [&] {
     e.block(R"(
-      $type$tlv_base = tlv_frame->obj;
+      $type$tlv_base = tlv_obj;
       $type$x;
       unsigned char *head;
       unsigned int total, l;
@@ -574,25 +581,28 @@ void emitTLVEncodeContainer(Emission& e, const TypeRef& t, const FieldSpec& elem
       )");
     };
     if (nests) {
-      e.line("if (tlv_frame->at == 0) {");
+      e.line("if (tlv_at == 0) {");
       e.indent(start);
       e.block(R"(
         } else {
           head = tlv_frame->head;
           total = tlv_frame->total;
           x = tlv_frame->chunk;
-          i = tlv_frame->at - 1;
+          i = tlv_at - 1;
         }
         do {
           for (; i < x->chunk_num; i++) {
       )");
-      e.indent([&] { e.indent([&] { emitNext(e, getFieldType(element), value, "i + 2", "tlv_frame->chunk = x;"); }); });
+      e.indent([&] {
+        e.indent([&] { emitNext(e, t, "tlv_base", getFieldType(element), value, "i + 2", "tlv_frame->chunk = x;"); });
+      });
       e.block(R"(
           }
           i = 0;
         } while ((x = x->next) != tlv_base);
       )");
     } else {
+      e.line("(void)tlv_at;");
       start();
       e.block(R"(
         tail = tlv_walk->tail;

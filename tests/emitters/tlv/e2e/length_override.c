@@ -31,11 +31,14 @@ struct QLstring *Pair_tlvencode_append(struct GC_context *cx, struct QLstring *t
 	return tail;
 }
 
-unsigned int Nest_tlvencode_step(struct GC_context *cx, struct TLV_encoder *walk, struct TLV_encode_frame *frame)
+unsigned int Nest_tlvencode_step(struct GC_context *cx, struct TLV_encoder *walk, struct TLV_encode_frame *frame,
+                                 void *obj, int at)
 {
 	(void)cx;
 	(void)walk;
 	(void)frame;
+	(void)obj;
+	(void)at;
 	return reported;
 }
 
