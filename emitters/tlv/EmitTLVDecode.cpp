@@ -57,8 +57,9 @@ constexpr std::string_view kWalkDeclarations = R"(/*
  * The walk of the TLV decoders, like that of the encoders: a frame for every
  * record it is inside of. A type's step function (T_tlvdecode_step) decodes
  * the record at `str` (`size` bytes of room, its length once read) in frame
- * `f` on from `at` (0 at the start). It returns the record's length (4 or
- * more) when the record is whole, its value in the frame's `obj`; 0 when
+ * `f` on from `at` (0 at the start, when the frame's `obj` is NULL). It
+ * returns the record's length (4 or more) when the record is whole, its
+ * value in the frame's `obj`; 0 when
  * the record is refused, and with it the whole; and 1 when the frame of a
  * record nested in it is left for the walk's loop to decode first: it has
  * then kept in its frame what it goes on from (TLV_decode_leave), and the
@@ -153,6 +154,7 @@ TLV_decode_next(struct GC_context *cx, struct TLV_decoder *w, struct TLV_decode_
 		w->n = (unsigned long)(next - w->frames) + 1;
 		return 1;
 	}
+	next->obj = NULL;
 	return step(cx, w, next, str, size, 0);
 })";
 
@@ -550,7 +552,6 @@ void emitTLVDecodeTagged(Emission& e, const TypeRef& t, const std::vector<Altern
           CaseLabel::kTLVType);
       e.block(R"(
         default:
-          tlv_frame->obj = NULL;
           break;
         }
         return length;
