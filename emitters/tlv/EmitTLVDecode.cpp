@@ -5,14 +5,17 @@
 //   T_tlvdecode(cx, str, x)              the record is trusted to be whole;
 //   T_tlvdecode_bounded(cx, str, size, x) at most `size` bytes may be read;
 //   T_tlvdecode_nested(cx, str, size, x, depth)
-// The first two call the third from depth 0; it runs the walk of 00PrimInt.c
-// from T's step function, T_tlvdecode_step, which decodes T's record on from
-// where its frame stands. A record nested in it gets a frame on the walk's
-// own stack (with the room left in the enclosing record and one more level
-// of depth) and is decoded by a call of its step down to TLV_DIRECT_DEPTH
-// steps running, and below them by the walk's loop, so a decoder's C stack
-// is bounded however deep the record nests; a frame is a few words, and
-// every level takes at least a header of 4 bytes of the input.
+// The first two call the third from depth 0. For a type whose values nest
+// at most a few records deep (tlvDirect), the third is a plain function
+// that calls those of the records nested in it one level deeper. For any
+// other, it runs the walk of 00PrimInt.c from T's step function,
+// T_tlvdecode_step, which decodes T's record on from where its frame
+// stands. A record nested in it gets a frame on the walk's own stack (with
+// the room left in the enclosing record and one more level of depth) and is
+// decoded by a call of its step down to TLV_DIRECT_DEPTH steps running, and
+// below them by the walk's loop, so a decoder's C stack is bounded however
+// deep the record nests; a frame is a few words, and every level takes at
+// least a header of 4 bytes of the input.
 //
 // A record is refused, with the result 0 and NULL in `*x`, when its header
 // does not fit into `size`, its length word is below its header or above
