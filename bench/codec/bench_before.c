@@ -7,10 +7,10 @@
  *   sub-records each);
  * - a chain of records nested 10 to 100,000 deep.
  * Printed: ns per record or level, and after / before. */
-#include <dlfcn.h>
 #include <stdint.h>
 
 #include "measure.h"
+#include "side.h"
 
 struct lib {
 	void (*fill)(int what, long n);
@@ -24,18 +24,9 @@ static struct lib libs[2];
 
 static void load(struct lib *l, const char *path)
 {
-	void *h = dlopen(path, RTLD_NOW | RTLD_LOCAL);
-	if (h == NULL) {
-		fprintf(stderr, "%s\n", dlerror());
-		exit(1);
-	}
-	*(void **)&l->fill = dlsym(h, "bench_side_fill");
-	*(void **)&l->run = dlsym(h, "bench_side_run");
-	*(void **)&l->collect = dlsym(h, "bench_side_collect");
-	if (l->fill == NULL || l->run == NULL || l->collect == NULL) {
-		fprintf(stderr, "%s: no bench side\n", path);
-		exit(1);
-	}
+	*(void **)&l->fill = bench_side_symbol(path, "bench_side_fill");
+	*(void **)&l->run = bench_side_symbol(path, "bench_side_run");
+	*(void **)&l->collect = bench_side_symbol(path, "bench_side_collect");
 }
 
 static void run(void *arg)

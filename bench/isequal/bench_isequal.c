@@ -8,10 +8,10 @@
  * - lists of 20 and 10,000 integers.
  * Printed: ns per record, per level and per element, and after / before.
  * The values are built without collecting, so they stay where they are. */
-#include <dlfcn.h>
 #include <stdint.h>
 
 #include "measure.h"
+#include "side.h"
 
 struct lib {
 	void (*fill)(int what, long n);
@@ -23,17 +23,8 @@ static volatile uintptr_t sink;
 
 static void load(struct lib *l, const char *path)
 {
-	void *h = dlopen(path, RTLD_NOW | RTLD_LOCAL);
-	if (h == NULL) {
-		fprintf(stderr, "%s\n", dlerror());
-		exit(1);
-	}
-	*(void **)&l->fill = dlsym(h, "bench_side_fill");
-	*(void **)&l->compare = dlsym(h, "bench_side_compare");
-	if (l->fill == NULL || l->compare == NULL) {
-		fprintf(stderr, "%s: no bench side\n", path);
-		exit(1);
-	}
+	*(void **)&l->fill = bench_side_symbol(path, "bench_side_fill");
+	*(void **)&l->compare = bench_side_symbol(path, "bench_side_compare");
 }
 
 static void run(void *arg)
