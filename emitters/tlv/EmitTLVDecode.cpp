@@ -5,10 +5,12 @@
 //   T_tlvdecode(cx, str, x)              the record is trusted to be whole;
 //   T_tlvdecode_bounded(cx, str, size, x) at most `size` bytes may be read;
 //   T_tlvdecode_nested(cx, str, size, x, depth)
-// The first two call the third from depth 0. For a type whose values nest
-// at most a few records deep (tlvDirect), the third is a plain function
-// that calls those of the records nested in it one level deeper. For any
-// other, it runs the walk of 00PrimInt.c from T's step function,
+// The first two call the third from depth 0, a plain function that calls
+// those of the records nested in it one level deeper. For a type whose
+// values nest at most a few records deep (tlvDirect) that is all. For any
+// other, the plain calls go down to TLV_DIRECT_DEPTH - 1 levels; a record
+// at that depth (and at every multiple of it, less one) is decoded with all
+// it holds by the walk of 00PrimInt.c from T's step function,
 // T_tlvdecode_step, which decodes T's record on from where its frame
 // stands. A record nested in it gets a frame on the walk's own stack (with
 // the room left in the enclosing record and one more level of depth) and is
@@ -310,30 +312,31 @@ void emitEntries(Emission& e, const TypeRef& t) {
   });
 }
 
-// T_tlvdecode_nested, the walk from T's step function.
-void emitWalkEntry(Emission& e, const TypeRef& t) {
-  emitDecoder(e, t, {kNested}, {kStr, kSize, targetParam(t), kDepth}, [&] {
-    e.block(R"(
-      {
-        void *value;
-        unsigned int used = TLV_decode_run(cx, $step$, str, size, depth, &value);
-        *x = value;
-        return used;
-      }
-    )",
-            {{"step", e.name(kDecode, t, kStep)}});
-  });
-}
-
-// T_tlvdecode_nested of a type read by plain calls: the header, checked as
-// by a step, then `fields`; a field refused refuses the record.
-// `header` is the header's size, `fields` whether there are any.
-void emitDirectDecoder(Emission& e, const TypeRef& t, int header, bool fields, FunctionRef<void()> locals,
+// T_tlvdecode_nested: the header, checked as by a step, then `fields`; a
+// field refused refuses the record. `header` is the header's size, `fields`
+// whether there are any. The fields are read by plain calls one level
+// deeper. For a type that nests (`walked`), so are its fields that nest,
+// down to TLV_DIRECT_DEPTH - 1 levels: at every level that is a multiple of
+// TLV_DIRECT_DEPTH less one, the record and all it holds go to the walk from
+// T's step function, so the plain calls above a walk are bounded too, and
+// records of the usual shallow trees never pay for frames.
+void emitDirectDecoder(Emission& e, const TypeRef& t, bool walked, int header, bool fields, FunctionRef<void()> locals,
                        FunctionRef<void()> reads, FunctionRef<void()> body) {
   emitDecoder(e, t, {kNested}, {kStr, kSize, targetParam(t), kDepth}, [&] {
     emitBody(e, [&] {
       locals();
       if (fields) e.line("unsigned int n;");
+      if (walked) {
+        e.block(R"(
+          if (depth % TLV_DIRECT_DEPTH == TLV_DIRECT_DEPTH - 1) {
+            void *value;
+            unsigned int used = TLV_decode_run(cx, $step$, str, size, depth, &value);
+            *x = value;
+            return used;
+          }
+        )",
+                {{"step", e.name(kDecode, t, kStep)}});
+      }
       e.line("*x = NULL;");
       e.line("if (depth >= TLV_DECODE_MAX_DEPTH || size < $bytes$)", {{"bytes", std::to_string(header)}});
       e.indent([&] { e.line("return 0;"); });
@@ -455,7 +458,8 @@ void emitTakeNested(Emission& e, const TagSpec& tag, const FieldSpec& f, std::st
 void emitDirectTagged(Emission& e, const TypeRef& t, const std::vector<Alternative>& alternatives) {
   const bool fields = getFieldNum(alternatives) > 0;
   emitDirectDecoder(
-      e, t, 8, fields, [&] { e.line(fields ? "unsigned long t, length, ofs;" : "unsigned long t, length;"); },
+      e, t, !tlvDirect(t), 8, fields,
+      [&] { e.line(fields ? "unsigned long t, length, ofs;" : "unsigned long t, length;"); },
       [&] {
         emitWordRead(e, "str", "&t");
         emitWordRead(e, "str + 4", "&length");
@@ -485,7 +489,7 @@ void emitDirectTagged(Emission& e, const TypeRef& t, const std::vector<Alternati
 // The container record of a type read by plain calls.
 void emitDirectContainer(Emission& e, const TypeRef& t, const FieldSpec& element) {
   emitDirectDecoder(
-      e, t, 4, true,
+      e, t, !tlvDirect(t), 4, true,
       [&] {
         e.line("unsigned long length, ofs;");
         e.line("$element$ field;", {{"element", getTypeType(element)}});
@@ -517,8 +521,8 @@ void emitTLVDecodeTagged(Emission& e, const TypeRef& t, const std::vector<Altern
     }
   emitIncludePart(e, t, true);
   emitEntries(e, t);
-  if (tlvDirect(t)) return emitDirectTagged(e, t, alternatives);
-  emitWalkEntry(e, t);
+  emitDirectTagged(e, t, alternatives);
+  if (tlvDirect(t)) return;
   emitStep(e, t, flat, plain, nests, [&] {
     // The field nested last goes to its place at once when its record was
     // decoded at once, when the step goes on, or, as the alternative's last,
@@ -577,8 +581,8 @@ void emitTLVDecodeContainer(Emission& e, const TypeRef& t, const FieldSpec& elem
   const bool nests = tlvNests(getFieldType(element));
   emitIncludePart(e, t, false);
   emitEntries(e, t);
-  if (tlvDirect(t)) return emitDirectContainer(e, t, element);
-  emitWalkEntry(e, t);
+  emitDirectContainer(e, t, element);
+  if (tlvDirect(t)) return;
   emitStep(e, t, !nests, tlvDirect(getFieldType(element)), nests, [&] {
     const auto start = [&] {
       emitHeaderChecks(e, 4, [&] { emitWordRead(e, "str", "&length"); });
