@@ -52,7 +52,7 @@
   FEATURE(Apply, perType, methods, (apply), ("x", "cx"), (), ())                                                 \
   FEATURE(Add, perType, methods, (add), ("x", "cx"), (), ("GCengine.h"))                                         \
   FEATURE(Addlist, perType, methods, (addlist), ("x", "cx"), (), ())                                             \
-  FEATURE(IsEqual, perType, methods, (isequal), ("x", "y", "cx", "eq_walk", "eq_frame"), (),                          \
+  FEATURE(IsEqual, perType, methods, (isequal), ("x", "y", "cx", "eq_walk", "eq_frame", "eq_x", "eq_y", "eq_depth", "eq_r"), (), \
           ("IsEqualWalk.c", "IsEqualWalk.h", "GCengine.h", "QLstring.h"))                                        \
   FEATURE(Remove, perType, methods, (remove), ("x", "cx"), (), ())                                               \
   FEATURE(Removeall, perType, methods, (removeall), ("x", "cx"), (), ())                                         \

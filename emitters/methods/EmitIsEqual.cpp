@@ -3,16 +3,19 @@
 // carry the same tag and equal fields; two containers when they are the same
 // object or hold pairwise equal elements in ring order. Equality is deep.
 //
-// A comparison keeps the C stack it takes the same whatever the nesting:
-// `X_isequal` hands the pair to the walk of 00PrimInt.c (IsEqualWalk.c),
-// which runs the steps of the types from one loop. Each type has a step,
-// `X_isequal_step` (extern, so that the steps of the types holding X's values
-// push it), which compares what it can at once and pushes the nested pairs
-// that differ as pointers, the first field on top so that fields are
-// compared in their order; a container's step becomes a cursor over the
-// elements (`X_isequal_elements`), which stays under the pair of the element
-// it pushed unless that was the last one. Nested comparisons go through the
-// steps, not through the public functions, which -w lets a program replace.
+// A comparison keeps the C stack it takes bounded whatever the nesting:
+// `X_isequal` hands the pair to the walk of 00PrimInt.c (IsEqualWalk.c).
+// Each type has a direct function, `X_isequal_direct`, which compares what
+// it can at once and then, in the fields' order, the nested pairs that
+// differ as pointers: by calls of their direct functions down to
+// GC_ISEQUAL_DIRECT_DEPTH levels, and below that by the walk's loop, which
+// runs the steps of the types. A step, `X_isequal_step`, compares what it can
+// at once and pushes the nested pairs that differ, the first field on top
+// so that fields are compared in their order; a container's step becomes a
+// cursor over the elements (`X_isequal_elements`), which stays under the
+// pair of the element it pushed unless that was the last one. Both are
+// extern, for the types that hold X's values. Nested comparisons go through
+// them, not through the public functions, which -w lets a program replace.
 //
 // A NULL tagged value (a field that `new` left unset) equals only NULL. A
 // NULL container equals every empty container, as it prints and encodes as
@@ -43,7 +46,11 @@ namespace {
 
 constexpr std::string_view kStepParams = "(struct GC_isequal *eq_walk, struct GC_isequal_frame *eq_frame)";
 
+constexpr std::string_view kDirectParams =
+    "(struct GC_isequal *eq_walk, void *eq_x, void *eq_y, unsigned int eq_depth)";
+
 std::string stepName(const Emission& e, const TypeRef& t) { return e.name(TMethodName::TMisequal, t, {"step"}); }
+std::string directName(const Emission& e, const TypeRef& t) { return e.name(TMethodName::TMisequal, t, {"direct"}); }
 
 // Whether values of `t` are compared by a step of their own (tagged and
 // container types), rather than at once (integers, strings).
@@ -64,12 +71,39 @@ void emitWalk(Emission& e) {
              [&] { emitFixedText(e, kelvarn_text_IsEqualWalk_c); });
 }
 
+// The prototypes of the step and the direct function of `callee` in the
+// source of `user`.
 void emitStepPrototype(Emission& e, const TypeRef& user, const TypeRef& callee) {
   const std::string source = getFileName(user, ".c");
   e.filepart({source, slot::kIncludes, "include 00PrimInt.h"}, [&] { e.line("#include \"00PrimInt.h\""); });
   e.filepart({source, slot::kDeclarations, "prototype for isequal step " + getTypeName(callee)}, [&] {
     e.line("int $step$$params$;", {{"step", stepName(e, callee)}, {"params", kStepParams}});
+    e.line("int $direct$$params$;", {{"direct", directName(e, callee)}, {"params", kDirectParams}});
   });
+}
+
+// "int X_isequal_direct(eq_walk, eq_x, eq_y, eq_depth)": the context as
+// `cx`, then what `body` writes.
+void emitDirect(Emission& e, const TypeRef& t, FunctionRef<void()> body) {
+  e.filepart({getFileName(t, ".c"), slot::kDefinition, "isequal direct"}, [&] {
+    e.line("int");
+    e.line("$name$$params$", {{"name", directName(e, t)}, {"params", kDirectParams}});
+    e.line("{");
+    e.indent([&] {
+      e.line("struct GC_context *cx = eq_walk->cx;");
+      body();
+    });
+    e.line("}");
+  });
+}
+
+// "if (<a> != <b> && (eq_r = <the comparison of a and b>) <= 0) return
+// eq_r;": the nested pair (a, b) of type `ty`, compared next when it
+// differs as pointers.
+void emitNestedPair(Emission& e, const TypeRef& ty, std::string_view a, std::string_view b) {
+  e.line("if ($a$ != $b$ && (eq_r = GC_ISEQUAL_NESTED(eq_walk, eq_depth, $direct$, $step$, $a$, $b$)) <= 0)",
+         {{"a", a}, {"b", b}, {"direct", directName(e, ty)}, {"step", stepName(e, ty)}});
+  e.indent([&] { e.line("return eq_r;"); });
 }
 
 // "int X_isequal(cx, x, y)": the walk from the pair (x, y) with X's step.
@@ -82,10 +116,10 @@ void emitWalkingIsEqual(Emission& e, const TypeRef& t) {
   emitIsEqualFunction(e, t, [&] {
     e.block(R"(
       {
-        return GC_isequal_run(cx, "$name$", $step$, x, y);
+        return GC_isequal_run(cx, "$name$", $direct$, x, y);
       }
     )",
-            {{"name", e.name(TMethodName::TMisequal, t)}, {"step", stepName(e, t)}});
+            {{"name", e.name(TMethodName::TMisequal, t)}, {"direct", directName(e, t)}});
   });
 }
 
@@ -133,53 +167,96 @@ void emitCompareNow(Emission& e, const TypeRef& ty, std::string_view a, std::str
     e.line("if ($a$ != $b$) return 0;", holes);
 }
 
-// Per alternative: the integers and strings at once, then the nested pairs
-// that differ as pointers pushed, the last field first.
-void emitAlternativeComparisons(Emission& e, const TypeRef& t, const std::vector<Alternative>& alternatives) {
-  emitTagCases(e, alternatives, [&](const TagSpec& tag, const std::vector<FieldSpec>& fields) {
-    auto member = [&](const char* side, const FieldSpec& f) {
-      return std::string(side) + "->" + getFieldName(tag) + "." + getFieldName(f);
-    };
-    bool nested = false;
-    for (const auto& f : fields) {
-      if (hasStep(getType(f)))
-        nested = true;
-      else
-        emitCompareNow(e, getType(f), member("x", f), member("y", f));
-    }
-    if (nested) e.line("if (GC_ISEQUAL_ENTER(eq_walk, x)) return -1;");
-    for (auto f = fields.rbegin(); f != fields.rend(); ++f) {
-      if (!hasStep(getType(*f))) continue;
-      emitStepPrototype(e, t, getType(*f));
-      const std::string a = member("x", *f), b = member("y", *f);
-      e.line("if ($a$ != $b$) GC_ISEQUAL_PUSH(eq_walk, $step$, $a$, $b$);",
-             {{"a", a}, {"b", b}, {"step", stepName(e, getType(*f))}});
-    }
-    e.line("break;");
+// The comparison of two tagged values x and y: per alternative, the
+// integers and strings at once, then the nested pairs that differ as
+// pointers, by the direct function (`direct`: compared next, in the fields'
+// order) or by the step (pushed, the last field first).
+void emitTaggedComparison(Emission& e, const TypeRef& t, const std::vector<Alternative>& alternatives, bool direct) {
+  e.block(R"(
+    (void)cx;
+    if (x == y) return 1;
+    if (x == NULL || y == NULL) return 0;
+    if (GETTAG(x) != GETTAG(y)) return 0;
+    switch (GETTAG(x)) {
+  )");
+  e.indent([&] {
+    emitTagCases(e, alternatives, [&](const TagSpec& tag, const std::vector<FieldSpec>& fields) {
+      auto member = [&](const char* side, const FieldSpec& f) {
+        return std::string(side) + "->" + getFieldName(tag) + "." + getFieldName(f);
+      };
+      bool nested = false;
+      for (const auto& f : fields) {
+        if (hasStep(getType(f)))
+          nested = true;
+        else
+          emitCompareNow(e, getType(f), member("x", f), member("y", f));
+      }
+      if (nested && direct) {
+        e.line("if (GC_WALK_ENTER(&eq_walk->walk, x)) return -1;");
+        for (const auto& f : fields)
+          if (hasStep(getType(f))) emitNestedPair(e, getType(f), member("x", f), member("y", f));
+        e.line("GC_WALK_LEAVE(&eq_walk->walk, x);");
+      } else if (nested) {
+        e.line("if (GC_ISEQUAL_ENTER(eq_walk, x)) return -1;");
+        for (auto f = fields.rbegin(); f != fields.rend(); ++f) {
+          if (!hasStep(getType(*f))) continue;
+          emitStepPrototype(e, t, getType(*f));
+          const std::string a = member("x", *f), b = member("y", *f);
+          e.line("if ($a$ != $b$) GC_ISEQUAL_PUSH(eq_walk, $step$, $a$, $b$);",
+                 {{"a", a}, {"b", b}, {"step", stepName(e, getType(*f))}});
+        }
+      }
+      e.line("break;");
+    });
+    e.block(R"(
+      default:
+        return 0;
+    )");
   });
   e.block(R"(
-    default:
-      return 0;
+    }
+    return 1;
   )");
+}
+
+// The direct function of a tagged type.
+void emitTaggedDirect(Emission& e, const TypeRef& t, const std::vector<Alternative>& alternatives) {
+  bool anyNested = false;
+  for (const Alternative& a : alternatives)
+    for (const FieldSpec& f : a.second) anyNested = anyNested || hasStep(getType(f));
+  emitDirect(e, t, [&] {
+    e.line("$type$x = eq_x;", {{"type", getTypeType(t)}});
+    e.line("$type$y = eq_y;", {{"type", getTypeType(t)}});
+    e.line(anyNested ? "int eq_r;" : "(void)eq_walk;");
+    e.line("(void)eq_depth;");
+    emitTaggedComparison(e, t, alternatives, true);
+  });
 }
 
 void emitTaggedIsEqual(Emission& e, const TypeRef& t, const std::vector<Alternative>& alternatives) {
   emitWalkingIsEqual(e, t);
   emitStepPrototype(e, t, t);
-  emitStep(e, t, "isequal step", stepName(e, t), false, "x", "y", [&] {
-    e.block(R"(
-      (void)cx;
-      if (x == y) return 1;
-      if (x == NULL || y == NULL) return 0;
-      if (GETTAG(x) != GETTAG(y)) return 0;
-      switch (GETTAG(x)) {
-    )");
-    e.indent([&] { emitAlternativeComparisons(e, t, alternatives); });
-    e.block(R"(
+  emitTaggedDirect(e, t, alternatives);
+  emitStep(e, t, "isequal step", stepName(e, t), false, "x", "y",
+           [&] { emitTaggedComparison(e, t, alternatives, false); });
+}
+
+// The head of the loop over the elements of two containers in ring order:
+// their chunks in m and n, their places in them in xi and yi, passing over
+// empty chunks; `left` counts the pairs still to compare.
+void emitElementsLoop(Emission& e) {
+  e.block(R"(
+    while (left > 0) {
+      while (xi >= m->chunk_num) {
+        m = m->next;
+        xi = 0;
       }
-      return 1;
-    )");
-  });
+      while (yi >= n->chunk_num) {
+        n = n->next;
+        yi = 0;
+      }
+      left--;
+  )");
 }
 
 // The container's step: the lengths (NULL has none), then a cursor over the
@@ -191,6 +268,43 @@ void emitContainerIsEqual(Emission& e, const TypeRef& t, const FieldSpec& elemen
   const std::string elements = e.name(TMethodName::TMisequal, t, {"elements"});
   emitWalkingIsEqual(e, t);
   emitStepPrototype(e, t, t);
+  const std::string a = "m->" + getFieldName(element) + "[xi]";
+  const std::string b = "n->" + getFieldName(element) + "[yi]";
+  // The direct function: the lengths, then the elements in ring order, with
+  // their chunks in m and n and their places in them in xi and yi.
+  emitDirect(e, t, [&] {
+    e.line("$type$m = eq_x;", {{"type", getTypeType(t)}});
+    e.line("$type$n = eq_y;", {{"type", getTypeType(t)}});
+    e.line("int xi = 0, yi = 0, left;");
+    if (nested)
+      e.line("int eq_r;");
+    else
+      e.block(R"(
+        (void)eq_walk;
+        (void)eq_depth;
+      )");
+    e.block(
+        R"(
+      if (m == n) return 1;
+      left = $lengthX$;
+      if (left != $lengthY$) return 0;
+      if (left == 0) return 1;
+    )",
+        {{"lengthX", e.call(TMethodName::TMlength, t, {"m"})}, {"lengthY", e.call(TMethodName::TMlength, t, {"n"})}});
+    if (nested) e.line("if (GC_WALK_ENTER(&eq_walk->walk, eq_x)) return -1;");
+    emitElementsLoop(e);
+    e.indent([&] {
+      if (nested)
+        emitNestedPair(e, elementType, a, b);
+      else
+        emitCompareNow(e, elementType, a, b);
+      e.line("xi++;");
+      e.line("yi++;");
+    });
+    e.line("}");
+    if (nested) e.line("GC_WALK_LEAVE(&eq_walk->walk, eq_x);");
+    e.line("return 1;");
+  });
   emitStep(e, t, "isequal step", stepName(e, t), false, "x", "y", [&] {
     e.block(
         R"(
@@ -211,24 +325,13 @@ void emitContainerIsEqual(Emission& e, const TypeRef& t, const FieldSpec& elemen
     )",
             {{"elements", elements}});
   });
-  const std::string a = "m->" + getFieldName(element) + "[xi]";
-  const std::string b = "n->" + getFieldName(element) + "[yi]";
   // Keyed to stand before the step, which names it.
   emitStep(e, t, "isequal elements", elements, true, "m", "n", [&] {
     e.block(R"(
       int xi = eq_frame->xi, yi = eq_frame->yi, left = eq_frame->left;
       (void)cx;
-      while (left > 0) {
-        while (xi >= m->chunk_num) {
-          m = m->next;
-          xi = 0;
-        }
-        while (yi >= n->chunk_num) {
-          n = n->next;
-          yi = 0;
-        }
-        left--;
     )");
+    emitElementsLoop(e);
     e.indent([&] {
       if (!nested) {
         emitCompareNow(e, elementType, a, b);

@@ -37,11 +37,26 @@ GC_isequal_leave_later(struct GC_isequal *q, void *obj)
         return 0;
 }
 int
-GC_isequal_run(struct GC_context *cx, const char *name, GC_isequal_step_t *step, void *x, void *y)
+GC_isequal_from(struct GC_isequal *q, GC_isequal_step_t *step, void *x, void *y)
 {
-        struct GC_isequal q;
+        size_t base = (size_t)(q->top - q->stack);
         struct GC_isequal_frame *f;
         int r = 1;
+        GC_ISEQUAL_PUSH(q, step, x, y);
+        /* A step takes its frame off the stack (the loop has popped it) or
+         * keeps it by pushing it back first. */
+        while (r > 0 && (size_t)(q->top - q->stack) > base) {
+                f = --q->top;
+                r = f->step(q, f);
+        }
+        q->top = q->stack + base;
+        return r;
+}
+int
+GC_isequal_run(struct GC_context *cx, const char *name, GC_isequal_direct_t *direct, void *x, void *y)
+{
+        struct GC_isequal q;
+        int r;
         if (x == y)
                 return 1;
         q.cx = cx;
@@ -50,13 +65,7 @@ GC_isequal_run(struct GC_context *cx, const char *name, GC_isequal_step_t *step,
         q.top = q.first;
         q.end = q.first + sizeof q.first / sizeof q.first[0];
         GC_walk_init(&q.walk, cx);
-        GC_ISEQUAL_PUSH(&q, step, x, y);
-        /* A step takes its frame off the stack (the loop has popped it) or
-         * keeps it by pushing it back first. */
-        while (r > 0 && q.top != q.stack) {
-                f = --q.top;
-                r = f->step(&q, f);
-        }
+        r = direct(&q, x, y, 0);
         GC_walk_end(&q.walk);
         if (q.stack != q.first)
                 free(q.stack);

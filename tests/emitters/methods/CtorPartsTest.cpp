@@ -109,8 +109,19 @@ TEST(CtorCalls, IsEqualCallsFollowFunctionNaming) {
   const auto parts = emitAll(std::string(kPascal) + kRec + "Recs ::= * Rec ;");
   const auto tagged = parts.part("Rec.c", slot::kDefinition, "TMisequal");
   ASSERT_TRUE(tagged);
-  EXPECT_NE(tagged->find("\treturn GC_isequal_run(cx, \"RecIsequal\", RecIsequalStep, x, y);\n"), std::string::npos)
+  EXPECT_NE(tagged->find("\treturn GC_isequal_run(cx, \"RecIsequal\", RecIsequalDirect, x, y);\n"), std::string::npos)
       << *tagged;
+  const auto direct = parts.part("Rec.c", slot::kDefinition, "isequal direct");
+  ASSERT_TRUE(direct);
+  EXPECT_NE(direct->find("\nRecIsequalDirect(struct GC_isequal *eq_walk"), std::string::npos) << *direct;
+  EXPECT_NE(direct->find("GC_ISEQUAL_NESTED(eq_walk, eq_depth, RecIsequalDirect, RecIsequalStep, x->m1.next, "
+                         "y->m1.next)"),
+            std::string::npos)
+      << *direct;
+  const auto containerDirect = parts.part("Recs.c", slot::kDefinition, "isequal direct");
+  ASSERT_TRUE(containerDirect);
+  EXPECT_NE(containerDirect->find("\tif (left != RecsLength(cx, n)) return 0;\n"), std::string::npos)
+      << *containerDirect;
   const auto step = parts.part("Rec.c", slot::kDefinition, "isequal step");
   ASSERT_TRUE(step);
   EXPECT_NE(step->find("\nRecIsequalStep(struct GC_isequal *eq_walk"), std::string::npos) << *step;

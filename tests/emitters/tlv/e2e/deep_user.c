@@ -7,7 +7,10 @@
  * this program) and encode to the same bytes; the same at a tenth of the
  * depth in a thread with a 256 KiB stack. Hostile bytes nested 1,000,000
  * deep that are refused at the bottom cost memory in proportion to their
- * size. A value that holds itself, through a field or through a list, ends
+ * size. Around the depths where the decoders' plain calls and isequal's
+ * direct ones hand over to their walks, chains decode, compare and are
+ * refused where damaged as anywhere else. A value that holds itself,
+ * through a field or through a list, ends
  * tlvencode with a message and abort() in a child process.
  *
  * Prints "deep user: all checks passed" and returns 0 when every check
@@ -241,6 +244,50 @@ static void hostile_depth(unsigned long levels)
 	free(b);
 }
 
+/* ---- where plain calls hand over to the walks ------------------------------ */
+
+/* The decoders read nested records by plain calls, and isequal compares
+ * nested pairs by direct calls, down to a fixed depth (64 levels); deeper
+ * ones go to their walks. Around those depths a chain decodes back to an
+ * equal value, a chain that differs from it only at its bottom is unequal,
+ * and a record whose bottom header is damaged is refused whole. */
+static void handover_depths(void)
+{
+	static const unsigned long depths[] = {2, 62, 63, 64, 65, 66, 127, 128, 129, 130, 193};
+	struct GC_context *cx = GC_CONTEXT_NEW();
+	size_t k;
+	for (k = 0; k < sizeof depths / sizeof depths[0]; k++) {
+		unsigned long d = depths[k], i;
+		int failed = failures;
+		union Bin *bin = bin_chain(cx, d), *other = bin_chain(cx, d), *leaf = other, *back = NULL;
+		union Wrap *wrap = wrap_chain(cx, d), *deeper = wrap_chain(cx, d + 1), *wback = NULL;
+		unsigned int n = 0, used;
+		struct QLstring *s;
+		char *b;
+		for (i = 1; i < d; i++)
+			leaf = Bin_get_bin_m1(cx, leaf);
+		CHECK(Bin_isequal(cx, bin, other));
+		Bin_set_leaf_m1(cx, leaf, 99);
+		CHECK(!Bin_isequal(cx, bin, other));
+		s = Bin_tlvencode(cx, bin, &n);
+		b = bytes_of(cx, s, n);
+		used = Bin_tlvdecode_bounded(cx, b, n, &back);
+		CHECK(used == n && Bin_isequal(cx, bin, back));
+		put_word((unsigned char *)b + 8 * (d - 1) + 4, 7); /* the leaf's length word */
+		used = Bin_tlvdecode_bounded(cx, b, n, &back);
+		CHECK(used == 0 && back == NULL);
+		free(b);
+		s = Wrap_tlvencode(cx, wrap, &n);
+		b = bytes_of(cx, s, n);
+		used = Wrap_tlvdecode_bounded(cx, b, n, &wback);
+		CHECK(used == n && Wrap_isequal(cx, wrap, wback));
+		CHECK(!Wrap_isequal(cx, wrap, deeper) && !Wrap_isequal(cx, deeper, wrap));
+		free(b);
+		if (failures != failed)
+			fprintf(stderr, "(at %lu levels)\n", d);
+	}
+}
+
 /* ---- a value that holds itself ---------------------------------------------- */
 
 /* Runs `encode` in a child process: it must abort with `message` on stderr. */
@@ -293,6 +340,7 @@ int main(void)
 {
 	round_trips(kFields, kLists);
 	round_trips_in_small_thread();
+	handover_depths();
 	hostile_depth(kFields);
 	expect_abort(bin_holding_itself, "Bin_tlvencode: the value holds itself\n");
 	expect_abort(list_holding_itself, "Wraps_tlvencode_append: the value holds itself\n");
