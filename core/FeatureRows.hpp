@@ -78,7 +78,7 @@
           ("x", "cx", "length", "field", "tlv_walk", "tlv_frame", "TLV_decoder", "TLV_decode_frame", "TLV_decode_leave", "TLV_decode_next", \
            "TLV_decode_start", "TLV_decode_depth", "tlv_at",    \
            "TLV_decode_run"),                                                                                    \
-          ("TLV_DECODE_MAX_DEPTH"), ("QLstring.h"))                                                              \
+          ("TLV_DECODE_MAX_DEPTH", "TLV_DECODE_DIRECT_DEPTH"), ("QLstring.h"))                                                              \
   FEATURE(Delete, listed, methods, (delete), (), (), ())
 // clang-format on
 

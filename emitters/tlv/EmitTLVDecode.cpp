@@ -14,7 +14,7 @@
 // T_tlvdecode_step, which decodes T's record on from where its frame
 // stands. A record nested in it gets a frame on the walk's own stack (with
 // the room left in the enclosing record and one more level of depth) and is
-// decoded by a call of its step down to TLV_DIRECT_DEPTH steps running, and
+// decoded by a call of its step down to TLV_DECODE_DIRECT_DEPTH steps running, and
 // below them by the walk's loop, so a decoder's C stack is bounded however
 // deep the record nests; a frame is a few words, and every level takes at
 // least a header of 4 bytes of the input.
@@ -71,9 +71,13 @@ constexpr std::string_view kWalkDeclarations = R"(/*
  * loop calls it again with them and with the nested record's value and
  * length in `value` and `used`. A
  * step decodes a nested record by calling the nested step itself
- * (TLV_decode_next) while fewer than TLV_DIRECT_DEPTH steps are running in
- * the C stack.
+ * (TLV_decode_next) while fewer than TLV_DECODE_DIRECT_DEPTH steps are
+ * running in the C stack. A walk starts below the plain calls of the
+ * decoders, which take the first TLV_DIRECT_DEPTH - 1 levels: its own
+ * direct calls are fewer, since a long run of them takes more time than
+ * the loop.
  */
+#define TLV_DECODE_DIRECT_DEPTH 16
 struct TLV_decoder;
 struct TLV_decode_frame {
 	unsigned long (*step)(struct GC_context *cx, struct TLV_decoder *w, struct TLV_decode_frame *f,
@@ -182,10 +186,10 @@ TLV_decode_run(struct GC_context *cx,
 	for (;;) {
 		struct TLV_decode_frame *f;
 		unsigned long stop;
-		while (w.cap - w.n <= TLV_DIRECT_DEPTH)
+		while (w.cap - w.n <= TLV_DECODE_DIRECT_DEPTH)
 			w.frames = (struct TLV_decode_frame *)TLV_more_frames(w.frames, w.first, &w.cap, sizeof *w.frames);
 		f = &w.frames[w.n - 1];
-		stop = w.n + TLV_DIRECT_DEPTH;
+		stop = w.n + TLV_DECODE_DIRECT_DEPTH;
 		w.stop = w.frames + (stop < w.limit ? stop : w.limit);
 		used = f->step(cx, &w, f, f->str, f->size, f->at);
 		if (used == 1)
