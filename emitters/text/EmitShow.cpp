@@ -14,8 +14,11 @@
 // steps whose pending continuations are kept on the heap: a step writes up
 // to its next nested value, pushes its own continuation and the nested
 // value's step, and returns; a loop pops and runs steps until none is
-// left. The walk guard of the engine finds a value that holds itself. Any
-// other type prints directly, as deep as its definitions go.
+// left. The steps tell the walk guard of the engine of every object they
+// enter, which finds a value that holds itself: such a value nests without
+// end, so it always reaches the steps, and the direct printers, bounded in
+// depth, need not tell the guard. Any other type prints directly, as deep
+// as its definitions go.
 #include "emitters/text/EmitShow.hpp"
 
 #include <cctype>
@@ -354,15 +357,11 @@ void emitShowTagged(Emission& e, const TypeRef& t, const std::vector<Alternative
     e.indent([&] { e.line("return $append$;", {{"append", appendText(std::string(textform::kAbsent) + " ")}}); });
     e.line("}");
     emitTagSwitchBreaking(e, alternatives, [&](const TagSpec& tag, const std::vector<FieldSpec>& fields) {
-      bool nested = false;
-      for (const FieldSpec& field : fields) nested = nested || walks(getType(field));
-      if (nested) emitEnter(e);
       emitAppendText(e, getTagLiteral(tag) + " ");
       for (const FieldSpec& field : fields) {
         emitAppendNested(e, field, "x->" + getFieldName(tag) + "." + getFieldName(field));
         emitAppendText(e, fieldCloser(field));
       }
-      if (nested) e.line("GC_WALK_LEAVE(&show_sw->guard, x);");
     });
     e.line("return tail;");
   });
@@ -451,7 +450,6 @@ void emitShowContainer(Emission& e, const TypeRef& t, const FieldSpec& element) 
     emitAppendText(e, "[");
     e.line("if (x == NULL)");
     e.indent([&] { e.line("return $append$;", {{"append", appendText("]")}}); });
-    emitEnter(e);
     e.line("do{");
     e.indent([&] {
       e.line("for(i = 0; i < m->chunk_num; i++) {");
@@ -459,7 +457,6 @@ void emitShowContainer(Emission& e, const TypeRef& t, const FieldSpec& element) 
       e.line("}");
     });
     e.line("} while((m = m->next) != x);");
-    e.line("GC_WALK_LEAVE(&show_sw->guard, x);");
     emitAppendText(e, "]");
     e.line("return tail;");
   });
