@@ -24,10 +24,11 @@
 // (remove keeps an emptied base chunk in the ring): the cursor passes over
 // empty chunks on both sides.
 //
-// The walk guard of the engine is told of every object of the first value
-// whose fields or elements the walk goes into, so that a value that holds
+// The steps tell the walk guard of the engine of every object of the first
+// value whose fields or elements they go into, so that a value that holds
 // itself stops the comparison with the public function's name instead of
-// walking forever.
+// walking forever. Such a value nests without end, so it always reaches the
+// steps: the direct functions, bounded in depth, need not tell the guard.
 #include "emitters/methods/EmitIsEqual.hpp"
 
 #include <string>
@@ -186,21 +187,20 @@ void emitTaggedComparison(Emission& e, const TypeRef& t, const std::vector<Alter
       };
       bool nested = false;
       for (const auto& f : fields) {
-        if (hasStep(getType(f)))
-          nested = true;
-        else
+        if (!hasStep(getType(f))) {
           emitCompareNow(e, getType(f), member("x", f), member("y", f));
+          continue;
+        }
+        nested = true;
+        emitStepPrototype(e, t, getType(f));
       }
-      if (nested && direct) {
-        e.line("if (GC_WALK_ENTER(&eq_walk->walk, x)) return -1;");
+      if (direct) {
         for (const auto& f : fields)
           if (hasStep(getType(f))) emitNestedPair(e, getType(f), member("x", f), member("y", f));
-        e.line("GC_WALK_LEAVE(&eq_walk->walk, x);");
       } else if (nested) {
         e.line("if (GC_ISEQUAL_ENTER(eq_walk, x)) return -1;");
         for (auto f = fields.rbegin(); f != fields.rend(); ++f) {
           if (!hasStep(getType(*f))) continue;
-          emitStepPrototype(e, t, getType(*f));
           const std::string a = member("x", *f), b = member("y", *f);
           e.line("if ($a$ != $b$) GC_ISEQUAL_PUSH(eq_walk, $step$, $a$, $b$);",
                  {{"a", a}, {"b", b}, {"step", stepName(e, getType(*f))}});
@@ -241,6 +241,20 @@ void emitTaggedIsEqual(Emission& e, const TypeRef& t, const std::vector<Alternat
            [&] { emitTaggedComparison(e, t, alternatives, false); });
 }
 
+// "<count> = <length of a>;" and the comparison of the lengths of the
+// containers `a` and `b` (NULL has none): different lengths differ, and
+// two empty containers are equal.
+void emitLengthChecks(Emission& e, const TypeRef& t, std::string_view count, std::string_view a, std::string_view b) {
+  e.block(R"(
+    $count$ = $lengthA$;
+    if ($count$ != $lengthB$) return 0;
+    if ($count$ == 0) return 1;
+  )",
+          {{"count", count},
+           {"lengthA", e.call(TMethodName::TMlength, t, {a})},
+           {"lengthB", e.call(TMethodName::TMlength, t, {b})}});
+}
+
 // The head of the loop over the elements of two containers in ring order:
 // their chunks in m and n, their places in them in xi and yi, passing over
 // empty chunks; `left` counts the pairs still to compare.
@@ -268,6 +282,7 @@ void emitContainerIsEqual(Emission& e, const TypeRef& t, const FieldSpec& elemen
   const std::string elements = e.name(TMethodName::TMisequal, t, {"elements"});
   emitWalkingIsEqual(e, t);
   emitStepPrototype(e, t, t);
+  if (nested) emitStepPrototype(e, t, elementType);
   const std::string a = "m->" + getFieldName(element) + "[xi]";
   const std::string b = "n->" + getFieldName(element) + "[yi]";
   // The direct function: the lengths, then the elements in ring order, with
@@ -283,15 +298,8 @@ void emitContainerIsEqual(Emission& e, const TypeRef& t, const FieldSpec& elemen
         (void)eq_walk;
         (void)eq_depth;
       )");
-    e.block(
-        R"(
-      if (m == n) return 1;
-      left = $lengthX$;
-      if (left != $lengthY$) return 0;
-      if (left == 0) return 1;
-    )",
-        {{"lengthX", e.call(TMethodName::TMlength, t, {"m"})}, {"lengthY", e.call(TMethodName::TMlength, t, {"n"})}});
-    if (nested) e.line("if (GC_WALK_ENTER(&eq_walk->walk, eq_x)) return -1;");
+    e.line("if (m == n) return 1;");
+    emitLengthChecks(e, t, "left", "m", "n");
     emitElementsLoop(e);
     e.indent([&] {
       if (nested)
@@ -302,19 +310,12 @@ void emitContainerIsEqual(Emission& e, const TypeRef& t, const FieldSpec& elemen
       e.line("yi++;");
     });
     e.line("}");
-    if (nested) e.line("GC_WALK_LEAVE(&eq_walk->walk, eq_x);");
     e.line("return 1;");
   });
   emitStep(e, t, "isequal step", stepName(e, t), false, "x", "y", [&] {
-    e.block(
-        R"(
-      int n;
-      if (x == y) return 1;
-      n = $lengthX$;
-      if (n != $lengthY$) return 0;
-      if (n == 0) return 1;
-    )",
-        {{"lengthX", e.call(TMethodName::TMlength, t, {"x"})}, {"lengthY", e.call(TMethodName::TMlength, t, {"y"})}});
+    e.line("int n;");
+    e.line("if (x == y) return 1;");
+    emitLengthChecks(e, t, "n", "x", "y");
     if (nested) e.line("if (GC_ISEQUAL_ENTER(eq_walk, x)) return -1;");
     e.block(R"(
       GC_ISEQUAL_PUSH(eq_walk, $elements$, x, y);
@@ -336,7 +337,6 @@ void emitContainerIsEqual(Emission& e, const TypeRef& t, const FieldSpec& elemen
       if (!nested) {
         emitCompareNow(e, elementType, a, b);
       } else {
-        emitStepPrototype(e, t, elementType);
         // The frame is the one the loop has just taken off the stack: pushed
         // back, it stays under the element's pair.
         e.block(R"(
