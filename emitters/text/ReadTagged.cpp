@@ -59,9 +59,13 @@ class TaggedStep {
     for (unsigned i = 0; i < alternatives.size(); ++i)
       if (textform::isLeftRecursive(t, alternatives[i])) wraps_.push_back(i);
     unsigned state = kFirstField;
-    for (const auto& [tag, fields] : alternatives) {
+    for (const Alternative& a : alternatives) {
+      // An alternative that is only the type itself is never read: its
+      // field has no state to go on at.
+      const bool read = !textform::isSelfFirst(t, a) || textform::isLeftRecursive(t, a);
       states_.emplace_back();
-      for (const FieldSpec& f : fields) states_.back().push_back(isPrimitiveType(getType(f)) ? kStart : state++);
+      for (const FieldSpec& f : a.second)
+        states_.back().push_back(!read || isPrimitiveType(getType(f)) ? kStart : state++);
     }
   }
 
