@@ -173,9 +173,24 @@ struct TypeDefContainer {
   FieldSpec element;
   std::vector<TypeDefAttr> attrs;
 };
+// What the graph of the definitions (each type pointing at the types of its
+// fields or its element) says of a type. Answered once per run for every
+// definition when the environment is built (core/TypeGraph.hpp); the
+// emitters only read it.
+struct TypeGraphFacts {
+  // A loop of definitions is reached from the type, itself included: its
+  // values can nest without bound.
+  bool nestsWithoutBound = false;
+  // Its values hold records nested at most kShallowLevels deep (its own
+  // counted), and the definitions below it take at most kShallowLooks looks
+  // at fields, level by level.
+  bool nestsShallow = false;
+};
+
 struct TypeDefBody : std::variant<TypeDefNormal, TypeDefContainer> {
   using variant::variant;
   const variant& base() const { return *this; }
+  TypeGraphFacts graph;
 };
 
 struct TypeDefSpec {

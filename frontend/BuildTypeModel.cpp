@@ -1,6 +1,7 @@
 // Building the type model from parsed statements and naming rules.
 #include "frontend/BuildTypeModel.hpp"
 
+#include "core/TypeGraph.hpp"
 #include "core/TypeQueries.hpp"
 
 namespace kelvarn {
@@ -173,6 +174,7 @@ std::unique_ptr<const TypeEnv> buildTypeEnv(const std::vector<NamingRule>& rules
     forEach(runs, rebuildRun);
   else
     for (std::size_t run = 0; run < runs; ++run) rebuildRun(run);
+  env->graphVisits = answerTypeGraph(env->defs);
   return env;
 }
 

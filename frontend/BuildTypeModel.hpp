@@ -20,6 +20,9 @@ namespace kelvarn {
 struct TypeEnv {
   std::vector<TypeDefSpec> defs;  // environment order
   std::unordered_map<std::string, std::vector<const TypeDefBody*>> byName;
+  // The work of answering the questions about the graph of the definitions
+  // (answerTypeGraph): one per type, field and edge visited.
+  std::uint64_t graphVisits = 0;
 
   TypeEnv() = default;
   TypeEnv(const TypeEnv&) = delete;

@@ -23,12 +23,12 @@
 
 #include <cctype>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "core/CSyntax.hpp"
 #include "core/FileSlots.hpp"
 #include "core/FunctionShapes.hpp"
+#include "core/TypeGraph.hpp"
 #include "core/TypeQueries.hpp"
 #include "emitters/text/TextForm.hpp"
 
@@ -86,54 +86,11 @@ std::string fieldCloser(const FieldSpec& field) {
   return postfix;
 }
 
-// The types of the fields or the element of a defined type.
-std::vector<TypeRef> fieldTypes(const TypeRef& t) {
-  std::vector<TypeRef> types;
-  const TypeDefBody* body = firstDefinition(t);
-  if (body == nullptr) return types;
-  if (const auto* container = std::get_if<TypeDefContainer>(body)) {
-    types.push_back(getType(container->element));
-  } else {
-    for (const Alternative& alternative : std::get<TypeDefNormal>(*body).alternatives)
-      for (const FieldSpec& field : alternative.second) types.push_back(getType(field));
-  }
-  return types;
-}
-
 // Whether values of the type can nest without bound: a type of a loop of
 // definitions is reached from it. Its printer walks; the printer of any
 // other type calls its fields' printers directly, as deep as its
 // definitions go and no deeper.
-bool walks(const TypeRef& t) {
-  struct Visit {
-    std::vector<TypeRef> next;
-    std::size_t i = 0;
-    std::string name;
-  };
-  std::unordered_map<std::string, bool> onPath;  // false once finished
-  std::vector<Visit> path;
-  path.push_back({fieldTypes(t), 0, getTypeName(t)});
-  onPath[getTypeName(t)] = true;
-  while (!path.empty()) {
-    Visit& top = path.back();
-    if (top.i == top.next.size()) {
-      onPath[top.name] = false;
-      path.pop_back();
-      continue;
-    }
-    const TypeRef next = top.next[top.i++];
-    if (firstDefinition(next) == nullptr) continue;
-    const std::string name = getTypeName(next);
-    const auto seen = onPath.find(name);
-    if (seen != onPath.end()) {
-      if (seen->second) return true;
-      continue;
-    }
-    onPath[name] = true;
-    path.push_back({fieldTypes(next), 0, name});
-  }
-  return false;
-}
+bool walks(const TypeRef& t) { return nestsWithoutBound(t); }
 
 // The walk of the printers, in 00PrimInt.h, which every type's source
 // includes: a stack of pending steps, 32 of them in the walk itself (so a

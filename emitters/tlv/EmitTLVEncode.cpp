@@ -25,63 +25,25 @@
 // build write the same bytes.
 #include "emitters/tlv/EmitTLVEncode.hpp"
 
-#include <map>
 #include <string>
 #include <utility>
 
 #include "core/CSyntax.hpp"
 #include "core/FileSlots.hpp"
 #include "core/FunctionShapes.hpp"
+#include "core/TypeGraph.hpp"
 #include "core/TypeQueries.hpp"
 
 namespace kelvarn {
 
 int tlvIntegerBytes(const TypePrimInt& t) { return t.bits == 0 ? 4 : t.bits / 8; }
 
-namespace {
-
-// Records of a type whose values hold records nested at most this many
-// deep (their own counted) are written and read by plain calls, a call of
-// the nested type's function for each nested record: the C stack that takes
-// is bounded by the definitions, and a call costs less than a frame of the
-// walk.
-constexpr int kDirectLevels = 8;
-// The most fields a query looks at before it gives up and lets the walk
-// write the type, so that a web of wide types costs the compiler little.
-constexpr int kDirectLooks = 4096;
-
-// What a query has found: for a type and a number of levels, whether its
-// values nest within them; and how many more fields it may look at.
-struct LevelAnswers {
-  std::map<std::pair<const TypeDefBody*, int>, bool> known;
-  int looks = kDirectLooks;
-};
-
-// Whether every value of `t` holds records nested at most `levels` deep; a
-// type that holds itself never does. Each type is looked at once per level.
-bool nestsWithin(const TypeRef& t, int levels, LevelAnswers& answers) {
-  if (std::holds_alternative<TypePrimInt>(t) || std::holds_alternative<TypePrimString>(t)) return true;
-  const TypeDefBody* body = firstDefinition(t);
-  if (body == nullptr || levels == 0 || --answers.looks < 0) return false;
-  const auto [at, fresh] = answers.known.try_emplace({body, levels}, false);
-  if (!fresh) return at->second;
-  bool within = true;
-  if (const auto* normal = std::get_if<TypeDefNormal>(body)) {
-    for (const Alternative& a : normal->alternatives)
-      for (const FieldSpec& f : a.second) within = within && nestsWithin(getFieldType(f), levels - 1, answers);
-  } else {
-    within = nestsWithin(getFieldType(std::get<TypeDefContainer>(*body).element), levels - 1, answers);
-  }
-  answers.known[{body, levels}] = within;
-  return within;
-}
-
-}  // namespace
-
-bool tlvDirect(const TypeRef& t) {
-  LevelAnswers answers;
-  return std::holds_alternative<TypeName>(t) && nestsWithin(t, kDirectLevels, answers) && answers.looks >= 0;
-}
+// Records of a type whose values hold records nested at most a few deep
+// (kShallowLevels, their own counted) are written and read by plain calls, a
+// call of the nested type's function for each nested record: the C stack
+// that takes is bounded by the definitions, and a call costs less than a
+// frame of the walk.
+bool tlvDirect(const TypeRef& t) { return std::holds_alternative<TypeName>(t) && nestsShallow(t); }
 
 bool tlvNests(const TypeRef& t) {
   return !std::holds_alternative<TypePrimInt>(t) && !std::holds_alternative<TypePrimString>(t) && !tlvDirect(t);
