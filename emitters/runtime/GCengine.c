@@ -571,6 +571,7 @@ GC_do_minor(struct GC_context *cx)
 #ifdef GC_ENGINE_TEST
         struct GC_pool_header *traced = NULL;
 #endif
+        GC_REQUIRE(cx != NULL, "GC_do_minor", "NULL context");
         /*
          * The card table is worked off as a stack: the newest entry first. The
          * copy that a promotion appends is so scanned next, while it is still in
@@ -679,6 +680,7 @@ GC_do_major(struct GC_context *cx)
         int i;
         struct GC_pool_header *permanent_pool;
         struct GC_pool_header *pool;
+        GC_REQUIRE(cx != NULL, "GC_do_major", "NULL context");
         GC_do_minor(cx);
         /* the chunk bits become mark bits: every tenure chunk counts as free */
         for (i = 1; i <= cx->max_tagno; i++) {
@@ -792,6 +794,8 @@ GC_print_status(struct GC_context *cx, int (*printfunc)(const char *, ...))
         int *pi;
         int i;
         int tag;
+        GC_REQUIRE(cx != NULL, "GC_print_status", "NULL context");
+        GC_REQUIRE(printfunc != NULL, "GC_print_status", "NULL function");
         for (pool = cx->for_tag[0].pool; pool != NULL; pool = pool->next_pool) {
                 GC_print_poolinfo("Perma", pool, 0, printfunc);
                 for (p = (char *)pool + GC_POOL_HEADER_SIZE, i = 0; p < pool->pool_area_start; i++) {
