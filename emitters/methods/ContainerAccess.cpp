@@ -2,7 +2,6 @@
 #include "emitters/methods/ContainerAccess.hpp"
 
 #include "core/CSyntax.hpp"
-#include "core/FileSlots.hpp"
 #include "core/TypeQueries.hpp"
 
 namespace kelvarn {
@@ -44,24 +43,17 @@ void forEachTaggedAccessor(const TypeRef& type, const std::vector<Alternative>& 
   });
 }
 
-namespace {
-
-void emitAssertInclude(Emission& e, const TypeRef& type) {
-  e.filepart({getFileName(type, ".c"), slot::kIncludes, "include assert"}, [&] { e.line("#include <assert.h>"); });
-}
-
-}  // namespace
-
-void emitNotNullCheck(Emission& e, const TypeRef& type, std::string_view value, std::string_view what,
-                      std::string_view function) {
-  emitAssertInclude(e, type);
-  e.line("assert($value$ != NULL && \"$function$: NULL $what$\");",
+void emitNotNullCheck(Emission& e, std::string_view value, std::string_view what, std::string_view function) {
+  e.line("GC_REQUIRE($value$ != NULL, \"$function$\", \"NULL $what$\");",
          {{"value", value}, {"what", what}, {"function", function}});
 }
 
-void emitAlternativeCheck(Emission& e, const TypeRef& type, const TagSpec& tag, std::string_view function) {
-  emitAssertInclude(e, type);
-  e.line("assert(GETTAG(x) == $tag$ && \"$function$: object of another alternative\");",
+void emitContextCheck(Emission& e, std::string_view function) {
+  e.line("GC_REQUIRE(cx != NULL, \"$function$\", \"NULL context\");", {{"function", function}});
+}
+
+void emitAlternativeCheck(Emission& e, const TagSpec& tag, std::string_view function) {
+  e.line("GC_REQUIRE(GETTAG(x) == $tag$, \"$function$\", \"object of another alternative\");",
          {{"tag", getTagName(tag)}, {"function", function}});
 }
 

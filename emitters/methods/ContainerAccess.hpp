@@ -45,18 +45,21 @@ void forEachTaggedAccessor(const TypeRef& type, const std::vector<Alternative>& 
 
 // The first line of a per-alternative accessor, which reaches the member of
 // one alternative directly: the object must carry that alternative's tag, or
-// the assertion stops the program with the accessor's name (`function`)
-// instead of reading or writing past a smaller object. The type's source gets
-// <assert.h> for it.
-void emitAlternativeCheck(Emission& e, const TypeRef& type, const TagSpec& tag, std::string_view function);
+// the check stops the program with the accessor's name (`function`) instead
+// of reading or writing past a smaller object, in every build.
+void emitAlternativeCheck(Emission& e, const TagSpec& tag, std::string_view function);
 
 // The first line of a method that cannot do its work on NULL (`value`, a
-// container or tagged object that `new` may have left unset; `what` says
-// which): the assertion stops the program with the method's name
-// (`function`) instead of reading or writing through NULL. The type's source
-// gets <assert.h> for it.
-void emitNotNullCheck(Emission& e, const TypeRef& type, std::string_view value, std::string_view what,
-                      std::string_view function);
+// container or tagged object that `new` may have left unset, or a callback;
+// `what` says which): the check stops the program with the method's name
+// (`function`) instead of reading, writing or calling through NULL, in every
+// build.
+void emitNotNullCheck(Emission& e, std::string_view value, std::string_view what, std::string_view function);
+
+// The first line of a method that allocates in the context or records a
+// store in it: a NULL context stops the program with the method's name, in
+// every build.
+void emitContextCheck(Emission& e, std::string_view function);
 
 // The dispatch of a common accessor: "switch (GETTAG(x)) {", per alternative
 // its case label and `caseBody(alternative)` one level deeper, then the

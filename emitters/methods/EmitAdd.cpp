@@ -1,6 +1,6 @@
 // add of a container: appends one element behind the last one, opening a new
 // chunk when the last chunk is full. A NULL container has no chunk to append
-// to: the assertion names the function.
+// to: its check names the function.
 #include "emitters/methods/EmitAdd.hpp"
 
 #include "core/CSyntax.hpp"
@@ -25,7 +25,8 @@ void emitContainerAdd(Emission& e, const TypeRef& t, const TagSpec&, const Field
         $T$n;
       )",
               {{"T", type}});
-      emitNotNullCheck(e, t, "base", "container", e.name(TMethodName::TMadd, t));
+      emitContextCheck(e, e.name(TMethodName::TMadd, t));
+      emitNotNullCheck(e, "base", "container", e.name(TMethodName::TMadd, t));
       e.block(R"(
         m = base->prev;
         if(m->chunk_num >= $size$){

@@ -1,6 +1,6 @@
 // addlist of a container: appends every element of `right` to `left`
 // through add, as many as `right` holds when the call begins. A NULL `right`
-// is the empty container; a NULL `left` stops at the assertion.
+// is the empty container; a NULL `left` stops at its check.
 #include "emitters/methods/EmitAddlist.hpp"
 
 #include "core/TypeQueries.hpp"
@@ -26,7 +26,8 @@ void emitContainerAddlist(Emission& e, const TypeRef& t, const TagSpec&, const F
         int last_num;
       )",
               {{"T", type}});
-      emitNotNullCheck(e, t, "left", "container", e.name(TMethodName::TMaddlist, t));
+      emitContextCheck(e, e.name(TMethodName::TMaddlist, t));
+      emitNotNullCheck(e, "left", "container", e.name(TMethodName::TMaddlist, t));
       e.block(R"(
         if (right == NULL) return;
         last = right->prev;

@@ -3,7 +3,7 @@
 // callbacks named prefix##<Tag> in alternative order. The switch has no
 // default branch, and a NULL callback is skipped, so a caller passes NULL for
 // the tags it does not handle. A NULL object has no tag to dispatch on and
-// stops at the assertion.
+// stops at its check.
 #include "emitters/methods/EmitApply.hpp"
 
 #include <string>
@@ -71,7 +71,7 @@ void emitApplyFunction(Emission& e, const TypeRef& t, const std::vector<Alternat
   e.function("void", TMethodName::TMapply, t, {}, params, [&] {
     e.line("{");
     e.indent([&] {
-      emitNotNullCheck(e, t, "x", "object", e.name(TMethodName::TMapply, t));
+      emitNotNullCheck(e, "x", "object", e.name(TMethodName::TMapply, t));
       emitApplySwitch(e, alternatives);
     });
     e.line("}");

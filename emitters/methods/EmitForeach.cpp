@@ -1,6 +1,6 @@
 // foreach of a container: calls a callback for every element in ring order
-// (none for NULL, the empty container), and the callback's typedef in the
-// type's header.
+// (none for NULL, the empty container; a NULL callback stops the program),
+// and the callback's typedef in the type's header.
 #include "emitters/methods/EmitForeach.hpp"
 
 #include "core/FileSlots.hpp"
@@ -25,6 +25,7 @@ void emitContainerForeach(Emission& e, const TypeRef& t, const TagSpec&, const F
       {
         $T$ m = x;
         int i;
+        GC_REQUIRE(func != NULL, "$foreach$", "NULL function");
         if (x == NULL) return;
         do {
           for(i = 0; i < m->chunk_num; i++)
@@ -32,7 +33,7 @@ void emitContainerForeach(Emission& e, const TypeRef& t, const TagSpec&, const F
         } while((m = m->next) != x);
       }
     )",
-            {{"T", type}, {"elements", getFieldName(element)}});
+            {{"T", type}, {"elements", getFieldName(element)}, {"foreach", e.name(TMethodName::TMforeach, t)}});
   });
 }
 

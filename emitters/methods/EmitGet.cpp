@@ -1,7 +1,7 @@
 // Getters: a container's element by index; for a tagged type one getter per
-// field and function pointer of every alternative, which first asserts the
+// field and function pointer of every alternative, which first checks the
 // object's tag, and one per field and function pointer common to all
-// alternatives, which dispatches on the tag. A tagged getter asserts first
+// alternatives, which dispatches on the tag. A tagged getter checks first
 // that its object is not NULL; a container's getter gives for NULL, the
 // empty container, what it gives out of range.
 #include "emitters/methods/EmitGet.hpp"
@@ -26,9 +26,9 @@ void emitTaggedGetter(Emission& e, const TypeRef& ty, const std::vector<Alternat
     e.line("{");
     e.indent([&] {
       emitContextUnused(e);
-      emitNotNullCheck(e, ty, "x", "object", e.name(TMethodName::TMget, ty, getter.suffix));
+      emitNotNullCheck(e, "x", "object", e.name(TMethodName::TMget, ty, getter.suffix));
       if (getter.tag) {
-        emitAlternativeCheck(e, ty, *getter.tag, e.name(TMethodName::TMget, ty, getter.suffix));
+        emitAlternativeCheck(e, *getter.tag, e.name(TMethodName::TMget, ty, getter.suffix));
         emitReturnMember(e, *getter.tag, getter.member);
       } else {
         emitTagSwitch(e, alternatives, [&](const TagSpec& tag) { emitReturnMember(e, tag, getter.member); });

@@ -1,5 +1,5 @@
 // gettag of a tagged type: the tag stored with the object; NULL has none and
-// stops at the assertion.
+// stops at its check.
 #include "emitters/methods/EmitGettag.hpp"
 
 #include "core/FunctionShapes.hpp"
@@ -15,7 +15,7 @@ void emitTaggedGettag(Emission& e, const TypeRef& t, const std::vector<Alternati
     e.line("{");
     e.indent([&] {
       emitContextUnused(e);
-      emitNotNullCheck(e, t, "x", "object", e.name(TMethodName::TMgettag, t));
+      emitNotNullCheck(e, "x", "object", e.name(TMethodName::TMgettag, t));
       e.line("return GETTAG(x);");
     });
     e.line("}");

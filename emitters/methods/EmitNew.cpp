@@ -7,6 +7,7 @@
 
 #include "core/CSyntax.hpp"
 #include "core/TypeQueries.hpp"
+#include "emitters/methods/ContainerAccess.hpp"
 
 namespace kelvarn {
 
@@ -15,10 +16,12 @@ namespace constructor {
 void emitConstructor(Emission& e, const TypeRef& t, TMethodName method, std::vector<std::string> suffix,
                      std::span<const Param> params, FunctionRef<void()> statements) {
   const std::string type = getTypeType(t);
+  const std::string name = e.name(method, t, suffix);
   e.function(type, method, t, std::move(suffix), params, [&] {
     e.line("{");
     e.indent([&] {
       e.line("$T$x;", {{"T", type}});
+      emitContextCheck(e, name);
       statements();
       e.line("return x;");
     });

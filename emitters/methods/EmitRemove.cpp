@@ -2,7 +2,7 @@
 // equality), closing the gap in its chunk and unlinking a chunk other than
 // the base that becomes empty. Later equal elements, in the same chunk or in
 // another, stay: the function returns as soon as one is gone. A NULL
-// container stops at the assertion.
+// container stops at its check.
 #include "emitters/methods/EmitRemove.hpp"
 
 #include "core/TypeQueries.hpp"
@@ -23,7 +23,8 @@ void emitContainerRemove(Emission& e, const TypeRef& t, const TagSpec&, const Fi
         int i, j;
       )",
               {{"T", type}});
-      emitNotNullCheck(e, t, "base", "container", e.name(TMethodName::TMremove, t));
+      emitContextCheck(e, e.name(TMethodName::TMremove, t));
+      emitNotNullCheck(e, "base", "container", e.name(TMethodName::TMremove, t));
       e.block(R"(
         do {
           for(i = 0; i < curr->chunk_num; i++) {

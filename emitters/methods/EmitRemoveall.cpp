@@ -1,5 +1,5 @@
 // removeall of a container: the base chunk becomes an empty ring of one. A
-// NULL container stops at the assertion.
+// NULL container stops at its check.
 #include "emitters/methods/EmitRemoveall.hpp"
 
 #include "core/FunctionShapes.hpp"
@@ -16,7 +16,7 @@ void emitContainerRemoveall(Emission& e, const TypeRef& t, const TagSpec&, const
     e.line("{");
     e.indent([&] {
       emitContextUnused(e);
-      emitNotNullCheck(e, t, "base", "container", e.name(TMethodName::TMremoveall, t));
+      emitNotNullCheck(e, "base", "container", e.name(TMethodName::TMremoveall, t));
       e.block(R"(
         base->chunk_num = 0;
         base->next = base;

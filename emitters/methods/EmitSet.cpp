@@ -1,9 +1,9 @@
 // Setters: a container's element by index; for a tagged type one setter per
-// field and function pointer of every alternative, which first asserts the
+// field and function pointer of every alternative, which first checks the
 // object's tag, and one per field and function pointer common to all
 // alternatives, which dispatches on the tag.
 // A store of a collected object is followed by its write barrier. Every
-// setter asserts first that its object is not NULL: a store into NULL stops
+// setter checks first that its object is not NULL: a store into NULL stops
 // with the setter's name.
 #include "emitters/methods/EmitSet.hpp"
 
@@ -33,10 +33,13 @@ void emitTaggedSetter(Emission& e, const TypeRef& ty, const std::vector<Alternat
              {Param{getTypeType(ty), "x"}, Param{setter.valueType, "arg"}}, [&] {
                e.line("{");
                e.indent([&] {
-                 if (!setter.field || !hasBarrier(*setter.field)) emitContextUnused(e);
-                 emitNotNullCheck(e, ty, "x", "object", e.name(TMethodName::TMset, ty, setter.suffix));
+                 if (!setter.field || !hasBarrier(*setter.field))
+                   emitContextUnused(e);
+                 else
+                   emitContextCheck(e, e.name(TMethodName::TMset, ty, setter.suffix));
+                 emitNotNullCheck(e, "x", "object", e.name(TMethodName::TMset, ty, setter.suffix));
                  if (setter.tag) {
-                   emitAlternativeCheck(e, ty, *setter.tag, e.name(TMethodName::TMset, ty, setter.suffix));
+                   emitAlternativeCheck(e, *setter.tag, e.name(TMethodName::TMset, ty, setter.suffix));
                    emitStoreMember(e, *setter.tag, setter);
                  } else {
                    emitTagSwitch(e, alternatives, [&](const TagSpec& tag) {
@@ -54,7 +57,8 @@ void emitContainerSet(Emission& e, const TypeRef& ty, const FieldSpec& element) 
              {Param{getTypeType(ty), "x"}, Param{"int ", "n"}, Param{getTypeType(element), "arg"}}, [&] {
                e.line("{");
                e.indent([&] {
-                 emitNotNullCheck(e, ty, "x", "container", e.name(TMethodName::TMset, ty));
+                 if (hasBarrier(element)) emitContextCheck(e, e.name(TMethodName::TMset, ty));
+                 emitNotNullCheck(e, "x", "container", e.name(TMethodName::TMset, ty));
                  emitChunkWalk(e, ty, "");
                  if (!hasBarrier(element)) emitContextUnused(e);
                  e.line("t->$elements$[m] = arg;", {{"elements", getFieldName(element)}});

@@ -4,6 +4,7 @@
 #include <strings.h> /* ffs() */
 #include <stdlib.h> /* malloc() */
 #include <assert.h>
+#include <sys/uio.h> /* writev(), for GC_stop() */
 #include "GCengine.h"
 #include "GCapi.h"
 #if defined GC_ENGINE_TEST || defined GC_BITVECTOR_TEST
@@ -570,6 +571,7 @@ GC_do_minor(struct GC_context *cx)
 #ifdef GC_ENGINE_TEST
         struct GC_pool_header *traced = NULL;
 #endif
+        GC_REQUIRE(cx != NULL, "GC_do_minor", "NULL context");
         /*
          * The card table is worked off as a stack: the newest entry first. The
          * copy that a promotion appends is so scanned next, while it is still in
@@ -678,6 +680,7 @@ GC_do_major(struct GC_context *cx)
         int i;
         struct GC_pool_header *permanent_pool;
         struct GC_pool_header *pool;
+        GC_REQUIRE(cx != NULL, "GC_do_major", "NULL context");
         GC_do_minor(cx);
         /* the chunk bits become mark bits: every tenure chunk counts as free */
         for (i = 1; i <= cx->max_tagno; i++) {
@@ -791,6 +794,8 @@ GC_print_status(struct GC_context *cx, int (*printfunc)(const char *, ...))
         int *pi;
         int i;
         int tag;
+        GC_REQUIRE(cx != NULL, "GC_print_status", "NULL context");
+        GC_REQUIRE(printfunc != NULL, "GC_print_status", "NULL function");
         for (pool = cx->for_tag[0].pool; pool != NULL; pool = pool->next_pool) {
                 GC_print_poolinfo("Perma", pool, 0, printfunc);
                 for (p = (char *)pool + GC_POOL_HEADER_SIZE, i = 0; p < pool->pool_area_start; i++) {
@@ -818,93 +823,33 @@ GC_print_status(struct GC_context *cx, int (*printfunc)(const char *, ...))
                 }
         }
 }
-size_t
-GC_object_bound(struct GC_context *cx)
-{
-        struct GC_poolpool_control_block *ppcb;
-        size_t n = 0;
-        for (ppcb = cx->poolpool_head; ppcb != NULL; ppcb = ppcb->next_poolpool)
-                n += GC_POOLPOOL_SIZE;
-        return n;
-}
-static size_t
-GC_walk_slot(const struct GC_walk *w, const void *obj)
-{
-        size_t h = (size_t)obj >> 3;
-        h ^= h >> 17;
-        h *= (size_t)0x9E3779B1u;
-        return (h ^ (h >> 15)) & (w->path_cap - 1);
-}
-static void
-GC_walk_grow(struct GC_walk *w)
-{
-        const void **old = w->path;
-        size_t old_cap = w->path_cap, i;
-        w->path_cap = old_cap == 0 ? 1024 : old_cap * 2;
-        w->path = calloc(w->path_cap, sizeof *w->path);
-        if (w->path == NULL)
-                abort();
-        w->path_n = 0;
-        for (i = 0; i < old_cap; i++) {
-                if (old[i] != NULL) {
-                        size_t j = GC_walk_slot(w, old[i]);
-                        while (w->path[j] != NULL)
-                                j = (j + 1) & (w->path_cap - 1);
-                        w->path[j] = old[i];
-                        w->path_n++;
-                }
-        }
-        free(old);
-}
 int
 GC_walk_check(struct GC_walk *w, const void *obj)
 {
-        size_t j;
-        if (w->path == NULL) {
-                if (!w->bounded) {
-                        size_t bound = GC_object_bound(w->cx);
-                        w->bounded = 1;
-                        if (w->visits <= bound) {
-                                w->limit = bound;
-                                return 0;
-                        }
-                }
-                w->limit = 0; /* every further object is looked at here */
-        }
-        if (2 * (w->path_n + 1) > w->path_cap)
-                GC_walk_grow(w);
-        for (j = GC_walk_slot(w, obj); w->path[j] != NULL; j = (j + 1) & (w->path_cap - 1)) {
-                if (w->path[j] == obj)
-                        return 1;
-        }
-        w->path[j] = obj;
-        w->path_n++;
+        if (obj == w->held)
+                return 1;
+        /* the watch moves on to `obj`: the count doubled, or the object
+         * watched was left; until the next doubling, only that is looked for */
+        if (w->visits > w->mark)
+                w->mark = w->mark > (size_t)-1 / 2 ? (size_t)-1 : 2 * w->mark;
+        w->held = obj;
+        w->limit = w->mark;
         return 0;
 }
 void
-GC_walk_left(struct GC_walk *w, const void *obj)
+GC_stop(const char *function, const char *what)
 {
-        size_t j, k;
-        for (j = GC_walk_slot(w, obj); w->path[j] != obj; j = (j + 1) & (w->path_cap - 1))
-                if (w->path[j] == NULL)
-                        return; /* entered before the walk looked closer */
-        /* delete without tombstones: move back the entries of the run after it */
-        w->path[j] = NULL;
-        w->path_n--;
-        for (k = (j + 1) & (w->path_cap - 1); w->path[k] != NULL; k = (k + 1) & (w->path_cap - 1)) {
-                const void *o = w->path[k];
-                size_t home = GC_walk_slot(w, o);
-                /* o may move to the hole at j when its home is not cyclically in (j, k] */
-                if ((j < k) ? (home <= j || home > k) : (home <= j && home > k)) {
-                        w->path[j] = o;
-                        w->path[k] = NULL;
-                        j = k;
-                }
+        struct iovec part[4];
+        part[0].iov_base = (void *)function;
+        part[0].iov_len = strlen(function);
+        part[1].iov_base = (void *)": ";
+        part[1].iov_len = 2;
+        part[2].iov_base = (void *)what;
+        part[2].iov_len = strlen(what);
+        part[3].iov_base = (void *)"\n";
+        part[3].iov_len = 1;
+        if (writev(2, part, 4) < 0) {
+                /* nothing more can be said */
         }
-}
-void
-GC_walk_free(struct GC_walk *w)
-{
-        free(w->path);
-        w->path = NULL;
+        abort();
 }

@@ -18,58 +18,69 @@ void  GC_add_card(struct GC_context *cx, void *card_obj, void *pointed_obj);
 void  GC_mark(struct GC_context *cx, void *obj);
 void  GC_copy(struct GC_context *cx, void **field);
 /*
+ * Misuse of the library (a NULL where a function needs an object, a
+ * context, a text or a function) stops the program in every build, NDEBUG
+ * included: GC_stop writes "<function>: <what>" and a newline to standard
+ * error with one system call, allocating nothing, and aborts.
+ */
+void  GC_stop(const char *function, const char *what) __attribute__((noreturn, cold));
+#define GC_REQUIRE(cond, function, what) \
+    do { \
+        if (__builtin_expect(!(cond), 0)) \
+            GC_stop((function), (what)); \
+    } while (0)
+/*
  * A walk over a value (show, tlvencode, isequal) keeps what grows with the
- * nesting on the heap and tells the engine of every object it enters and
- * leaves. Values are trees, and the objects of a tree's walk are distinct,
- * so a walk that has entered more objects than the context can hold is over
- * a value that shares objects or holds itself (the bound is taken once, at
- * the first look, so that what the walk itself allocates in the context,
- * such as the text it prints, does not move it): from there on the walk keeps
- * the objects on its path in a set, and GC_WALK_ENTER is 1 for an object
- * entered again while it is on the path (the walk would never end; the
- * caller says so and stops). A tree pays one count and one comparison per
- * object.
+ * nesting on the heap and tells the engine of the objects it enters and
+ * leaves. Values are trees, or share objects without holding themselves,
+ * and then no object is entered again while the walk is inside it; a value
+ * that holds itself makes a walk that never ends, which does. The guard
+ * watches one object of the path at a time (`held`): the object entered at
+ * the first look, after GC_WALK_FIRST_LIMIT objects, and again each time
+ * the count of objects entered doubles; and, whenever the watched object is
+ * left, the next one entered. An endless walk comes back, after a fixed
+ * number of objects, into an object that stays on its path, and once the
+ * doubled counts leave it room for that turn it watches such an object and
+ * is told GC_WALK_ENTER 1 on its next turn: the caller says so and stops.
+ * So a value that holds itself is found after a number of objects
+ * proportional to the walk up to it, whatever else the context holds, and
+ * the guard allocates nothing. A walk pays one count and two comparisons
+ * per object it enters, one comparison per object it leaves.
  */
 struct GC_walk {
-        struct GC_context *cx;
         size_t visits;          /* the objects entered */
-        size_t limit;           /* past this many, look closer */
-        int bounded;            /* limit is the bound of the objects the context held */
-        const void **path;      /* an open-addressed set of the objects on the path, once needed */
-        size_t path_cap, path_n;
+        size_t limit;           /* past this many, GC_walk_check looks */
+        size_t mark;            /* the next count at which the watch moves on */
+        const void *held;       /* the object on the path being watched, or NULL */
 };
 #define GC_WALK_FIRST_LIMIT ((size_t)1 << 16)
 int   GC_walk_check(struct GC_walk *w, const void *obj);
-void  GC_walk_left(struct GC_walk *w, const void *obj);
-void  GC_walk_free(struct GC_walk *w);
 /* A walk begins and ends in every call of a method that walks a value,
- * shallow or deep, so both are here to be inlined: the set of the path is
- * only made past GC_WALK_FIRST_LIMIT objects. */
+ * shallow or deep, so both are here to be inlined. */
 static inline void
 GC_walk_init(struct GC_walk *w, struct GC_context *cx)
 {
-        w->cx = cx;
+        (void)cx;
         w->visits = 0;
         w->limit = GC_WALK_FIRST_LIMIT;
-        w->bounded = 0;
-        w->path = NULL;
-        w->path_cap = 0;
-        w->path_n = 0;
+        w->mark = GC_WALK_FIRST_LIMIT;
+        w->held = NULL;
 }
 static inline void
 GC_walk_end(struct GC_walk *w)
 {
-        if (w->path != NULL)
-                GC_walk_free(w);
+        (void)w;
 }
 /* Before walking into `obj` (not NULL): 1 when the walk is inside it already. */
-#define GC_WALK_ENTER(w, obj) (++(w)->visits > (w)->limit && GC_walk_check((w), (obj)))
-/* After leaving `obj`. */
+#define GC_WALK_ENTER(w, obj) \
+    (++(w)->visits > (w)->limit ? GC_walk_check((w), (obj)) : (const void *)(obj) == (w)->held)
+/* After leaving `obj`: a watched object that is left is watched no more,
+ * and the next object entered is watched instead. */
 #define GC_WALK_LEAVE(w, obj) \
     do { \
-        if ((w)->path != NULL) \
-            GC_walk_left((w), (obj)); \
+        if ((const void *)(obj) == (w)->held) { \
+            (w)->held = NULL; \
+            (w)->limit = (w)->visits; \
+        } \
     } while (0)
-/* An upper bound of the objects the context holds: one per byte of its pools. */
-size_t GC_object_bound(struct GC_context *cx);
 #endif /* !GCENGINE_H_INCLUDED */

@@ -16,10 +16,8 @@ GC_isequal_grow(struct GC_isequal *q)
         } else {
                 s = realloc(q->stack, 2 * n * sizeof *s);
         }
-        if (s == NULL) {
-                fprintf(stderr, "%s: out of memory\n", q->name);
-                abort();
-        }
+        if (s == NULL)
+                GC_stop(q->name, "out of memory");
         q->stack = s;
         q->top = s + n;
         q->end = s + 2 * n;
@@ -69,9 +67,7 @@ GC_isequal_run(struct GC_context *cx, const char *name, GC_isequal_direct_t *dir
         GC_walk_end(&q.walk);
         if (q.stack != q.first)
                 free(q.stack);
-        if (r < 0) {
-                fprintf(stderr, "%s: the value holds itself\n", name);
-                abort();
-        }
+        if (r < 0)
+                GC_stop(name, "the value holds itself");
         return r;
 }

@@ -51,7 +51,7 @@ int GC_isequal_leave_later(struct GC_isequal *q, void *obj);
         (q)->top++; \
     } while (0)
 /* Before the pairs of obj's fields or elements are pushed: 1 when the walk
- * is inside obj already; once the walk keeps its path, obj is left when the
- * pairs pushed after this are done. */
+ * is inside obj already; when the walk guard watches obj, obj is left when
+ * the pairs pushed after this are done. */
 #define GC_ISEQUAL_ENTER(q, obj) \
-    (GC_WALK_ENTER(&(q)->walk, (obj)) ? 1 : (q)->walk.path != NULL ? GC_isequal_leave_later((q), (obj)) : 0)
+    (GC_WALK_ENTER(&(q)->walk, (obj)) ? 1 : (q)->walk.held == (const void *)(obj) ? GC_isequal_leave_later((q), (obj)) : 0)

@@ -1,4 +1,3 @@
-#include <assert.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -12,8 +11,10 @@
  * A string is a chain of chunks; its bytes are the first `length' bytes of
  * each chunk's buff, in chain order, without terminator. NULL (a field
  * that new left unset) is the empty string to every function that only
- * reads a string; a function that writes into one asserts that it is not
- * NULL, naming itself.
+ * reads a string; a function that writes into one stops the program when
+ * it is NULL, naming itself, and so does a function that allocates when it
+ * is given no context, or that reads bytes, a C string or writes into a
+ * buffer that is NULL (GC_REQUIRE, in every build).
  */
 struct QLstring {
         struct QLstring* next;
@@ -30,6 +31,7 @@ QLstring_new(struct GC_context* cx)
 {
         struct QLstring* qls;
 
+        GC_REQUIRE(cx != NULL, "QLstring_new", "NULL context");
         qls = QLstring_alloc(cx);
         qls->next = NULL;
         qls->length = 0;
@@ -43,6 +45,8 @@ QLstring_new_from_chararray(struct GC_context* cx, const char* buff, SSIZE_T buf
         const char* buff_p;
         SSIZE_T restlen;
 
+        GC_REQUIRE(cx != NULL, "QLstring_new_from_chararray", "NULL context");
+        GC_REQUIRE(buff != NULL || bufflen <= 0, "QLstring_new_from_chararray", "NULL bytes");
         retval = QLstring_alloc(cx);
         qls_p = retval;
         buff_p = buff;
@@ -68,6 +72,8 @@ QLstring_new_from_chararray(struct GC_context* cx, const char* buff, SSIZE_T buf
 struct QLstring*
 QLstring_new_from_cstring(struct GC_context* cx, const char* buff)
 {
+        GC_REQUIRE(cx != NULL, "QLstring_new_from_cstring", "NULL context");
+        GC_REQUIRE(buff != NULL, "QLstring_new_from_cstring", "NULL C string");
         return QLstring_new_from_chararray(cx, buff, (SSIZE_T)strlen(buff));
 }
 struct QLstring*
@@ -77,6 +83,7 @@ QLstring_clone(struct GC_context* cx, const struct QLstring* src)
         struct QLstring* dst_p;
         const struct QLstring* src_p;
 
+        GC_REQUIRE(cx != NULL, "QLstring_clone", "NULL context");
         if (src == NULL) {
                 return QLstring_new(cx);
         }
@@ -115,6 +122,7 @@ QLstring_to_chararray(struct GC_context* cx __attribute__((unused)),
         SSIZE_T retval;
         int flag;
 
+        GC_REQUIRE(buff != NULL || bufflen <= 0, "QLstring_to_chararray", "NULL buffer");
         qls_p = qls;
         retval = 0;
         flag = (bufflen <= 0);  /* an empty buffer is full from the start */
@@ -139,6 +147,7 @@ QLstring_to_cstring(struct GC_context* cx __attribute__((unused)),
 {
         SSIZE_T retval;
 
+        GC_REQUIRE(buff != NULL || bufflen <= 0, "QLstring_to_cstring", "NULL buffer");
         if (bufflen <= 0) {
                 /* no room even for the terminator: write nothing */
                 return QLstring_length(cx, qls);
@@ -154,7 +163,9 @@ int QLstring_set_from_cstring(struct GC_context* cx, struct QLstring* qls, char*
         char* buff_p;
         SSIZE_T restlen;
 
-        assert(qls != NULL && "QLstring_set_from_cstring: NULL string");
+        GC_REQUIRE(cx != NULL, "QLstring_set_from_cstring", "NULL context");
+        GC_REQUIRE(qls != NULL, "QLstring_set_from_cstring", "NULL string");
+        GC_REQUIRE(buff != NULL, "QLstring_set_from_cstring", "NULL C string");
         restlen = (SSIZE_T)strlen(buff);
         qls_p = qls;
         buff_p = buff;
@@ -191,7 +202,8 @@ QLstring_add_QLstring(struct GC_context* cx, struct QLstring* lhs, struct QLstri
          * that reaches the chain of lhs only further on is the caller's to
          * avoid (see QLstring.h).
          */
-        assert(lhs != NULL && "QLstring_add_QLstring: NULL string");
+        GC_REQUIRE(cx != NULL, "QLstring_add_QLstring", "NULL context");
+        GC_REQUIRE(lhs != NULL, "QLstring_add_QLstring", "NULL string");
         if (rhs == NULL) {
                 return lhs; /* the empty string */
         }
@@ -215,7 +227,9 @@ QLstring_add_chararray(struct GC_context* cx, struct QLstring* lhs, const char* 
         struct QLstring* p;
         SSIZE_T first_len;
 
-        assert(lhs != NULL && "QLstring_add_chararray: NULL string");
+        GC_REQUIRE(cx != NULL, "QLstring_add_chararray", "NULL context");
+        GC_REQUIRE(lhs != NULL, "QLstring_add_chararray", "NULL string");
+        GC_REQUIRE(buff != NULL || bufflen <= 0, "QLstring_add_chararray", "NULL bytes");
         if (bufflen <= 0) {
                 return lhs;
         }
@@ -236,7 +250,9 @@ QLstring_add_chararray(struct GC_context* cx, struct QLstring* lhs, const char* 
 struct QLstring*
 QLstring_add_cstring(struct GC_context* cx, struct QLstring* lhs, const char* buff)
 {
-        assert(lhs != NULL && "QLstring_add_cstring: NULL string");
+        GC_REQUIRE(cx != NULL, "QLstring_add_cstring", "NULL context");
+        GC_REQUIRE(lhs != NULL, "QLstring_add_cstring", "NULL string");
+        GC_REQUIRE(buff != NULL, "QLstring_add_cstring", "NULL C string");
         return QLstring_add_chararray(cx, lhs, buff, (SSIZE_T)strlen(buff));
 }
 /*
@@ -253,7 +269,9 @@ QLstring_append_chararray(struct GC_context* cx, struct QLstring* tail, const ch
         struct QLstring* p;
         SSIZE_T room;
 
-        assert(tail != NULL && "QLstring_append_chararray: NULL string");
+        GC_REQUIRE(cx != NULL, "QLstring_append_chararray", "NULL context");
+        GC_REQUIRE(tail != NULL, "QLstring_append_chararray", "NULL string");
+        GC_REQUIRE(buff != NULL || bufflen <= 0, "QLstring_append_chararray", "NULL bytes");
         for (p = tail; p->next != NULL; p = p->next) {
         }
         if (bufflen <= 0) {
@@ -276,7 +294,9 @@ QLstring_append_chararray(struct GC_context* cx, struct QLstring* tail, const ch
 struct QLstring*
 QLstring_append_cstring(struct GC_context* cx, struct QLstring* tail, const char* buff)
 {
-        assert(tail != NULL && "QLstring_append_cstring: NULL string");
+        GC_REQUIRE(cx != NULL, "QLstring_append_cstring", "NULL context");
+        GC_REQUIRE(tail != NULL, "QLstring_append_cstring", "NULL string");
+        GC_REQUIRE(buff != NULL, "QLstring_append_cstring", "NULL C string");
         return QLstring_append_chararray(cx, tail, buff, (SSIZE_T)strlen(buff));
 }
 /*
@@ -295,7 +315,8 @@ QLstring_append_room(struct GC_context* cx, struct QLstring** tail, int n)
         if (n < 0 || n > (int)QLSTRING_BUFF_SIZE) {
                 abort();
         }
-        assert(*tail != NULL && "QLstring_append_room: NULL string");
+        GC_REQUIRE(cx != NULL, "QLstring_append_room", "NULL context");
+        GC_REQUIRE(tail != NULL && *tail != NULL, "QLstring_append_room", "NULL string");
         for (p = *tail; p->next != NULL; p = p->next) {
         }
         if ((int)QLSTRING_BUFF_SIZE - p->length < n) {
@@ -316,7 +337,8 @@ QLstring_append_decimal(struct GC_context* cx, struct QLstring* tail, unsigned l
         char* d;
         unsigned long low;
 
-        assert(tail != NULL && "QLstring_append_decimal: NULL string");
+        GC_REQUIRE(cx != NULL, "QLstring_append_decimal", "NULL context");
+        GC_REQUIRE(tail != NULL, "QLstring_append_decimal", "NULL string");
         d = digits + sizeof(digits);
         while (magnitude > 0xFFFFFFFFULL) {
                 *--d = (char)('0' + (int)(magnitude % 10));
@@ -389,6 +411,8 @@ QLstring_tlvencode_append(struct GC_context* cx, struct QLstring* tail, const st
         unsigned long long total;
         const struct QLstring* p;
 
+        GC_REQUIRE(cx != NULL, "QLstring_tlvencode_append", "NULL context");
+        GC_REQUIRE(tail != NULL, "QLstring_tlvencode_append", "NULL string");
         head = QLstring_append_room(cx, &tail, 4);
         total = 4;
         for (p = x; p != NULL; p = p->next) {
@@ -412,6 +436,7 @@ QLstring_tlvencode(struct GC_context* cx, const struct QLstring* x, unsigned int
 {
         struct QLstring* retval;
 
+        GC_REQUIRE(cx != NULL, "QLstring_tlvencode", "NULL context");
         retval = QLstring_new(cx);
         (void)QLstring_tlvencode_append(cx, retval, x, length);
         return retval;
@@ -421,6 +446,9 @@ QLstring_tlvdecode(struct GC_context *cx, const char *str, struct QLstring **x)
 {
         unsigned long length;
 
+        GC_REQUIRE(cx != NULL, "QLstring_tlvdecode", "NULL context");
+        GC_REQUIRE(str != NULL, "QLstring_tlvdecode", "NULL record");
+        GC_REQUIRE(x != NULL, "QLstring_tlvdecode", "NULL target");
         /* The length word, most significant byte first, as the encoder
          * writes it (read here, not through the integer codec, whose
          * functions are named by the definitions' naming statement). */
@@ -731,6 +759,8 @@ QLstring_show_append(struct GC_context* cx, struct QLstring* tail, const struct 
         int j;
         int start;
 
+        GC_REQUIRE(cx != NULL, "QLstring_show_append", "NULL context");
+        GC_REQUIRE(tail != NULL, "QLstring_show_append", "NULL string");
         tail = QLstring_append_chararray(cx, tail, " \"", 2);
         for (p_x = x; p_x != NULL; p_x = p_x->next) {
                 buf = (const unsigned char *)p_x->buff;
@@ -767,6 +797,7 @@ QLstring_show(struct GC_context* cx, const struct QLstring* x)
 {
         struct QLstring* retval;
 
+        GC_REQUIRE(cx != NULL, "QLstring_show", "NULL context");
         retval = QLstring_new(cx);
         (void)QLstring_show_append(cx, retval, x);
         return retval;

@@ -165,8 +165,7 @@ void emitWalkSupport(Emission& e) {
       static inline void
       show_holds_itself(struct show_walk *show_sw)
       {
-        fprintf(stderr, "%s: the value holds itself\n", show_sw->name);
-        abort();
+        GC_stop(show_sw->name, "the value holds itself");
       }
       /* Runs the pushed steps, from `step` of `obj` on, until none is left. */
       static inline struct QLstring *

@@ -59,13 +59,17 @@ void emitMachineReader(Emission& e, const TypeRef& t) {
     e.block(R"(
       {
       	struct textread r;
-      	const char *failed = textread_run(&r, cx, str, $step$);
+      	const char *failed;
+      	GC_REQUIRE(cx != NULL, "$read$", "NULL context");
+      	GC_REQUIRE(str != NULL, "$read$", "NULL text");
+      	GC_REQUIRE(x != NULL, "$read$", "NULL target");
+      	failed = textread_run(&r, cx, str, $step$);
       	(void)cont0;
       	*x = failed == NULL ? r.value : NULL;
       	return failed;
       }
     )",
-            {{"step", stepName(e, t)}});
+            {{"step", stepName(e, t)}, {"read", e.name(TMethodName::TMread, t)}});
   });
 }
 

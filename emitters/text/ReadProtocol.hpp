@@ -40,7 +40,8 @@ inline constexpr unsigned kStart = 0;
 // The step function of `t`: its locals and `body`, in its own part.
 void emitStep(Emission& e, const TypeRef& t, std::string_view locals, FunctionRef<void()> body);
 
-// The public reader of a tagged or list type: the machine from its step.
+// The public reader of a tagged or list type: the machine from its step; a
+// NULL context, text or target stops the program with the reader's name.
 void emitMachineReader(Emission& e, const TypeRef& t);
 
 // Reading an integer or string at `p` into `target` inline; on failure the

@@ -86,7 +86,8 @@ void emitReaderAt(Emission& e, const TypeRef& t, FunctionRef<void()> body) {
   });
 }
 
-// <type>_read(cx, str, x, cont0): the whole text is one value. A failed
+// <type>_read(cx, str, x, cont0): the whole text is one value; a NULL
+// context, text or target stops the program with the reader's name. A failed
 // read of a value held by pointer (the string) leaves NULL in *x rather
 // than what was read before the failure.
 void emitScalarReader(Emission& e, const TypeRef& t, bool byPointer) {
@@ -94,6 +95,9 @@ void emitScalarReader(Emission& e, const TypeRef& t, bool byPointer) {
   e.function("const char *", TMethodName::TMread, t, {}, params, [&] {
     e.block(R"(
       {
+      	GC_REQUIRE(cx != NULL, "$read$", "NULL context");
+      	GC_REQUIRE(str != NULL, "$read$", "NULL text");
+      	GC_REQUIRE(x != NULL, "$read$", "NULL target");
       	const char *furthest = str;
       	const char *p = $read_at$;
       	(void)cont0;
@@ -105,7 +109,8 @@ void emitScalarReader(Emission& e, const TypeRef& t, bool byPointer) {
       		TEXTREAD_NOTE(&furthest, p);
       	}
     )",
-            {{"read_at", e.call(TMethodName::TMread, t, {"at"}, {"str", "x", "&furthest"})}});
+            {{"read_at", e.call(TMethodName::TMread, t, {"at"}, {"str", "x", "&furthest"})},
+             {"read", e.name(TMethodName::TMread, t)}});
     if (byPointer) e.line("\t*x = NULL;");
     e.block(R"(
       	return furthest; /* failed */

@@ -238,8 +238,7 @@ TLV_encode_run(struct GC_context *cx, struct QLstring *tail,
 void
 TLV_encode_holds_itself(struct TLV_encoder *w)
 {
-	fprintf(stderr, "%s: the value holds itself\n", w->name);
-	abort();
+	GC_stop(w->name, "the value holds itself");
 })";
 
 // The walk's declarations in 00PrimInt.h (which includes the engine's

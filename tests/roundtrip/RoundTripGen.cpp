@@ -30,8 +30,8 @@
 // lists and strings are the empty ones to length, get, foreach, isequal,
 // show and tlvencode, and the methods that change a value or read into it
 // (a list's add, addlist, set, remove, removeall; a tagged type's gettag,
-// getters and setters) stop on an absent one with a failed assertion that
-// names them, in a child process. -c: for every such type, a value that holds itself
+// getters and setters) stop on an absent one with a message that names
+// them, in a child process. -c: for every such type, a value that holds itself
 // (a setter or add storing the value into its own innermost part) makes
 // show, tlvencode and isequal print "<function>: the value holds itself" on
 // standard error and abort, in a child process, within 20 seconds. -t: all
@@ -186,8 +186,7 @@ static void rt_failed(const char *type, const char *what, const char *first, con
  * not crash otherwise, nor return, nor hang: with the message
  * "<function>: the value holds itself" on standard error where the value
  * holds itself, and otherwise (an absent value given to a method that
- * changes or reads into it) with a failed assertion that names the
- * function. */
+ * changes or reads into it) with a message that names the function. */
 static RT_MAYBE_UNUSED void rt_expect_abort(const char *type, const char *function, int holds_itself,
 					    void (*call)(void *), void *arg)
 {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "support/LibraryBuild.hpp"
 
@@ -57,6 +58,42 @@ TEST_F(ContainerLibrary, DeepValuesCompareAndNullIsEmptyOrStops) {
   ASSERT_NO_FATAL_FAILURE(expectPassesPlainAndSanitized(program, passed));
 
   expectPasses32(program, passed);
+}
+
+// A value that holds itself, shown, encoded or compared beside a million
+// other objects, is reported about as fast as a tree of as many objects is
+// walked, and also where the address space is nearly full. Plainly and
+// under the sanitizers (which leave the address space unlimited).
+TEST_F(ContainerLibrary, ValuesHoldingThemselvesAreFoundWhateverTheContextHolds) {
+  ASSERT_NO_FATAL_FAILURE(generate(kE2eDir + "deep_null.kv"));
+  expectPassesPlainAndSanitized(kE2eDir + "holds_itself_user.c", "holds itself: all checks passed");
+}
+
+// Misuse (NULL where a function needs a value, a callback or a context, an
+// object of another alternative) stops the program with a message naming
+// the function, in every build: the library and the program built by gcc
+// and by clang, plainly and with -DNDEBUG.
+TEST_F(ContainerLibrary, MisuseStopsNamingTheFunctionInEveryBuild) {
+  ASSERT_NO_FATAL_FAILURE(generate(kE2eDir + "deep_null.kv"));
+  std::vector<std::string> compilers{"cc"};
+  if (shell("command -v clang", dir).status == 0) compilers.push_back("clang");
+  for (const std::string& compiler : compilers) {
+    for (const std::string ndebug : {"", "-DNDEBUG"}) {
+      const std::string build = compiler + " " + ndebug;
+      auto made = shell("make -C lib clean && make -C lib CC=" + compiler +
+                            " CFLAGS='-Wall -W -Wno-unused -Werror -O -g " + ndebug + "'",
+                        dir);
+      ASSERT_EQ(made.status, 0) << build << "\n" << made.out;
+      auto linked = shell(compiler + " -std=c11 -Wall -Wextra -Werror " + ndebug + " -I lib -I " +
+                              testing::shellQuote(testing::kSupportDir) + " -o user " +
+                              testing::shellQuote(kE2eDir + "misuse_user.c") + " lib/generated.a",
+                          dir);
+      ASSERT_EQ(linked.status, 0) << build << "\n" << linked.out;
+      auto run = shell("./user", dir);
+      EXPECT_EQ(run.status, 0) << build << "\n" << run.out;
+      EXPECT_NE(run.out.find("misuse: all checks passed"), std::string::npos) << build << "\n" << run.out;
+    }
+  }
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
 /* isequal on values nested a million levels deep through fields and a
  * hundred thousand through lists (and a mix), on the main thread's stack
  * and at a tenth of that in a thread of 256 KiB of stack; values that hold
- * themselves, which stop the comparison with its name; and every method on
- * NULL: a method that only reads takes it for the empty container or
- * string, one that cannot do its work stops with an assertion naming it. */
+ * themselves, which stop the comparison with its name; and the methods that
+ * only read on NULL, which take it for the empty container or string (the
+ * methods that stop on NULL are in misuse_user.c). */
 #define _POSIX_C_SOURCE 200809L
 #include <pthread.h>
 #include <stdio.h>
@@ -213,50 +213,10 @@ static void check_null_reads(struct GC_context *cx)
 	CHECK_EQ(QLstring_length(cx, s), 2);
 }
 
-static void ints_add(struct GC_context *cx) { Ints_add(cx, NULL, 1); }
-static void ints_addlist(struct GC_context *cx) { Ints_addlist(cx, NULL, Ints_new(cx)); }
-static void ints_set(struct GC_context *cx) { Ints_set(cx, NULL, 0, 1); }
-static void ints_remove(struct GC_context *cx) { Ints_remove(cx, NULL, 1); }
-static void ints_removeall(struct GC_context *cx) { Ints_removeall(cx, NULL); }
-static void names_add(struct GC_context *cx) { Names_add(cx, NULL, QLstring_new(cx)); }
-static void bin_gettag(struct GC_context *cx) { (void)Bin_gettag(cx, NULL); }
-static void bin_get(struct GC_context *cx) { (void)Bin_get_bin_m1(cx, NULL); }
-static void bin_set(struct GC_context *cx) { Bin_set_leaf_m1(cx, NULL, 1); }
-static void bin_apply(struct GC_context *cx) { Bin_apply(cx, NULL, NULL, NULL); }
-static void string_add(struct GC_context *cx) { (void)QLstring_add_cstring(cx, NULL, "a"); }
-static void string_set(struct GC_context *cx) { (void)QLstring_set_from_cstring(cx, NULL, (char *)"a"); }
-static void string_append(struct GC_context *cx) { (void)QLstring_append_cstring(cx, NULL, "a"); }
-
-static void check_null_stops(void)
-{
-	static const struct {
-		void (*misuse)(struct GC_context *);
-		const char *message;
-	} misuses[] = {
-		{ints_add, "Ints_add: NULL container"},
-		{ints_addlist, "Ints_addlist: NULL container"},
-		{ints_set, "Ints_set: NULL container"},
-		{ints_remove, "Ints_remove: NULL container"},
-		{ints_removeall, "Ints_removeall: NULL container"},
-		{names_add, "Names_add: NULL container"},
-		{bin_gettag, "Bin_gettag: NULL object"},
-		{bin_get, "Bin_get_bin_m1: NULL object"},
-		{bin_set, "Bin_set_leaf_m1: NULL object"},
-		{bin_apply, "Bin_apply: NULL object"},
-		{string_add, "QLstring_add_cstring: NULL string"},
-		{string_set, "QLstring_set_from_cstring: NULL string"},
-		{string_append, "QLstring_append_cstring: NULL string"},
-	};
-	unsigned k;
-	for (k = 0; k < sizeof misuses / sizeof misuses[0]; k++)
-		CHECK(stops_saying(fresh, misuses[k].misuse, misuses[k].message));
-}
-
 int main(void)
 {
 	struct GC_context *cx = GC_CONTEXT_NEW();
 	check_null_reads(cx);
-	check_null_stops();
 	check_values_holding_themselves(cx);
 	check_deep_values();
 	return check_finish("deep and null");

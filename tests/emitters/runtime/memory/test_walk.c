@@ -1,7 +1,8 @@
 /* The walk guard: a walk over a tree never reports itself inside an object,
  * however deep or wide the tree; a walk over a value that holds itself
- * reports it within a number of objects entered linear in what the context
- * holds; a value that shares objects without holding itself (a DAG) walks to
+ * reports it within a number of objects entered proportional to the walk up
+ * to the loop and one turn of it, however much the context holds or once
+ * held; a value that shares objects without holding itself (a DAG) walks to
  * its end. The walks here are iterative, with their path on the heap, as the
  * generated methods' are. */
 #include "GCengine.c"
@@ -70,11 +71,19 @@ static struct Node *chain(struct GC_context *cx, long depth) {
     return x;
 }
 
+/* A node that holds itself through its right field, with a chain of
+ * `depth` nodes on its left (walked first, on every turn). */
+static struct Node *loop_of_one(struct GC_context *cx, long depth) {
+    struct Node *x = new_node(cx, chain(cx, depth), NULL, 0);
+    x->right = x;
+    return x;
+}
+
 int main(void) {
     struct GC_context *cx;
-    size_t entered, bound;
+    size_t entered;
     struct Node *x, *shared;
-    int i;
+    long i;
 
     /* A deep tree: no report, every object entered once. */
     cx = new_context();
@@ -83,22 +92,46 @@ int main(void) {
     CHECK_EQ(entered, 600000);
 
     /* A node whose left is a large tree and whose right is itself: reported
-     * within the objects the context can hold and one turn of the loop. */
+     * within the first look and two turns of the loop (40,002 objects). */
     cx = new_context();
-    x = new_node(cx, chain(cx, 20000), NULL, 0);
-    x->right = x;
-    bound = GC_object_bound(cx);
-    CHECK_EQ(walk(cx, x, &entered), 1);
-    CHECK(entered <= bound + 2 * 40002);
+    CHECK_EQ(walk(cx, loop_of_one(cx, 20000), &entered), 1);
+    CHECK(entered <= GC_WALK_FIRST_LIMIT + 2 * 40002);
 
     /* The same while the walk allocates as much as it enters, as show's and
-     * tlvencode's output does: the bound taken at the first look holds. */
+     * tlvencode's output does. */
     cx = new_context();
-    x = new_node(cx, chain(cx, 20000), NULL, 0);
-    x->right = x;
     allocate_per_object = 2;
-    CHECK_EQ(walk(cx, x, &entered), 1);
+    CHECK_EQ(walk(cx, loop_of_one(cx, 20000), &entered), 1);
+    CHECK(entered <= GC_WALK_FIRST_LIMIT + 2 * 40002);
     allocate_per_object = 0;
+
+    /* A loop of one beside a million objects of the context, and in a
+     * context that once held 64 MB more than it holds now: found at the
+     * first look, whatever the context holds. */
+    cx = new_context();
+    for (i = 0; i < 1000000; i++)
+        (void)new_node(cx, NULL, NULL, i);
+    CHECK_EQ(walk(cx, loop_of_one(cx, 0), &entered), 1);
+    CHECK(entered <= GC_WALK_FIRST_LIMIT + 2);
+    cx = new_context();
+    for (i = 0; i < (64L << 20) / (long)sizeof(struct Node); i++)
+        (void)new_node(cx, NULL, NULL, i);
+    GC_do_major(cx);
+    CHECK_EQ(walk(cx, loop_of_one(cx, 0), &entered), 1);
+    CHECK(entered <= GC_WALK_FIRST_LIMIT + 2);
+
+    /* Loops that the walk meets late: a loop of one below a tree of 2^20
+     * objects, and one through a long turn that begins after the first
+     * look; each found within a number of objects proportional to the
+     * walk to it and one turn. */
+    cx = new_context();
+    x = new_node(cx, chain(cx, 1L << 19), loop_of_one(cx, 3), 0);
+    CHECK_EQ(walk(cx, x, &entered), 1);
+    CHECK(entered <= 2 * (((size_t)1 << 20) + 2 * 8));
+    cx = new_context();
+    x = new_node(cx, chain(cx, 100000), loop_of_one(cx, 300000), 0);
+    CHECK_EQ(walk(cx, x, &entered), 1);
+    CHECK(entered <= 2 * (200001 + 2 * 600002));
 
     /* A longer loop through several objects, met below a tree. */
     cx = new_context();
@@ -110,13 +143,13 @@ int main(void) {
     CHECK_EQ(walk(cx, new_node(cx, NULL, x, 0), &entered), 1);
 
     /* Sharing without a loop: a ladder of 22 nodes each holding the one
-     * below twice is 2^23 - 1 objects to walk, more than the context holds,
-     * so the walk keeps its path from some point on; no report. */
+     * below twice is 2^23 - 1 objects to walk, far past the first look, and
+     * the objects watched are entered again and again after they are left;
+     * no report. */
     cx = new_context();
     shared = new_node(cx, NULL, NULL, 0);
     for (i = 0; i < 22; i++)
         shared = new_node(cx, shared, shared, i);
-    CHECK(GC_object_bound(cx) < ((size_t)1 << 23));
     CHECK_EQ(walk(cx, shared, &entered), 0);
     CHECK_EQ(entered, (1L << 23) - 1);
     return failures != 0;

@@ -12,6 +12,9 @@ void *GC_alloc_young(struct GC_context *cx, int tag, size_t size);
 void  GC_add_card(struct GC_context *cx, void *card_obj, void *pointed_obj);
 void  GC_mark(struct GC_context *cx, void *obj);
 void  GC_copy(struct GC_context *cx, void **field);
+void  GC_stop(const char *function, const char *what) __attribute__((noreturn, cold));
+/* Misuse stops the program naming the function (the engine's check). */
+#define GC_REQUIRE(cond, function, what) ((cond) ? (void)0 : GC_stop((function), (what)))
 
 #define FAKE_LOG_MAX 64
 struct fake_card {

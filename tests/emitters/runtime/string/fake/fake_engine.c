@@ -1,3 +1,4 @@
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -89,4 +90,11 @@ GC_mark(struct GC_context *cx __attribute__((unused)), void *obj)
                 fake_marked[fake_nmarked] = obj;
         }
         fake_nmarked++;
+}
+
+void
+GC_stop(const char *function, const char *what)
+{
+        fprintf(stderr, "%s: %s\n", function, what);
+        abort();
 }

@@ -1,0 +1,181 @@
+/* Misuse of the library stops the program with a message naming the
+ * function, in every build (this program runs against the library built
+ * plainly and with -DNDEBUG, by gcc and by clang): a NULL container, object,
+ * string, C string, bytes, buffer, text, target, callback or context where
+ * the function needs one, and an object of another alternative. Each case
+ * runs in a child process, which must end by SIGABRT with its message. */
+#define _POSIX_C_SOURCE 200809L
+#include <stdio.h>
+
+#include "GCfunc.h"
+#include "GCapi.h"
+#include "Bin.h"
+#include "Wrap.h"
+#include "Wraps.h"
+#include "Ints.h"
+#include "Names.h"
+
+#include "check.h"
+#include "stops.h"
+
+/* A new context for a child process (GC_CONTEXT_NEW is a macro). */
+static struct GC_context *fresh(void)
+{
+	return GC_CONTEXT_NEW();
+}
+
+/* NULL containers, objects and strings that a method writes into. */
+static void ints_add(struct GC_context *cx) { Ints_add(cx, NULL, 1); }
+static void ints_addlist(struct GC_context *cx) { Ints_addlist(cx, NULL, Ints_new(cx)); }
+static void ints_set(struct GC_context *cx) { Ints_set(cx, NULL, 0, 1); }
+static void ints_remove(struct GC_context *cx) { Ints_remove(cx, NULL, 1); }
+static void ints_removeall(struct GC_context *cx) { Ints_removeall(cx, NULL); }
+static void names_add(struct GC_context *cx) { Names_add(cx, NULL, QLstring_new(cx)); }
+static void bin_gettag(struct GC_context *cx) { (void)Bin_gettag(cx, NULL); }
+static void bin_get(struct GC_context *cx) { (void)Bin_get_bin_m1(cx, NULL); }
+static void bin_set(struct GC_context *cx) { Bin_set_leaf_m1(cx, NULL, 1); }
+static void bin_apply(struct GC_context *cx) { Bin_apply(cx, NULL, NULL, NULL); }
+static void string_add(struct GC_context *cx) { (void)QLstring_add_cstring(cx, NULL, "a"); }
+static void string_set(struct GC_context *cx) { (void)QLstring_set_from_cstring(cx, NULL, (char *)"a"); }
+static void string_append(struct GC_context *cx) { (void)QLstring_append_cstring(cx, NULL, "a"); }
+/* An object of another alternative. */
+static void bin_get_other(struct GC_context *cx) { (void)Bin_get_leaf_m1(cx, Bin_new_bin(cx)); }
+static void bin_set_other(struct GC_context *cx) { Bin_set_bin_m1(cx, Bin_new_leaf(cx), NULL); }
+/* NULL bytes, C strings and buffers. */
+static void string_from_cstring(struct GC_context *cx) { (void)QLstring_new_from_cstring(cx, NULL); }
+static void string_from_bytes(struct GC_context *cx) { (void)QLstring_new_from_chararray(cx, NULL, 3); }
+static void string_add_null(struct GC_context *cx) { (void)QLstring_add_cstring(cx, QLstring_new(cx), NULL); }
+static void string_add_bytes(struct GC_context *cx) { (void)QLstring_add_chararray(cx, QLstring_new(cx), NULL, 2); }
+static void string_set_null(struct GC_context *cx) { (void)QLstring_set_from_cstring(cx, QLstring_new(cx), NULL); }
+static void string_to_null(struct GC_context *cx)
+{
+	(void)QLstring_to_cstring(cx, QLstring_new_from_cstring(cx, "ab"), NULL, 4);
+}
+static void string_decode_null(struct GC_context *cx)
+{
+	struct QLstring *s;
+	(void)QLstring_tlvdecode(cx, NULL, &s);
+}
+/* Reading: a NULL text or target. */
+static void bin_read_text(struct GC_context *cx)
+{
+	union Bin *b;
+	(void)Bin_read(cx, NULL, &b, NULL);
+}
+static void bin_read_target(struct GC_context *cx) { (void)Bin_read(cx, "leaf 1", NULL, NULL); }
+static void ints_read_text(struct GC_context *cx)
+{
+	struct Ints *l;
+	(void)Ints_read(cx, NULL, &l, NULL);
+}
+static void int32_read_text(struct GC_context *cx)
+{
+	long v;
+	(void)int32_read(cx, NULL, &v, NULL);
+}
+static void string_read_target(struct GC_context *cx) { (void)QLstring_read(cx, "\"a\"", NULL, NULL); }
+/* A NULL callback. */
+static void ints_foreach(struct GC_context *cx)
+{
+	struct Ints *l = Ints_new(cx);
+	Ints_add(cx, l, 1);
+	Ints_foreach(cx, l, NULL);
+}
+static void empty_foreach(struct GC_context *cx) { Ints_foreach(cx, NULL, NULL); }
+static void print_status(struct GC_context *cx) { GC_print_status(cx, NULL); }
+/* A NULL context. */
+static void bin_new(struct GC_context *cx)
+{
+	(void)cx;
+	(void)Bin_new_leaf(NULL);
+}
+static void bin_newset(struct GC_context *cx)
+{
+	(void)cx;
+	(void)Bin_newset_leaf(NULL, 1);
+}
+static void ints_add_nocx(struct GC_context *cx) { Ints_add(NULL, Ints_new(cx), 1); }
+static void names_set_nocx(struct GC_context *cx)
+{
+	struct Names *l = Names_new(cx);
+	Names_add(cx, l, NULL);
+	Names_set(NULL, l, 0, QLstring_new(cx));
+}
+static void bin_set_nocx(struct GC_context *cx) { Bin_set_bin_m1(NULL, Bin_new_bin(cx), NULL); }
+static void bin_read_nocx(struct GC_context *cx)
+{
+	union Bin *b;
+	(void)cx;
+	(void)Bin_read(NULL, "leaf 1", &b, NULL);
+}
+static void bin_show_nocx(struct GC_context *cx) { (void)Bin_show(NULL, Bin_new_leaf(cx)); }
+static void string_new_nocx(struct GC_context *cx)
+{
+	(void)cx;
+	(void)QLstring_new(NULL);
+}
+static void string_add_nocx(struct GC_context *cx) { (void)QLstring_add_cstring(NULL, QLstring_new(cx), "a"); }
+static void minor_nocx(struct GC_context *cx)
+{
+	(void)cx;
+	GC_do_minor(NULL);
+}
+static void major_nocx(struct GC_context *cx)
+{
+	(void)cx;
+	GC_do_major(NULL);
+}
+
+int main(void)
+{
+	static const struct {
+		void (*misuse)(struct GC_context *);
+		const char *message;
+	} misuses[] = {
+		{ints_add, "Ints_add: NULL container\n"},
+		{ints_addlist, "Ints_addlist: NULL container\n"},
+		{ints_set, "Ints_set: NULL container\n"},
+		{ints_remove, "Ints_remove: NULL container\n"},
+		{ints_removeall, "Ints_removeall: NULL container\n"},
+		{names_add, "Names_add: NULL container\n"},
+		{bin_gettag, "Bin_gettag: NULL object\n"},
+		{bin_get, "Bin_get_bin_m1: NULL object\n"},
+		{bin_set, "Bin_set_leaf_m1: NULL object\n"},
+		{bin_apply, "Bin_apply: NULL object\n"},
+		{string_add, "QLstring_add_cstring: NULL string\n"},
+		{string_set, "QLstring_set_from_cstring: NULL string\n"},
+		{string_append, "QLstring_append_cstring: NULL string\n"},
+		{bin_get_other, "Bin_get_leaf_m1: object of another alternative\n"},
+		{bin_set_other, "Bin_set_bin_m1: object of another alternative\n"},
+		{string_from_cstring, "QLstring_new_from_cstring: NULL C string\n"},
+		{string_from_bytes, "QLstring_new_from_chararray: NULL bytes\n"},
+		{string_add_null, "QLstring_add_cstring: NULL C string\n"},
+		{string_add_bytes, "QLstring_add_chararray: NULL bytes\n"},
+		{string_set_null, "QLstring_set_from_cstring: NULL C string\n"},
+		{string_to_null, "QLstring_to_cstring: NULL buffer\n"},
+		{string_decode_null, "QLstring_tlvdecode: NULL record\n"},
+		{bin_read_text, "Bin_read: NULL text\n"},
+		{bin_read_target, "Bin_read: NULL target\n"},
+		{ints_read_text, "Ints_read: NULL text\n"},
+		{int32_read_text, "int32_read: NULL text\n"},
+		{string_read_target, "QLstring_read: NULL target\n"},
+		{ints_foreach, "Ints_foreach: NULL function\n"},
+		{empty_foreach, "Ints_foreach: NULL function\n"},
+		{print_status, "GC_print_status: NULL function\n"},
+		{bin_new, "Bin_new_leaf: NULL context\n"},
+		{bin_newset, "Bin_newset_leaf: NULL context\n"},
+		{ints_add_nocx, "Ints_add: NULL context\n"},
+		{names_set_nocx, "Names_set: NULL context\n"},
+		{bin_set_nocx, "Bin_set_bin_m1: NULL context\n"},
+		{bin_read_nocx, "Bin_read: NULL context\n"},
+		{bin_show_nocx, "QLstring_new: NULL context\n"},
+		{string_new_nocx, "QLstring_new: NULL context\n"},
+		{string_add_nocx, "QLstring_add_cstring: NULL context\n"},
+		{minor_nocx, "GC_do_minor: NULL context\n"},
+		{major_nocx, "GC_do_major: NULL context\n"},
+	};
+	unsigned k;
+	for (k = 0; k < sizeof misuses / sizeof misuses[0]; k++)
+		CHECK(stops_saying(fresh, misuses[k].misuse, misuses[k].message));
+	return check_finish("misuse");
+}
