@@ -15,6 +15,9 @@ namespace kelvarn::slot {
 inline constexpr std::int64_t kFileHead = 1;
 // #include lines of a header or source.
 inline constexpr std::int64_t kIncludes = 2;
+// The first definition of a source: the function that names the rule of one
+// library per program to a linker that meets two libraries.
+inline constexpr std::int64_t kLinkRule = 3;
 // Forward declarations of the types a header refers to ("union Bar;").
 inline constexpr std::int64_t kPriorDeclaration = 9;
 // Includes of the field types' headers, a container's chunk-size macro, a

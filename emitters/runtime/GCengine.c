@@ -10,6 +10,10 @@
 #if defined GC_ENGINE_TEST || defined GC_BITVECTOR_TEST
 #include <stdio.h>
 #endif
+/* Every object of a library defines its own such function first, so that a
+   linker that meets the objects of two kelvarn runs names the rule first. */
+void kelvarn_link_one_library_per_program_GCengine(void);
+void kelvarn_link_one_library_per_program_GCengine(void) {}
 #define GC_POOLPOOL_SIZE_LOG2 20  /* 1MB */
 #define GC_POOLPOOL_SIZE (1 << GC_POOLPOOL_SIZE_LOG2)
 #define GC_NPOOL_IN_POOLPOOL (GC_POOLPOOL_SIZE / GC_POOL_SIZE)
@@ -193,6 +197,30 @@ static void GC_pool_alloc(struct GC_context *cx, int tag, size_t size);
 static void GC_pool_alloc_for_card_table(struct GC_context *cx);
 static void GC_pool_alloc_for_young(struct GC_context *cx);
 static void GC_pool_alloc_for_permanent(struct GC_context *cx);
+/* The runs of the libraries loaded: the first one registered with its
+   report, and the first other one. The calls of all libraries reach one copy
+   of the engine (the one the dynamic linker binds to), so a shared object and
+   another run's archive or shared object meet here. */
+static const char *GC_run_first, *GC_run_other;
+static void (*GC_run_report)(const char *first, const char *other);
+void
+GC_register_run(const char *run, void (*report)(const char *first, const char *other))
+{
+        if (GC_run_first == NULL) {
+                GC_run_first = run;
+                GC_run_report = report;
+        } else if (GC_run_other == NULL && strcmp(GC_run_first, run) != 0) {
+                GC_run_other = run;
+        }
+}
+static void
+GC_check_one_run(void)
+{
+        if (GC_run_other == NULL)
+                return;
+        GC_run_report(GC_run_first, GC_run_other);
+        abort();
+}
 struct GC_context *
 GC_context_new(int max_tagno,
                GCcopyfunc_t copyfuncs[ /* max_tagno+1 */ ],
@@ -204,6 +232,7 @@ GC_context_new(int max_tagno,
         assert(max_tagno > 0);
         assert(copyfuncs != NULL);
         assert(markfuncs != NULL);
+        GC_check_one_run();
         size = sizeof(struct GC_context) + sizeof(struct GC_data_for_tag) * max_tagno;
         cx = malloc(size);
         if (cx == NULL)

@@ -17,6 +17,11 @@ void *GC_get_singleton(struct GC_context *cx, int tag, size_t size);
 void  GC_add_card(struct GC_context *cx, void *card_obj, void *pointed_obj);
 void  GC_mark(struct GC_context *cx, void *obj);
 void  GC_copy(struct GC_context *cx, void **field);
+/* Called once by the collector tables of each library a program loads, with
+   the library's run and the function that reports two runs: the first
+   context made calls the report of the first run and aborts when libraries
+   of two kelvarn runs are loaded. */
+void  GC_register_run(const char *run, void (*report)(const char *first, const char *other));
 /*
  * Misuse of the library (a NULL where a function needs an object, a
  * context, a text or a function) stops the program in every build, NDEBUG

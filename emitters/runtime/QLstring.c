@@ -5,6 +5,10 @@
 #include "QLstring.h"
 #include "GCengine.h"
 #include "00PrimInt.h"
+/* The first definition of every object of a library: a linker that meets the
+   objects of two kelvarn runs names the rule first. */
+void kelvarn_link_one_library_per_program_QLstring(void);
+void kelvarn_link_one_library_per_program_QLstring(void) {}
 #define QLSTRING_SIZE (128)
 #define QLSTRING_BUFF_SIZE (QLSTRING_SIZE - sizeof(void*) - sizeof(int))
 /*

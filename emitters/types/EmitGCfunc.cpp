@@ -12,6 +12,7 @@
 
 #include "core/FileSlots.hpp"
 #include "core/TypeQueries.hpp"
+#include "emitters/types/RunStamp.hpp"
 
 namespace kelvarn {
 
@@ -23,20 +24,36 @@ constexpr const char* kTablesFile = "GCfunc.c";
 // to it.
 std::string runSymbol(const Emission& e) { return "kelvarn_run_" + e.env().runStamp; }
 
-// A program holds one generated library. Each type file refers to the
-// symbol of its run, which only this file defines, so a program linking the
-// archives of two runs takes both files and the linker meets
-// kelvarn_link_one_library_per_program twice, which names the rule.
+// A program holds one generated library. Every object of a library defines
+// a function of the rule's name first (emitLinkRule), so a linker that meets
+// the objects of two runs names the rule in its first complaint; each type
+// file refers to the symbol of its run, which only this file defines, so a
+// linker that takes a type file from an archive takes the tables of its run.
+// Where the libraries of two runs still meet in one program (a shared object
+// with another run's archive or shared object), the tables of each register
+// their run with the engine as the library is loaded, and the first context
+// the program makes stops with a message naming both runs.
 void emitTablesHead(Emission& e) {
+  emitLinkRule(e, "GCfunc");
   e.filepart({kTablesFile, slot::kDeclarations, "GCfunc"}, [&] {
     e.block(R"(
+      #include <stdio.h>
       #include "GCapi.h"
-      const char kelvarn_link_one_library_per_program[] = "all definition files of a program go into one kelvarn run";
-      const char $run$[] = "";
+      const char $run$[] = "$stamp$";
+      void GC_register_run(const char *run, void (*report)(const char *first, const char *other));
+      #if defined __GNUC__
+      static void kelvarn_two_runs(const char *first, const char *other)
+      {
+        fprintf(stderr, "GC_context_new: the program holds the libraries of two kelvarn runs, %s and %s;"
+          " put all its definition files into one run\n", first, other);
+      }
+      static void kelvarn_register_run(void) __attribute__((constructor));
+      static void kelvarn_register_run(void) { GC_register_run($run$, kelvarn_two_runs); }
+      #endif
       void GCcopyQLstring(struct GC_context *cx, void *p);
       void GCmarkQLstring(struct GC_context *cx, void *p);
     )",
-            {{"run", runSymbol(e)}});
+            {{"run", runSymbol(e)}, {"stamp", e.env().runStamp}});
   });
 }
 
@@ -44,6 +61,7 @@ void emitTablesHead(Emission& e) {
 // takes the file takes the tables of the same run.
 void emitRunReference(Emission& e, const TypeRef& t) {
   const std::string type = getTypeName(t);
+  emitLinkRule(e, getFileName(t, ""));
   e.filepart({getFileName(t, ".c"), slot::kDeclarations, "kelvarn_run_of_" + type}, [&] {
     e.block(R"(
       extern const char $run$[];
@@ -222,7 +240,7 @@ void emitContainerCallbacks(Emission& e, const TypeRef& t, const TagSpec& tag, c
 
 void emitGCfunc(Emission& e, const TypeRef& t) {
   emitType(
-      e, t, emitNone,
+      e, t, [&](const TypeRef&) { emitLinkRule(e, "00PrimInt"); },
       [&](const TypeRef&) {
         // The string tag is registered by the fixed frame of the tables, so
         // GCfunc.c and GCfunc.h are written even when no user type has a

@@ -4,6 +4,8 @@
 #include <variant>
 #include <vector>
 
+#include "core/FileSlots.hpp"
+
 namespace kelvarn {
 
 namespace {
@@ -68,6 +70,21 @@ std::string runStamp(std::span<const TypeDefSpec> defs) {
   std::string stamp(16, '0');
   for (int i = 15; i >= 0; --i, h >>= 4) stamp[static_cast<std::size_t>(i)] = kDigits[h & 0xF];
   return stamp;
+}
+
+void emitLinkRule(Emission& e, std::string_view base) {
+  std::string source(base);
+  source += ".c";
+  std::string name(kLinkRulePrefix);
+  name += base;
+  // The prototype keeps -Wmissing-prototypes quiet.
+  e.filepart({source, slot::kLinkRule, std::string(kLinkRulePrefix)}, [&] {
+    e.block(R"(
+      void $name$(void);
+      void $name$(void) {}
+    )",
+            {{"name", name}});
+  });
 }
 
 }  // namespace kelvarn

@@ -1,13 +1,17 @@
 // A program holds one generated library. The libraries of two runs (two
-// definition files compiled apart), each built into its archive, fail to
-// link into one program, with a message that names the rule, under gcc and
-// clang and in either order; their values would mix otherwise. The library
+// definition files compiled apart) fail to link into one program, with a
+// first message that names the rule, or, where one of them is a shared
+// object, stop at the program's first context with a message naming both
+// runs; their values would mix otherwise. The library
 // of one run of the same two files links from its archive, from its objects
 // and as a shared object, also with -w, and runs. The mark of a run that
 // tells two runs apart is equal for equal definitions wherever they were
 // written.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "emitters/types/RunStamp.hpp"
@@ -27,7 +31,7 @@ using testing::shell;
 using testing::shellQuote;
 
 const std::string kLinkDir = std::string(KELVARN_SOURCE_DIR) + "/tests/emitters/types/link/";
-const char* const kRule = "kelvarn_link_one_library_per_program";
+const char* const kRule = "kelvarn_link_one_library_per_program_";
 
 class OneLibrary : public LibraryBuild {
  protected:
@@ -73,21 +77,74 @@ class OneLibrary : public LibraryBuild {
   }
 };
 
-TEST_F(OneLibrary, TheLibrariesOfTwoRunsFailToLinkNamingTheRule) {
-  ASSERT_NO_FATAL_FAILURE(generateInto("pts", {"pts.kv"}));
-  ASSERT_NO_FATAL_FAILURE(generateInto("ints", {"ints.kv"}));
+// How a library goes into the program: its archive, its objects, or a
+// shared object built from them.
+enum class Form { kArchive, kObjects, kShared };
+
+// The linker's arguments for the library in dir/`lib` taken as `form`.
+std::string libraryArgs(const std::string& lib, Form form) {
+  switch (form) {
+    case Form::kArchive:
+      return lib + "/generated.a";
+    case Form::kObjects:
+      return lib + "/*.o";
+    case Form::kShared:
+      return "-L " + lib + " -l" + lib + " -Wl,-rpath,'$ORIGIN/" + lib + "'";
+  }
+  return "";
+}
+
+std::string stampOf(const std::string& text, const std::string& file = "types.kv");
+
+// The libraries of two runs in one program, in every way a program can take
+// them, either way round, with either linker, with and without -w: where
+// both are linked in statically the link fails and the linker's first line
+// names the rule; where one is a shared object the program links and its
+// first context stops with one line naming both runs.
+TEST_F(OneLibrary, TheLibrariesOfTwoRunsNeverMeetUnnoticed) {
+  const auto read = [](const std::string& file) {
+    std::ifstream in(kLinkDir + file);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::string ptsRun = stampOf(read("pts.kv")), intsRun = stampOf(read("ints.kv"));
   for (const std::string& compiler : compilers()) {
-    for (const char* lib : {"pts", "ints"}) ASSERT_NO_FATAL_FAILURE(makeWith(lib, compiler, "-O0"));
-    ASSERT_NO_FATAL_FAILURE(compileProgram(compiler, "pts", "ints"));
     // The system's linker, and lld where installed.
     std::vector<std::string> linkers{compiler};
     if (shell("command -v ld.lld", dir).status == 0) linkers.push_back(compiler + " -fuse-ld=lld");
-    for (const std::string& linker : linkers)
-      for (const char* archives : {"pts/generated.a ints/generated.a", "ints/generated.a pts/generated.a"}) {
-        auto r = linkProgram(linker, archives);
-        EXPECT_NE(r.status, 0) << linker << " " << archives << "\n" << r.out;
-        EXPECT_NE(r.out.find(kRule), std::string::npos) << linker << " " << archives << "\n" << r.out;
+    for (const std::vector<std::string>& options : {std::vector<std::string>{}, {"-w"}}) {
+      for (const char* lib : {"pts", "ints"}) {
+        std::filesystem::remove_all(dir / lib);
+        ASSERT_NO_FATAL_FAILURE(generateInto(lib, {std::string(lib) + ".kv"}, options));
+        ASSERT_NO_FATAL_FAILURE(makeWith(lib, compiler, "-O -g -fPIC"));
+        auto shared = shell(compiler + " -shared -o " + lib + "/lib" + lib + ".so " + lib + "/*.o", dir);
+        ASSERT_EQ(shared.status, 0) << shared.out;
       }
+      ASSERT_NO_FATAL_FAILURE(compileProgram(compiler, "pts", "ints"));
+      for (const std::string& linker : linkers)
+        for (const Form first : {Form::kArchive, Form::kObjects, Form::kShared})
+          for (const Form second : {Form::kArchive, Form::kObjects, Form::kShared})
+            for (const bool ptsFirst : {true, false}) {
+              const std::string pts = libraryArgs("pts", first), ints = libraryArgs("ints", second);
+              const std::string libraries = ptsFirst ? pts + " " + ints : ints + " " + pts;
+              const std::string label = linker + (options.empty() ? "" : " -w") + ": " + libraries;
+              std::filesystem::remove(dir / "prog");
+              auto built = linkProgram(linker, libraries);
+              if (first != Form::kShared && second != Form::kShared) {
+                EXPECT_NE(built.status, 0) << label << "\n" << built.out;
+                const std::string firstLine = built.out.substr(0, built.out.find('\n'));
+                EXPECT_NE(firstLine.find(kRule), std::string::npos) << label << "\n" << built.out;
+                continue;
+              }
+              ASSERT_EQ(built.status, 0) << label << "\n" << built.out;
+              // A program that mixed the runs' values would not end.
+              auto run = shell("timeout 60 ./prog", dir);
+              EXPECT_NE(run.status, 0) << label;
+              EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 1) << label << "\n" << run.out;
+              EXPECT_EQ(run.out.rfind("GC_context_new: ", 0), 0u) << label << "\n" << run.out;
+              for (const std::string& run_ : {ptsRun, intsRun})
+                EXPECT_NE(run.out.find(run_), std::string::npos) << label << "\n" << run.out;
+            }
+    }
   }
 }
 
@@ -111,7 +168,7 @@ TEST_F(OneLibrary, TheLibraryOfOneRunLinksFromItsArchiveItsObjectsOrASharedObjec
 }
 
 // The mark of the run of `text`, read as the file `file`.
-std::string stampOf(const std::string& text, const std::string& file = "types.kv") {
+std::string stampOf(const std::string& text, const std::string& file) {
   const auto stmts = parseDefinitions(text, file);
   std::ostringstream messages;
   const auto [names, rules] = extractNamings(false, stmts);
