@@ -434,7 +434,7 @@ std::string badTagName(const std::string& tag) {
   if (!isCIdentifier(tag)) return "Tag name is not a C identifier: ";
   if (cKeywords().count(tag)) return "Tag name is a C keyword: ";
   if (isReserved(tag)) return "Tag name is reserved by C: ";
-  if (libraryNames().count(tag) || macroNames().count(tag) || isLinkSymbol(tag) ||
+  if (libraryNames().count(tag) || libraryTags().count(tag) || macroNames().count(tag) || isLinkSymbol(tag) ||
       libraryNames().count("GCcopy" + tag) || libraryNames().count("GCmark" + tag))
     return "Tag name is used by the generated library: ";
   return "";
