@@ -382,6 +382,22 @@ const NameSet& guardNames() {
   return names;
 }
 
+// The struct, union and enum tags that the generated sources see besides
+// the types' and tags' own: the fixed texts', the generated code's (its
+// walks' frames and the tag enumeration) and those of the C headers the
+// library includes (with _GNU_SOURCE, not counting the reserved ones).
+const NameSet& libraryTags() {
+  static const NameSet names = [] {
+    NameSet tags = {"Tags",           "show_walk",        "show_frame",   "TLV_encoder", "TLV_encode_frame",
+                    "TLV_decoder",    "TLV_decode_frame", "drand48_data", "iovec",       "obstack",
+                    "pthread_attr_t", "random_data",      "timespec",     "timeval"};
+    for (const FixedName& fixed : fixedNames())
+      if (fixed.kind == FixedName::Kind::tag) tags.insert(fixed.name);
+    return tags;
+  }();
+  return names;
+}
+
 // Base names of the library's own files: a type of one of these names would
 // overwrite them.
 const NameSet& libraryFiles() {
@@ -418,7 +434,7 @@ std::string badTagName(const std::string& tag) {
   if (!isCIdentifier(tag)) return "Tag name is not a C identifier: ";
   if (cKeywords().count(tag)) return "Tag name is a C keyword: ";
   if (isReserved(tag)) return "Tag name is reserved by C: ";
-  if (libraryNames().count(tag) || macroNames().count(tag) || isLinkSymbol(tag) ||
+  if (libraryNames().count(tag) || libraryTags().count(tag) || macroNames().count(tag) || isLinkSymbol(tag) ||
       libraryNames().count("GCcopy" + tag) || libraryNames().count("GCmark" + tag))
     return "Tag name is used by the generated library: ";
   return "";
@@ -447,7 +463,12 @@ std::string badTypeName(const std::string& type) {
   if (type.size() > kMaxTypeName) return "Type name is too long for a file name: ";
   if (cKeywords().count(type)) return "Type name is a C keyword: ";
   if (isReserved(type)) return "Type name is reserved by C: ";
-  if (libraryNames().count(type) || libraryFiles().count(type) || isLinkSymbol(type) || macroNames().count(type) ||
+  // A type's name is the tag of its union or structure, the base of its
+  // files', its header guard's and its functions' names (whose clashes are
+  // found with the functions'); it never stands alone as an ordinary
+  // identifier, so it may be the name of a local, a parameter or a function
+  // of the library.
+  if (libraryTags().count(type) || libraryFiles().count(type) || isLinkSymbol(type) || macroNames().count(type) ||
       guardNames().count(type))
     return "Type name is used by the generated library: ";
   return "";

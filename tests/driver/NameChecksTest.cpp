@@ -109,6 +109,14 @@ TEST(GeneratedNameCheck, ClashesAreRefusedWithTheirPositionAndNothingIsWritten) 
       {"type names that C or the library use", "GCfunc ::= \"g\" ;\nTags ::= \"t\" ;\n",
        "\"d.kv\" (line 1, column 1): Type name is used by the generated library: GCfunc; rename the type\n"
        "\"d.kv\" (line 2, column 1): Type name is used by the generated library: Tags; rename the type\n"},
+      {"type names that are struct, union or enum tags of the generated code or the C headers",
+       "show_walk ::= \"s\" ;\ntimeval ::= \"t\" ;\ndrand48_data ::= \"d\" ;\n",
+       "\"d.kv\" (line 1, column 1): Type name is used by the generated library: show_walk; rename the type\n"
+       "\"d.kv\" (line 2, column 1): Type name is used by the generated library: timeval; rename the type\n"
+       "\"d.kv\" (line 3, column 1): Type name is used by the generated library: drand48_data; rename the type\n"},
+      {"tags named like struct tags of the C headers", "X ::= \"timeval\" int8 | \"random_data\" ;\n",
+       "\"d.kv\" (line 1, column 1): Tag name is used by the generated library: timeval in X" + kTagHint +
+           "\"d.kv\" (line 1, column 1): Tag name is used by the generated library: random_data in X" + kTagHint},
       {"tags and types named like the symbols that tie a library to its run",
        "kelvarn_run_of_x ::= \"kelvarn_link_one_library_per_program\" ;\n",
        "\"d.kv\" (line 1, column 1): Type name is used by the generated library: kelvarn_run_of_x; rename the type\n"
