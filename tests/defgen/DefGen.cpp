@@ -9,13 +9,15 @@
 // the generator expects: "accept", or "refuse <what clashes>".
 //
 // A file holds tagged types (alternatives with and without literal, literals
-// that begin one another, left recursion, fields of every integer width,
+// that begin one another, left recursion, alternatives that are only their
+// own type or a macro of it, fields of every integer width,
 // strings, user types, postfix literals, function pointers, tlvtype
 // numbers, per-tag naming rules) and containers (of
 // integers, strings, tagged types and containers, with sizes and method
 // lists), macros of one and of several fields, the naming statements with
 // their patterns, the TLV format statement and -w. Names are drawn so that
-// they cannot clash by accident: types are "T<n>_<word>", tags "<word>_<n>",
+// they cannot clash by accident: types are "T<n>_<word>" (now and then a
+// tagged type takes a name of the generated code's locals), tags "<word>_<n>",
 // with numbers used once per file. The generator works out every C name
 // that kelvarn derives (tag names under the naming rules, field and member
 // names) and redraws a file in which they would clash by accident. In some
@@ -23,6 +25,7 @@
 // field named like a keyword or a macro of the C headers, a tag named like a
 // parameter of its type's functions, a macro used twice without naming its
 // uses, and so on; those files must be refused.
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
@@ -68,6 +71,9 @@ const std::vector<std::string> kFieldWords{
 const std::vector<std::string> kIntTypes{"int8",  "int16",  "int32",  "int64",  "int",
                                          "uint8", "uint16", "uint32", "uint64", "uint"};
 const std::vector<std::string> kPostfixWords{"pt", "end", "s", "k", "cm", "v"};
+// Names of the generated code's locals and parameters, which a tagged type
+// may take.
+const std::vector<std::string> kLocalNames{"x", "cx", "l", "field", "length", "head", "total", "tail", "retval"};
 
 // Names that a user may plausibly write and that clash with C: keywords,
 // macros of the headers the library includes, and the library's own names.
@@ -75,7 +81,10 @@ const std::vector<std::string> kKeywordNames{"default", "int",  "if",  "struct",
                                              "case",    "long", "for", "union",  "bool",   "auto", "register"};
 const std::vector<std::string> kMacroNames{"NULL",  "EOF",     "errno", "unix",  "linux",    "BUFSIZ",
                                            "EPERM", "INT_MAX", "stdin", "EINTR", "PATH_MAX", "RAND_MAX"};
-const std::vector<std::string> kLibraryTypeNames{"FILE", "size_t", "GCfunc", "QLstring", "Tags", "iovec"};
+// A type clashes where its union would: with the tags of the library and
+// of the C headers, and with the library's files.
+const std::vector<std::string> kLibraryTypeNames{"GCfunc",  "QLstring", "Tags",      "iovec",
+                                                 "timeval", "textread", "show_walk", "GC_context"};
 const std::vector<std::string> kLibraryTagNames{"exit", "free", "malloc", "x", "head", "QLstring", "printf", "a-b"};
 
 // The three case forms of the naming patterns, with the encoding of every
@@ -213,6 +222,11 @@ class Generator {
       Type t;
       t.name = "T" + std::to_string(fresh()) + "_" + r_.pick(kTypeWords);
       t.container = r_.chance(35);
+      if (!t.container && r_.chance(10)) {
+        const std::string& local = r_.pick(kLocalNames);
+        if (!std::count_if(types_.begin(), types_.end(), [&](const Type& u) { return u.name == local; }))
+          t.name = local;
+      }
       types_.push_back(t);
     }
     if (r_.chance(35)) drawMacros();
@@ -305,6 +319,23 @@ class Generator {
       if (r_.chance(5)) a.ownFieldNaming = "alt" + std::to_string(fresh()) + "_{index}";
       t.alternatives.push_back(a);
     }
+    if (r_.chance(12)) drawOnlyItsType(t);
+  }
+
+  // An alternative that is only its own type, or a macro of it, among the
+  // others: its tag comes from the tag naming statement or its own naming
+  // (without either it would be the type's name).
+  void drawOnlyItsType(Type& t) {
+    Alternative a;
+    if (!tagPattern_ || r_.chance(50)) a.ownTagNaming = &r_.pick(kTagPatterns);
+    if (r_.chance(40)) {
+      macros_.push_back(Macro{"M" + std::to_string(fresh()), "", {Field{t.name, "", ""}}});
+      a.macroUses[0] = {static_cast<int>(macros_.size() - 1), ""};
+      a.fields.push_back(Field{macros_.back().name, "", ""});
+    } else {
+      a.fields.push_back(Field{t.name, "", ""});
+    }
+    t.alternatives.insert(t.alternatives.begin() + r_.below(static_cast<int>(t.alternatives.size()) + 1), a);
   }
 
   // ---- The names kelvarn derives ------------------------------------------
