@@ -254,7 +254,7 @@ void emitEnter(Emission& e) {
 
 // show and show_append of a walking type: each starts a walk at the type's
 // direct printer, naming itself for the message about a value that holds
-// itself.
+// itself; show stops, naming itself, on a NULL context.
 void emitWalkEntries(Emission& e, const TypeRef& t) {
   const std::string direct = e.name(TMethodName::TMshow, t, {"direct"});
   const std::string show = e.name(TMethodName::TMshow, t);
@@ -266,6 +266,7 @@ void emitWalkEntries(Emission& e, const TypeRef& t) {
       {
         struct QLstring *retval;
         struct show_walk show_sw;
+        GC_REQUIRE(cx != NULL, "$show$", "NULL context");
         retval = QLstring_new(cx);
         show_walk_init(&show_sw, cx, "$show$");
         (void)$direct$(cx, &show_sw, retval, x, 0);

@@ -306,14 +306,25 @@ void emitHeaderChecks(Emission& e, int header, FunctionRef<void()> reads) {
 
 // T_tlvdecode, which trusts the record's length word, and
 // T_tlvdecode_bounded, which reads no more than `size` bytes, both through
-// T_tlvdecode_nested from depth 0.
+// T_tlvdecode_nested from depth 0. Each stops, naming itself, on a NULL
+// context or target, or NULL bytes that it would read (`bytesUsed`).
 void emitEntries(Emission& e, const TypeRef& t) {
-  emitDecoder(e, t, {}, {kStr, targetParam(t)}, [&] {
-    emitReturnBody(e, e.call(kDecode, t, {kNested}, {"str", "0xFFFFFFFFUL", "x", "0"}));
-  });
-  emitDecoder(e, t, {kBounded}, {kStr, kSize, targetParam(t)}, [&] {
-    emitReturnBody(e, e.call(kDecode, t, {kNested}, {"str", "size", "x", "0"}));
-  });
+  const auto entry = [&](std::vector<std::string> suffix, std::string_view bytesUsed, std::string_view size) {
+    const std::string name = e.name(kDecode, t, suffix);
+    const std::string nested = e.call(kDecode, t, {kNested}, {"str", std::string(size), "x", "0"});
+    e.block(R"(
+      {
+        GC_REQUIRE(cx != NULL, "$name$", "NULL context");
+        GC_REQUIRE($bytes$, "$name$", "NULL record");
+        GC_REQUIRE(x != NULL, "$name$", "NULL target");
+        return $nested$;
+      }
+    )",
+            {{"name", name}, {"bytes", bytesUsed}, {"nested", nested}});
+  };
+  emitDecoder(e, t, {}, {kStr, targetParam(t)}, [&] { entry({}, "str != NULL", "0xFFFFFFFFUL"); });
+  emitDecoder(e, t, {kBounded}, {kStr, kSize, targetParam(t)},
+              [&] { entry({kBounded}, "str != NULL || size == 0", "size"); });
 }
 
 // T_tlvdecode_nested: the header, checked as by a step, then `fields`; a
@@ -419,12 +430,17 @@ void emitTLVDecodeInt(Emission& e, const TypeRef& t) {
 
 // QLstring_tlvdecode_bounded: the string record at `str` when its header and
 // its length word fit into `size`, through QLstring_tlvdecode, which refuses
-// a length word below the header; otherwise an empty string and 0.
+// a length word below the header; otherwise an empty string and 0. It
+// stops, naming itself, on a NULL context or target, or NULL bytes it would
+// read.
 void emitTLVDecodeString(Emission& e, const TypeRef& t) {
   emitDecoder(e, t, {kBounded}, {kStr, kSize, targetParam(t)}, [&] {
     e.block(R"(
       {
         unsigned long length;
+        GC_REQUIRE(cx != NULL, "$name$", "NULL context");
+        GC_REQUIRE(str != NULL || size == 0, "$name$", "NULL record");
+        GC_REQUIRE(x != NULL, "$name$", "NULL target");
         if (size >= 4) {
           $readLength$;
           if (length <= size)
@@ -436,7 +452,8 @@ void emitTLVDecodeString(Emission& e, const TypeRef& t) {
     )",
             {{"readLength", e.call(kDecode, TypeRef{kUint32}, {"str", "&length"})},
              {"decode", e.call(kDecode, t, {"str", "x"})},
-             {"new", e.call(TMethodName::TMnew, t, {})}});
+             {"new", e.call(TMethodName::TMnew, t, {})},
+             {"name", e.name(kDecode, t, {kBounded})}});
   });
 }
 

@@ -295,25 +295,36 @@ void emitWalk(Emission& e) {
 }
 
 // "struct QLstring *<name>(struct GC_context *cx, <value type>x, unsigned
-// int *length)", the encoder of an integer or its byte-order variant.
-void emitIntegerEncoder(Emission& e, const TypeRef& t, std::vector<std::string> suffix, FunctionRef<void()> body) {
-  e.function("struct QLstring *", kEncode, t, std::move(suffix), {Param{getTypeType(t), "x"}, kLength}, body);
+// int *length)", the encoder of an integer or its byte-order variant: its
+// `locals`, then a stop naming it on a NULL context, then `statements`.
+void emitIntegerEncoder(Emission& e, const TypeRef& t, std::vector<std::string> suffix, FunctionRef<void()> locals,
+                        FunctionRef<void()> statements) {
+  const std::string name = e.name(kEncode, t, suffix);
+  e.function("struct QLstring *", kEncode, t, std::move(suffix), {Param{getTypeType(t), "x"}, kLength}, [&] {
+    emitBody(e, [&] {
+      locals();
+      e.line("GC_REQUIRE(cx != NULL, \"$name$\", \"NULL context\");", {{"name", name}});
+      statements();
+    });
+  });
 }
 
 // The "big" (most significant byte first) or "little" variant.
 void emitIntegerVariant(Emission& e, const TypeRef& t, bool bigEndian) {
   const std::string bytes = std::to_string(tlvIntegerBytes(std::get<TypePrimInt>(t)));
-  emitIntegerEncoder(e, t, {bigEndian ? "big" : "little"}, [&] {
-    emitBody(e, [&] {
-      e.line("unsigned int l = $bytes$;", {{"bytes", bytes}});
-      e.line("char buf[$bytes$];", {{"bytes", bytes}});
-      emitEncoding(e, t, bigEndian);
-      e.block(R"(
-        if (length != NULL) *length = l;
-        return QLstring_new_from_chararray(cx, buf, l);
-      )");
-    });
-  });
+  emitIntegerEncoder(
+      e, t, {bigEndian ? "big" : "little"},
+      [&] {
+        e.line("unsigned int l = $bytes$;", {{"bytes", bytes}});
+        e.line("char buf[$bytes$];", {{"bytes", bytes}});
+      },
+      [&] {
+        emitEncoding(e, t, bigEndian);
+        e.block(R"(
+      if (length != NULL) *length = l;
+      return QLstring_new_from_chararray(cx, buf, l);
+    )");
+      });
 }
 
 // The bytes most significant first, written into the room at the end of
@@ -330,7 +341,11 @@ void emitIntegerAppend(Emission& e, const TypeRef& t) {
 
 void emitTLVEncodeInt(Emission& e, const TypeRef& t) {
   emitWalk(e);
-  emitIntegerEncoder(e, t, {}, [&] { emitReturnBody(e, e.call(kEncode, t, {"big"}, {"x", "length"})); });
+  emitIntegerEncoder(
+      e, t, {}, [] {},
+      [&] {
+        e.line("return $big$;", {{"big", e.call(kEncode, t, {"big"}, {"x", "length"})}});
+      });
   emitIntegerVariant(e, t, false);
   emitIntegerVariant(e, t, true);
   emitIntegerAppend(e, t);
@@ -401,13 +416,16 @@ void emitStep(Emission& e, const TypeRef& t, FunctionRef<void()> body) {
              [&] { emitBody(e, body); });
 }
 
-// T_tlvencode and T_tlvencode_append: the walk from T's step.
+// T_tlvencode and T_tlvencode_append: the walk from T's step. T_tlvencode
+// stops, naming itself, on a NULL context.
 void emitEntries(Emission& e, const TypeRef& t) {
   const std::string step = e.name(kEncode, t, kStep);
   e.function("struct QLstring *", kEncode, t, {}, {Param{getTypeType(t), "x"}, kLength}, [&] {
     e.block(R"(
       {
-        struct QLstring *retval = QLstring_new(cx);
+        struct QLstring *retval;
+        GC_REQUIRE(cx != NULL, "$name$", "NULL context");
+        retval = QLstring_new(cx);
         (void)TLV_encode_run(cx, retval, $step$, x, length, "$name$");
         return retval;
       }
