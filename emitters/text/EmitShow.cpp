@@ -186,7 +186,7 @@ void emitWalkSupport(Emission& e) {
         if (show_sw->n == show_sw->cap) {
           struct show_frame *more;
           if (show_sw->cap > (size_t)-1 / 2 / sizeof *more)
-            abort();
+            GC_stop(show_sw->name, "out of memory");
           if (show_sw->frames == show_sw->local) {
             more = malloc(2 * show_sw->cap * sizeof *more);
             if (more != NULL)
@@ -195,7 +195,7 @@ void emitWalkSupport(Emission& e) {
             more = realloc(show_sw->frames, 2 * show_sw->cap * sizeof *more);
           }
           if (more == NULL)
-            abort();
+            GC_stop(show_sw->name, "out of memory");
           show_sw->frames = more;
           show_sw->cap *= 2;
         }

@@ -133,8 +133,9 @@ struct TLV_encoder {
 };
 /* Writes the record of `obj` with `step` at the end of the string that `tail`
  * belongs to; returns its new last chunk and stores the record's byte count
- * through `length` (when not NULL). A record of 4 GiB or more, or a value
- * that holds itself (reported as a call of `name`), ends the process. */
+ * through `length` (when not NULL). A record of 4 GiB or more, a value that
+ * holds itself or memory that runs out (reported as a call of `name`) ends
+ * the process. */
 struct QLstring *TLV_encode_run(struct GC_context *cx, struct QLstring *tail,
                                 unsigned int (*step)(struct GC_context *, struct TLV_encoder *, struct TLV_encode_frame *, void *, int),
                                 void *obj, unsigned int *length, const char *name);
@@ -208,16 +209,18 @@ TLV_encode_next(struct GC_context *cx, struct TLV_encoder *w, struct TLV_encode_
 constexpr std::string_view kCommonDeclarations = R"(#define TLV_FIRST_FRAMES 72
 #define TLV_DIRECT_DEPTH 64
 /* Doubles a walk's array of frames (of `size` bytes each), taken from the
- * heap once it outgrows the walk's own array `first`. A walk's loop keeps
- * more than TLV_DIRECT_DEPTH frames free above the step it runs. */
-void *TLV_more_frames(void *frames, const void *first, unsigned long *cap, size_t size);)";
+ * heap once it outgrows the walk's own array `first`; where memory runs out,
+ * the process ends with a message naming `name`, the function called. A
+ * walk's loop keeps more than TLV_DIRECT_DEPTH frames free above the step it
+ * runs. */
+void *TLV_more_frames(void *frames, const void *first, unsigned long *cap, size_t size, const char *name);)";
 
 constexpr std::string_view kCommonDefinitions = R"(void *
-TLV_more_frames(void *frames, const void *first, unsigned long *cap, size_t size)
+TLV_more_frames(void *frames, const void *first, unsigned long *cap, size_t size, const char *name)
 {
 	void *more;
 	if (*cap > (size_t)-1 / 2 / size)
-		abort();
+		GC_stop(name, "out of memory");
 	if (frames == first) {
 		more = malloc(2 * *cap * size);
 		if (more != NULL)
@@ -225,7 +228,7 @@ TLV_more_frames(void *frames, const void *first, unsigned long *cap, size_t size
 	} else
 		more = realloc(frames, 2 * *cap * size);
 	if (more == NULL)
-		abort();
+		GC_stop(name, "out of memory");
 	*cap *= 2;
 	return more;
 })";
@@ -249,7 +252,7 @@ TLV_encode_run(struct GC_context *cx, struct QLstring *tail,
 	do {
 		struct TLV_encode_frame *f;
 		while (w.cap - w.n <= TLV_DIRECT_DEPTH)
-			w.frames = (struct TLV_encode_frame *)TLV_more_frames(w.frames, w.first, &w.cap, sizeof *w.frames);
+			w.frames = (struct TLV_encode_frame *)TLV_more_frames(w.frames, w.first, &w.cap, sizeof *w.frames, name);
 		f = &w.frames[w.n - 1];
 		w.stop = f + 1 + TLV_DIRECT_DEPTH;
 		total = f->step(cx, &w, f, f->obj, f->at);

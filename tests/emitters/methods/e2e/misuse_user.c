@@ -2,10 +2,13 @@
  * function, in every build (this program runs against the library built
  * plainly and with -DNDEBUG, by gcc and by clang): a NULL container, object,
  * string, C string, bytes, buffer, text, record, target, callback or context
- * where the function needs one, and an object of another alternative. Each
- * case runs in a child process, which must end by SIGABRT with its message. */
+ * where the function needs one, an object of another alternative, and memory
+ * that runs out under a walk. Each case runs in a child process, which must
+ * end by SIGABRT with its message. */
 #define _POSIX_C_SOURCE 200809L
 #include <stdio.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include "GCfunc.h"
 #include "GCapi.h"
@@ -92,6 +95,36 @@ static void int32_read_text(struct GC_context *cx)
 	(void)int32_read(cx, NULL, &v, NULL);
 }
 static void string_read_target(struct GC_context *cx) { (void)QLstring_read(cx, "\"a\"", NULL, NULL); }
+/* Memory that runs out while a walk keeps the rest of a value nested half
+ * a million deep: the address space limited to what the process holds and
+ * 256 KiB, less than the walk's frames take and more than its output. */
+static int show_not_encode;
+static void walk_short_of_memory(struct GC_context *cx)
+{
+	unsigned long pages = 0;
+	FILE *statm = fopen("/proc/self/statm", "r");
+	struct rlimit limit;
+	union Bin *b = Bin_newset_leaf(cx, 0);
+	long i;
+	for (i = 1; i < 500000; i++)
+		b = Bin_newset_bin(cx, Bin_newset_leaf(cx, i), b);
+	if (statm == NULL || fscanf(statm, "%lu", &pages) != 1)
+		_exit(3);
+	fclose(statm);
+	limit.rlim_cur = limit.rlim_max = (rlim_t)pages * (rlim_t)sysconf(_SC_PAGESIZE) + ((rlim_t)256 << 10);
+	if (setrlimit(RLIMIT_AS, &limit) != 0)
+		_exit(3);
+	if (show_not_encode)
+		(void)Bin_show(cx, b);
+	else
+		(void)Bin_tlvencode(cx, b, NULL);
+}
+static void show_short_of_memory(struct GC_context *cx)
+{
+	show_not_encode = 1;
+	walk_short_of_memory(cx);
+}
+static void encode_short_of_memory(struct GC_context *cx) { walk_short_of_memory(cx); }
 /* A NULL callback. */
 static void ints_foreach(struct GC_context *cx)
 {
@@ -233,6 +266,8 @@ int main(void)
 		{string_decode_bounded_nocx, "QLstring_tlvdecode_bounded: NULL context\n"},
 		{string_new_nocx, "QLstring_new: NULL context\n"},
 		{string_add_nocx, "QLstring_add_cstring: NULL context\n"},
+		{show_short_of_memory, "Bin_show: out of memory\n"},
+		{encode_short_of_memory, "Bin_tlvencode: out of memory\n"},
 		{minor_nocx, "GC_do_minor: NULL context\n"},
 		{major_nocx, "GC_do_major: NULL context\n"},
 	};
