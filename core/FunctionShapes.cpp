@@ -39,12 +39,13 @@ void emitAppendingFunctions(Emission& e, TMethodName method, const TypeRef& t, s
     e.block(R"(
       {
         struct QLstring *retval;
+        GC_REQUIRE(cx != NULL, "$name$", "NULL context");
         retval = QLstring_new(cx);
         (void)$append$;
         return retval;
       }
     )",
-            {{"append", e.call(method, t, kAppendSuffix, {args})}});
+            {{"append", e.call(method, t, kAppendSuffix, {args})}, {"name", e.name(method, t)}});
   });
   emitAppendFunction(e, method, t, params, statements);
 }

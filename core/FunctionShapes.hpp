@@ -32,7 +32,7 @@ void emitAppendFunction(Emission& e, TMethodName method, const TypeRef& t, std::
 
 // The appending function as above, and "struct QLstring *<name>(struct
 // GC_context *cx, <params>)", which appends to a new empty string and
-// returns that string.
+// returns that string; it stops, naming itself, on a NULL context.
 void emitAppendingFunctions(Emission& e, TMethodName method, const TypeRef& t, std::initializer_list<Param> params,
                             FunctionRef<void()> statements);
 

@@ -143,7 +143,7 @@ void emitWalkSupport(Emission& e) {
         if (show_sw->n == show_sw->cap) {
           struct show_frame *more;
           if (show_sw->cap > (size_t)-1 / 2 / sizeof *more)
-            abort();
+            GC_stop(show_sw->name, "out of memory");
           if (show_sw->frames == show_sw->local) {
             more = malloc(2 * show_sw->cap * sizeof *more);
             if (more != NULL)
@@ -152,7 +152,7 @@ void emitWalkSupport(Emission& e) {
             more = realloc(show_sw->frames, 2 * show_sw->cap * sizeof *more);
           }
           if (more == NULL)
-            abort();
+            GC_stop(show_sw->name, "out of memory");
           show_sw->frames = more;
           show_sw->cap *= 2;
         }
@@ -211,7 +211,7 @@ void emitEnter(Emission& e) {
 
 // show and show_append of a walking type: each starts a walk at the type's
 // direct printer, naming itself for the message about a value that holds
-// itself.
+// itself; show stops, naming itself, on a NULL context.
 void emitWalkEntries(Emission& e, const TypeRef& t) {
   const std::string direct = e.name(TMethodName::TMshow, t, {"direct"});
   const std::string show = e.name(TMethodName::TMshow, t);
@@ -223,6 +223,7 @@ void emitWalkEntries(Emission& e, const TypeRef& t) {
       {
         struct QLstring *retval;
         struct show_walk show_sw;
+        GC_REQUIRE(cx != NULL, "$show$", "NULL context");
         retval = QLstring_new(cx);
         show_walk_init(&show_sw, cx, "$show$");
         (void)$direct$(cx, &show_sw, retval, x, 0);

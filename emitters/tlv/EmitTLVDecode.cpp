@@ -121,10 +121,11 @@ TLV_decode_depth(const struct TLV_decoder *w, const struct TLV_decode_frame *f)
 	return w->depth + (unsigned int)(f - w->frames) + 1;
 }
 /* Decodes the record at `str` with `step` at `depth` into `*x`; returns its
- * length, or 0 and NULL in `*x` when it is refused. */
+ * length, or 0 and NULL in `*x` when it is refused. Where memory for its
+ * frames runs out, the process ends with a message naming `name`. */
 unsigned int TLV_decode_run(struct GC_context *cx,
                             unsigned long (*step)(struct GC_context *, struct TLV_decoder *, struct TLV_decode_frame *, const char *, unsigned long, int),
-                            const char *str, unsigned long size, unsigned int depth, void **x);
+                            const char *str, unsigned long size, unsigned int depth, void **x, const char *name);
 /* Keeps in `f`, when a record nested in its record is left to the loop
  * (`r` 1) or refused (0), the step of the record, the record at `str` and
  * its length, where the step goes on and the offset it goes on from;
@@ -170,7 +171,7 @@ TLV_decode_next(struct GC_context *cx, struct TLV_decoder *w, struct TLV_decode_
 constexpr std::string_view kWalkDefinitions = R"(unsigned int
 TLV_decode_run(struct GC_context *cx,
                unsigned long (*step)(struct GC_context *, struct TLV_decoder *, struct TLV_decode_frame *, const char *, unsigned long, int),
-               const char *str, unsigned long size, unsigned int depth, void **x)
+               const char *str, unsigned long size, unsigned int depth, void **x, const char *name)
 {
 	struct TLV_decoder w;
 	unsigned long used = 0;
@@ -187,7 +188,7 @@ TLV_decode_run(struct GC_context *cx,
 		struct TLV_decode_frame *f;
 		unsigned long stop;
 		while (w.cap - w.n <= TLV_DECODE_DIRECT_DEPTH)
-			w.frames = (struct TLV_decode_frame *)TLV_more_frames(w.frames, w.first, &w.cap, sizeof *w.frames);
+			w.frames = (struct TLV_decode_frame *)TLV_more_frames(w.frames, w.first, &w.cap, sizeof *w.frames, name);
 		f = &w.frames[w.n - 1];
 		stop = w.n + TLV_DECODE_DIRECT_DEPTH;
 		w.stop = w.frames + (stop < w.limit ? stop : w.limit);
@@ -306,14 +307,25 @@ void emitHeaderChecks(Emission& e, int header, FunctionRef<void()> reads) {
 
 // T_tlvdecode, which trusts the record's length word, and
 // T_tlvdecode_bounded, which reads no more than `size` bytes, both through
-// T_tlvdecode_nested from depth 0.
+// T_tlvdecode_nested from depth 0. Each stops, naming itself, on a NULL
+// context or target, or NULL bytes that it would read (`bytesUsed`).
 void emitEntries(Emission& e, const TypeRef& t) {
-  emitDecoder(e, t, {}, {kStr, targetParam(t)}, [&] {
-    emitReturnBody(e, e.call(kDecode, t, {kNested}, {"str", "0xFFFFFFFFUL", "x", "0"}));
-  });
-  emitDecoder(e, t, {kBounded}, {kStr, kSize, targetParam(t)}, [&] {
-    emitReturnBody(e, e.call(kDecode, t, {kNested}, {"str", "size", "x", "0"}));
-  });
+  const auto entry = [&](std::vector<std::string> suffix, std::string_view bytesUsed, std::string_view size) {
+    const std::string name = e.name(kDecode, t, suffix);
+    const std::string nested = e.call(kDecode, t, {kNested}, {"str", std::string(size), "x", "0"});
+    e.block(R"(
+      {
+        GC_REQUIRE(cx != NULL, "$name$", "NULL context");
+        GC_REQUIRE($bytes$, "$name$", "NULL record");
+        GC_REQUIRE(x != NULL, "$name$", "NULL target");
+        return $nested$;
+      }
+    )",
+            {{"name", name}, {"bytes", bytesUsed}, {"nested", nested}});
+  };
+  emitDecoder(e, t, {}, {kStr, targetParam(t)}, [&] { entry({}, "str != NULL", "0xFFFFFFFFUL"); });
+  emitDecoder(e, t, {kBounded}, {kStr, kSize, targetParam(t)},
+              [&] { entry({kBounded}, "str != NULL || size == 0", "size"); });
 }
 
 // T_tlvdecode_nested: the header, checked as by a step, then `fields`; a
@@ -334,12 +346,12 @@ void emitDirectDecoder(Emission& e, const TypeRef& t, bool walked, int header, b
         e.block(R"(
           if (depth % TLV_DIRECT_DEPTH == TLV_DIRECT_DEPTH - 1) {
             void *value;
-            unsigned int used = TLV_decode_run(cx, $step$, str, size, depth, &value);
+            unsigned int used = TLV_decode_run(cx, $step$, str, size, depth, &value, "$name$");
             *x = value;
             return used;
           }
         )",
-                {{"step", e.name(kDecode, t, kStep)}});
+                {{"step", e.name(kDecode, t, kStep)}, {"name", e.name(kDecode, t, {kNested})}});
       }
       e.line("*x = NULL;");
       e.line("if (depth >= TLV_DECODE_MAX_DEPTH || size < $bytes$)", {{"bytes", std::to_string(header)}});
@@ -419,12 +431,17 @@ void emitTLVDecodeInt(Emission& e, const TypeRef& t) {
 
 // QLstring_tlvdecode_bounded: the string record at `str` when its header and
 // its length word fit into `size`, through QLstring_tlvdecode, which refuses
-// a length word below the header; otherwise an empty string and 0.
+// a length word below the header; otherwise an empty string and 0. It
+// stops, naming itself, on a NULL context or target, or NULL bytes it would
+// read.
 void emitTLVDecodeString(Emission& e, const TypeRef& t) {
   emitDecoder(e, t, {kBounded}, {kStr, kSize, targetParam(t)}, [&] {
     e.block(R"(
       {
         unsigned long length;
+        GC_REQUIRE(cx != NULL, "$name$", "NULL context");
+        GC_REQUIRE(str != NULL || size == 0, "$name$", "NULL record");
+        GC_REQUIRE(x != NULL, "$name$", "NULL target");
         if (size >= 4) {
           $readLength$;
           if (length <= size)
@@ -436,7 +453,8 @@ void emitTLVDecodeString(Emission& e, const TypeRef& t) {
     )",
             {{"readLength", e.call(kDecode, TypeRef{kUint32}, {"str", "&length"})},
              {"decode", e.call(kDecode, t, {"str", "x"})},
-             {"new", e.call(TMethodName::TMnew, t, {})}});
+             {"new", e.call(TMethodName::TMnew, t, {})},
+             {"name", e.name(kDecode, t, {kBounded})}});
   });
 }
 

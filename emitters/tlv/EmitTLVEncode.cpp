@@ -95,8 +95,9 @@ struct TLV_encoder {
 };
 /* Writes the record of `obj` with `step` at the end of the string that `tail`
  * belongs to; returns its new last chunk and stores the record's byte count
- * through `length` (when not NULL). A record of 4 GiB or more, or a value
- * that holds itself (reported as a call of `name`), ends the process. */
+ * through `length` (when not NULL). A record of 4 GiB or more, a value that
+ * holds itself or memory that runs out (reported as a call of `name`) ends
+ * the process. */
 struct QLstring *TLV_encode_run(struct GC_context *cx, struct QLstring *tail,
                                 unsigned int (*step)(struct GC_context *, struct TLV_encoder *, struct TLV_encode_frame *, void *, int),
                                 void *obj, unsigned int *length, const char *name);
@@ -170,16 +171,18 @@ TLV_encode_next(struct GC_context *cx, struct TLV_encoder *w, struct TLV_encode_
 constexpr std::string_view kCommonDeclarations = R"(#define TLV_FIRST_FRAMES 72
 #define TLV_DIRECT_DEPTH 64
 /* Doubles a walk's array of frames (of `size` bytes each), taken from the
- * heap once it outgrows the walk's own array `first`. A walk's loop keeps
- * more than TLV_DIRECT_DEPTH frames free above the step it runs. */
-void *TLV_more_frames(void *frames, const void *first, unsigned long *cap, size_t size);)";
+ * heap once it outgrows the walk's own array `first`; where memory runs out,
+ * the process ends with a message naming `name`, the function called. A
+ * walk's loop keeps more than TLV_DIRECT_DEPTH frames free above the step it
+ * runs. */
+void *TLV_more_frames(void *frames, const void *first, unsigned long *cap, size_t size, const char *name);)";
 
 constexpr std::string_view kCommonDefinitions = R"(void *
-TLV_more_frames(void *frames, const void *first, unsigned long *cap, size_t size)
+TLV_more_frames(void *frames, const void *first, unsigned long *cap, size_t size, const char *name)
 {
 	void *more;
 	if (*cap > (size_t)-1 / 2 / size)
-		abort();
+		GC_stop(name, "out of memory");
 	if (frames == first) {
 		more = malloc(2 * *cap * size);
 		if (more != NULL)
@@ -187,7 +190,7 @@ TLV_more_frames(void *frames, const void *first, unsigned long *cap, size_t size
 	} else
 		more = realloc(frames, 2 * *cap * size);
 	if (more == NULL)
-		abort();
+		GC_stop(name, "out of memory");
 	*cap *= 2;
 	return more;
 })";
@@ -211,7 +214,7 @@ TLV_encode_run(struct GC_context *cx, struct QLstring *tail,
 	do {
 		struct TLV_encode_frame *f;
 		while (w.cap - w.n <= TLV_DIRECT_DEPTH)
-			w.frames = (struct TLV_encode_frame *)TLV_more_frames(w.frames, w.first, &w.cap, sizeof *w.frames);
+			w.frames = (struct TLV_encode_frame *)TLV_more_frames(w.frames, w.first, &w.cap, sizeof *w.frames, name);
 		f = &w.frames[w.n - 1];
 		w.stop = f + 1 + TLV_DIRECT_DEPTH;
 		total = f->step(cx, &w, f, f->obj, f->at);
@@ -257,25 +260,36 @@ void emitWalk(Emission& e) {
 }
 
 // "struct QLstring *<name>(struct GC_context *cx, <value type>x, unsigned
-// int *length)", the encoder of an integer or its byte-order variant.
-void emitIntegerEncoder(Emission& e, const TypeRef& t, std::vector<std::string> suffix, FunctionRef<void()> body) {
-  e.function("struct QLstring *", kEncode, t, std::move(suffix), {Param{getTypeType(t), "x"}, kLength}, body);
+// int *length)", the encoder of an integer or its byte-order variant: its
+// `locals`, then a stop naming it on a NULL context, then `statements`.
+void emitIntegerEncoder(Emission& e, const TypeRef& t, std::vector<std::string> suffix, FunctionRef<void()> locals,
+                        FunctionRef<void()> statements) {
+  const std::string name = e.name(kEncode, t, suffix);
+  e.function("struct QLstring *", kEncode, t, std::move(suffix), {Param{getTypeType(t), "x"}, kLength}, [&] {
+    emitBody(e, [&] {
+      locals();
+      e.line("GC_REQUIRE(cx != NULL, \"$name$\", \"NULL context\");", {{"name", name}});
+      statements();
+    });
+  });
 }
 
 // The "big" (most significant byte first) or "little" variant.
 void emitIntegerVariant(Emission& e, const TypeRef& t, bool bigEndian) {
   const std::string bytes = std::to_string(tlvIntegerBytes(std::get<TypePrimInt>(t)));
-  emitIntegerEncoder(e, t, {bigEndian ? "big" : "little"}, [&] {
-    emitBody(e, [&] {
-      e.line("unsigned int l = $bytes$;", {{"bytes", bytes}});
-      e.line("char buf[$bytes$];", {{"bytes", bytes}});
-      emitEncoding(e, t, bigEndian);
-      e.block(R"(
-        if (length != NULL) *length = l;
-        return QLstring_new_from_chararray(cx, buf, l);
-      )");
-    });
-  });
+  emitIntegerEncoder(
+      e, t, {bigEndian ? "big" : "little"},
+      [&] {
+        e.line("unsigned int l = $bytes$;", {{"bytes", bytes}});
+        e.line("char buf[$bytes$];", {{"bytes", bytes}});
+      },
+      [&] {
+        emitEncoding(e, t, bigEndian);
+        e.block(R"(
+      if (length != NULL) *length = l;
+      return QLstring_new_from_chararray(cx, buf, l);
+    )");
+      });
 }
 
 // The bytes most significant first, written into the room at the end of
@@ -292,7 +306,11 @@ void emitIntegerAppend(Emission& e, const TypeRef& t) {
 
 void emitTLVEncodeInt(Emission& e, const TypeRef& t) {
   emitWalk(e);
-  emitIntegerEncoder(e, t, {}, [&] { emitReturnBody(e, e.call(kEncode, t, {"big"}, {"x", "length"})); });
+  emitIntegerEncoder(
+      e, t, {}, [] {},
+      [&] {
+        e.line("return $big$;", {{"big", e.call(kEncode, t, {"big"}, {"x", "length"})}});
+      });
   emitIntegerVariant(e, t, false);
   emitIntegerVariant(e, t, true);
   emitIntegerAppend(e, t);
@@ -363,13 +381,16 @@ void emitStep(Emission& e, const TypeRef& t, FunctionRef<void()> body) {
              [&] { emitBody(e, body); });
 }
 
-// T_tlvencode and T_tlvencode_append: the walk from T's step.
+// T_tlvencode and T_tlvencode_append: the walk from T's step. T_tlvencode
+// stops, naming itself, on a NULL context.
 void emitEntries(Emission& e, const TypeRef& t) {
   const std::string step = e.name(kEncode, t, kStep);
   e.function("struct QLstring *", kEncode, t, {}, {Param{getTypeType(t), "x"}, kLength}, [&] {
     e.block(R"(
       {
-        struct QLstring *retval = QLstring_new(cx);
+        struct QLstring *retval;
+        GC_REQUIRE(cx != NULL, "$name$", "NULL context");
+        retval = QLstring_new(cx);
         (void)TLV_encode_run(cx, retval, $step$, x, length, "$name$");
         return retval;
       }

@@ -1,11 +1,14 @@
 /* Misuse of the library stops the program with a message naming the
  * function, in every build (this program runs against the library built
  * plainly and with -DNDEBUG, by gcc and by clang): a NULL container, object,
- * string, C string, bytes, buffer, text, target, callback or context where
- * the function needs one, and an object of another alternative. Each case
- * runs in a child process, which must end by SIGABRT with its message. */
+ * string, C string, bytes, buffer, text, record, target, callback or context
+ * where the function needs one, an object of another alternative, and memory
+ * that runs out under a walk. Each case runs in a child process, which must
+ * end by SIGABRT with its message. */
 #define _POSIX_C_SOURCE 200809L
 #include <stdio.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include "GCfunc.h"
 #include "GCapi.h"
@@ -56,6 +59,24 @@ static void string_decode_null(struct GC_context *cx)
 	struct QLstring *s;
 	(void)QLstring_tlvdecode(cx, NULL, &s);
 }
+/* Decoding: a NULL record (that the decoder would read) or target. */
+static void bin_decode_null(struct GC_context *cx)
+{
+	union Bin *b;
+	(void)Bin_tlvdecode(cx, NULL, &b);
+}
+static void bin_decode_bounded_null(struct GC_context *cx)
+{
+	union Bin *b;
+	(void)Bin_tlvdecode_bounded(cx, NULL, 8, &b);
+}
+static void ints_decode_target(struct GC_context *cx) { (void)Ints_tlvdecode(cx, "\0\0\0\4", NULL); }
+static void ints_decode_bounded_target(struct GC_context *cx) { (void)Ints_tlvdecode_bounded(cx, "\0\0\0\4", 4, NULL); }
+static void string_decode_bounded_null(struct GC_context *cx)
+{
+	struct QLstring *s;
+	(void)QLstring_tlvdecode_bounded(cx, NULL, 4, &s);
+}
 /* Reading: a NULL text or target. */
 static void bin_read_text(struct GC_context *cx)
 {
@@ -74,6 +95,36 @@ static void int32_read_text(struct GC_context *cx)
 	(void)int32_read(cx, NULL, &v, NULL);
 }
 static void string_read_target(struct GC_context *cx) { (void)QLstring_read(cx, "\"a\"", NULL, NULL); }
+/* Memory that runs out while a walk keeps the rest of a value nested half
+ * a million deep: the address space limited to what the process holds and
+ * 256 KiB, less than the walk's frames take and more than its output. */
+static int show_not_encode;
+static void walk_short_of_memory(struct GC_context *cx)
+{
+	unsigned long pages = 0;
+	FILE *statm = fopen("/proc/self/statm", "r");
+	struct rlimit limit;
+	union Bin *b = Bin_newset_leaf(cx, 0);
+	long i;
+	for (i = 1; i < 500000; i++)
+		b = Bin_newset_bin(cx, Bin_newset_leaf(cx, i), b);
+	if (statm == NULL || fscanf(statm, "%lu", &pages) != 1)
+		_exit(3);
+	fclose(statm);
+	limit.rlim_cur = limit.rlim_max = (rlim_t)pages * (rlim_t)sysconf(_SC_PAGESIZE) + ((rlim_t)256 << 10);
+	if (setrlimit(RLIMIT_AS, &limit) != 0)
+		_exit(3);
+	if (show_not_encode)
+		(void)Bin_show(cx, b);
+	else
+		(void)Bin_tlvencode(cx, b, NULL);
+}
+static void show_short_of_memory(struct GC_context *cx)
+{
+	show_not_encode = 1;
+	walk_short_of_memory(cx);
+}
+static void encode_short_of_memory(struct GC_context *cx) { walk_short_of_memory(cx); }
 /* A NULL callback. */
 static void ints_foreach(struct GC_context *cx)
 {
@@ -109,6 +160,37 @@ static void bin_read_nocx(struct GC_context *cx)
 	(void)Bin_read(NULL, "leaf 1", &b, NULL);
 }
 static void bin_show_nocx(struct GC_context *cx) { (void)Bin_show(NULL, Bin_new_leaf(cx)); }
+static void bin_encode_nocx(struct GC_context *cx) { (void)Bin_tlvencode(NULL, Bin_new_leaf(cx), NULL); }
+static void ints_show_nocx(struct GC_context *cx) { (void)Ints_show(NULL, Ints_new(cx)); }
+static void ints_encode_nocx(struct GC_context *cx) { (void)Ints_tlvencode(NULL, Ints_new(cx), NULL); }
+static void int32_show_nocx(struct GC_context *cx)
+{
+	(void)cx;
+	(void)int32_show(NULL, 7);
+}
+static void int32_encode_nocx(struct GC_context *cx)
+{
+	(void)cx;
+	(void)int32_tlvencode(NULL, 7, NULL);
+}
+static void bin_decode_nocx(struct GC_context *cx)
+{
+	union Bin *b;
+	(void)cx;
+	(void)Bin_tlvdecode(NULL, "\0\0\0\1\0\0\0\14\0\0\0\1", &b);
+}
+static void ints_decode_bounded_nocx(struct GC_context *cx)
+{
+	struct Ints *l;
+	(void)cx;
+	(void)Ints_tlvdecode_bounded(NULL, "\0\0\0\4", 4, &l);
+}
+static void string_decode_bounded_nocx(struct GC_context *cx)
+{
+	struct QLstring *s;
+	(void)cx;
+	(void)QLstring_tlvdecode_bounded(NULL, "\0\0\0\4", 4, &s);
+}
 static void string_new_nocx(struct GC_context *cx)
 {
 	(void)cx;
@@ -154,6 +236,11 @@ int main(void)
 		{string_set_null, "QLstring_set_from_cstring: NULL C string\n"},
 		{string_to_null, "QLstring_to_cstring: NULL buffer\n"},
 		{string_decode_null, "QLstring_tlvdecode: NULL record\n"},
+		{bin_decode_null, "Bin_tlvdecode: NULL record\n"},
+		{bin_decode_bounded_null, "Bin_tlvdecode_bounded: NULL record\n"},
+		{ints_decode_target, "Ints_tlvdecode: NULL target\n"},
+		{ints_decode_bounded_target, "Ints_tlvdecode_bounded: NULL target\n"},
+		{string_decode_bounded_null, "QLstring_tlvdecode_bounded: NULL record\n"},
 		{bin_read_text, "Bin_read: NULL text\n"},
 		{bin_read_target, "Bin_read: NULL target\n"},
 		{ints_read_text, "Ints_read: NULL text\n"},
@@ -168,14 +255,30 @@ int main(void)
 		{names_set_nocx, "Names_set: NULL context\n"},
 		{bin_set_nocx, "Bin_set_bin_m1: NULL context\n"},
 		{bin_read_nocx, "Bin_read: NULL context\n"},
-		{bin_show_nocx, "QLstring_new: NULL context\n"},
+		{bin_show_nocx, "Bin_show: NULL context\n"},
+		{bin_encode_nocx, "Bin_tlvencode: NULL context\n"},
+		{ints_show_nocx, "Ints_show: NULL context\n"},
+		{ints_encode_nocx, "Ints_tlvencode: NULL context\n"},
+		{int32_show_nocx, "int32_show: NULL context\n"},
+		{int32_encode_nocx, "int32_tlvencode: NULL context\n"},
+		{bin_decode_nocx, "Bin_tlvdecode: NULL context\n"},
+		{ints_decode_bounded_nocx, "Ints_tlvdecode_bounded: NULL context\n"},
+		{string_decode_bounded_nocx, "QLstring_tlvdecode_bounded: NULL context\n"},
 		{string_new_nocx, "QLstring_new: NULL context\n"},
 		{string_add_nocx, "QLstring_add_cstring: NULL context\n"},
+		{show_short_of_memory, "Bin_show: out of memory\n"},
+		{encode_short_of_memory, "Bin_tlvencode: out of memory\n"},
 		{minor_nocx, "GC_do_minor: NULL context\n"},
 		{major_nocx, "GC_do_major: NULL context\n"},
 	};
 	unsigned k;
 	for (k = 0; k < sizeof misuses / sizeof misuses[0]; k++)
 		CHECK(stops_saying(fresh, misuses[k].misuse, misuses[k].message));
+	{
+		/* no bytes to read: a record refused, not misuse */
+		struct GC_context *cx = fresh();
+		union Bin *b = Bin_new_leaf(cx);
+		CHECK(Bin_tlvdecode_bounded(cx, NULL, 0, &b) == 0 && b == NULL);
+	}
 	return check_finish("misuse");
 }
