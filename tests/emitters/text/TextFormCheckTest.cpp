@@ -99,13 +99,17 @@ const Case kWarnings[] = {
      "N ::= [TagNaming = neg] \"n\" int32 {a} \"-\" int32 {b} | [TagNaming = pos] \"n\" int32 {a} int32 {b} ;\n",
      "\"d.kv\" (line 1, column 1): warning: the text of N does not tell an integer from \"-\", which may begin like "
      "one\n"},
-    {"none where alternatives part late, through other types, or by literals that begin one another",
+    {"none where alternatives part late, through other types, by literals that begin one another, or where "
+     "one state of the text serves two places that the lookahead tells apart",
      "X ::= [TagNaming = x1] \"<\" X \",\" X \">\" | [TagNaming = x2] \"<\" X \",\" X \"]\" | \"q\" ;\n"
      "P ::= [TagNaming = p1] \"<\" P \">\" | [TagNaming = p2] \"<<\" P \">>\" | [TagNaming = p3] \"<<<\" P \">>>\" "
      "| \"z\" ;\n"
      "Y ::= [TagNaming = y1] \"<\" Z {z} \">\" | [TagNaming = y2] \"<\" Z {z} \"]\" | [TagNaming = yy] \"y\" ;\n"
      "Z ::= [TagNaming = z1] Y {a} \",\" Y {b} | [TagNaming = z2] W {w} \";\" ;\nW ::= [TagNaming = w1] \"w\" Y {y} ;\n"
-     "E ::= [TagNaming = lf] int32 {v} | [TagNaming = pl] \"(\" E {l} \"+\" E {r} \")\" ;\n",
+     "E ::= [TagNaming = lf] int32 {v} | [TagNaming = pl] \"(\" E {l} \"+\" E {r} \")\" ;\n"
+     "S ::= [TagNaming = sa] \"a\" G {g} \"c\" | [TagNaming = sb] \"a\" H {h} \"d\" | [TagNaming = sc] \"b\" H {h} "
+     "\"c\" "
+     "| [TagNaming = sd] \"b\" G {g} \"d\" ;\nG ::= [TagNaming = ge] \"e\" ;\nH ::= [TagNaming = he] \"e\" ;\n",
      ""},
     {"none where the text tells values apart",
      "T ::= [TagNaming = lt] \"<\" int32 | [TagNaming = le] \"<=\" int32 | \"a\" T | \"a1\" int8 ;\n"
