@@ -8,7 +8,6 @@
 #include <map>
 #include <optional>
 #include <string_view>
-#include <unordered_map>
 
 #include "core/TypeQueries.hpp"
 #include "emitters/text/TextForm.hpp"
@@ -268,7 +267,7 @@ class Grammar {
   // values that one token does not tell apart (a run of NULL words that
   // several fields or types may share) are a conflict of the state, but
   // the checks of NULL words tell of them, where the text does not.
-  Conflicts actionsOf(const Closure& c, std::unordered_map<int, int>& actions) const {
+  Conflicts actionsOf(const Closure& c, std::map<int, int>& actions) const {
     actions.clear();
     Conflicts out;
     for (const auto& [symbol, kernel] : c.next)
@@ -311,7 +310,7 @@ class Grammar {
     auto& versions = byKernel_[kernel];
     for (const int s : versions)
       if (within(lookahead, states_[static_cast<std::size_t>(s)].lookahead)) return s;
-    std::unordered_map<int, int> actions;
+    std::map<int, int> actions;
     const Conflicts conflicts = actionsOf(close(kernel, lookahead), actions);
     for (const int s : versions) {
       State& st = states_[static_cast<std::size_t>(s)];
@@ -390,7 +389,7 @@ class Grammar {
 
   // Where the scanner's longest match may take a text that `show` printed
   // as another terminal followed by more.
-  std::optional<std::string> overlap(const std::unordered_map<int, int>& actions) const {
+  std::optional<std::string> overlap(const std::map<int, int>& actions) const {
     for (const auto& [t, action] : actions) {
       if (t < 3) continue;
       const std::string& text = literalText(t);
