@@ -11,6 +11,7 @@
 #include "core/CSyntax.hpp"
 #include "core/TypeQueries.hpp"
 #include "emitters/text/TextForm.hpp"
+#include "emitters/text/TextGrammar.hpp"
 
 namespace kelvarn::textform {
 
@@ -135,6 +136,7 @@ class Checker {
         list(d, std::get<TypeDefContainer>(d.body.base()));
       }
     }
+    automaton(defs);
     return std::move(findings_);
   }
 
@@ -328,6 +330,32 @@ class Checker {
         if (via.emplace(step, via[b]).second) todo.push_back(step);
       }
     }
+  }
+
+  // What the checks above do not say of a type, the automaton of the text
+  // form finds: a type from whose start it reaches a conflict or two
+  // literals that the scanner may take one for the other. The warnings go
+  // with the others, in the order of the definitions.
+  void automaton(const std::vector<TypeDefSpec>& defs) {
+    std::set<const TypeDefSpec*> warned;
+    for (const Finding& f : findings_) warned.insert(f.definition);
+    std::map<const TypeDefSpec*, std::string> more;
+    for (auto& a : findTextAmbiguities(defs, [&](const TypeDefSpec* d) { return warned.contains(d); }))
+      if (!warned.contains(a.definition)) more.emplace(a.definition, std::move(a.reason));
+    if (more.empty()) return;
+    // The findings so far are in the order of the definitions.
+    std::vector<Finding> ordered;
+    std::size_t next = 0;
+    for (const TypeDefSpec& d : defs) {
+      while (next < findings_.size() && findings_[next].definition == &d) ordered.push_back(findings_[next++]);
+      if (const auto it = more.find(&d); it != more.end()) {
+        warn(d, it->second);
+        ordered.push_back(findings_.back());
+        findings_.pop_back();
+      }
+    }
+    ordered.insert(ordered.end(), findings_.begin() + static_cast<std::ptrdiff_t>(next), findings_.end());
+    findings_ = std::move(ordered);
   }
 
   FirstSets first_;

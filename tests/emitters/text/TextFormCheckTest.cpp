@@ -86,6 +86,31 @@ const Case kWarnings[] = {
      "E ::= \"e\" ;\nF ::= \"f\" ;\n",
      "\"d.kv\" (line 1, column 1): warning: the text of T does not tell two from too where their fields are absent: "
      "both print as NULL words alike\n"},
+    {"the dangling else",
+     "S ::= [TagNaming = si] \"if\" S | [TagNaming = sie] \"if\" S \"else\" S | [TagNaming = sx] \"x\" ;\n",
+     "\"d.kv\" (line 1, column 1): warning: the text of S does not tell whether a value of si ends before \"else\" or "
+     "goes on: values may print alike\n"},
+    {"a postfix that runs into the literal printed after it, beside a longer postfix",
+     "R ::= [TagNaming = rx] \">x\" | [TagNaming = ry] \"y\" ;\n"
+     "Q ::= [TagNaming = one] \"q\" R {r} \">\" R {s} | [TagNaming = two] \"q\" R {r} \">>\" R {s} ;\n",
+     "\"d.kv\" (line 2, column 1): warning: the text of Q does not tell \">\" followed by more text from \">>\": the "
+     "postfix runs into the text after it\n"},
+    {"a postfix that begins like a number, before an integer",
+     "N ::= [TagNaming = neg] \"n\" int32 {a} \"-\" int32 {b} | [TagNaming = pos] \"n\" int32 {a} int32 {b} ;\n",
+     "\"d.kv\" (line 1, column 1): warning: the text of N does not tell an integer from \"-\", which may begin like "
+     "one\n"},
+    {"none where alternatives part late, through other types, by literals that begin one another, or where "
+     "one state of the text serves two places that the lookahead tells apart",
+     "X ::= [TagNaming = x1] \"<\" X \",\" X \">\" | [TagNaming = x2] \"<\" X \",\" X \"]\" | \"q\" ;\n"
+     "P ::= [TagNaming = p1] \"<\" P \">\" | [TagNaming = p2] \"<<\" P \">>\" | [TagNaming = p3] \"<<<\" P \">>>\" "
+     "| \"z\" ;\n"
+     "Y ::= [TagNaming = y1] \"<\" Z {z} \">\" | [TagNaming = y2] \"<\" Z {z} \"]\" | [TagNaming = yy] \"y\" ;\n"
+     "Z ::= [TagNaming = z1] Y {a} \",\" Y {b} | [TagNaming = z2] W {w} \";\" ;\nW ::= [TagNaming = w1] \"w\" Y {y} ;\n"
+     "E ::= [TagNaming = lf] int32 {v} | [TagNaming = pl] \"(\" E {l} \"+\" E {r} \")\" ;\n"
+     "S ::= [TagNaming = sa] \"a\" G {g} \"c\" | [TagNaming = sb] \"a\" H {h} \"d\" | [TagNaming = sc] \"b\" H {h} "
+     "\"c\" "
+     "| [TagNaming = sd] \"b\" G {g} \"d\" ;\nG ::= [TagNaming = ge] \"e\" ;\nH ::= [TagNaming = he] \"e\" ;\n",
+     ""},
     {"none where the text tells values apart",
      "T ::= [TagNaming = lt] \"<\" int32 | [TagNaming = le] \"<=\" int32 | \"a\" T | \"a1\" int8 ;\n"
      "S ::= [TagNaming = add] S \"+\" int32 | \"s\" int32 ;\nTs ::= * T ;\n"

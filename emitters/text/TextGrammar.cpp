@@ -1,0 +1,497 @@
+// The text form as a grammar and its LALR(1) automaton.
+#include "emitters/text/TextGrammar.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <deque>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string_view>
+
+#include "core/TypeQueries.hpp"
+#include "emitters/text/TextForm.hpp"
+
+namespace kelvarn::textform {
+
+namespace {
+
+// Symbols: a terminal is its index (>= 0), a nonterminal k is -1 - k.
+constexpr int kEnd = 0;
+constexpr int kInt = 1;
+constexpr int kString = 2;
+// The action on a terminal: a production's index to reduce, or shift.
+int shiftAction(int t) { return -1 - t; }
+bool isShift(int action) { return action < 0; }
+
+bool isTerminal(int s) { return s >= 0; }
+int nonterminal(int k) { return -1 - k; }
+int nonterminalIndex(int s) { return -1 - s; }
+
+struct Production {
+  int lhs;  // nonterminal index
+  std::vector<int> rhs;
+  std::string name;  // as the warnings name it
+  bool start = false;
+};
+
+using TerminalSet = std::vector<int>;  // sorted
+
+void unite(TerminalSet& into, const TerminalSet& from) {
+  if (from.empty()) return;
+  TerminalSet out;
+  out.reserve(into.size() + from.size());
+  std::set_union(into.begin(), into.end(), from.begin(), from.end(), std::back_inserter(out));
+  into = std::move(out);
+}
+
+// The automaton of definitions whose values share beginnings through many
+// types at once (a literal that begins values of a long chain of types that
+// begin with one another) has states with kernels as long as the chain, one
+// for each depth: it grows with the square of the definitions. Past this
+// many kernel items per symbol of the grammar the check gives up, and the
+// other checks of the text form stand alone.
+constexpr std::size_t kWorkPerSymbol = 64;
+
+class Grammar {
+ public:
+  Grammar(const std::vector<TypeDefSpec>& defs, const std::function<bool(const TypeDefSpec*)>& told) : told_(told) {
+    terminalNames_ = {"the end of the text", "an integer", "a string"};
+    joins_.assign(3, false);
+    absent_ = literal(kAbsent, false);
+    for (const TypeDefSpec& d : defs)
+      if (firstDefinition(d.type) == &d.body) {
+        ntOf_[&d.body] = addNonterminal(&d);
+        if (std::holds_alternative<TypeDefContainer>(d.body.base())) runOf_[&d.body] = addNonterminal(&d);
+      }
+    for (const TypeDefSpec& d : defs)
+      if (firstDefinition(d.type) == &d.body) addProductions(d);
+    for (const TypeDefSpec& d : defs)
+      if (firstDefinition(d.type) == &d.body) {
+        const int start = addNonterminal(&d);
+        starts_.push_back({&d, start});
+        productions_.push_back({start, {nonterminal(ntOf_[&d.body])}, "", true});
+      }
+    byLhs_.resize(owners_.size());
+    for (std::size_t p = 0; p < productions_.size(); ++p)
+      byLhs_[static_cast<std::size_t>(productions_[p].lhs)].push_back(static_cast<int>(p));
+  }
+
+  std::vector<TextAmbiguity> ambiguities() {
+    if (!buildStates()) return {};
+    return findConflicts();
+  }
+
+ private:
+  int addNonterminal(const TypeDefSpec* d) {
+    owners_.push_back(d);
+    return static_cast<int>(owners_.size()) - 1;
+  }
+
+  int literal(std::string_view text, bool joinsAfter) {
+    const auto [it, added] = literals_.emplace(std::string(text), static_cast<int>(terminalNames_.size()));
+    if (added) {
+      terminalNames_.push_back(showString(std::string(text)));
+      joins_.push_back(false);
+    }
+    if (joinsAfter) joins_[static_cast<std::size_t>(it->second)] = true;
+    return it->second;
+  }
+
+  // The symbol of a value of `t`: what its show prints.
+  int symbolOf(const TypeRef& t) {
+    if (std::holds_alternative<TypePrimInt>(t)) return kInt;
+    if (std::holds_alternative<TypePrimString>(t)) return kString;
+    const TypeDefBody* b = firstDefinition(t);
+    if (b == nullptr) return literal(kAbsent, false);
+    return nonterminal(ntOf_.at(b));
+  }
+
+  void addProductions(const TypeDefSpec& d) {
+    const int lhs = ntOf_[&d.body];
+    if (const auto* c = std::get_if<TypeDefContainer>(&d.body.base())) {
+      // "[" run "]", the run left-recursive so that the stack holds one
+      // entry for all the elements read so far. "[" is followed directly by
+      // the first element, "]" directly by what follows the list.
+      const int run = runOf_[&d.body];
+      const int open = literal("[", true);
+      const int close = literal("]", true);
+      productions_.push_back({lhs, {open, nonterminal(run), close}, getTagName(c->tag), false});
+      productions_.push_back({run, {}, "the elements of " + getTypeName(d), false});
+      productions_.push_back(
+          {run, {nonterminal(run), symbolOf(getType(c->element))}, "the elements of " + getTypeName(d), false});
+      return;
+    }
+    for (const auto& [tag, fields] : std::get<TypeDefNormal>(d.body.base()).alternatives) {
+      Production p{lhs, {}, getTagName(tag), false};
+      if (const std::string_view lit = readLiteral(getTagLiteral(tag)); !lit.empty())
+        p.rhs.push_back(literal(lit, false));
+      for (const FieldSpec& f : fields) {
+        p.rhs.push_back(symbolOf(getType(f)));
+        const std::string_view postfix = readLiteral(getFieldPostfix(f));
+        if (!postfix.empty()) p.rhs.push_back(literal(postfix, true));
+      }
+      productions_.push_back(std::move(p));
+    }
+    productions_.push_back({lhs, {absent_}, "an absent " + getTypeName(d), false});
+  }
+
+  // ---- States --------------------------------------------------------
+  //
+  // A state is a kernel of items, each with its lookahead set. Two states
+  // with one kernel are merged, as LALR(1) does, except where the merged
+  // state would have a conflict: there they stay apart, as in canonical
+  // LR(1). So a conflict means that one token of lookahead does not decide
+  // the text of some value, never that two places were merged.
+
+  struct Closure {
+    std::vector<std::pair<int, TerminalSet>> reductions;                     // production, lookahead
+    std::map<int, std::vector<std::pair<std::uint32_t, TerminalSet>>> next;  // symbol -> kernel
+  };
+
+  struct State {
+    std::vector<std::uint32_t> kernel;  // sorted
+    std::vector<TerminalSet> lookahead;
+    std::vector<std::pair<int, int>> moves;  // symbol -> state, sorted by symbol
+    bool conflicting = false;
+    std::string conflict;  // the conflict that a warning tells of, if any
+    bool queued = false;
+  };
+
+  std::uint32_t item(int production, std::size_t dot) const {
+    return itemBase_[static_cast<std::size_t>(production)] + static_cast<std::uint32_t>(dot);
+  }
+  const Production& productionOf(std::uint32_t i) const {
+    return productions_[static_cast<std::size_t>(itemProduction_[i])];
+  }
+  std::size_t dotOf(std::uint32_t i) const { return i - itemBase_[static_cast<std::size_t>(itemProduction_[i])]; }
+
+  // What may follow a place: FIRST of rhs[from...], and `after` where that
+  // may be empty.
+  void firstOf(const std::vector<int>& rhs, std::size_t from, const TerminalSet& after, TerminalSet& out) const {
+    for (std::size_t i = from; i < rhs.size(); ++i) {
+      if (isTerminal(rhs[i])) {
+        unite(out, {rhs[i]});
+        return;
+      }
+      const auto a = static_cast<std::size_t>(nonterminalIndex(rhs[i]));
+      unite(out, first_[a]);
+      if (!nullable_[a]) return;
+    }
+    unite(out, after);
+  }
+
+  void computeFirst() {
+    first_.assign(owners_.size(), {});
+    nullable_.assign(owners_.size(), false);
+    for (bool changed = true; changed;) {
+      changed = false;
+      for (const Production& p : productions_) {
+        const auto lhs = static_cast<std::size_t>(p.lhs);
+        TerminalSet f = first_[lhs];
+        bool empty = true;
+        for (const int sym : p.rhs) {
+          if (isTerminal(sym)) {
+            unite(f, {sym});
+            empty = false;
+            break;
+          }
+          unite(f, first_[static_cast<std::size_t>(nonterminalIndex(sym))]);
+          if (!nullable_[static_cast<std::size_t>(nonterminalIndex(sym))]) {
+            empty = false;
+            break;
+          }
+        }
+        if (f != first_[lhs] || (empty && !nullable_[lhs])) {
+          first_[lhs] = std::move(f);
+          nullable_[lhs] = nullable_[lhs] || empty;
+          changed = true;
+        }
+      }
+    }
+  }
+
+  Closure close(const std::vector<std::uint32_t>& kernel, const std::vector<TerminalSet>& lookahead) const {
+    std::map<int, TerminalSet> expect;  // nonterminal -> what follows it here
+    std::vector<int> work;
+    auto add = [&](int a, const TerminalSet& more) {
+      auto [it, added] = expect.try_emplace(a);
+      const std::size_t before = it->second.size();
+      unite(it->second, more);
+      if (added || it->second.size() != before) work.push_back(a);
+    };
+    Closure c;
+    for (std::size_t k = 0; k < kernel.size(); ++k) {
+      const auto& rhs = productionOf(kernel[k]).rhs;
+      const std::size_t dot = dotOf(kernel[k]);
+      if (dot == rhs.size()) {
+        c.reductions.emplace_back(itemProduction_[kernel[k]], lookahead[k]);
+        continue;
+      }
+      c.next[rhs[dot]].emplace_back(kernel[k] + 1, lookahead[k]);
+      if (!isTerminal(rhs[dot])) {
+        TerminalSet f;
+        firstOf(rhs, dot + 1, lookahead[k], f);
+        add(nonterminalIndex(rhs[dot]), f);
+      }
+    }
+    while (!work.empty()) {
+      const int a = work.back();
+      work.pop_back();
+      const TerminalSet la = expect[a];
+      for (const int q : byLhs_[static_cast<std::size_t>(a)]) {
+        const auto& rhs = productions_[static_cast<std::size_t>(q)].rhs;
+        if (rhs.empty() || isTerminal(rhs[0])) continue;
+        TerminalSet f;
+        firstOf(rhs, 1, la, f);
+        add(nonterminalIndex(rhs[0]), f);
+      }
+    }
+    for (const auto& [a, la] : expect)
+      for (const int q : byLhs_[static_cast<std::size_t>(a)]) {
+        const auto& rhs = productions_[static_cast<std::size_t>(q)].rhs;
+        if (rhs.empty())
+          c.reductions.emplace_back(q, la);
+        else
+          c.next[rhs[0]].emplace_back(item(q, 1), la);
+      }
+    return c;
+  }
+
+  struct Conflicts {
+    bool any = false;
+    std::string told;  // the first that a warning tells of
+  };
+
+  // The actions of a state by terminal, and its conflicts. Two absent
+  // values that one token does not tell apart (a run of NULL words that
+  // several fields or types may share) are a conflict of the state, but
+  // the checks of NULL words tell of them, where the text does not.
+  Conflicts actionsOf(const Closure& c, std::map<int, int>& actions) const {
+    actions.clear();
+    Conflicts out;
+    for (const auto& [symbol, kernel] : c.next)
+      if (isTerminal(symbol)) actions[symbol] = shiftAction(symbol);
+    for (const auto& [p, la] : c.reductions)
+      for (const int t : la) {
+        const auto [it, added] = actions.emplace(t, p);
+        if (added || it->second == p) continue;
+        out.any = true;
+        if (out.told.empty() && !(!isShift(it->second) && absent(p) && absent(it->second)))
+          out.told = conflictReason(t, p, it->second);
+      }
+    if (!out.any && (!c.next.empty() || c.reductions.size() > 1))
+      if (auto o = overlap(actions)) out = {true, *o};
+    return out;
+  }
+
+  bool absent(int p) const {
+    const auto& rhs = productions_[static_cast<std::size_t>(p)].rhs;
+    return rhs.size() == 1 && rhs[0] == absent_;
+  }
+
+  static bool within(const std::vector<TerminalSet>& small, const std::vector<TerminalSet>& large) {
+    for (std::size_t k = 0; k < small.size(); ++k)
+      if (!std::includes(large[k].begin(), large[k].end(), small[k].begin(), small[k].end())) return false;
+    return true;
+  }
+
+  int enqueue(int s) {
+    if (!states_[static_cast<std::size_t>(s)].queued) {
+      states_[static_cast<std::size_t>(s)].queued = true;
+      queue_.push_back(s);
+    }
+    return s;
+  }
+
+  // The state for a kernel with lookaheads: one that has them already, one
+  // that takes them without a conflict, or a new one.
+  int stateFor(const std::vector<std::uint32_t>& kernel, const std::vector<TerminalSet>& lookahead) {
+    auto& versions = byKernel_[kernel];
+    for (const int s : versions)
+      if (within(lookahead, states_[static_cast<std::size_t>(s)].lookahead)) return s;
+    std::map<int, int> actions;
+    const Conflicts conflicts = actionsOf(close(kernel, lookahead), actions);
+    for (const int s : versions) {
+      State& st = states_[static_cast<std::size_t>(s)];
+      std::vector<TerminalSet> merged = st.lookahead;
+      for (std::size_t k = 0; k < merged.size(); ++k) unite(merged[k], lookahead[k]);
+      // A state with a conflict of its own joins one that has a conflict
+      // too: the types that reach either are told of already, and a kernel
+      // keeps at most one such state, so conflicts cannot multiply states.
+      if (st.conflicting != conflicts.any || (!conflicts.any && actionsOf(close(kernel, merged), actions).any))
+        continue;
+      st.lookahead = std::move(merged);
+      if (st.conflict.empty()) st.conflict = conflicts.told;
+      return enqueue(s);
+    }
+    State st{kernel, lookahead, {}, conflicts.any, conflicts.told};
+    states_.push_back(std::move(st));
+    versions.push_back(static_cast<int>(states_.size()) - 1);
+    return enqueue(static_cast<int>(states_.size()) - 1);
+  }
+
+  // Builds the automaton; false where it grows past kWorkPerSymbol kernel
+  // items for each symbol of the grammar.
+  bool buildStates() {
+    for (const Production& p : productions_) {
+      itemBase_.push_back(itemCount_);
+      itemCount_ += static_cast<std::uint32_t>(p.rhs.size() + 1);
+    }
+    itemProduction_.resize(itemCount_);
+    for (std::size_t p = 0; p < productions_.size(); ++p)
+      for (std::size_t k = 0; k <= productions_[p].rhs.size(); ++k)
+        itemProduction_[item(static_cast<int>(p), k)] = static_cast<int>(p);
+    computeFirst();
+    for (std::size_t p = 0; p < productions_.size(); ++p)
+      if (productions_[p].start) startStates_.push_back(stateFor({item(static_cast<int>(p), 0)}, {TerminalSet{kEnd}}));
+    std::size_t size = 4096;
+    for (const Production& p : productions_) size += p.rhs.size() + 1;
+    std::size_t work = 0;
+    while (!queue_.empty()) {
+      const int s = queue_.front();
+      queue_.pop_front();
+      work += states_[static_cast<std::size_t>(s)].kernel.size();
+      if (work > kWorkPerSymbol * size) return false;
+      states_[static_cast<std::size_t>(s)].queued = false;
+      Closure c = close(states_[static_cast<std::size_t>(s)].kernel, states_[static_cast<std::size_t>(s)].lookahead);
+      std::vector<std::pair<int, int>> moves;
+      for (auto& [symbol, items] : c.next) {
+        std::sort(items.begin(), items.end());
+        std::vector<std::uint32_t> kernel;
+        std::vector<TerminalSet> lookahead;
+        for (auto& [i, la] : items) {
+          if (!kernel.empty() && kernel.back() == i) {
+            unite(lookahead.back(), la);
+            continue;
+          }
+          kernel.push_back(i);
+          lookahead.push_back(std::move(la));
+        }
+        moves.emplace_back(symbol, stateFor(kernel, lookahead));
+      }
+      states_[static_cast<std::size_t>(s)].moves = std::move(moves);
+    }
+    return true;
+  }
+
+  // ---- Conflicts ---------------------------------------------------------
+
+  std::string conflictReason(int t, int first, int second) const {
+    const std::string at =
+        t == kEnd ? " at the end of the text" : " before " + terminalNames_[static_cast<std::size_t>(t)];
+    const Production& a = productions_[static_cast<std::size_t>(first)];
+    if (isShift(second))
+      return "does not tell whether a value of " + a.name + " ends" + at + " or goes on: values may print alike";
+    return "does not tell " + a.name + " from " + productions_[static_cast<std::size_t>(second)].name + at +
+           ": values may print alike";
+  }
+
+  // Where the scanner's longest match may take a text that `show` printed
+  // as another terminal followed by more.
+  std::optional<std::string> overlap(const std::map<int, int>& actions) const {
+    for (const auto& [t, action] : actions) {
+      if (t < 3) continue;
+      const std::string& text = literalText(t);
+      for (std::size_t k = 1; k < text.size(); ++k)
+        if (const auto it = literals_.find(text.substr(0, k));
+            it != literals_.end() && joins_[static_cast<std::size_t>(it->second)])
+          if (const auto shorter = actions.find(it->second); shorter != actions.end() && shorter->second != action)
+            return "does not tell " + terminalNames_[static_cast<std::size_t>(it->second)] +
+                   " followed by more text from " + terminalNames_[static_cast<std::size_t>(t)] +
+                   ": the postfix runs into the text after it";
+      const auto integer = actions.find(kInt);
+      if (integer == actions.end() || integer->second == action) continue;
+      const auto c = static_cast<unsigned char>(text[0]);
+      const bool sign = c == '-';
+      if (std::isdigit(c) != 0 || (sign && text.size() > 1 && std::isdigit(static_cast<unsigned char>(text[1])) != 0) ||
+          (sign && text.size() == 1 && joins_[static_cast<std::size_t>(t)]))
+        return "does not tell an integer from " + terminalNames_[static_cast<std::size_t>(t)] +
+               ", which may begin like one";
+    }
+    return std::nullopt;
+  }
+
+  const std::string& literalText(int t) const {
+    if (literalTexts_.empty())
+      for (const auto& [text, id] : literals_) literalTexts_[id] = text;
+    return literalTexts_.at(t);
+  }
+
+  // Whether a type whose text is told of already has a part in a state: the
+  // values it is reading (its kernel) or that it ends.
+  bool involvesTold(const State& st, const Closure& c) const {
+    auto told = [&](int p) {
+      return told_(owners_[static_cast<std::size_t>(productions_[static_cast<std::size_t>(p)].lhs)]);
+    };
+    return std::any_of(st.kernel.begin(), st.kernel.end(), [&](std::uint32_t i) { return told(itemProduction_[i]); }) ||
+           std::any_of(c.reductions.begin(), c.reductions.end(), [&](const auto& r) { return told(r.first); });
+  }
+
+  std::vector<TextAmbiguity> findConflicts() {
+    // The states that reading reaches: a merge may have left some behind.
+    std::vector<bool> reached(states_.size(), false);
+    std::vector<int> order(startStates_);
+    for (const int s : order) reached[static_cast<std::size_t>(s)] = true;
+    for (std::size_t i = 0; i < order.size(); ++i)
+      for (const auto& [symbol, target] : states_[static_cast<std::size_t>(order[i])].moves)
+        if (!reached[static_cast<std::size_t>(target)]) {
+          reached[static_cast<std::size_t>(target)] = true;
+          order.push_back(target);
+        }
+    std::vector<std::string> reason(states_.size());
+    std::vector<int> marked;
+    std::vector<std::vector<int>> from(states_.size());
+    for (const int s : order) {
+      const State& st = states_[static_cast<std::size_t>(s)];
+      for (const auto& [symbol, target] : st.moves) from[static_cast<std::size_t>(target)].push_back(s);
+      if (st.conflict.empty() || involvesTold(st, close(st.kernel, st.lookahead))) continue;
+      reason[static_cast<std::size_t>(s)] = st.conflict;
+      marked.push_back(s);
+    }
+    // Every state from which a marked one is reached takes its reason.
+    for (std::size_t i = 0; i < marked.size(); ++i)
+      for (const int s : from[static_cast<std::size_t>(marked[i])])
+        if (reason[static_cast<std::size_t>(s)].empty()) {
+          reason[static_cast<std::size_t>(s)] = reason[static_cast<std::size_t>(marked[i])];
+          marked.push_back(s);
+        }
+    std::vector<TextAmbiguity> out;
+    for (std::size_t i = 0; i < starts_.size(); ++i) {
+      std::string why = reason[static_cast<std::size_t>(startStates_[i])];
+      if (!why.empty()) out.push_back({starts_[i].first, std::move(why)});
+    }
+    return out;
+  }
+
+  const std::function<bool(const TypeDefSpec*)>& told_;
+  std::vector<const TypeDefSpec*> owners_;  // by nonterminal
+  std::map<const TypeDefBody*, int> ntOf_, runOf_;
+  std::vector<std::pair<const TypeDefSpec*, int>> starts_;
+  std::vector<Production> productions_;
+  std::vector<std::vector<int>> byLhs_;
+  std::map<std::string, int> literals_;
+  mutable std::map<int, std::string> literalTexts_;
+  std::vector<std::string> terminalNames_;
+  int absent_ = -1;          // the terminal NULL
+  std::vector<bool> joins_;  // a terminal that `show` may write text directly after
+
+  std::vector<std::uint32_t> itemBase_;
+  std::uint32_t itemCount_ = 0;
+  std::vector<int> itemProduction_;
+  std::vector<State> states_;
+  std::map<std::vector<std::uint32_t>, std::vector<int>> byKernel_;  // the states of a kernel
+  std::deque<int> queue_;                                            // states whose moves are to be (re)made
+  std::vector<int> startStates_;
+  std::vector<TerminalSet> first_;
+  std::vector<bool> nullable_;
+};
+
+}  // namespace
+
+std::vector<TextAmbiguity> findTextAmbiguities(const std::vector<TypeDefSpec>& defs,
+                                               const std::function<bool(const TypeDefSpec*)>& told) {
+  return Grammar(defs, told).ambiguities();
+}
+
+}  // namespace kelvarn::textform
