@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -48,6 +49,22 @@ stops_saying(struct GC_context *(*fresh)(void), void (*misuse)(struct GC_context
 		return 0;
 	}
 	return 1;
+}
+
+/* Limits the address space of this process to what it holds now and
+ * `extra` bytes more; ends it (status 3) when it cannot. */
+static inline void
+limit_address_space(unsigned long extra)
+{
+	unsigned long pages = 0;
+	FILE *statm = fopen("/proc/self/statm", "r");
+	struct rlimit limit;
+	if (statm == NULL || fscanf(statm, "%lu", &pages) != 1)
+		_exit(3);
+	fclose(statm);
+	limit.rlim_cur = limit.rlim_max = (rlim_t)pages * (rlim_t)sysconf(_SC_PAGESIZE) + (rlim_t)extra;
+	if (setrlimit(RLIMIT_AS, &limit) != 0)
+		_exit(3);
 }
 
 #endif

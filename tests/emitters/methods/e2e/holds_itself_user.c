@@ -88,19 +88,11 @@ static void walk_loop_beside(struct GC_context *cx)
  * and 32 MiB (not under AddressSanitizer, which reserves far more). */
 static void walk_loop_short_of_memory(struct GC_context *cx)
 {
-	unsigned long pages = 0;
-	FILE *statm = fopen("/proc/self/statm", "r");
-	struct rlimit limit;
 	union Bin *x, *y;
 	(void)big_chain(cx);
 	x = holding_itself(cx);
 	y = holding_itself(cx);
-	if (statm == NULL || fscanf(statm, "%lu", &pages) != 1)
-		_exit(3);
-	fclose(statm);
-	limit.rlim_cur = limit.rlim_max = (rlim_t)pages * (rlim_t)sysconf(_SC_PAGESIZE) + ((rlim_t)32 << 20);
-	if (setrlimit(RLIMIT_AS, &limit) != 0)
-		_exit(3);
+	limit_address_space(32UL << 20);
 	walk(cx, x, y);
 }
 #endif

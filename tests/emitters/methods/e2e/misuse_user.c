@@ -7,8 +7,6 @@
  * end by SIGABRT with its message. */
 #define _POSIX_C_SOURCE 200809L
 #include <stdio.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
 #include "GCfunc.h"
 #include "GCapi.h"
@@ -101,19 +99,11 @@ static void string_read_target(struct GC_context *cx) { (void)QLstring_read(cx, 
 static int show_not_encode;
 static void walk_short_of_memory(struct GC_context *cx)
 {
-	unsigned long pages = 0;
-	FILE *statm = fopen("/proc/self/statm", "r");
-	struct rlimit limit;
 	union Bin *b = Bin_newset_leaf(cx, 0);
 	long i;
 	for (i = 1; i < 500000; i++)
 		b = Bin_newset_bin(cx, Bin_newset_leaf(cx, i), b);
-	if (statm == NULL || fscanf(statm, "%lu", &pages) != 1)
-		_exit(3);
-	fclose(statm);
-	limit.rlim_cur = limit.rlim_max = (rlim_t)pages * (rlim_t)sysconf(_SC_PAGESIZE) + ((rlim_t)256 << 10);
-	if (setrlimit(RLIMIT_AS, &limit) != 0)
-		_exit(3);
+	limit_address_space(256UL << 10);
 	if (show_not_encode)
 		(void)Bin_show(cx, b);
 	else
