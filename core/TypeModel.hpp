@@ -5,6 +5,7 @@
 // text forms and some queries depend on it.
 #pragma once
 
+#include <bitset>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -187,10 +188,22 @@ struct TypeGraphFacts {
   bool nestsShallow = false;
 };
 
+// What the text of a value of the type may begin with, as the text reader
+// sees it: the characters after white space, and whether the text may be
+// empty. Decided once per run for every definition before the emissions
+// (emitters/text/TextForm.hpp, answerFirstSets) in the shared environment,
+// by one thread, hence mutable; not `known` before then.
+struct TextStartFacts {
+  std::bitset<256> chars;
+  bool nullable = false;
+  bool known = false;
+};
+
 struct TypeDefBody : std::variant<TypeDefNormal, TypeDefContainer> {
   using variant::variant;
   const variant& base() const { return *this; }
   TypeGraphFacts graph;
+  mutable TextStartFacts textStart;
 };
 
 struct TypeDefSpec {

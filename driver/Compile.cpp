@@ -18,6 +18,7 @@
 #include "driver/RunEmissions.hpp"
 #include "driver/VersionInfo.hpp"
 #include "driver/VersionTable.hpp"
+#include "emitters/text/TextForm.hpp"
 #include "emitters/text/TextFormCheck.hpp"
 #include "emitters/types/RunStamp.hpp"
 #include "frontend/Checks.hpp"
@@ -294,6 +295,9 @@ void doCompile(const Options& options, std::vector<Stmt> stmts, std::ostream& ou
   // Definitions that cannot give working C need not be emitted: the whole
   // check runs at once and ends the run.
   if (!names->definitionsPassed()) names->checkAll();
+  // What each type's text may begin with, decided once for the text check
+  // and every reader.
+  textform::answerFirstSets(env->defs);
   reportTextForm(env->defs, out, err);
   doCompileMain(options, *names, *env, out, err);
   if (keepToTheEnd) {

@@ -15,8 +15,9 @@
 namespace kelvarn {
 
 // The finished environment. Every resolved TypeName points into `byName`,
-// whose lists point at the bodies in `defs`; neither is changed once built,
-// so the environment is shared read-only and never copied.
+// whose lists point at the bodies in `defs`; neither is changed once built
+// (but for the bodies' text starts, decided by the driver before the
+// emissions), so the environment is shared read-only and never copied.
 struct TypeEnv {
   std::vector<TypeDefSpec> defs;  // environment order
   std::unordered_map<std::string, std::vector<const TypeDefBody*>> byName;

@@ -1,6 +1,7 @@
 // What the text form of a type looks like to its reader.
 #include "emitters/text/TextForm.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <set>
 #include <string>
@@ -14,28 +15,6 @@ namespace {
 
 bool isSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 bool isWordChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }
-
-// The definitions whose FIRST sets the FIRST set of `root` depends on: those
-// that can stand first in its text (field types of alternatives without
-// literal, list elements), transitively.
-std::vector<const TypeDefBody*> firstClosure(const TypeDefBody* root) {
-  std::vector<const TypeDefBody*> order{root};
-  std::set<const TypeDefBody*> seen{root};
-  auto visit = [&](const TypeRef& t) {
-    const TypeDefBody* b = firstDefinition(t);
-    if (b != nullptr && seen.insert(b).second) order.push_back(b);
-  };
-  for (std::size_t i = 0; i < order.size(); ++i) {
-    if (const auto* c = std::get_if<TypeDefContainer>(&order[i]->base())) {
-      visit(getType(c->element));
-      continue;
-    }
-    for (const auto& [tag, fields] : std::get<TypeDefNormal>(order[i]->base()).alternatives)
-      if (readLiteral(getTagLiteral(tag)).empty())
-        for (const FieldSpec& f : fields) visit(getType(f));
-  }
-  return order;
-}
 
 }  // namespace
 
@@ -71,8 +50,55 @@ bool isLeftRecursive(const TypeRef& t, const Alternative& a) {
   return isSelfFirst(t, a) && (a.second.size() >= 2 || !readLiteral(getFieldPostfix(a.second.front())).empty());
 }
 
+std::uint64_t forEachComponent(const std::vector<std::vector<std::uint32_t>>& edges,
+                               const std::function<void(std::span<const std::uint32_t>)>& finish) {
+  constexpr std::uint32_t kUnseen = ~std::uint32_t{0};
+  const std::size_t n = edges.size();
+  std::vector<std::uint32_t> order(n, kUnseen), low(n, 0);
+  std::vector<bool> done(n, false);
+  std::vector<std::uint32_t> open;                           // nodes of unfinished components
+  std::vector<std::pair<std::uint32_t, std::size_t>> calls;  // node, next edge
+  std::uint32_t count = 0;
+  std::uint64_t work = 0;
+  for (std::uint32_t root = 0; root < n; ++root) {
+    if (order[root] != kUnseen) continue;
+    order[root] = low[root] = count++;
+    open.push_back(root);
+    calls.emplace_back(root, 0);
+    while (!calls.empty()) {
+      auto& [v, next] = calls.back();
+      ++work;
+      if (next < edges[v].size()) {
+        const std::uint32_t w = edges[v][next++];
+        if (order[w] == kUnseen) {
+          order[w] = low[w] = count++;
+          open.push_back(w);
+          calls.emplace_back(w, 0);
+        } else if (!done[w]) {
+          low[v] = std::min(low[v], order[w]);
+        }
+        continue;
+      }
+      const std::uint32_t node = v;
+      calls.pop_back();
+      if (!calls.empty()) low[calls.back().first] = std::min(low[calls.back().first], low[node]);
+      if (low[node] != order[node]) continue;
+      const auto first = std::find(open.rbegin(), open.rend(), node).base() - 1;
+      for (auto m = first; m != open.end(); ++m) done[*m] = true;
+      finish(std::span<const std::uint32_t>(&*first, static_cast<std::size_t>(open.end() - first)));
+      open.erase(first, open.end());
+    }
+  }
+  return work;
+}
+
+const First* FirstSets::known(const TypeDefBody* b) const {
+  const auto it = solved_.find(b);
+  return it == solved_.end() ? nullptr : &it->second;
+}
+
 First FirstSets::ofType(const TypeRef& t) {
-  if (const TypeDefBody* b = firstDefinition(t); b != nullptr && !solved_.contains(b)) solve(b);
+  if (const TypeDefBody* b = firstDefinition(t); b != nullptr && !b->textStart.known && known(b) == nullptr) solve(b);
   return compute(t);
 }
 
@@ -81,48 +107,129 @@ First FirstSets::ofFields(std::span<const FieldSpec> fields) {
   return computeFields(fields);
 }
 
-// Kleene iteration over the closure: every set starts empty and grows until
-// none changes. Sets solved before stay as they are.
+// The least fixpoint over the definitions that can stand first in the text
+// of `root` and are not decided yet: first which of them may be empty (an
+// alternative without literal whose fields may all be, without postfix),
+// then the characters, by the components of the graph of the fields that
+// may stand first, each component after those it reaches.
 void FirstSets::solve(const TypeDefBody* root) {
-  std::map<const TypeDefBody*, First> sets;
-  const std::vector<const TypeDefBody*> closure = firstClosure(root);
-  for (const TypeDefBody* b : closure)
-    if (const auto it = solved_.find(b); it != solved_.end()) sets[b] = it->second;
-  current_ = &sets;
-  for (bool changed = true; changed;) {
-    changed = false;
-    for (const TypeDefBody* b : closure) {
-      if (solved_.contains(b)) continue;
-      First next;
-      if (const auto* c = std::get_if<TypeDefContainer>(&b->base())) {
-        next = compute(getType(c->element));
-        next.chars.set('[');
-        next.nullable = true;
-      } else {
-        next.chars.set('(');
-        next.chars.set(static_cast<unsigned char>(kAbsent.front()));
-        for (const auto& [tag, fields] : std::get<TypeDefNormal>(b->base()).alternatives) {
-          const std::string_view literal = readLiteral(getTagLiteral(tag));
-          if (!literal.empty()) {
-            next.chars.set(static_cast<unsigned char>(literal.front()));
-            continue;
-          }
-          const First f = computeFields(fields);
-          next.chars |= f.chars;
-          next.nullable = next.nullable || f.nullable;
+  std::vector<const TypeDefBody*> nodes{root};
+  std::unordered_map<const TypeDefBody*, std::uint32_t> node{{root, 0}};
+  // The node of a field's definition when it is being decided here.
+  const auto nodeOf = [&](const TypeRef& t) -> std::uint32_t {
+    const TypeDefBody* b = firstDefinition(t);
+    if (b == nullptr || b->textStart.known || known(b) != nullptr) return ~std::uint32_t{0};
+    const auto [it, added] = node.emplace(b, static_cast<std::uint32_t>(nodes.size()));
+    if (added) nodes.push_back(b);
+    return it->second;
+  };
+  constexpr std::uint32_t kOutside = ~std::uint32_t{0};
+  // Which nodes may be empty: an alternative waits for its fields that
+  // are being decided; when none is left, its definition may be empty.
+  std::vector<bool> nullable;
+  std::vector<std::uint32_t> waiting;               // per alternative: its fields not yet empty
+  std::vector<std::uint32_t> owner;                 // per alternative: its node
+  std::vector<std::vector<std::uint32_t>> waiters;  // per node: alternatives with a field of it
+  std::vector<std::uint32_t> empty;                 // nodes found empty, their waiters not yet told
+  for (std::uint32_t i = 0; i < nodes.size(); ++i) {
+    ++work_;
+    nullable.push_back(false);
+    waiters.resize(nodes.size());
+    const TypeDefBody* b = nodes[i];
+    if (const auto* c = std::get_if<TypeDefContainer>(&b->base())) {
+      nodeOf(getType(c->element));
+      nullable[i] = true;
+      empty.push_back(i);
+      continue;
+    }
+    for (const auto& [tag, fields] : std::get<TypeDefNormal>(b->base()).alternatives) {
+      if (!readLiteral(getTagLiteral(tag)).empty()) continue;
+      const auto alternative = static_cast<std::uint32_t>(waiting.size());
+      std::uint32_t count = 0;
+      bool never = false;
+      for (const FieldSpec& f : fields) {
+        ++work_;
+        const std::uint32_t at = nodeOf(getType(f));
+        if (at != kOutside) {
+          waiters.resize(nodes.size());
+          waiters[at].push_back(alternative);
+          ++count;
+        } else if (!compute(getType(f)).nullable) {
+          never = true;
         }
+        never = never || !readLiteral(getFieldPostfix(f)).empty();
       }
-      if (sets[b] != next) {
-        sets[b] = next;
-        changed = true;
+      waiting.push_back(never ? 1 + count : count);
+      owner.push_back(i);
+      if (waiting.back() == 0 && !nullable[i]) {
+        nullable[i] = true;
+        empty.push_back(i);
       }
     }
   }
-  current_ = nullptr;
-  solved_.insert(sets.begin(), sets.end());
+  waiters.resize(nodes.size());
+  while (!empty.empty()) {
+    const std::uint32_t v = empty.back();
+    empty.pop_back();
+    for (const std::uint32_t alternative : waiters[v]) {
+      ++work_;
+      if (--waiting[alternative] == 0 && !nullable[owner[alternative]]) {
+        nullable[owner[alternative]] = true;
+        empty.push_back(owner[alternative]);
+      }
+    }
+  }
+
+  // The characters of each node's own, and the nodes whose characters it
+  // takes: the fields read until one that may not be empty or a postfix.
+  std::vector<First> own(nodes.size());
+  std::vector<std::vector<std::uint32_t>> takes(nodes.size());
+  const auto take = [&](std::uint32_t i, const TypeRef& t) {
+    ++work_;
+    const std::uint32_t at = nodeOf(t);
+    if (at != kOutside) {
+      takes[i].push_back(at);
+      return static_cast<bool>(nullable[at]);
+    }
+    const First outside = compute(t);
+    own[i].chars |= outside.chars;
+    return outside.nullable;
+  };
+  for (std::uint32_t i = 0; i < nodes.size(); ++i) {
+    own[i].nullable = nullable[i];
+    if (const auto* c = std::get_if<TypeDefContainer>(&nodes[i]->base())) {
+      take(i, getType(c->element));
+      own[i].chars.set('[');
+      continue;
+    }
+    own[i].chars.set('(');
+    own[i].chars.set(static_cast<unsigned char>(kAbsent.front()));
+    for (const auto& [tag, fields] : std::get<TypeDefNormal>(nodes[i]->base()).alternatives) {
+      if (const std::string_view literal = readLiteral(getTagLiteral(tag)); !literal.empty()) {
+        own[i].chars.set(static_cast<unsigned char>(literal.front()));
+        continue;
+      }
+      for (const FieldSpec& f : fields) {
+        if (!take(i, getType(f))) break;
+        if (const std::string_view postfix = readLiteral(getFieldPostfix(f)); !postfix.empty()) {
+          own[i].chars.set(static_cast<unsigned char>(postfix.front()));
+          break;
+        }
+      }
+    }
+  }
+  work_ += forEachComponent(takes, [&](std::span<const std::uint32_t> members) {
+    CharSet chars;
+    for (const std::uint32_t m : members) {
+      chars |= own[m].chars;
+      for (const std::uint32_t w : takes[m])
+        if (const auto it = solved_.find(nodes[w]); it != solved_.end()) chars |= it->second.chars;
+    }
+    for (const std::uint32_t m : members) solved_[nodes[m]] = First{chars, own[m].nullable};
+  });
 }
 
-First FirstSets::compute(const TypeRef& t) {
+First FirstSets::compute(const TypeRef& t) const {
   First out;
   if (std::holds_alternative<TypePrimInt>(t)) {
     for (const char c : std::string_view("+-0123456789(")) out.chars.set(static_cast<unsigned char>(c));
@@ -130,14 +237,13 @@ First FirstSets::compute(const TypeRef& t) {
     out.chars.set('"');
     out.chars.set('(');
   } else if (const TypeDefBody* b = firstDefinition(t)) {
-    if (current_ != nullptr)
-      if (const auto it = current_->find(b); it != current_->end()) return it->second;
-    if (const auto it = solved_.find(b); it != solved_.end()) return it->second;
+    if (b->textStart.known) return First{b->textStart.chars, b->textStart.nullable};
+    if (const First* f = known(b)) return *f;
   }
   return out;
 }
 
-First FirstSets::computeFields(std::span<const FieldSpec> fields) {
+First FirstSets::computeFields(std::span<const FieldSpec> fields) const {
   First out;
   for (const FieldSpec& f : fields) {
     const First field = compute(getType(f));
@@ -151,6 +257,16 @@ First FirstSets::computeFields(std::span<const FieldSpec> fields) {
   }
   out.nullable = true;
   return out;
+}
+
+std::uint64_t answerFirstSets(std::span<const TypeDefSpec> defs) {
+  FirstSets first;
+  for (const TypeDefSpec& d : defs) first.ofType(d.type);
+  for (const TypeDefSpec& d : defs) {
+    const First f = first.ofType(d.type);
+    if (firstDefinition(d.type) == &d.body) d.body.textStart = TextStartFacts{f.chars, f.nullable, true};
+  }
+  return first.work();
 }
 
 Dispatch dispatchOf(const TypeRef& t, const std::vector<Alternative>& alternatives, FirstSets& first) {

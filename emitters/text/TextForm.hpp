@@ -5,9 +5,12 @@
 
 #include <array>
 #include <bitset>
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <span>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/TypeModel.hpp"
@@ -49,21 +52,37 @@ bool isSelfFirst(const TypeRef& t, const Alternative& a);
 // or further fields): read by extending a complete value of the type.
 bool isLeftRecursive(const TypeRef& t, const Alternative& a);
 
-// The FIRST sets of the types that a text may begin with, computed on
-// demand as the least fixpoint over the types that can stand first.
+// Tarjan's strongly connected components of the graph whose nodes are
+// 0 .. edges.size() - 1, with the pending calls on the heap: calls `finish`
+// with the members of each component after every component it reaches.
+// Returns the work done: one per node and edge.
+std::uint64_t forEachComponent(const std::vector<std::vector<std::uint32_t>>& edges,
+                               const std::function<void(std::span<const std::uint32_t>)>& finish);
+
+// The FIRST sets of the types that a text may begin with: the ones decided
+// for the run (answerFirstSets), or else decided on demand for the types
+// that can stand first in the text of the one asked, each once, in time
+// linear in their alternatives and fields.
 class FirstSets {
  public:
   First ofType(const TypeRef& t);
   // A run of fields, each followed by its postfix.
   First ofFields(std::span<const FieldSpec> fields);
+  // The work done so far: one per type, field and edge looked at.
+  std::uint64_t work() const { return work_; }
 
  private:
+  const First* known(const TypeDefBody* b) const;
   void solve(const TypeDefBody* root);
-  First compute(const TypeRef& t);
-  First computeFields(std::span<const FieldSpec> fields);
-  std::map<const TypeDefBody*, First> solved_;
-  std::map<const TypeDefBody*, First>* current_ = nullptr;
+  First compute(const TypeRef& t) const;
+  First computeFields(std::span<const FieldSpec> fields) const;
+  std::unordered_map<const TypeDefBody*, First> solved_;
+  std::uint64_t work_ = 0;
 };
+
+// Decides the FIRST set of every definition of `defs` once, for all the
+// emissions of the run (TypeDefBody::textStart). Returns the work done.
+std::uint64_t answerFirstSets(std::span<const TypeDefSpec> defs);
 
 // The dispatch of a tagged reader: for every character, the alternatives
 // (by index; the index after the last one stands for a parenthesised value

@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 #include <span>
+#include <unordered_map>
 
 #include "core/CSyntax.hpp"
 #include "core/TypeQueries.hpp"
@@ -35,28 +36,32 @@ const Alternative* nothingAlternative(const TypeRef& t) {
   return nullptr;
 }
 
-// Whether a value of `b` may end with a value of `target`: through the
-// last fields without postfix of its alternatives, or a list's elements.
-bool mayEndIn(const TypeDefBody* b, const TypeDefBody* target, std::set<const TypeDefBody*>& seen) {
-  if (b == nullptr) return false;
-  if (b == target) return true;
-  if (!seen.insert(b).second) return false;
-  if (const auto* c = std::get_if<TypeDefContainer>(&b->base()))
-    return mayEndIn(firstDefinition(getType(c->element)), target, seen);
-  for (const auto& [tag, fields] : std::get<TypeDefNormal>(b->base()).alternatives)
-    if (!fields.empty() && getLastPostfix(fields).empty() &&
-        mayEndIn(firstDefinition(getType(fields.back())), target, seen))
-      return true;
-  return false;
+// The definitions a value of `b` may end with a value of: the last fields
+// without postfix of its alternatives, or a list's elements.
+std::vector<const TypeDefBody*> lastSteps(const TypeDefBody& b) {
+  if (const auto* c = std::get_if<TypeDefContainer>(&b.base())) return {firstDefinition(getType(c->element))};
+  std::vector<const TypeDefBody*> out;
+  for (const auto& [tag, fields] : std::get<TypeDefNormal>(b.base()).alternatives)
+    if (!fields.empty() && getLastPostfix(fields).empty()) out.push_back(firstDefinition(getType(fields.back())));
+  return out;
 }
 
-// An alternative whose text ends with a value of its own type, also inside
-// the last value of another type: a value that a left-recursive alternative
-// extends may end inside it.
-bool endsInItsType(const TypeDefSpec& d, const Alternative& a) {
-  std::set<const TypeDefBody*> seen;
-  return !a.second.empty() && getLastPostfix(a.second).empty() &&
-         mayEndIn(firstDefinition(getType(a.second.back())), &d.body, seen);
+// The strongly connected components of the graph of the definitions with
+// the given steps: the component of each definition.
+std::unordered_map<const TypeDefBody*, std::uint32_t> componentsOf(
+    const std::vector<TypeDefSpec>& defs, std::vector<const TypeDefBody*> (*steps)(const TypeDefBody&)) {
+  std::unordered_map<const TypeDefBody*, std::uint32_t> node, component;
+  for (const TypeDefSpec& d : defs) node.emplace(&d.body, static_cast<std::uint32_t>(node.size()));
+  std::vector<std::vector<std::uint32_t>> edges(defs.size());
+  for (std::size_t i = 0; i < defs.size(); ++i)
+    for (const TypeDefBody* step : steps(defs[i].body))
+      if (const auto it = node.find(step); it != node.end()) edges[i].push_back(it->second);
+  std::uint32_t next = 0;
+  forEachComponent(edges, [&](std::span<const std::uint32_t> members) {
+    for (const std::uint32_t m : members) component.emplace(&defs[m].body, next);
+    ++next;
+  });
+  return component;
 }
 
 // Two alternatives whose values print alike: one literal, and fields of the
@@ -74,9 +79,10 @@ bool printAlike(const Alternative& a, const Alternative& b) {
 // The tagged definitions whose values can stand first in a value of the
 // tagged `b`: the first fields of its alternatives without literal. (A list
 // read at the place where it began is read again there, so the way back
-// through a list is not followed.)
+// through a list is not followed: a list has none.)
 std::vector<const TypeDefBody*> firstSteps(const TypeDefBody& b) {
   std::vector<const TypeDefBody*> out;
+  if (!std::holds_alternative<TypeDefNormal>(b.base())) return out;
   for (const auto& [tag, fields] : std::get<TypeDefNormal>(b.base()).alternatives)
     if (readLiteral(getTagLiteral(tag)).empty() && !fields.empty())
       if (const TypeDefBody* step = firstDefinition(getType(fields.front()));
@@ -124,6 +130,8 @@ WordCounts runTogether(const std::vector<WordCounts>& slots, WordCounts* twice =
 class Checker {
  public:
   std::vector<Finding> run(const std::vector<TypeDefSpec>& defs) {
+    endsIn_ = componentsOf(defs, lastSteps);
+    beginsWith_ = componentsOf(defs, firstSteps);
     for (const TypeDefSpec& d : defs)
       if (firstDefinition(d.type) == &d.body) names_[&d.body] = getTypeName(d);
     countNullWords(defs);
@@ -314,6 +322,11 @@ class Checker {
   // `d` again at the place where it is reading `d`, so such values are not
   // read back.
   void comesBackThroughOthers(const TypeDefSpec& d) {
+    // Only a step other than itself in its component comes back to it.
+    const std::vector<const TypeDefBody*> steps = firstSteps(d.body);
+    if (std::none_of(steps.begin(), steps.end(),
+                     [&](const TypeDefBody* step) { return step != &d.body && together(beginsWith_, step, &d.body); }))
+      return;
     std::map<const TypeDefBody*, const TypeDefBody*> via;  // reached -> first step
     std::vector<const TypeDefBody*> todo;
     for (const TypeDefBody* step : firstSteps(d.body))
@@ -358,7 +371,26 @@ class Checker {
     findings_ = std::move(ordered);
   }
 
+  // Whether `a` and `b` are in one component of `components`.
+  static bool together(const std::unordered_map<const TypeDefBody*, std::uint32_t>& components, const TypeDefBody* a,
+                       const TypeDefBody* b) {
+    const auto at = components.find(a), bt = components.find(b);
+    return at != components.end() && bt != components.end() && at->second == bt->second;
+  }
+
+  // An alternative whose text ends with a value of its own type, also inside
+  // the last value of another type: a value that a left-recursive
+  // alternative extends may end inside it (the last field comes back to `d`
+  // through the values that may end others).
+  bool endsInItsType(const TypeDefSpec& d, const Alternative& a) const {
+    return !a.second.empty() && getLastPostfix(a.second).empty() &&
+           together(endsIn_, firstDefinition(getType(a.second.back())), &d.body);
+  }
+
   FirstSets first_;
+  // The components of the definitions by the values that may end theirs,
+  // and by the tagged values that may begin theirs.
+  std::unordered_map<const TypeDefBody*, std::uint32_t> endsIn_, beginsWith_;
   std::map<const TypeDefBody*, WordCounts> words_;
   std::map<const TypeDefBody*, std::string> names_;
   std::vector<Finding> findings_;

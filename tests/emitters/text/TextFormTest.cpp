@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -81,10 +82,10 @@ const char* kDefinitions =
     "F ::= F | \"f\" ;\n"
     "G ::= [TagNaming = g] M \"!\" | [TagNaming = h] M L ;\n";
 
-// Every tagged value may begin with '(' and with the N of NULL.
+// Every tagged value may begin with '(' and with the N of NULL. The sets
+// are the same decided on demand and decided once for the run.
 TEST(TextForm, FirstCharacters) {
   withTypes(kDefinitions, [](const TypeEnv& env) {
-    FirstSets first;
     const struct {
       const char* type;
       const char* chars;
@@ -99,15 +100,74 @@ TEST(TextForm, FirstCharacters) {
         // what follows a value that may be empty counts too
         {"G", "!\"((N[mxy", true},
     };
-    for (const auto& c : cases) {
-      const First f = first.ofType(definition(env, c.type).type);
-      std::string expected = c.chars;
-      std::sort(expected.begin(), expected.end());
-      expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
-      EXPECT_EQ(charsOf(f.chars), expected) << c.type;
-      EXPECT_EQ(f.nullable, c.nullable) << c.type;
-    }
+    const auto check = [&](const char* when) {
+      FirstSets first;
+      for (const auto& c : cases) {
+        const First f = first.ofType(definition(env, c.type).type);
+        std::string expected = c.chars;
+        std::sort(expected.begin(), expected.end());
+        expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
+        EXPECT_EQ(charsOf(f.chars), expected) << c.type << " " << when;
+        EXPECT_EQ(f.nullable, c.nullable) << c.type << " " << when;
+      }
+    };
+    check("on demand");
+    answerFirstSets(env.defs);
+    for (const auto& c : cases) EXPECT_TRUE(definition(env, c.type).body.textStart.known) << c.type;
+    check("for the run");
   });
+}
+
+// A chain whose types begin with the next type, the last with an integer.
+std::string beginsWithNext(int n) {
+  std::string text;
+  for (int i = 0; i < n; ++i) {
+    const std::string self = "C" + std::to_string(i);
+    const std::string next = i + 1 < n ? "C" + std::to_string(i + 1) : "int8";
+    text += self + " ::= [TagNaming = {TYPE}_a] " + next + " int8 | [TagNaming = {TYPE}_b] \"b\" ;\n";
+  }
+  return text;
+}
+
+// A web of loops: each type begins with others, through a type that may be
+// empty, and may itself be empty.
+std::string beginsWithOthers(int n) {
+  std::string text;
+  const auto w = [&](int i) { return "W" + std::to_string(i % n); };
+  for (int i = 0; i < n; ++i)
+    text += w(i) + " ::= [TagNaming = {TYPE}_a] " + w(i + 1) + " \"x\" | [TagNaming = {TYPE}_b] " + w(3 * i + 1) + " " +
+            w(5 * i + 2) + " | [TagNaming = {TYPE}_c] \"c\" | [TagNaming = {TYPE}_d] \"\" ;\n";
+  return text;
+}
+
+// Asks the FIRST set of every type in turn: four times the types take at
+// most about four times the work, and the sets go the whole way.
+TEST(TextForm, FirstSetsWorkGrowsWithTheTypes) {
+  struct Shape {
+    const char* name;
+    std::string (*text)(int);
+    const char* type;   // the first
+    const char* chars;  // of the first type
+    bool nullable;
+  };
+  const Shape shapes[] = {
+      {"chain", beginsWithNext, "C0", "(+-0123456789Nb", false},
+      {"web", beginsWithOthers, "W0", "(Ncx", true},
+  };
+  for (const Shape& s : shapes) {
+    std::uint64_t work[2] = {0, 0};
+    for (const int size : {1000, 4000})
+      withTypes(s.text(size), [&](const TypeEnv& env) {
+        FirstSets first;
+        for (const auto& d : env.defs) first.ofType(d.type);
+        const First f = first.ofType(definition(env, s.type).type);
+        EXPECT_EQ(charsOf(f.chars), s.chars) << s.name << " " << size;
+        EXPECT_EQ(f.nullable, s.nullable) << s.name << " " << size;
+        work[size == 1000 ? 0 : 1] = first.work();
+      });
+    EXPECT_GT(work[0], 1000u) << s.name;
+    EXPECT_LE(work[1], work[0] * 4 + work[0] / 10) << s.name << ": " << work[0] << " steps, then " << work[1];
+  }
 }
 
 // An alternative without literal that begins with its own type extends a
