@@ -82,6 +82,12 @@ class Grammar {
     return findConflicts();
   }
 
+  // Decides FIRST and nullable alone, and returns the steps it took.
+  std::uint64_t firstWork() {
+    computeFirst();
+    return firstWork_;
+  }
+
  private:
   int addNonterminal(const TypeDefSpec* d) {
     owners_.push_back(d);
@@ -181,34 +187,73 @@ class Grammar {
     unite(out, after);
   }
 
+  // The nonterminals that may derive the empty text, by a worklist: each
+  // production counts its symbols not yet known to be empty, and its lhs
+  // may be empty when none is left. Then FIRST by one pass over the
+  // components of the graph of the nonterminals that may begin another's
+  // text, each component after those it reaches, so the whole takes time
+  // linear in the grammar.
   void computeFirst() {
-    first_.assign(owners_.size(), {});
-    nullable_.assign(owners_.size(), false);
-    for (bool changed = true; changed;) {
-      changed = false;
-      for (const Production& p : productions_) {
-        const auto lhs = static_cast<std::size_t>(p.lhs);
-        TerminalSet f = first_[lhs];
-        bool empty = true;
-        for (const int sym : p.rhs) {
-          if (isTerminal(sym)) {
-            unite(f, {sym});
-            empty = false;
-            break;
-          }
-          unite(f, first_[static_cast<std::size_t>(nonterminalIndex(sym))]);
-          if (!nullable_[static_cast<std::size_t>(nonterminalIndex(sym))]) {
-            empty = false;
-            break;
-          }
-        }
-        if (f != first_[lhs] || (empty && !nullable_[lhs])) {
-          first_[lhs] = std::move(f);
-          nullable_[lhs] = nullable_[lhs] || empty;
-          changed = true;
-        }
+    const std::size_t n = owners_.size();
+    first_.assign(n, {});
+    nullable_.assign(n, false);
+    std::vector<std::size_t> missing(productions_.size());
+    std::vector<std::vector<int>> usedIn(n);  // nonterminal -> productions, once per occurrence
+    std::vector<int> emptied;
+    for (std::size_t p = 0; p < productions_.size(); ++p) {
+      const auto& rhs = productions_[p].rhs;
+      if (std::any_of(rhs.begin(), rhs.end(), isTerminal)) continue;  // never empty
+      missing[p] = rhs.size();
+      for (const int sym : rhs) usedIn[static_cast<std::size_t>(nonterminalIndex(sym))].push_back(static_cast<int>(p));
+      if (rhs.empty()) emptied.push_back(productions_[p].lhs);
+    }
+    while (!emptied.empty()) {
+      const auto a = static_cast<std::size_t>(emptied.back());
+      emptied.pop_back();
+      if (nullable_[a]) continue;
+      nullable_[a] = true;
+      ++firstWork_;
+      for (const int p : usedIn[a]) {
+        ++firstWork_;
+        if (--missing[static_cast<std::size_t>(p)] == 0)
+          emptied.push_back(productions_[static_cast<std::size_t>(p)].lhs);
       }
     }
+    // The terminals each nonterminal begins with directly, and the
+    // nonterminals that may begin it.
+    std::vector<TerminalSet> direct(n);
+    std::vector<std::vector<std::uint32_t>> begins(n);
+    for (const Production& p : productions_) {
+      const auto lhs = static_cast<std::size_t>(p.lhs);
+      for (const int sym : p.rhs) {
+        ++firstWork_;
+        if (isTerminal(sym)) {
+          direct[lhs].push_back(sym);
+          break;
+        }
+        const auto a = static_cast<std::size_t>(nonterminalIndex(sym));
+        begins[lhs].push_back(static_cast<std::uint32_t>(a));
+        if (!nullable_[a]) break;
+      }
+    }
+    for (TerminalSet& d : direct) {
+      std::sort(d.begin(), d.end());
+      d.erase(std::unique(d.begin(), d.end()), d.end());
+    }
+    std::vector<bool> inComponent(n, false);
+    firstWork_ += forEachComponent(begins, [&](std::span<const std::uint32_t> members) {
+      for (const std::uint32_t m : members) inComponent[m] = true;
+      TerminalSet f;
+      for (const std::uint32_t m : members) {
+        unite(f, direct[m]);
+        for (const std::uint32_t b : begins[m])
+          if (!inComponent[b]) unite(f, first_[b]);
+      }
+      for (const std::uint32_t m : members) {
+        first_[m] = f;
+        inComponent[m] = false;
+      }
+    });
   }
 
   Closure close(const std::vector<std::uint32_t>& kernel, const std::vector<TerminalSet>& lookahead) const {
@@ -485,6 +530,7 @@ class Grammar {
   std::vector<int> startStates_;
   std::vector<TerminalSet> first_;
   std::vector<bool> nullable_;
+  std::uint64_t firstWork_ = 0;  // steps taken by computeFirst
 };
 
 }  // namespace
@@ -492,6 +538,11 @@ class Grammar {
 std::vector<TextAmbiguity> findTextAmbiguities(const std::vector<TypeDefSpec>& defs,
                                                const std::function<bool(const TypeDefSpec*)>& told) {
   return Grammar(defs, told).ambiguities();
+}
+
+std::uint64_t textFirstWork(const std::vector<TypeDefSpec>& defs) {
+  const std::function<bool(const TypeDefSpec*)> none = [](const TypeDefSpec*) { return false; };
+  return Grammar(defs, none).firstWork();
 }
 
 }  // namespace kelvarn::textform

@@ -54,4 +54,9 @@ struct TextAmbiguity {
 std::vector<TextAmbiguity> findTextAmbiguities(const std::vector<TypeDefSpec>& defs,
                                                const std::function<bool(const TypeDefSpec*)>& told);
 
+// The steps that deciding, in that grammar, which nonterminals may be empty
+// and which terminals each may begin with takes: one per production symbol
+// looked at, nonterminal found empty and edge followed.
+std::uint64_t textFirstWork(const std::vector<TypeDefSpec>& defs);
+
 }  // namespace kelvarn::textform

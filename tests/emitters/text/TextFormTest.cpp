@@ -12,6 +12,7 @@
 
 #include "core/TypeQueries.hpp"
 #include "emitters/text/TextForm.hpp"
+#include "emitters/text/TextGrammar.hpp"
 #include "support/EmittedParts.hpp"
 
 namespace kelvarn {
@@ -141,7 +142,8 @@ std::string beginsWithOthers(int n) {
 }
 
 // Asks the FIRST set of every type in turn: four times the types take at
-// most about four times the work, and the sets go the whole way.
+// most about four times the work, and the sets go the whole way. The
+// grammar of the text check decides its own FIRST sets in the same bound.
 TEST(TextForm, FirstSetsWorkGrowsWithTheTypes) {
   struct Shape {
     const char* name;
@@ -155,7 +157,7 @@ TEST(TextForm, FirstSetsWorkGrowsWithTheTypes) {
       {"web", beginsWithOthers, "W0", "(Ncx", true},
   };
   for (const Shape& s : shapes) {
-    std::uint64_t work[2] = {0, 0};
+    std::uint64_t work[2] = {0, 0}, grammarWork[2] = {0, 0};
     for (const int size : {1000, 4000})
       withTypes(s.text(size), [&](const TypeEnv& env) {
         FirstSets first;
@@ -164,9 +166,12 @@ TEST(TextForm, FirstSetsWorkGrowsWithTheTypes) {
         EXPECT_EQ(charsOf(f.chars), s.chars) << s.name << " " << size;
         EXPECT_EQ(f.nullable, s.nullable) << s.name << " " << size;
         work[size == 1000 ? 0 : 1] = first.work();
+        grammarWork[size == 1000 ? 0 : 1] = textFirstWork(env.defs);
       });
-    EXPECT_GT(work[0], 1000u) << s.name;
-    EXPECT_LE(work[1], work[0] * 4 + work[0] / 10) << s.name << ": " << work[0] << " steps, then " << work[1];
+    for (const std::uint64_t* w : {work, grammarWork}) {
+      EXPECT_GT(w[0], 1000u) << s.name;
+      EXPECT_LE(w[1], w[0] * 4 + w[0] / 10) << s.name << ": " << w[0] << " steps, then " << w[1];
+    }
   }
 }
 
