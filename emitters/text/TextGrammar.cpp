@@ -49,8 +49,10 @@ void unite(TerminalSet& into, const TerminalSet& from) {
 // types at once (a literal that begins values of a long chain of types that
 // begin with one another) has states with kernels as long as the chain, one
 // for each depth: it grows with the square of the definitions. Past this
-// many kernel items per symbol of the grammar the check gives up, and the
-// other checks of the text form stand alone.
+// many steps per symbol of the grammar (kernel items of the states taken,
+// and the productions their closures look at, so that the start states of
+// such a chain, which every type has, count too) the check gives up, and
+// the other checks of the text form stand alone.
 constexpr std::size_t kWorkPerSymbol = 64;
 
 class Grammar {
@@ -86,6 +88,12 @@ class Grammar {
   std::uint64_t firstWork() {
     computeFirst();
     return firstWork_;
+  }
+
+  // Builds the states (or gives up on them), and returns the steps taken.
+  std::uint64_t stateWork() {
+    (void)buildStates();
+    return steps_;
   }
 
  private:
@@ -283,6 +291,7 @@ class Grammar {
     while (!work.empty()) {
       const int a = work.back();
       work.pop_back();
+      steps_ += 1 + byLhs_[static_cast<std::size_t>(a)].size();
       const TerminalSet la = expect[a];
       for (const int q : byLhs_[static_cast<std::size_t>(a)]) {
         const auto& rhs = productions_[static_cast<std::size_t>(q)].rhs;
@@ -376,8 +385,8 @@ class Grammar {
     return enqueue(static_cast<int>(states_.size()) - 1);
   }
 
-  // Builds the automaton; false where it grows past kWorkPerSymbol kernel
-  // items for each symbol of the grammar.
+  // Builds the automaton; false where it takes more than kWorkPerSymbol
+  // steps for each symbol of the grammar.
   bool buildStates() {
     for (const Production& p : productions_) {
       itemBase_.push_back(itemCount_);
@@ -388,16 +397,19 @@ class Grammar {
       for (std::size_t k = 0; k <= productions_[p].rhs.size(); ++k)
         itemProduction_[item(static_cast<int>(p), k)] = static_cast<int>(p);
     computeFirst();
-    for (std::size_t p = 0; p < productions_.size(); ++p)
-      if (productions_[p].start) startStates_.push_back(stateFor({item(static_cast<int>(p), 0)}, {TerminalSet{kEnd}}));
     std::size_t size = 4096;
     for (const Production& p : productions_) size += p.rhs.size() + 1;
-    std::size_t work = 0;
+    const std::size_t budget = kWorkPerSymbol * size;
+    for (std::size_t p = 0; p < productions_.size(); ++p) {
+      if (!productions_[p].start) continue;
+      startStates_.push_back(stateFor({item(static_cast<int>(p), 0)}, {TerminalSet{kEnd}}));
+      if (steps_ > budget) return false;
+    }
     while (!queue_.empty()) {
       const int s = queue_.front();
       queue_.pop_front();
-      work += states_[static_cast<std::size_t>(s)].kernel.size();
-      if (work > kWorkPerSymbol * size) return false;
+      steps_ += states_[static_cast<std::size_t>(s)].kernel.size();
+      if (steps_ > budget) return false;
       states_[static_cast<std::size_t>(s)].queued = false;
       Closure c = close(states_[static_cast<std::size_t>(s)].kernel, states_[static_cast<std::size_t>(s)].lookahead);
       std::vector<std::pair<int, int>> moves;
@@ -517,6 +529,8 @@ class Grammar {
   std::vector<std::vector<int>> byLhs_;
   std::map<std::string, int> literals_;
   mutable std::map<int, std::string> literalTexts_;
+  // The work of building the states, against the budget of buildStates.
+  mutable std::size_t steps_ = 0;
   std::vector<std::string> terminalNames_;
   int absent_ = -1;          // the terminal NULL
   std::vector<bool> joins_;  // a terminal that `show` may write text directly after
@@ -543,6 +557,11 @@ std::vector<TextAmbiguity> findTextAmbiguities(const std::vector<TypeDefSpec>& d
 std::uint64_t textFirstWork(const std::vector<TypeDefSpec>& defs) {
   const std::function<bool(const TypeDefSpec*)> none = [](const TypeDefSpec*) { return false; };
   return Grammar(defs, none).firstWork();
+}
+
+std::uint64_t textStateWork(const std::vector<TypeDefSpec>& defs) {
+  const std::function<bool(const TypeDefSpec*)> none = [](const TypeDefSpec*) { return false; };
+  return Grammar(defs, none).stateWork();
 }
 
 }  // namespace kelvarn::textform

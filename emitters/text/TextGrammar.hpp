@@ -59,4 +59,9 @@ std::vector<TextAmbiguity> findTextAmbiguities(const std::vector<TypeDefSpec>& d
 // looked at, nonterminal found empty and edge followed.
 std::uint64_t textFirstWork(const std::vector<TypeDefSpec>& defs);
 
+// The steps that building the automaton's states takes (kernel items of the
+// states and productions their closures look at), up to the budget past
+// which the check gives up.
+std::uint64_t textStateWork(const std::vector<TypeDefSpec>& defs);
+
 }  // namespace kelvarn::textform

@@ -143,7 +143,9 @@ std::string beginsWithOthers(int n) {
 
 // Asks the FIRST set of every type in turn: four times the types take at
 // most about four times the work, and the sets go the whole way. The
-// grammar of the text check decides its own FIRST sets in the same bound.
+// grammar of the text check decides its own FIRST sets, and builds its
+// states (every type's start state closes over the rest of a chain), in the
+// same bound.
 TEST(TextForm, FirstSetsWorkGrowsWithTheTypes) {
   struct Shape {
     const char* name;
@@ -157,7 +159,7 @@ TEST(TextForm, FirstSetsWorkGrowsWithTheTypes) {
       {"web", beginsWithOthers, "W0", "(Ncx", true},
   };
   for (const Shape& s : shapes) {
-    std::uint64_t work[2] = {0, 0}, grammarWork[2] = {0, 0};
+    std::uint64_t work[2] = {0, 0}, grammarWork[2] = {0, 0}, stateWork[2] = {0, 0};
     for (const int size : {1000, 4000})
       withTypes(s.text(size), [&](const TypeEnv& env) {
         FirstSets first;
@@ -167,8 +169,9 @@ TEST(TextForm, FirstSetsWorkGrowsWithTheTypes) {
         EXPECT_EQ(f.nullable, s.nullable) << s.name << " " << size;
         work[size == 1000 ? 0 : 1] = first.work();
         grammarWork[size == 1000 ? 0 : 1] = textFirstWork(env.defs);
+        stateWork[size == 1000 ? 0 : 1] = textStateWork(env.defs);
       });
-    for (const std::uint64_t* w : {work, grammarWork}) {
+    for (const std::uint64_t* w : {work, grammarWork, stateWork}) {
       EXPECT_GT(w[0], 1000u) << s.name;
       EXPECT_LE(w[1], w[0] * 4 + w[0] / 10) << s.name << ": " << w[0] << " steps, then " << w[1];
     }
