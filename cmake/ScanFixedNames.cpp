@@ -124,10 +124,10 @@ std::vector<Token> tokens(const std::string& text, std::vector<Found>& found) {
 
 bool isKeyword(const std::string& s) {
   static const std::set<std::string> keywords = {
-      "auto",     "break",   "case",     "char",     "const",  "continue", "default", "do",     "double",
-      "else",     "enum",    "extern",   "float",    "for",    "goto",     "if",      "inline", "int",
-      "long",     "register", "restrict", "return",  "short",  "signed",   "sizeof",  "static", "struct",
-      "switch",   "typedef", "union",    "unsigned", "void",   "volatile", "while",   "_Bool",  "_Noreturn"};
+      "auto",   "break",    "case",     "char",     "const", "continue", "default", "do",     "double",
+      "else",   "enum",     "extern",   "float",    "for",   "goto",     "if",      "inline", "int",
+      "long",   "register", "restrict", "return",   "short", "signed",   "sizeof",  "static", "struct",
+      "switch", "typedef",  "union",    "unsigned", "void",  "volatile", "while",   "_Bool",  "_Noreturn"};
   return keywords.count(s) != 0;
 }
 

@@ -1,3 +1,6 @@
+// The graph of the definitions and the walk over its strongly connected
+// components that answers, per type, whether its values nest without bound
+// and whether they nest shallowly enough for plain calls.
 #include "core/TypeGraph.hpp"
 
 #include <algorithm>

@@ -1,3 +1,7 @@
+// The check of the names the definitions give the generated C: every tag,
+// alternative's member, field, function pointer and container element name
+// is one that C and the library leave free and is unique where C needs it,
+// and each type's TLV numbers fit the decoders; one message per name refused.
 #include "driver/DefinitionNames.hpp"
 
 #include <string>

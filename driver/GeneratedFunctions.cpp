@@ -1,3 +1,7 @@
+// The generated functions' names: the recording pass over every emitter,
+// the check that no two functions share a C name or a key and that no tag
+// or parameter is named like a function, and the hashes that let a run
+// without clashes skip the recording pass.
 #include "driver/GeneratedFunctions.hpp"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The check of one type's TLV numbers: each alternative's number fits the
+// decoders (below 2^31) and is used once in the type.
 #include "emitters/tlv/TLVNumbers.hpp"
 
 #include "core/TypeQueries.hpp"

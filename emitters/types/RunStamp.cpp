@@ -1,3 +1,6 @@
+// The run's mark (a hash of the definitions as they name things in C, not
+// where they were written) and the link rule that every library object
+// defines first, so two runs' libraries cannot be linked into one program.
 #include "emitters/types/RunStamp.hpp"
 
 #include <cstdint>
