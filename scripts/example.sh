@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds kelvarn (the compiler only, not the tests), compiles the example
-# definitions into out/example and builds the generated library with its own
-# Makefile. Installs only what that needs (scripts/deps.sh compiler); a
+# definitions into out/example, builds the generated library with its own
+# Makefile, then builds and runs the README's program that uses it
+# (examples/shapes_user.c: it builds a value, prints it, reads it back,
+# compares and encodes it). Installs only what that needs (scripts/deps.sh compiler); a
 # first configuration of build/ here leaves out the tests and benchmarks,
 # which scripts/build.sh turns on.
 set -euo pipefail
@@ -15,3 +17,5 @@ rm -rf out/example && mkdir -p out
 build/kelvarn -o out/example examples/shapes.kv
 make -C out/example
 ls out/example
+cc -std=c11 -Wall -I out/example -o out/shapes_user examples/shapes_user.c out/example/generated.a
+out/shapes_user

@@ -1,6 +1,7 @@
 // The README's program for users of the generated library is built and run
 // from the README's own text, against the library of the example
-// definitions, so the two cannot drift apart.
+// definitions, so the two cannot drift apart; the text is the example
+// program that scripts/example.sh builds and runs, byte for byte.
 #include <gtest/gtest.h>
 
 #include "support/LibraryBuild.hpp"
@@ -30,6 +31,8 @@ std::string readmeProgram() {
 TEST_F(LibraryBuild, ReadmeProgramCompilesAndRunsAsShown) {
   const std::string program = readmeProgram();
   ASSERT_FALSE(program.empty()) << "no ```c block starting with /* shapes_user.c in README.md";
+  EXPECT_EQ(program, readFile(kSource + "/examples/shapes_user.c"))
+      << "the README's program differs from examples/shapes_user.c";
   writeFile(dir / "shapes_user.c", program);
   ASSERT_NO_FATAL_FAILURE(generate(kSource + "/examples/shapes.kv"));
   ASSERT_NO_FATAL_FAILURE(make());
@@ -39,6 +42,7 @@ TEST_F(LibraryBuild, ReadmeProgramCompilesAndRunsAsShown) {
     ASSERT_EQ(built.status, 0) << standard << ":\n" << built.out;
     auto run = shell("./user", dir);
     EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_NE(run.out.find("\"rect 3 4 \" reads back equal"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("decode back to rect 3 4"), std::string::npos) << run.out;
   }
   ASSERT_NO_FATAL_FAILURE(make(kSanitizeFlags));
