@@ -5,13 +5,18 @@
 // running this test with KELVARN_UPDATE_GOLDENS set) so that a change of
 // output shows up as a diff to review.
 //
-// The fixed text of the library (engine, string type, reader machine, the
-// integer types' methods) stands once: in the library case, no_types.out,
-// which holds the whole output. Every other case's .out holds only the parts
-// whose text differs from the library case's part of the same key (the files
-// of its own types, and what its options change), then the keys of the
-// library case's parts that it lacks; the parts it leaves out are compared
-// with the library case's output of the same compiler.
+// The fixed files of the library (the engine, the string type, the reader
+// machine, the isequal walk: emitters/runtime/*.[ch]) stand once, in their
+// sources: a part whose text is a fixed file byte for byte is written into
+// the .out files as one line naming the file, and a part that differs from
+// its file in any byte shows whole. The generated text common to every
+// library (the integer types' methods, the TLV walks) stands once too: in
+// the library case, no_types.out, which holds the whole output. Every other
+// case's .out holds only the parts whose text differs from the library
+// case's part of the same key (the files of its own types, and what its
+// options change), then the keys of the library case's parts that it lacks;
+// the parts it leaves out are compared with the library case's output of
+// the same compiler.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -139,6 +144,28 @@ std::string ownParts(const std::string& output, const std::string& libraryOutput
   return out;
 }
 
+// The fixed files by their text, as the source tree holds them.
+std::map<std::string, std::string> fixedFiles() {
+  std::map<std::string, std::string> byText;
+  const fs::path dir = fs::path(KELVARN_SOURCE_DIR) / "emitters" / "runtime";
+  for (const auto& e : fs::directory_iterator(dir))
+    if (e.path().extension() == ".c" || e.path().extension() == ".h")
+      byText.emplace(kt::readFile(e.path()), "emitters/runtime/" + e.path().filename().string());
+  return byText;
+}
+
+// An output with the text of every part that is a fixed file replaced by a
+// line naming the file.
+std::string nameFixedFiles(const std::string& output) {
+  static const std::map<std::string, std::string> fixed = fixedFiles();
+  std::string out;
+  for (const auto& p : splitParts(output)) {
+    const auto file = fixed.find(p.text);
+    out += p.header + (file == fixed.end() ? p.text : "/* the text of " + file->second + ", byte for byte */\n");
+  }
+  return out;
+}
+
 bool updating() { return std::getenv("KELVARN_UPDATE_GOLDENS") != nullptr; }
 
 // What kelvarn prints for a case, run as `kelvarn [options] <case>.kv` in a
@@ -160,8 +187,8 @@ class Golden : public ::testing::TestWithParam<std::string> {};
 TEST_P(Golden, OutputMatches) {
   const std::string name = GetParam();
   const auto expectedFile = kGoldenDir / (name + ".out");
-  std::string actual = caseOutput(name);
-  if (name != kLibraryCase) actual = ownParts(actual, caseOutput(kLibraryCase));
+  std::string actual = nameFixedFiles(caseOutput(name));
+  if (name != kLibraryCase) actual = ownParts(actual, nameFixedFiles(caseOutput(kLibraryCase)));
   if (HasFailure()) return;
 
   if (updating()) {

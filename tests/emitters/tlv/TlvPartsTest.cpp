@@ -100,12 +100,10 @@ const PartCase kCases[] = {
     {"ContainerEncodeStep", kTrees, "Trees.c", slot::kDefinition, "TMtlvencodestep"},
     {"PlainElementsEncodeStep", kChain, "L8s.c", slot::kDefinition, "TMtlvencodestep"},
 
-    // The walks, which keep their frames on the heap past the first 32, and
-    // the declarations of their structures in every tagged and container
-    // header.
-    {"EncodeWalk", "", "00PrimInt.c", slot::kDefinition, "TLV encode walk"},
-    {"DecodeWalk", "", "00PrimInt.c", slot::kDefinition, "TLV decode walk"},
-    {"WalkFrames", "", "00PrimInt.c", slot::kDefinition, "TLV common"},
+    // The declarations of the walks' structures in every tagged and
+    // container header. The walks themselves, which keep their frames on the
+    // heap past the first 32, are the same in every library: the golden
+    // library case (tests/golden/no_types.out) holds their text.
     {"WalkDeclarations", kPair, "Pair.h", slot::kPriorDeclaration, "TLV walks"},
 
     // Tagged and container types: the trusting and the bounded entry both
