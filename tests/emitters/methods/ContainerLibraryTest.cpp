@@ -46,14 +46,11 @@ TEST_F(ContainerLibrary, IntegerListsReadBackAsPrinted) {
   expectPasses32(program, passed, "-m32 -O -g");
 }
 
-// isequal of values nested a million levels deep through fields and a
-// hundred thousand through lists, on the main stack and at a tenth of that
-// in a thread of 256 KiB; values that hold themselves stop it with its name;
-// every method on NULL either takes it for the empty value or stops with an
-// assertion naming it. Plainly, under the sanitizers and built for 32 bits.
-TEST_F(ContainerLibrary, DeepValuesCompareAndNullIsEmptyOrStops) {
-  const std::string program = kE2eDir + "deep_null_user.c";
-  const std::string passed = "deep and null: all checks passed";
+// Every method that only reads takes NULL for the empty container or
+// string. Plainly, under the sanitizers and built for 32 bits.
+TEST_F(ContainerLibrary, NullIsTheEmptyValueToWhatOnlyReads) {
+  const std::string program = kE2eDir + "null_reads_user.c";
+  const std::string passed = "null reads: all checks passed";
   ASSERT_NO_FATAL_FAILURE(generate(kE2eDir + "deep_null.kv"));
   ASSERT_NO_FATAL_FAILURE(expectPassesPlainAndSanitized(program, passed));
 

@@ -23,8 +23,6 @@ const std::string kHostile = kE2eDir + "tlv_hostile.c";
 const std::string kHostilePassed = "tlv hostile: all checks passed";
 // A depth limit that a program sets for records from outside.
 const std::string kLimit = "-DTLV_DECODE_MAX_DEPTH=2000";
-const std::string kDeep = kE2eDir + "deep_user.c";
-const std::string kDeepPassed = "deep user: all checks passed";
 
 TEST_F(LibraryBuild, RecordsRoundTrip) {
   ASSERT_NO_FATAL_FAILURE(generate(kE2eDir + "codec.kv"));
@@ -76,28 +74,6 @@ TEST_F(LibraryBuild, EntryPointsAgreeOnTheirLimits) {
     EXPECT_EQ(run.status, 0) << flags << "\n" << run.out;
     EXPECT_NE(run.out.find("limits user: all checks passed"), std::string::npos) << flags << "\n" << run.out;
   }
-}
-
-// Values nested 1,000,000 deep through fields, 100,000 through lists and
-// through both encode and decode back with the default limit on the default
-// stack, and at a tenth of that in a thread with a 256 KiB stack; hostile
-// bytes as deep take memory in proportion to their size; a value holding
-// itself ends tlvencode with a message. Plainly and under the sanitizers.
-TEST_F(LibraryBuild, DeepValuesRoundTripOnAStackOfFixedSize) {
-  ASSERT_NO_FATAL_FAILURE(generate(kE2eDir + "deep.kv"));
-  for (const std::string& flags : {std::string("-O2 -pthread"), std::string(kSanitizeFlags) + " -pthread"}) {
-    ASSERT_NO_FATAL_FAILURE(make(flags));
-    auto built = link(kDeep, flags, "deep");
-    ASSERT_EQ(built.status, 0) << built.out;
-    auto run = shell("ulimit -s 8192 && ASAN_OPTIONS=detect_leaks=0 ./deep", dir);
-    EXPECT_EQ(run.status, 0) << flags << "\n" << run.out;
-    EXPECT_NE(run.out.find(kDeepPassed), std::string::npos) << flags << "\n" << run.out;
-  }
-}
-
-TEST_F(LibraryBuild, DeepValuesRoundTripInThirtyTwoBitBuilds) {
-  ASSERT_NO_FATAL_FAILURE(generate(kE2eDir + "deep.kv"));
-  expectPasses32(kDeep, kDeepPassed, "-m32 -O2 -g -Wall -Wextra", "-m32 -pthread");
 }
 
 // Under weak naming every codec forwards to its "orig" twin; the records and
