@@ -1,12 +1,13 @@
-# The lanes of the tests. Every test runs in one lane, its CTest label, and
-# the lane's target tests_<lane> builds what its tests run, so that a lane
-# builds no more than it runs:
+# The lanes of the tests, by cost. Every test runs in one lane, its CTest
+# label, and the lane's target tests_<lane> builds what its tests run, so
+# that a lane builds no more than it runs:
 #   unit     the compiler's own code in process (GoogleTest), and the built
-#            compiler run on small inputs: seconds each;
+#            compiler run on small inputs (no library built with make):
+#            seconds each;
 #   library  a generated library, or the library's fixed C texts, built and
-#            run against C programs;
-#   long     long runs: generated definition files, round trips of random
-#            values, values nested far deeper than a C stack, fuzzing.
+#            run against C programs: a minute or two at most;
+#   long     what takes minutes: generated definition files, round trips of
+#            random values, fuzzing, libraries built many ways.
 # A test has one label: its lane, or its lane and a mark: library-quick, the
 # one library build that `scripts/test.sh --quick` runs with the unit lane
 # (ctest -L 'unit|quick', built by tests_quick), and unit-no-asan, a test
