@@ -4,7 +4,8 @@
 # "case.kv" or "tests/golden/case.kv"). Each <case>.out is what
 # `kelvarn [options] <case>.kv` prints, the options taken from <case>.args,
 # one per line: whole for the library case (no_types), and for every other
-# case only the parts that differ from the library case's. Without
+# case only the parts that differ from the library case's; a part that is a
+# fixed file of emitters/runtime byte for byte stands as a line naming it. Without
 # arguments, or with --parts alone, it also rewrites the expected texts of
 # the tables of parts (the .parts files under tests/) by running
 # their tests with KELVARN_UPDATE_PARTS set. Review the result with
