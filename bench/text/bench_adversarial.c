@@ -8,7 +8,10 @@
  *   to the default nesting limit, against k = 10 as the reference (the
  *   ratio is the growth of the time per level);
  * - the expression with bare integer leaves, `(` against `<`, at about
- *   1,000 and 100,000 nodes: time and memory per node;
+ *   1,000 and 100,000 nodes: time and memory per node, each in a process
+ *   of its own (a program that reads such texts among others would see
+ *   the reader's stacks the earlier reads left behind, not those it takes
+ *   itself);
  * - the families whose alternatives part only after a whole nested value,
  *   at 10 to 100,000 levels, per byte of text against 10 levels as the
  *   reference (the ratio is the growth of the time per byte: about 1 where
@@ -197,24 +200,43 @@ static int memory_of_one_read(int angle, long leaves)
 	return 0;
 }
 
-/* The bytes one read takes, measured by this program run afresh. */
-static double read_memory(int angle, long leaves)
+/* This program run afresh with `args`, its output read by the caller. */
+static FILE *afresh(const char *args)
 {
 	char command[4200], self[4096];
 	ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+	if (n <= 0)
+		return NULL;
+	self[n] = '\0';
+	snprintf(command, sizeof command, "'%s' %s", self, args);
+	fflush(stdout);
+	return popen(command, "r");
+}
+
+/* The bytes one read takes, measured by this program run afresh. */
+static double read_memory(int angle, long leaves)
+{
+	char args[64];
 	double bytes = 0;
 	FILE *p;
-	if (n <= 0)
-		return 0;
-	self[n] = '\0';
-	snprintf(command, sizeof command, "'%s' --memory %c %ld", self, angle ? 'j' : 'i', leaves);
-	p = popen(command, "r");
+	snprintf(args, sizeof args, "--memory %c %ld", angle ? 'j' : 'i', leaves);
+	p = afresh(args);
 	if (p == NULL)
 		return 0;
 	if (fscanf(p, "%lf", &bytes) != 1)
 		bytes = 0;
 	pclose(p);
 	return bytes;
+}
+
+/* `--time LEAVES`: the row of the read's time. */
+static int time_of_reads(long leaves)
+{
+	long nodes = 2 * leaves - 1;
+	struct reading ei = {read_ei, bare_text(0, leaves)}, ej = {read_ej, bare_text(1, leaves)};
+	cx = GC_CONTEXT_NEW();
+	pair("bare leaves ( vs < time", nodes, &ei, &ej, nodes);
+	return 0;
 }
 
 static void bare_leaves(void)
@@ -225,12 +247,16 @@ static void bare_leaves(void)
 	bench_header("per node");
 	for (i = 0; i < sizeof leaves / sizeof leaves[0]; i++) {
 		long nodes = 2 * leaves[i] - 1;
-		struct reading ei = {read_ei, bare_text(0, leaves[i])}, ej = {read_ej, bare_text(1, leaves[i])};
-		pair("bare leaves ( vs < time", nodes, &ei, &ej, nodes);
+		char args[64], line[256];
+		FILE *p;
+		snprintf(args, sizeof args, "--time %ld", leaves[i]);
+		p = afresh(args);
+		while (p != NULL && fgets(line, sizeof line, p) != NULL)
+			fputs(line, stdout);
+		if (p != NULL)
+			pclose(p);
 		bench_report("bare leaves ( vs < mem", nodes, read_memory(0, leaves[i]), read_memory(1, leaves[i]),
 		             1.0 / (double)nodes, 0);
-		free(ei.text);
-		free(ej.text);
 	}
 }
 
@@ -420,6 +446,8 @@ int main(int argc, char **argv)
 
 	if (argc == 4 && strcmp(argv[1], "--memory") == 0)
 		return memory_of_one_read(argv[2][0] == 'j', atol(argv[3]));
+	if (argc == 3 && strcmp(argv[1], "--time") == 0)
+		return time_of_reads(atol(argv[2]));
 	cx = GC_CONTEXT_NEW();
 	printf("reading adversarial texts: ns per node (the reference's time scaled to the same nodes)\n");
 	bench_header("ns/node");
