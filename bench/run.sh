@@ -7,7 +7,10 @@
 # of the same text, and the reader against the printer and the TLV decoder
 # on syntax trees of bench/text/ast.kv from about 1 KB to about 100 MB of
 # text, with the page faults of each, and on the texts of bench/text/adversarial.kv
-# that a reader going back into what it read could read in exponential time; heap: the memory
+# that a reader going back into what it read could read in exponential time
+# (with the expression of bare integer leaves, "(" against "<", in time and
+# memory per node, and the time per byte of the families whose alternatives
+# part late, at growing sizes); heap: the memory
 # engine on large live heaps against libgc (bench/memory/bench_heap.c, the
 # library of bench/memory/heap.kv).
 # Installs the reference's Debian packages when missing, builds kelvarn when

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# show, tlvencode, the TLV decoder and isequal of the library of
+# show, tlvencode, the TLV decoder, isequal and read of the library of
 # bench/text/ast.kv as build/kelvarn writes it against the same library as
 # another compiler binary writes it, on the same random syntax trees, timed
 # in one process (see bench/common/before.sh):

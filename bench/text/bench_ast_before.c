@@ -2,7 +2,8 @@
  * the same library as an earlier compiler wrote it ("before"): each is
  * built with bench/text/side_ast.c into a shared object, both are loaded
  * into this process and given the same random texts, and their show,
- * tlvencode, the TLV decoder and isequal are timed in interleaved rounds
+ * tlvencode, the TLV decoder, isequal and read (of the printed texts) are
+ * timed in interleaved rounds
  * (bench/common/measure.h), on
  * - 1,000 texts of 4 statements each, one after another (met once, as a
  *   program meets them), and one of them over and over (hot in the caches);
@@ -23,7 +24,7 @@ struct lib {
 
 static volatile uintptr_t sink;
 static struct lib libs[2];
-static const char *const mode_names[] = {"show", "tlvencode", "tlvdecode", "isequal"};
+static const char *const mode_names[] = {"show", "tlvencode", "tlvdecode", "isequal", "read"};
 
 static void load(struct lib *l, const char *path)
 {
@@ -48,7 +49,7 @@ static void collect(void *arg)
 static void measure(long statements, int n, double nodes)
 {
 	int mode, i, once;
-	for (mode = 0; mode < 4; mode++) {
+	for (mode = 0; mode < 5; mode++) {
 		struct bench_side a = {run, &libs[0], collect}, b = {run, &libs[1], collect};
 		double ta, tb;
 		libs[0].mode = libs[1].mode = mode;

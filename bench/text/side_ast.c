@@ -3,7 +3,9 @@
  * libraries (the compiler's output before and after a change) are timed in
  * one process, round after round, on the same texts. It reads the texts
  * into trees kept by its root list, twice (the second copies for isequal at
- * the end of the list), and prints, encodes, decodes and compares them. */
+ * the end of the list), and prints, encodes, decodes, compares them and
+ * reads their printed texts. */
+#include <string.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -15,7 +17,7 @@
 
 static struct GC_context *cx;
 static struct Stmts *trees;
-static char **records;
+static char **records, **printed;
 static unsigned int *lengths;
 static int count;
 
@@ -37,12 +39,16 @@ void bench_side_fill(char **texts, int n)
 		cx = GC_CONTEXT_NEW();
 		trees = Stmts_getroot(cx);
 	}
-	for (i = 0; i < count; i++)
+	for (i = 0; i < count; i++) {
 		free(records[i]);
+		free(printed[i]);
+	}
 	free(records);
+	free(printed);
 	free(lengths);
 	Stmts_removeall(cx, trees);
 	records = malloc(sizeof *records * (size_t)n);
+	printed = malloc(sizeof *printed * (size_t)n);
 	lengths = malloc(sizeof *lengths * (size_t)n);
 	count = n;
 	for (i = 0; i < 2 * n; i++)
@@ -50,14 +56,20 @@ void bench_side_fill(char **texts, int n)
 	GC_do_major(cx);
 	for (i = 0; i < n; i++) {
 		struct QLstring *s = Stmt_tlvencode(cx, Stmts_get(cx, trees, i), &lengths[i]);
+		SSIZE_T shown;
 		records[i] = malloc(lengths[i]);
 		QLstring_to_chararray(cx, s, records[i], lengths[i]);
+		s = Stmt_show(cx, Stmts_get(cx, trees, i));
+		shown = QLstring_length(cx, s);
+		printed[i] = malloc((size_t)shown + 1);
+		QLstring_to_cstring(cx, s, printed[i], shown + 1);
 	}
 	GC_do_major(cx);
 }
 
-/* On case `i`: prints (mode 0), encodes (1), decodes (2) or compares with
- * its copy (3); returns the bytes written or read, or isequal's result. */
+/* On case `i`: prints (mode 0), encodes (1), decodes (2), compares with
+ * its copy (3) or reads its printed text (4); returns the bytes written or
+ * read, or isequal's result. */
 unsigned long bench_side_run(int mode, int i)
 {
 	union Stmt *x = Stmts_get(cx, trees, i), *back;
@@ -70,6 +82,8 @@ unsigned long bench_side_run(int mode, int i)
 		return len;
 	case 2:
 		return Stmt_tlvdecode_bounded(cx, records[i], lengths[i], &back);
+	case 4:
+		return Stmt_read(cx, printed[i], &back, NULL) == NULL ? (unsigned long)strlen(printed[i]) : 0;
 	default:
 		return (unsigned long)Stmt_isequal(cx, x, Stmts_get(cx, trees, count + i));
 	}

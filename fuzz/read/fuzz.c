@@ -1,15 +1,20 @@
 /*
  * libFuzzer target of the generated readers: the input, up to its first
- * NUL byte, is read as a Top. A read must either fail at a position inside
- * the text or give a value that prints, reads back from its printed text,
- * equals the value first read and prints the same text again. Anything
- * else aborts, and so does any sanitizer report or stack overflow.
+ * NUL byte, is read as a Top and as an Amb. A read must either fail at a
+ * position inside the text or give a value that prints as a text that
+ * reads back. For a Top, what it reads back must equal the value first read
+ * and print the same text again. Amb holds types whose text the compiler
+ * warns cannot tell some values apart: there the printed text may read back
+ * as another value or fail at a position inside it, but a value it reads
+ * back as must print that same text. Anything else aborts, and so does any
+ * sanitizer report or stack overflow.
  */
 #include <stddef.h>
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 
+#include "Amb.h"
 #include "GCfunc.h"
 #include "QLstring.h"
 #include "Top.h"
@@ -25,35 +30,71 @@ static char *text_of(struct QLstring *s)
 	return text;
 }
 
+/* A type's reader, printer and equality, on values as void pointers. */
+struct type {
+	const char *(*read)(const char *text, void **value);
+	struct QLstring *(*show)(void *value);
+	int (*isequal)(void *a, void *b);
+	int warned; /* its text may not tell some values apart */
+};
+
+#define TYPE(T)                                                                 \
+	static const char *read_##T(const char *text, void **value)             \
+	{                                                                       \
+		union T *v = NULL;                                              \
+		const char *r = T##_read(cx, text, &v, NULL);                   \
+		*value = v;                                                     \
+		return r;                                                       \
+	}                                                                       \
+	static struct QLstring *show_##T(void *value) { return T##_show(cx, value); } \
+	static int isequal_##T(void *a, void *b) { return T##_isequal(cx, a, b); }
+TYPE(Top)
+TYPE(Amb)
+
+static const struct type types[] = {{read_Top, show_Top, isequal_Top, 0}, {read_Amb, show_Amb, isequal_Amb, 1}};
+
+static void check(const struct type *t, const char *text)
+{
+	void *value = NULL, *back = NULL;
+	const char *r = t->read(text, &value);
+	char *first, *second;
+	if (r != NULL) {
+		if (r < text || r > text + strlen(text)) {
+			abort(); /* a failure position outside the text */
+		}
+		return;
+	}
+	first = text_of(t->show(value));
+	r = t->read(first, &back);
+	if (r != NULL) {
+		if (!t->warned || r < first || r > first + strlen(first)) {
+			abort(); /* the printed value does not read back */
+		}
+	} else {
+		if (!t->warned && !t->isequal(value, back)) {
+			abort(); /* the printed value reads back as another value */
+		}
+		second = text_of(t->show(back));
+		if (strcmp(first, second) != 0) {
+			abort(); /* what it reads back as prints another text */
+		}
+		free(second);
+	}
+	free(first);
+}
+
 int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
 	char *text = malloc(size + 1);
-	union Top *value = NULL;
-	const char *r;
+	size_t i;
 
 	if (cx == NULL) {
 		cx = GC_CONTEXT_NEW();
 	}
 	memcpy(text, data, size);
 	text[size] = '\0';
-	r = Top_read(cx, text, &value, NULL);
-	if (r != NULL) {
-		if (r < text || r > text + strlen(text)) {
-			abort(); /* a failure position outside the text */
-		}
-	} else {
-		char *first = text_of(Top_show(cx, value));
-		union Top *back = NULL;
-		if (Top_read(cx, first, &back, NULL) != NULL || !Top_isequal(cx, value, back)) {
-			abort(); /* the printed value does not read back as itself */
-		} else {
-			char *second = text_of(Top_show(cx, back));
-			if (strcmp(first, second) != 0) {
-				abort();
-			}
-			free(second);
-		}
-		free(first);
+	for (i = 0; i < sizeof types / sizeof types[0]; i++) {
+		check(&types[i], text);
 	}
 	free(text);
 	/* nothing read is kept: let the collector take it back */

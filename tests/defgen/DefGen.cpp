@@ -2,7 +2,7 @@
 // language, for checking that every file kelvarn accepts gives a library
 // that builds and works, and that every file it refuses deserves it.
 //
-//   defgen SEED FILE.kv
+//   defgen SEED FILE.kv [--late]
 //
 // writes the definitions to FILE.kv and the options kelvarn is to be run
 // with (one per line, possibly none) to FILE.args, and prints the verdict
@@ -25,6 +25,16 @@
 // field named like a keyword or a macro of the C headers, a tag named like a
 // parameter of its type's functions, a macro used twice without naming its
 // uses, and so on; those files must be refused.
+//
+// With --late, some tagged types are drawn as families whose alternatives
+// share a beginning and part later: a shared leading literal (or none, the
+// alternatives then beginning with fields, of one type or of different
+// types) and shared fields of the type itself, of other types or of
+// integers and strings, with shared postfixes, after which the alternatives
+// part at a closing literal, end where another goes on, or go on
+// differently; now and then their leading literals begin one another ("<",
+// "<<", "<<<"). Their values nest, through the type itself and through the
+// other types, and close in any order.
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
@@ -174,7 +184,7 @@ struct Type {
 
 class Generator {
  public:
-  explicit Generator(std::uint64_t seed) : r_(seed) {}
+  Generator(std::uint64_t seed, bool late) : r_(seed), late_(late) {}
 
   // Draws a file until its names are sound, then perhaps puts in one clash.
   void run(std::ostream& kv, std::vector<std::string>& args, std::string& verdict) {
@@ -233,9 +243,82 @@ class Generator {
     for (auto& t : types_) {
       if (t.container)
         drawContainer(t);
+      else if (late_ && r_.chance(45))
+        drawLate(t);
       else
         drawTagged(t);
     }
+  }
+
+  // A field of a family of alternatives that part late: mostly a value
+  // that nests (the type itself or another tagged type), now and then an
+  // integer or a string.
+  std::string lateFieldType(const Type& t) {
+    const int k = r_.below(20);
+    if (k < 9) return t.name;
+    if (k < 15) {
+      std::vector<std::string> tagged;
+      for (const auto& u : types_)
+        if (!u.container) tagged.push_back(u.name);
+      return r_.pick(tagged);
+    }
+    if (k < 18) return r_.pick(kIntTypes);
+    return "string";
+  }
+
+  // Alternatives that share a beginning and part later (see --late above).
+  // Every one is named by {Type}_{Tag}{_all_literal}, so they may share
+  // their leading literal; where a drawn family would name two alike, the
+  // file is drawn again.
+  void drawLate(Type& t) {
+    static const std::vector<std::string> leads{"<", "(", "[", "if", "{", "@"};
+    static const std::vector<std::string> between{",", ";", ":", "then", "", ""};
+    static const std::vector<std::string> closers{">", "]", ")", "end", "!", "fi", ">>", "."};
+    const bool literalLess = r_.chance(30);
+    const std::string lead = literalLess ? "" : r_.pick(leads);
+    const bool growingLeads = !literalLess && r_.chance(25);  // "<", "<<", "<<<"
+    std::vector<Field> common;
+    const int shared = (literalLess ? 1 : 0) + r_.below(3);
+    for (int j = 0; j < shared; ++j) common.push_back(Field{lateFieldType(t), "", r_.pick(between)});
+    std::vector<std::string> ends = closers;
+    for (std::size_t i = ends.size(); i > 1; --i)
+      std::swap(ends[i - 1], ends[static_cast<std::size_t>(r_.below(static_cast<int>(i)))]);
+    const int count = 2 + r_.below(2);
+    for (int i = 0; i < count; ++i) {
+      Alternative a;
+      a.ownTagNaming = &kTagPatterns[0];
+      a.literal = lead;
+      if (growingLeads)
+        for (int k = 0; k < i; ++k) a.literal += lead.back();
+      const int take = r_.below(shared + 1);
+      a.fields.assign(common.begin(), common.begin() + take);
+      // Literal-less alternatives begin with fields of different types
+      // now and then.
+      if (literalLess && take > 0 && r_.chance(30)) a.fields[0].type = lateFieldType(t);
+      const std::string& end = ends[static_cast<std::size_t>(i)];
+      switch (r_.below(3)) {
+        case 0:  // a closing literal after one more value
+          a.fields.push_back(Field{lateFieldType(t), "", end});
+          break;
+        case 1:  // ends with what it shares, closed by its own literal
+          if (a.fields.empty())
+            a.fields.push_back(Field{lateFieldType(t), "", end});
+          else
+            a.fields.back().postfix = end;
+          break;
+        default:  // goes on with more values
+          for (int k = 1 + r_.below(2); k > 0; --k) a.fields.push_back(Field{lateFieldType(t), "", r_.pick(between)});
+          if (a.fields.back().postfix.empty()) a.fields.back().postfix = end;
+          break;
+      }
+      if (literalLess && a.fields.size() == 1 && a.fields[0].postfix.empty()) a.fields[0].postfix = end;
+      t.alternatives.push_back(a);
+    }
+    // A leaf, which ends the nesting.
+    Alternative leaf;
+    leaf.literal = "q" + std::to_string(fresh());
+    if (r_.chance(30)) leaf.fields.push_back(Field{r_.pick(kIntTypes), "", ""});
+    t.alternatives.insert(t.alternatives.begin() + r_.below(static_cast<int>(t.alternatives.size()) + 1), leaf);
   }
 
   void drawMacros() {
@@ -649,6 +732,7 @@ class Generator {
   }
 
   Rand r_;
+  bool late_;
   std::vector<Type> types_;
   std::vector<Macro> macros_;
   std::vector<std::string> statements_;
@@ -662,8 +746,9 @@ class Generator {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::cerr << "usage: defgen SEED FILE.kv\n";
+  const bool late = argc == 4 && std::string(argv[3]) == "--late";
+  if (argc != 3 && !late) {
+    std::cerr << "usage: defgen SEED FILE.kv [--late]\n";
     return 2;
   }
   const std::uint64_t seed = std::stoull(argv[1]);
@@ -671,7 +756,7 @@ int main(int argc, char** argv) {
   std::ofstream kv(file);
   std::vector<std::string> args;
   std::string verdict;
-  Generator(seed).run(kv, args, verdict);
+  Generator(seed, late).run(kv, args, verdict);
   std::ofstream argsFile(file.substr(0, file.size() - 3) + ".args");
   for (const auto& a : args) argsFile << a << "\n";
   std::cout << verdict << "\n";

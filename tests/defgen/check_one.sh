@@ -9,7 +9,8 @@
 # chosen by the seed). Prints one line: "accepted SEED", "refused SEED" or
 # "FAULT SEED <what>"; a faulty file's directory is kept, others removed.
 # KELVARN, DEFGEN and BUILD_CLEAN name the programs; KELVARN_ROUNDTRIP, when
-# set, is the round-trip step (below).
+# set, is the round-trip step (below); DEFGEN_LATE, when set, is given to
+# the generator (--late).
 set -u
 seed=$1
 work=$2
@@ -26,7 +27,8 @@ fault() {
   exit 0
 }
 
-expected=$("$DEFGEN" "$seed" d.kv) || fault "the generator failed"
+# shellcheck disable=SC2086 # an option or nothing
+expected=$("$DEFGEN" "$seed" d.kv ${DEFGEN_LATE:-}) || fault "the generator failed"
 # shellcheck disable=SC2046 # one option per line, none with blanks
 "$KELVARN" $(cat d.args) -o lib d.kv >kelvarn.out 2>kelvarn.err
 status=$?

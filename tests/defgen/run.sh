@@ -9,7 +9,7 @@
 #
 #   run.sh [--seed FIRST] [--count N | --seconds S] [--jobs J] [--all-builds]
 #          [--work DIR] [--size NODES] [--depth LEVELS]
-#          [--roundtrip COMMAND | --no-roundtrip]
+#          [--roundtrip COMMAND | --no-roundtrip] [--late] [--read-work]
 #
 # By default 200 files from seed 1 on all processors, each library built
 # with one of the four compiler and standard pairs and its values
@@ -20,7 +20,11 @@
 # values checked of every type that nests, a tenth of it through lists, with
 # absent lists and strings and values that hold themselves (default 1000,
 # past the levels that the printers and codecs handle by direct calls; 0
-# leaves these checks out). --seconds runs batches until the
+# leaves these checks out). --late draws families of alternatives that share
+# a beginning and part later (defgen --late). --read-work also checks that
+# every read of a type whose text the compiler does not warn about works
+# within a fixed multiple of its text's length (the reader's work count).
+# --seconds runs batches until the
 # time is up. Faulty files stay in the work directory (default
 # /tmp/kelvarn-defgen). Ends with a summary: the files tried, accepted and
 # refused, the values checked, the text round trips counted apart (of types
@@ -49,6 +53,8 @@ while [ $# -gt 0 ]; do
   --depth) ROUNDTRIP_DEPTH=$2; shift 2 ;;
   --roundtrip) roundtrip=$2; shift 2 ;;
   --no-roundtrip) roundtrip=; shift ;;
+  --late) DEFGEN_LATE=--late; export DEFGEN_LATE; shift ;;
+  --read-work) ROUNDTRIP_READ_WORK=1; export ROUNDTRIP_READ_WORK; shift ;;
   *) echo "run.sh: unknown argument $1" >&2; exit 2 ;;
   esac
 done

@@ -73,6 +73,18 @@ const char* const kPrelude = R"(#define _POSIX_C_SOURCE 200809L
 #include "00PrimInt.h"
 #include "QLstring.h"
 
+/* RT_READ_WORK: whether the reader's work is checked against the text's
+ * length. */
+#ifndef RT_READ_WORK
+#define RT_READ_WORK 0
+#endif
+#if RT_READ_WORK
+#include "TextRead.h"
+#endif
+#ifndef RT_WORK_PER_BYTE
+#define RT_WORK_PER_BYTE 8
+#endif
+
 /* A library without integer, string or list fields leaves some of these unused. */
 #if defined(__GNUC__)
 #define RT_MAYBE_UNUSED __attribute__((unused))
@@ -256,6 +268,34 @@ static void rt_absent_string(void)
 
 static RT_MAYBE_UNUSED long rt_visited;
 static RT_MAYBE_UNUSED void *rt_twin; /* a second value like the one that holds itself */
+
+/* The most work per byte of the reads checked. */
+static RT_MAYBE_UNUSED double rt_work_most;
+
+/* Checks the work of the read of `text` just made: within RT_WORK_PER_BYTE
+ * per byte, counting one for the end, where the type's text tells its
+ * values apart (told). */
+static RT_MAYBE_UNUSED void rt_read_work(int told, const char *type, const char *text)
+{
+#if RT_READ_WORK
+	unsigned long long work = textread_work(cx);
+	size_t n = strlen(text) + 1;
+	char what[160];
+	if (!told)
+		return;
+	if ((double)work / (double)n > rt_work_most)
+		rt_work_most = (double)work / (double)n;
+	if (work > (unsigned long long)RT_WORK_PER_BYTE * n) {
+		sprintf(what, "the read took %llu of work for %lu bytes, over %d per byte", work, (unsigned long)n - 1,
+			RT_WORK_PER_BYTE);
+		rt_failed(type, what, text, NULL);
+	}
+#else
+	(void)told;
+	(void)type;
+	(void)text;
+#endif
+}
 
 /* A text round trip that did not hold: a failure, or counted apart where
  * the compiler said that the type's text cannot tell some values apart. */
@@ -653,6 +693,7 @@ class Writer {
         << "\tunsigned int length = 0;\n"
         << "\tstruct QLstring *record;\n"
         << "\tchar where[64];\n"
+        << "\trt_read_work(told, \"" << type << "\", first);\n"
         << "\trt_values++;\n"
         << "\tif (strlen(first) > rt_longest)\n\t\trt_longest = strlen(first);\n"
         << "\tif (r != NULL) {\n"
@@ -793,6 +834,8 @@ int main(int argc, char **argv)
 		printf(", %lu deep values", rt_deep_values);
 	if (rt_cycles)
 		printf(", %lu walks of values that hold themselves stopped", rt_cycles_stopped);
+	if (RT_READ_WORK)
+		printf(", read work up to %.2f per byte", rt_work_most);
 	printf("\n");
 	return 0;
 }

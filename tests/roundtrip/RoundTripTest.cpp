@@ -2,7 +2,8 @@
 // and decoded back, through the program that kelvarn_roundtrip writes: with
 // gcc, and under the address and undefined-behaviour sanitizers with gcc
 // and clang, on fixed seeds; deep values, absent lists and values that hold
-// themselves likewise.
+// themselves likewise; and, with the reader's work checked, the types of
+// late.kv, whose alternatives part only after a nested value.
 #include <gtest/gtest.h>
 
 #include "support/LibraryBuild.hpp"
@@ -16,6 +17,7 @@ using testing::shell;
 using testing::shellQuote;
 
 const std::string kEvery = std::string(KELVARN_SOURCE_DIR) + "/tests/roundtrip/every.kv";
+const std::string kLate = std::string(KELVARN_SOURCE_DIR) + "/tests/roundtrip/late.kv";
 
 class RoundTrip : public LibraryBuild {
  protected:
@@ -25,7 +27,7 @@ class RoundTrip : public LibraryBuild {
   // lists, values that hold themselves, a small stack).
   void expectRoundTrips(const std::string& cc, const std::string& cflags, const std::vector<int>& seeds, int size,
                         const std::vector<std::string>& checks = {""}) {
-    auto written = shell(shellQuote(KELVARN_ROUNDTRIP) + " " + options_ + shellQuote(kEvery) + " > roundtrip.c", dir);
+    auto written = shell(shellQuote(KELVARN_ROUNDTRIP) + " " + options_ + shellQuote(defs_) + " > roundtrip.c", dir);
     ASSERT_EQ(written.status, 0) << written.out;
     auto built = shell("make -C lib clean >/dev/null && make -C lib CC=" + cc + " CFLAGS=" + shellQuote(cflags) +
                            " >/dev/null && " + cc + " -std=c99 -Wall -Wextra -Werror " + cflags +
@@ -39,6 +41,7 @@ class RoundTrip : public LibraryBuild {
                          dir);
         EXPECT_EQ(run.status, 0) << cc << " " << cflags << " " << options << " seed " << seed << ":\n" << run.out;
         EXPECT_NE(run.out.find("values checked"), std::string::npos) << run.out;
+        if (defs_ != kEvery) continue;
         // Opt holds the only texts that cannot tell values apart.
         EXPECT_EQ(run.out.find(" 0 text round trips counted apart"), std::string::npos) << run.out;
         // Node nests through its fields and through Nodes, Nodes through
@@ -53,6 +56,7 @@ class RoundTrip : public LibraryBuild {
       }
   }
   std::string options_;
+  std::string defs_ = kEvery;
 };
 
 TEST_F(RoundTrip, RandomValuesOfEveryTypeHold) {
@@ -81,6 +85,21 @@ TEST_F(RoundTrip, WeakNamingHolds) {
   ASSERT_NO_FATAL_FAILURE(generate(kEvery, {"-w"}));
   options_ = "-w ";
   ASSERT_NO_FATAL_FAILURE(expectRoundTrips("gcc", "-O1", {6}, 1000));
+}
+
+// Values of late.kv nested 1,000 levels deep, and random ones, read back in
+// a work within a fixed multiple of their texts' length (the program's
+// RT_READ_WORK), plain and under the sanitizers.
+TEST_F(RoundTrip, LatePartingValuesReadBackInLinearWork) {
+#ifndef KELVARN_READER_PROOF
+  GTEST_SKIP() << "the reader's work count is checked with KELVARN_READER_PROOF";
+#endif
+  defs_ = kLate;
+  ASSERT_NO_FATAL_FAILURE(generate(kLate));
+  ASSERT_NO_FATAL_FAILURE(expectRoundTrips("gcc", "-O2 -g -DRT_READ_WORK=1", {9, 10}, 5000, {"-d 1000"}));
+  const std::string cc = shell("command -v clang", dir).status == 0 ? "clang" : "gcc";
+  ASSERT_NO_FATAL_FAILURE(
+      expectRoundTrips(cc, std::string(kSanitizeFlags) + " -DRT_READ_WORK=1", {11}, 1000, {"-d 1000", "-t -d 1000"}));
 }
 
 }  // namespace

@@ -16,8 +16,9 @@
 # value in nodes (default 2000). ROUNDTRIP_DEPTH, when set, also checks
 # values nested that deep (a tenth of it through lists), absent lists and
 # strings, and values that hold themselves; the sanitized builds do it in a
-# thread with a small stack, at a tenth of the depth. ROUNDTRIP_TOOL names
-# kelvarn_roundtrip.
+# thread with a small stack, at a tenth of the depth. ROUNDTRIP_READ_WORK=1
+# also checks the reader's work against the texts' lengths (the program's
+# RT_READ_WORK). ROUNDTRIP_TOOL names kelvarn_roundtrip.
 # The library's directory is left as it was; the builds go to directories
 # beside it. Prints one line per build, the program's last line, and ends
 # with status 1 at the first build or round trip that failed.
@@ -82,6 +83,7 @@ echo "$builds" | while read -r cc std flags more; do
       exit 1
     fi
   fi
+  [ "${ROUNDTRIP_READ_WORK:-0}" = 1 ] && flags="$flags -DRT_READ_WORK=1"
   # shellcheck disable=SC2086 # the flags are words
   if ! $cc -std="$std" -Wall -Wextra -Werror $flags -pthread -I "$dir" -o "$work/roundtrip" "$work/roundtrip.c" "$dir/generated.a" \
     >>"$work/make.log" 2>&1; then
