@@ -36,6 +36,7 @@
 #include "Sm.h"
 #include "Tr.h"
 #include "check.h"
+#include "text_buffer.h"
 
 /* The steps of the readers, which the library does not declare in its headers. */
 void Pq_read_step(struct textread *r);
@@ -80,23 +81,6 @@ void *textread_test_calloc(size_t n, size_t size)
 static int fails_inside(const char *r, const char *text)
 {
 	return r != NULL && r >= text && r <= text + strlen(text);
-}
-
-/* A growing text. */
-struct text {
-	char *s;
-	size_t n, cap;
-};
-
-static void put(struct text *t, const char *s)
-{
-	size_t l = strlen(s);
-	if (t->n + l + 1 > t->cap) {
-		t->cap = 2 * (t->n + l + 1);
-		t->s = realloc(t->s, t->cap);
-	}
-	memcpy(t->s + t->n, s, l + 1);
-	t->n += l;
 }
 
 static void put_n(struct text *t, const char *s, size_t n)

@@ -42,6 +42,7 @@
 #include "Wrap.h"
 #include "Wraps.h"
 #include "check.h"
+#include "text_buffer.h"
 #include "stops.h"
 
 /* ---- the shapes ------------------------------------------------------------ */
@@ -91,25 +92,6 @@ static void *build(struct GC_context *cx, enum shape s, long depth, int bottom)
 		}
 	}
 	return v;
-}
-
-/* A growing C string. */
-struct text {
-	char *s;
-	size_t n, cap;
-};
-
-static void put(struct text *t, const char *s)
-{
-	size_t len = strlen(s);
-	if (t->n + len + 1 > t->cap) {
-		t->cap = 2 * (t->n + len + 1);
-		t->s = realloc(t->s, t->cap);
-		if (t->s == NULL)
-			abort();
-	}
-	memcpy(t->s + t->n, s, len + 1);
-	t->n += len;
 }
 
 /* The text of level k is prefix(k) <the level below> suffix(k). */
