@@ -3,11 +3,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string_view>
+#include <unordered_map>
 
 #include "core/TypeQueries.hpp"
 #include "emitters/text/TextForm.hpp"
@@ -37,13 +40,33 @@ struct Production {
 
 using TerminalSet = std::vector<int>;  // sorted
 
+// Unites into a buffer kept from call to call, which then trades places
+// with `into`, so that a union allocates only while the sets still grow.
 void unite(TerminalSet& into, const TerminalSet& from) {
   if (from.empty()) return;
-  TerminalSet out;
-  out.reserve(into.size() + from.size());
+  if (into.empty()) {
+    into.assign(from.begin(), from.end());
+    return;
+  }
+  if (std::includes(into.begin(), into.end(), from.begin(), from.end())) return;
+  thread_local TerminalSet out;
+  out.clear();
   std::set_union(into.begin(), into.end(), from.begin(), from.end(), std::back_inserter(out));
-  into = std::move(out);
+  into.swap(out);
 }
+
+void insert(TerminalSet& into, int t) {
+  const auto at = std::lower_bound(into.begin(), into.end(), t);
+  if (at == into.end() || *at != t) into.insert(at, t);
+}
+
+struct KernelHash {
+  std::size_t operator()(const std::vector<std::uint32_t>& kernel) const {
+    std::size_t h = kernel.size();
+    for (const std::uint32_t i : kernel) h = (h ^ i) * 0x100000001b3ULL;
+    return h;
+  }
+};
 
 // The automaton of definitions whose values share beginnings through many
 // types at once (a literal that begins values of a long chain of types that
@@ -158,9 +181,17 @@ class Grammar {
   // LR(1). So a conflict means that one token of lookahead does not decide
   // the text of some value, never that two places were merged.
 
+  // An item after the dot moved over `symbol`, with its lookahead.
+  struct Step {
+    int symbol;
+    std::uint32_t item;
+    TerminalSet lookahead;
+  };
+
   struct Closure {
-    std::vector<std::pair<int, TerminalSet>> reductions;                     // production, lookahead
-    std::map<int, std::vector<std::pair<std::uint32_t, TerminalSet>>> next;  // symbol -> kernel
+    std::vector<std::pair<int, TerminalSet>> reductions;  // production, lookahead
+    std::vector<Step> next;                               // in no order
+    std::size_t steps = 0;                                // the work that closing took
   };
 
   struct State {
@@ -170,6 +201,9 @@ class Grammar {
     bool conflicting = false;
     std::string conflict;  // the conflict that a warning tells of, if any
     bool queued = false;
+    // The closure of the kernel with the lookaheads as they stand, where
+    // deciding them closed it already; taken when the state's moves are made.
+    std::unique_ptr<Closure> closure;
   };
 
   std::uint32_t item(int production, std::size_t dot) const {
@@ -185,7 +219,7 @@ class Grammar {
   void firstOf(const std::vector<int>& rhs, std::size_t from, const TerminalSet& after, TerminalSet& out) const {
     for (std::size_t i = from; i < rhs.size(); ++i) {
       if (isTerminal(rhs[i])) {
-        unite(out, {rhs[i]});
+        insert(out, rhs[i]);
         return;
       }
       const auto a = static_cast<std::size_t>(nonterminalIndex(rhs[i]));
@@ -264,16 +298,35 @@ class Grammar {
     });
   }
 
-  Closure close(const std::vector<std::uint32_t>& kernel, const std::vector<TerminalSet>& lookahead) const {
-    std::map<int, TerminalSet> expect;  // nonterminal -> what follows it here
-    std::vector<int> work;
+  // Closes a kernel into `c`. What follows each nonterminal here is kept
+  // in buffers indexed by nonterminal that live as long as the grammar.
+  // The items of the nonterminals come after the kernel's in increasing
+  // order of nonterminal: which conflict a state tells of first depends on
+  // the order of its reductions.
+  void close(const std::vector<std::uint32_t>& kernel, const std::vector<TerminalSet>& lookahead, Closure& c) const {
+    c.reductions.clear();
+    c.next.clear();
+    c.steps = 0;
+    expect_.resize(owners_.size());
+    expecting_.resize(owners_.size(), false);
+    std::vector<int>& work = work_;
+    work.clear();
+    TerminalSet& f = follow_;
     auto add = [&](int a, const TerminalSet& more) {
-      auto [it, added] = expect.try_emplace(a);
-      const std::size_t before = it->second.size();
-      unite(it->second, more);
-      if (added || it->second.size() != before) work.push_back(a);
+      const auto i = static_cast<std::size_t>(a);
+      TerminalSet& e = expect_[i];
+      if (!expecting_[i]) {
+        expecting_[i] = true;
+        expected_.push_back(a);
+        e.clear();
+        unite(e, more);
+        work.push_back(a);
+        return;
+      }
+      const std::size_t before = e.size();
+      unite(e, more);
+      if (e.size() != before) work.push_back(a);
     };
-    Closure c;
     for (std::size_t k = 0; k < kernel.size(); ++k) {
       const auto& rhs = productionOf(kernel[k]).rhs;
       const std::size_t dot = dotOf(kernel[k]);
@@ -281,34 +334,46 @@ class Grammar {
         c.reductions.emplace_back(itemProduction_[kernel[k]], lookahead[k]);
         continue;
       }
-      c.next[rhs[dot]].emplace_back(kernel[k] + 1, lookahead[k]);
+      c.next.push_back({rhs[dot], kernel[k] + 1, lookahead[k]});
       if (!isTerminal(rhs[dot])) {
-        TerminalSet f;
+        f.clear();
         firstOf(rhs, dot + 1, lookahead[k], f);
         add(nonterminalIndex(rhs[dot]), f);
       }
     }
+    TerminalSet& la = lookahead_;
     while (!work.empty()) {
       const int a = work.back();
       work.pop_back();
-      steps_ += 1 + byLhs_[static_cast<std::size_t>(a)].size();
-      const TerminalSet la = expect[a];
+      c.steps += 1 + byLhs_[static_cast<std::size_t>(a)].size();
+      la = expect_[static_cast<std::size_t>(a)];
       for (const int q : byLhs_[static_cast<std::size_t>(a)]) {
         const auto& rhs = productions_[static_cast<std::size_t>(q)].rhs;
         if (rhs.empty() || isTerminal(rhs[0])) continue;
-        TerminalSet f;
+        f.clear();
         firstOf(rhs, 1, la, f);
         add(nonterminalIndex(rhs[0]), f);
       }
     }
-    for (const auto& [a, la] : expect)
+    steps_ += c.steps;
+    std::sort(expected_.begin(), expected_.end());
+    for (const int a : expected_) {
+      const TerminalSet& e = expect_[static_cast<std::size_t>(a)];
       for (const int q : byLhs_[static_cast<std::size_t>(a)]) {
         const auto& rhs = productions_[static_cast<std::size_t>(q)].rhs;
         if (rhs.empty())
-          c.reductions.emplace_back(q, la);
+          c.reductions.emplace_back(q, e);
         else
-          c.next[rhs[0]].emplace_back(item(q, 1), la);
+          c.next.push_back({rhs[0], item(q, 1), e});
       }
+      expecting_[static_cast<std::size_t>(a)] = false;
+    }
+    expected_.clear();
+  }
+
+  Closure close(const std::vector<std::uint32_t>& kernel, const std::vector<TerminalSet>& lookahead) const {
+    Closure c;
+    close(kernel, lookahead, c);
     return c;
   }
 
@@ -321,21 +386,33 @@ class Grammar {
   // values that one token does not tell apart (a run of NULL words that
   // several fields or types may share) are a conflict of the state, but
   // the checks of NULL words tell of them, where the text does not.
-  Conflicts actionsOf(const Closure& c, std::map<int, int>& actions) const {
-    actions.clear();
+  // The actions are kept by terminal in a buffer that lives as long as the
+  // grammar, and the terminals acted on listed in increasing order.
+  Conflicts actionsOf(const Closure& c) const {
+    action_.resize(terminalNames_.size(), kNoAction);
+    acting_.clear();
     Conflicts out;
-    for (const auto& [symbol, kernel] : c.next)
-      if (isTerminal(symbol)) actions[symbol] = shiftAction(symbol);
+    auto take = [&](int t, int action) {
+      int& at = action_[static_cast<std::size_t>(t)];
+      if (at == kNoAction) {
+        at = action;
+        acting_.push_back(t);
+      }
+      return at;
+    };
+    for (const Step& s : c.next)
+      if (isTerminal(s.symbol)) take(s.symbol, shiftAction(s.symbol));
     for (const auto& [p, la] : c.reductions)
       for (const int t : la) {
-        const auto [it, added] = actions.emplace(t, p);
-        if (added || it->second == p) continue;
+        const int was = take(t, p);
+        if (was == p) continue;
         out.any = true;
-        if (out.told.empty() && !(!isShift(it->second) && absent(p) && absent(it->second)))
-          out.told = conflictReason(t, p, it->second);
+        if (out.told.empty() && !(!isShift(was) && absent(p) && absent(was))) out.told = conflictReason(t, p, was);
       }
+    std::sort(acting_.begin(), acting_.end());
     if (!out.any && (!c.next.empty() || c.reductions.size() > 1))
-      if (auto o = overlap(actions)) out = {true, *o};
+      if (auto o = overlap()) out = {true, *o};
+    for (const int t : acting_) action_[static_cast<std::size_t>(t)] = kNoAction;
     return out;
   }
 
@@ -360,26 +437,33 @@ class Grammar {
 
   // The state for a kernel with lookaheads: one that has them already, one
   // that takes them without a conflict, or a new one.
-  int stateFor(const std::vector<std::uint32_t>& kernel, const std::vector<TerminalSet>& lookahead) {
+  int stateFor(const std::vector<std::uint32_t>& kernel, std::vector<TerminalSet> lookahead) {
     auto& versions = byKernel_[kernel];
     for (const int s : versions)
       if (within(lookahead, states_[static_cast<std::size_t>(s)].lookahead)) return s;
-    std::map<int, int> actions;
-    const Conflicts conflicts = actionsOf(close(kernel, lookahead), actions);
+    auto c = std::make_unique<Closure>();
+    close(kernel, lookahead, *c);
+    const Conflicts conflicts = actionsOf(*c);
+    std::unique_ptr<Closure> merging;  // the closure with the lookaheads merged
     for (const int s : versions) {
       State& st = states_[static_cast<std::size_t>(s)];
-      std::vector<TerminalSet> merged = st.lookahead;
-      for (std::size_t k = 0; k < merged.size(); ++k) unite(merged[k], lookahead[k]);
       // A state with a conflict of its own joins one that has a conflict
       // too: the types that reach either are told of already, and a kernel
       // keeps at most one such state, so conflicts cannot multiply states.
-      if (st.conflicting != conflicts.any || (!conflicts.any && actionsOf(close(kernel, merged), actions).any))
-        continue;
+      if (st.conflicting != conflicts.any) continue;
+      std::vector<TerminalSet> merged = st.lookahead;
+      for (std::size_t k = 0; k < merged.size(); ++k) unite(merged[k], lookahead[k]);
+      if (!conflicts.any) {
+        if (!merging) merging = std::make_unique<Closure>();
+        close(kernel, merged, *merging);
+        if (actionsOf(*merging).any) continue;
+      }
       st.lookahead = std::move(merged);
+      st.closure = std::move(merging);
       if (st.conflict.empty()) st.conflict = conflicts.told;
       return enqueue(s);
     }
-    State st{kernel, lookahead, {}, conflicts.any, conflicts.told};
+    State st{kernel, std::move(lookahead), {}, conflicts.any, conflicts.told, false, std::move(c)};
     states_.push_back(std::move(st));
     versions.push_back(static_cast<int>(states_.size()) - 1);
     return enqueue(static_cast<int>(states_.size()) - 1);
@@ -397,6 +481,7 @@ class Grammar {
       for (std::size_t k = 0; k <= productions_[p].rhs.size(); ++k)
         itemProduction_[item(static_cast<int>(p), k)] = static_cast<int>(p);
     computeFirst();
+    prepareScanner();
     std::size_t size = 4096;
     for (const Production& p : productions_) size += p.rhs.size() + 1;
     const std::size_t budget = kWorkPerSymbol * size;
@@ -410,22 +495,37 @@ class Grammar {
       queue_.pop_front();
       steps_ += states_[static_cast<std::size_t>(s)].kernel.size();
       if (steps_ > budget) return false;
-      states_[static_cast<std::size_t>(s)].queued = false;
-      Closure c = close(states_[static_cast<std::size_t>(s)].kernel, states_[static_cast<std::size_t>(s)].lookahead);
+      State& st = states_[static_cast<std::size_t>(s)];
+      st.queued = false;
+      // The closure that deciding the lookaheads made, counted as the
+      // work of closing the state once more.
+      std::unique_ptr<Closure> c = std::move(st.closure);
+      if (c) {
+        steps_ += c->steps;
+      } else {
+        c = std::make_unique<Closure>();
+        close(st.kernel, st.lookahead, *c);
+      }
+      std::sort(c->next.begin(), c->next.end(), [](const Step& a, const Step& b) {
+        return a.symbol != b.symbol ? a.symbol < b.symbol : a.item < b.item;
+      });
       std::vector<std::pair<int, int>> moves;
-      for (auto& [symbol, items] : c.next) {
-        std::sort(items.begin(), items.end());
-        std::vector<std::uint32_t> kernel;
-        std::vector<TerminalSet> lookahead;
-        for (auto& [i, la] : items) {
-          if (!kernel.empty() && kernel.back() == i) {
-            unite(lookahead.back(), la);
+      std::vector<std::uint32_t> kernel;
+      std::vector<TerminalSet> lookahead;
+      for (std::size_t i = 0; i < c->next.size();) {
+        const int symbol = c->next[i].symbol;
+        kernel.clear();
+        lookahead.clear();
+        for (; i < c->next.size() && c->next[i].symbol == symbol; ++i) {
+          Step& step = c->next[i];
+          if (!kernel.empty() && kernel.back() == step.item) {
+            unite(lookahead.back(), step.lookahead);
             continue;
           }
-          kernel.push_back(i);
-          lookahead.push_back(std::move(la));
+          kernel.push_back(step.item);
+          lookahead.push_back(std::move(step.lookahead));
         }
-        moves.emplace_back(symbol, stateFor(kernel, lookahead));
+        moves.emplace_back(symbol, stateFor(kernel, std::move(lookahead)));
       }
       states_[static_cast<std::size_t>(s)].moves = std::move(moves);
     }
@@ -444,35 +544,42 @@ class Grammar {
            ": values may print alike";
   }
 
-  // Where the scanner's longest match may take a text that `show` printed
-  // as another terminal followed by more.
-  std::optional<std::string> overlap(const std::map<int, int>& actions) const {
-    for (const auto& [t, action] : actions) {
-      if (t < 3) continue;
-      const std::string& text = literalText(t);
+  // For each literal, the shorter literals that `show` may write text
+  // directly after and that begin it, shortest first; and whether it may
+  // begin like an integer. Both depend on the literals alone.
+  void prepareScanner() {
+    prefixes_.assign(terminalNames_.size(), {});
+    numberLike_.assign(terminalNames_.size(), false);
+    for (const auto& [text, t] : literals_) {
       for (std::size_t k = 1; k < text.size(); ++k)
         if (const auto it = literals_.find(text.substr(0, k));
             it != literals_.end() && joins_[static_cast<std::size_t>(it->second)])
-          if (const auto shorter = actions.find(it->second); shorter != actions.end() && shorter->second != action)
-            return "does not tell " + terminalNames_[static_cast<std::size_t>(it->second)] +
-                   " followed by more text from " + terminalNames_[static_cast<std::size_t>(t)] +
-                   ": the postfix runs into the text after it";
-      const auto integer = actions.find(kInt);
-      if (integer == actions.end() || integer->second == action) continue;
+          prefixes_[static_cast<std::size_t>(t)].push_back(it->second);
       const auto c = static_cast<unsigned char>(text[0]);
       const bool sign = c == '-';
-      if (std::isdigit(c) != 0 || (sign && text.size() > 1 && std::isdigit(static_cast<unsigned char>(text[1])) != 0) ||
-          (sign && text.size() == 1 && joins_[static_cast<std::size_t>(t)]))
+      numberLike_[static_cast<std::size_t>(t)] =
+          std::isdigit(c) != 0 || (sign && text.size() > 1 && std::isdigit(static_cast<unsigned char>(text[1])) != 0) ||
+          (sign && text.size() == 1 && joins_[static_cast<std::size_t>(t)]);
+    }
+  }
+
+  // Where the scanner's longest match may take a text that `show` printed
+  // as another terminal followed by more, among the actions of actionsOf.
+  std::optional<std::string> overlap() const {
+    const int integer = action_[kInt];
+    for (const int t : acting_) {
+      if (t < 3) continue;
+      const int action = action_[static_cast<std::size_t>(t)];
+      for (const int shorter : prefixes_[static_cast<std::size_t>(t)])
+        if (const int other = action_[static_cast<std::size_t>(shorter)]; other != kNoAction && other != action)
+          return "does not tell " + terminalNames_[static_cast<std::size_t>(shorter)] + " followed by more text from " +
+                 terminalNames_[static_cast<std::size_t>(t)] + ": the postfix runs into the text after it";
+      if (integer == kNoAction || integer == action) continue;
+      if (numberLike_[static_cast<std::size_t>(t)])
         return "does not tell an integer from " + terminalNames_[static_cast<std::size_t>(t)] +
                ", which may begin like one";
     }
     return std::nullopt;
-  }
-
-  const std::string& literalText(int t) const {
-    if (literalTexts_.empty())
-      for (const auto& [text, id] : literals_) literalTexts_[id] = text;
-    return literalTexts_.at(t);
   }
 
   // Whether a type whose text is told of already has a part in a state: the
@@ -528,7 +635,6 @@ class Grammar {
   std::vector<Production> productions_;
   std::vector<std::vector<int>> byLhs_;
   std::map<std::string, int> literals_;
-  mutable std::map<int, std::string> literalTexts_;
   // The work of building the states, against the budget of buildStates.
   mutable std::size_t steps_ = 0;
   std::vector<std::string> terminalNames_;
@@ -539,8 +645,18 @@ class Grammar {
   std::uint32_t itemCount_ = 0;
   std::vector<int> itemProduction_;
   std::vector<State> states_;
-  std::map<std::vector<std::uint32_t>, std::vector<int>> byKernel_;  // the states of a kernel
-  std::deque<int> queue_;                                            // states whose moves are to be (re)made
+  std::unordered_map<std::vector<std::uint32_t>, std::vector<int>, KernelHash> byKernel_;  // the states of a kernel
+  std::deque<int> queue_;                   // states whose moves are to be (re)made
+  std::vector<std::vector<int>> prefixes_;  // by literal, see prepareScanner
+  std::vector<bool> numberLike_;
+  // Buffers of close and actionsOf, kept from one state to the next.
+  mutable std::vector<TerminalSet> expect_;  // by nonterminal: what follows it in the closure
+  mutable std::vector<bool> expecting_;
+  mutable std::vector<int> expected_, work_;
+  mutable TerminalSet follow_, lookahead_;
+  static constexpr int kNoAction = INT_MIN;
+  mutable std::vector<int> action_;  // by terminal
+  mutable std::vector<int> acting_;  // the terminals with an action, sorted
   std::vector<int> startStates_;
   std::vector<TerminalSet> first_;
   std::vector<bool> nullable_;
