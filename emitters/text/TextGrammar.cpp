@@ -435,13 +435,22 @@ class Grammar {
     return s;
   }
 
+  // A closure to fill, one that served before where there is one, so that
+  // its lists keep the room they took.
+  std::unique_ptr<Closure> spareClosure() {
+    if (spare_.empty()) return std::make_unique<Closure>();
+    std::unique_ptr<Closure> c = std::move(spare_.back());
+    spare_.pop_back();
+    return c;
+  }
+
   // The state for a kernel with lookaheads: one that has them already, one
   // that takes them without a conflict, or a new one.
   int stateFor(const std::vector<std::uint32_t>& kernel, std::vector<TerminalSet> lookahead) {
     auto& versions = byKernel_[kernel];
     for (const int s : versions)
       if (within(lookahead, states_[static_cast<std::size_t>(s)].lookahead)) return s;
-    auto c = std::make_unique<Closure>();
+    std::unique_ptr<Closure> c = spareClosure();
     close(kernel, lookahead, *c);
     const Conflicts conflicts = actionsOf(*c);
     std::unique_ptr<Closure> merging;  // the closure with the lookaheads merged
@@ -454,15 +463,18 @@ class Grammar {
       std::vector<TerminalSet> merged = st.lookahead;
       for (std::size_t k = 0; k < merged.size(); ++k) unite(merged[k], lookahead[k]);
       if (!conflicts.any) {
-        if (!merging) merging = std::make_unique<Closure>();
+        if (!merging) merging = spareClosure();
         close(kernel, merged, *merging);
         if (actionsOf(*merging).any) continue;
       }
       st.lookahead = std::move(merged);
+      if (st.closure) spare_.push_back(std::move(st.closure));
       st.closure = std::move(merging);
       if (st.conflict.empty()) st.conflict = conflicts.told;
+      spare_.push_back(std::move(c));
       return enqueue(s);
     }
+    if (merging) spare_.push_back(std::move(merging));
     State st{kernel, std::move(lookahead), {}, conflicts.any, conflicts.told, false, std::move(c)};
     states_.push_back(std::move(st));
     versions.push_back(static_cast<int>(states_.size()) - 1);
@@ -503,7 +515,7 @@ class Grammar {
       if (c) {
         steps_ += c->steps;
       } else {
-        c = std::make_unique<Closure>();
+        c = spareClosure();
         close(st.kernel, st.lookahead, *c);
       }
       std::sort(c->next.begin(), c->next.end(), [](const Step& a, const Step& b) {
@@ -528,6 +540,7 @@ class Grammar {
         moves.emplace_back(symbol, stateFor(kernel, std::move(lookahead)));
       }
       states_[static_cast<std::size_t>(s)].moves = std::move(moves);
+      spare_.push_back(std::move(c));
     }
     return true;
   }
@@ -655,8 +668,9 @@ class Grammar {
   mutable std::vector<int> expected_, work_;
   mutable TerminalSet follow_, lookahead_;
   static constexpr int kNoAction = INT_MIN;
-  mutable std::vector<int> action_;  // by terminal
-  mutable std::vector<int> acting_;  // the terminals with an action, sorted
+  mutable std::vector<int> action_;              // by terminal
+  mutable std::vector<int> acting_;              // the terminals with an action, sorted
+  std::vector<std::unique_ptr<Closure>> spare_;  // closures done with, see spareClosure
   std::vector<int> startStates_;
   std::vector<TerminalSet> first_;
   std::vector<bool> nullable_;
