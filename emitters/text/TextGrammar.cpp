@@ -13,16 +13,18 @@
 #include <unordered_map>
 
 #include "core/TypeQueries.hpp"
+#include "emitters/text/ReaderTables.hpp"
 #include "emitters/text/TextForm.hpp"
 
 namespace kelvarn::textform {
 
 namespace {
 
-// Symbols: a terminal is its index (>= 0), a nonterminal k is -1 - k.
-constexpr int kEnd = 0;
-constexpr int kInt = 1;
-constexpr int kString = 2;
+// Symbols: a terminal is its index (>= 0), a nonterminal k is -1 - k. The
+// terminals are numbered as the readers' tables number them.
+constexpr int kEnd = kTermEnd;
+constexpr int kInt = kTermInt;
+constexpr int kString = kTermString;
 // The action on a terminal: a production's index to reduce, or shift.
 int shiftAction(int t) { return -1 - t; }
 bool isShift(int action) { return action < 0; }
@@ -36,7 +38,23 @@ struct Production {
   std::vector<int> rhs;
   std::string name;  // as the warnings name it
   bool start = false;
+  // For the readers: what a reduction makes, and whether only a
+  // hand-written text needs the production.
+  ReduceKind kind = ReduceKind::Build;
+  const TypeDefSpec* type = nullptr;
+  unsigned alt = 0;
+  bool hand = false;
 };
+
+Production production(int lhs, std::vector<int> rhs, std::string name, ReduceKind kind, const TypeDefSpec* type,
+                      unsigned alt, bool hand) {
+  Production p{lhs, std::move(rhs), std::move(name), false};
+  p.kind = kind;
+  p.type = type;
+  p.alt = alt;
+  p.hand = hand;
+  return p;
+}
 
 using TerminalSet = std::vector<int>;  // sorted
 
@@ -80,22 +98,37 @@ constexpr std::size_t kWorkPerSymbol = 64;
 
 class Grammar {
  public:
-  Grammar(const std::vector<TypeDefSpec>& defs, const std::function<bool(const TypeDefSpec*)>& told) : told_(told) {
-    terminalNames_ = {"the end of the text", "an integer", "a string"};
-    joins_.assign(3, false);
+  // `reader`: the readers' grammar (ReaderTables.hpp), whose every
+  // nonterminal has a second copy for the texts inside a hand-written form;
+  // a production is `hand` where its nonterminal is such a copy or the form
+  // is one only a hand-written text has.
+  Grammar(const std::vector<TypeDefSpec>& defs, const std::function<bool(const TypeDefSpec*)>& told,
+          bool reader = false)
+      : told_(told), reader_(reader) {
+    terminalNames_ = {"the end of the text", "an integer", "a string", "a parenthesis", "a closing parenthesis"};
+    joins_.assign(terminalNames_.size(), false);
     absent_ = literal(kAbsent, false);
-    for (const TypeDefSpec& d : defs)
-      if (firstDefinition(d.type) == &d.body) {
-        ntOf_[&d.body] = addNonterminal(&d);
-        if (std::holds_alternative<TypeDefContainer>(d.body.base())) runOf_[&d.body] = addNonterminal(&d);
+    if (reader_)
+      for (int hand = 0; hand < 2; ++hand) {
+        intOf_[hand] = addNonterminal(nullptr);
+        stringOf_[hand] = addNonterminal(nullptr);
       }
     for (const TypeDefSpec& d : defs)
-      if (firstDefinition(d.type) == &d.body) addProductions(d);
+      if (firstDefinition(d.type) == &d.body)
+        for (int hand = 0; hand < (reader_ ? 2 : 1); ++hand) {
+          ntOf_[hand][&d.body] = addNonterminal(&d);
+          if (std::holds_alternative<TypeDefContainer>(d.body.base())) runOf_[hand][&d.body] = addNonterminal(&d);
+        }
+    for (const TypeDefSpec& d : defs)
+      if (firstDefinition(d.type) == &d.body)
+        for (int hand = 0; hand < (reader_ ? 2 : 1); ++hand) addProductions(d, hand != 0);
+    if (reader_) addScalarProductions();
     for (const TypeDefSpec& d : defs)
       if (firstDefinition(d.type) == &d.body) {
         const int start = addNonterminal(&d);
         starts_.push_back({&d, start});
-        productions_.push_back({start, {nonterminal(ntOf_[&d.body])}, "", true});
+        productions_.push_back({start, {nonterminal(ntOf_[0][&d.body])}, "", true});
+        productions_.back().kind = ReduceKind::Accept;
       }
     byLhs_.resize(owners_.size());
     for (std::size_t p = 0; p < productions_.size(); ++p)
@@ -103,14 +136,64 @@ class Grammar {
   }
 
   std::vector<TextAmbiguity> ambiguities() {
-    if (!buildStates()) return {};
+    if (!buildStates()) return unchecked();
     return findConflicts();
+  }
+
+  // Past the budget, every type not told of already: the check cannot
+  // vouch for its text, and its readers go back into what they read.
+  std::vector<TextAmbiguity> unchecked() const {
+    std::vector<TextAmbiguity> out;
+    for (const auto& [d, start] : starts_)
+      if (!told_(d))
+        out.push_back({d,
+                       "is past what the check decides (types that begin with one another in too long a chain): "
+                       "the compiler cannot show that its text reads back"});
+    return out;
   }
 
   // Decides FIRST and nullable alone, and returns the steps it took.
   std::uint64_t firstWork() {
     computeFirst();
     return firstWork_;
+  }
+
+  // The readers' automaton, or null past the budget.
+  std::shared_ptr<const ReaderTables> readerTables() {
+    if (!buildStates()) return nullptr;
+    auto out = std::make_shared<ReaderTables>();
+    // The states that reading reaches, numbered in the order reached.
+    std::vector<int> number(states_.size(), -1);
+    std::vector<int> order;
+    auto reach = [&](int s) {
+      if (number[static_cast<std::size_t>(s)] < 0) {
+        number[static_cast<std::size_t>(s)] = static_cast<int>(order.size());
+        order.push_back(s);
+      }
+      return number[static_cast<std::size_t>(s)];
+    };
+    for (std::size_t i = 0; i < starts_.size(); ++i) out->startState[&starts_[i].first->body] = reach(startStates_[i]);
+    for (std::size_t i = 0; i < order.size(); ++i)
+      for (const auto& [symbol, target] : states_[static_cast<std::size_t>(order[i])].moves) reach(target);
+    for (const int s : order) out->states.push_back(readerState(states_[static_cast<std::size_t>(s)], number));
+    for (const Production& p : productions_) {
+      ReaderProduction r;
+      r.lhs = p.lhs;
+      r.length = static_cast<unsigned>(p.rhs.size());
+      r.kind = p.kind;
+      r.type = p.type;
+      r.alt = p.alt;
+      out->productions.push_back(r);
+    }
+    out->literals.resize(terminalNames_.size() - static_cast<std::size_t>(kFirstLiteral));
+    out->words.resize(out->literals.size());
+    for (const auto& [text, id] : literals_) {
+      const auto i = static_cast<std::size_t>(id - kFirstLiteral);
+      out->literals[i] = text;
+      out->words[i] = endsInWord(text) && !joins_[static_cast<std::size_t>(id)];
+    }
+    out->nonterminals = static_cast<int>(owners_.size());
+    return out;
   }
 
   // Builds the states (or gives up on them), and returns the steps taken.
@@ -135,42 +218,73 @@ class Grammar {
     return it->second;
   }
 
-  // The symbol of a value of `t`: what its show prints.
-  int symbolOf(const TypeRef& t) {
-    if (std::holds_alternative<TypePrimInt>(t)) return kInt;
-    if (std::holds_alternative<TypePrimString>(t)) return kString;
+  // The symbol of a value of `t`: what its show prints. The readers'
+  // grammar reads integers and strings as nonterminals, which parentheses
+  // may stand around.
+  int symbolOf(const TypeRef& t, bool hand) {
+    if (std::holds_alternative<TypePrimInt>(t)) return reader_ ? nonterminal(intOf_[hand]) : kInt;
+    if (std::holds_alternative<TypePrimString>(t)) return reader_ ? nonterminal(stringOf_[hand]) : kString;
     const TypeDefBody* b = firstDefinition(t);
     if (b == nullptr) return literal(kAbsent, false);
-    return nonterminal(ntOf_.at(b));
+    return nonterminal(ntOf_[hand].at(b));
   }
 
-  void addProductions(const TypeDefSpec& d) {
-    const int lhs = ntOf_[&d.body];
+  // The productions of `d`, or of its copy for hand-written texts.
+  void addProductions(const TypeDefSpec& d, bool hand) {
+    const int lhs = ntOf_[hand][&d.body];
     if (const auto* c = std::get_if<TypeDefContainer>(&d.body.base())) {
       // "[" run "]", the run left-recursive so that the stack holds one
       // entry for all the elements read so far. "[" is followed directly by
       // the first element, "]" directly by what follows the list.
-      const int run = runOf_[&d.body];
+      const int run = runOf_[hand][&d.body];
       const int open = literal("[", true);
       const int close = literal("]", true);
-      productions_.push_back({lhs, {open, nonterminal(run), close}, getTagName(c->tag), false});
-      productions_.push_back({run, {}, "the elements of " + getTypeName(d), false});
+      const std::string elements = "the elements of " + getTypeName(d);
       productions_.push_back(
-          {run, {nonterminal(run), symbolOf(getType(c->element))}, "the elements of " + getTypeName(d), false});
+          production(lhs, {open, nonterminal(run), close}, getTagName(c->tag), ReduceKind::Pass, nullptr, 1, hand));
+      productions_.push_back(production(run, {}, elements, ReduceKind::Build, &d, 0, hand));
+      productions_.push_back(production(run, {nonterminal(run), symbolOf(getType(c->element), hand)}, elements,
+                                        ReduceKind::Append, &d, 1, hand));
+      // A hand-written list may leave out its brackets.
+      if (reader_)
+        productions_.push_back(
+            production(lhs, {nonterminal(runOf_[1][&d.body])}, elements, ReduceKind::Pass, nullptr, 0, true));
       return;
     }
+    unsigned alt = 0;
     for (const auto& [tag, fields] : std::get<TypeDefNormal>(d.body.base()).alternatives) {
-      Production p{lhs, {}, getTagName(tag), false};
+      Production p = production(lhs, {}, getTagName(tag), ReduceKind::Build, &d, alt++, hand);
       if (const std::string_view lit = readLiteral(getTagLiteral(tag)); !lit.empty())
         p.rhs.push_back(literal(lit, false));
       for (const FieldSpec& f : fields) {
-        p.rhs.push_back(symbolOf(getType(f)));
+        p.rhs.push_back(symbolOf(getType(f), hand));
         const std::string_view postfix = readLiteral(getFieldPostfix(f));
         if (!postfix.empty()) p.rhs.push_back(literal(postfix, true));
       }
+      // An alternative that is only a value of its own type reads as that
+      // value, which prints alike: the readers never make it.
+      if (reader_ && p.rhs == std::vector<int>{nonterminal(lhs)}) continue;
       productions_.push_back(std::move(p));
     }
-    productions_.push_back({lhs, {absent_}, "an absent " + getTypeName(d), false});
+    productions_.push_back(
+        production(lhs, {absent_}, "an absent " + getTypeName(d), ReduceKind::Absent, nullptr, 0, hand));
+    // A hand-written value may stand in parentheses.
+    if (reader_)
+      productions_.push_back(production(lhs, {kTermOpen, nonterminal(ntOf_[1][&d.body]), kTermClose},
+                                        "" + getTypeName(d) + " in parentheses", ReduceKind::Pass, nullptr, 1, true));
+  }
+
+  // An integer or a string of the readers' grammar: its token, or a
+  // hand-written one in parentheses.
+  void addScalarProductions() {
+    for (int hand = 0; hand < 2; ++hand)
+      for (const auto& [nt, token] : {std::pair{intOf_[hand], kInt}, std::pair{stringOf_[hand], kString}}) {
+        productions_.push_back(production(nt, {token}, terminalNames_[static_cast<std::size_t>(token)],
+                                          ReduceKind::Pass, nullptr, 0, hand != 0));
+        productions_.push_back(
+            production(nt, {kTermOpen, nonterminal(token == kInt ? intOf_[1] : stringOf_[1]), kTermClose},
+                       terminalNames_[static_cast<std::size_t>(token)], ReduceKind::Pass, nullptr, 1, true));
+      }
   }
 
   // ---- States --------------------------------------------------------
@@ -400,15 +514,20 @@ class Grammar {
       }
       return at;
     };
+    // In the readers' grammar only the actions that printed texts need
+    // count: those of hand-written texts give way to them, so they never
+    // keep states apart.
     for (const Step& s : c.next)
-      if (isTerminal(s.symbol)) take(s.symbol, shiftAction(s.symbol));
-    for (const auto& [p, la] : c.reductions)
+      if (isTerminal(s.symbol) && !productionOf(s.item).hand) take(s.symbol, shiftAction(s.symbol));
+    for (const auto& [p, la] : c.reductions) {
+      if (productions_[static_cast<std::size_t>(p)].hand) continue;
       for (const int t : la) {
         const int was = take(t, p);
         if (was == p) continue;
         out.any = true;
         if (out.told.empty() && !(!isShift(was) && absent(p) && absent(was))) out.told = conflictReason(t, p, was);
       }
+    }
     std::sort(acting_.begin(), acting_.end());
     if (!out.any && (!c.next.empty() || c.reductions.size() > 1))
       if (auto o = overlap()) out = {true, *o};
@@ -545,6 +664,49 @@ class Grammar {
     return true;
   }
 
+  // One action per terminal: of those the printed texts need (productions
+  // not `hand`) if there are any, else of the hand-written texts'; among
+  // them the whole text read, then shifting, then the earliest production.
+  ReaderState readerState(const State& st, const std::vector<int>& number) const {
+    const Closure c = close(st.kernel, st.lookahead);
+    struct Pick {
+      bool hand;
+      std::size_t rank;
+      int action;
+    };
+    std::map<int, Pick> picks;
+    auto offer = [&](int t, Pick p) {
+      const auto [it, added] = picks.emplace(t, p);
+      if (!added && std::pair{p.hand, p.rank} < std::pair{it->second.hand, it->second.rank}) it->second = p;
+    };
+    ReaderState out;
+    for (const auto& [symbol, target] : st.moves) {
+      const int to = number[static_cast<std::size_t>(target)];
+      if (!isTerminal(symbol)) {
+        out.gotos.emplace_back(nonterminalIndex(symbol), to);
+        continue;
+      }
+      const bool hand = std::none_of(c.next.begin(), c.next.end(), [&](const Step& step) {
+        return step.symbol == symbol && !productionOf(step.item).hand;
+      });
+      offer(symbol, {hand, 1, to});
+    }
+    for (const auto& [p, la] : c.reductions) {
+      const Production& prod = productions_[static_cast<std::size_t>(p)];
+      for (const int t : la) offer(t, {prod.hand, prod.start ? 0 : 2 + static_cast<std::size_t>(p), -1 - p});
+    }
+    for (const auto& [t, pick] : picks) out.actions.push_back({t, pick.action, pick.hand});
+    std::sort(out.gotos.begin(), out.gotos.end());
+    // A state that can only reduce, by one production, does so without
+    // looking at the text, unless that reads the whole text.
+    if (!out.actions.empty() && out.actions.front().action < 0 &&
+        std::all_of(out.actions.begin(), out.actions.end(),
+                    [&](const ReaderAction& a) { return a.action == out.actions.front().action; }) &&
+        !productions_[static_cast<std::size_t>(-1 - out.actions.front().action)].start)
+      out.reduce = out.actions.front().action;
+    return out;
+  }
+
   // ---- Conflicts ---------------------------------------------------------
 
   std::string conflictReason(int t, int first, int second) const {
@@ -581,7 +743,7 @@ class Grammar {
   std::optional<std::string> overlap() const {
     const int integer = action_[kInt];
     for (const int t : acting_) {
-      if (t < 3) continue;
+      if (t < kFirstLiteral) continue;
       const int action = action_[static_cast<std::size_t>(t)];
       for (const int shorter : prefixes_[static_cast<std::size_t>(t)])
         if (const int other = action_[static_cast<std::size_t>(shorter)]; other != kNoAction && other != action)
@@ -643,7 +805,9 @@ class Grammar {
 
   const std::function<bool(const TypeDefSpec*)>& told_;
   std::vector<const TypeDefSpec*> owners_;  // by nonterminal
-  std::map<const TypeDefBody*, int> ntOf_, runOf_;
+  bool reader_ = false;
+  std::map<const TypeDefBody*, int> ntOf_[2], runOf_[2];  // printed, hand-written
+  int intOf_[2] = {0, 0}, stringOf_[2] = {0, 0};
   std::vector<std::pair<const TypeDefSpec*, int>> starts_;
   std::vector<Production> productions_;
   std::vector<std::vector<int>> byLhs_;
@@ -682,6 +846,11 @@ class Grammar {
 std::vector<TextAmbiguity> findTextAmbiguities(const std::vector<TypeDefSpec>& defs,
                                                const std::function<bool(const TypeDefSpec*)>& told) {
   return Grammar(defs, told).ambiguities();
+}
+
+std::shared_ptr<const ReaderTables> buildReaderTables(const std::vector<TypeDefSpec>& defs) {
+  const std::function<bool(const TypeDefSpec*)> none = [](const TypeDefSpec*) { return false; };
+  return Grammar(defs, none, true).readerTables();
 }
 
 std::uint64_t textFirstWork(const std::vector<TypeDefSpec>& defs) {
