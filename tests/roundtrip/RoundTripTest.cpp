@@ -120,5 +120,14 @@ TEST_F(RoundTrip, DISABLED_AbsentFirstFieldsOfTypesThatPartLater) {
   }
 }
 
+// A hand-written text with parentheses around a value of a type whose own
+// literal is "(" (paren_literal.kv): "(q)" fails to read at its ")" today.
+// Disabled until the reader reads it again.
+TEST_F(RoundTrip, DISABLED_ParenthesesAroundAValueOfATypeWithTheLiteralParenthesis) {
+  ASSERT_NO_FATAL_FAILURE(generate(std::string(KELVARN_SOURCE_DIR) + "/tests/roundtrip/paren_literal.kv"));
+  ASSERT_NO_FATAL_FAILURE(expectPassesPlainAndSanitized(
+      std::string(KELVARN_SOURCE_DIR) + "/tests/roundtrip/paren_literal.c", "paren_literal: passed"));
+}
+
 }  // namespace
 }  // namespace kelvarn
