@@ -107,11 +107,13 @@ TEST_F(RoundTrip, LatePartingValuesReadBackInLinearWork) {
 // before a shared literal, where the text parts only after it
 // (absent_parting.kv: ab2 holding two absent values does not read back),
 // and where it never parts (absent_alike.kv: lfa and lfb holding absent
-// values print alike, and the compiler does not warn). Disabled until the
+// values print alike, and the compiler does not warn); an absent value
+// before a postfix that tells its type (absent_postfix.kv: "NULL p5" is a
+// C holding an absent P, read as an absent C). Disabled until the
 // reader and its check handle them; run with
 // --gtest_also_run_disabled_tests.
 TEST_F(RoundTrip, DISABLED_AbsentFirstFieldsOfTypesThatPartLater) {
-  for (const char* file : {"absent_parting.kv", "absent_alike.kv"}) {
+  for (const char* file : {"absent_parting.kv", "absent_alike.kv", "absent_postfix.kv"}) {
     SCOPED_TRACE(file);
     defs_ = std::string(KELVARN_SOURCE_DIR) + "/tests/roundtrip/" + file;
     ASSERT_EQ(shell("rm -rf lib", dir).status, 0);
