@@ -8,6 +8,7 @@
 #include <bitset>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -199,11 +200,23 @@ struct TextStartFacts {
   bool known = false;
 };
 
+// How a definition's text is read: the start state of its type in the
+// automaton of the run's texts (-1 where the run has none and the
+// backtracking reader reads it), and, in the run's first definition only,
+// the automaton's tables, which that definition's emission writes. Set once
+// per run before the emissions (emitters/text/ReaderTables.hpp), hence
+// mutable; the tables' type is the text emitters' own.
+struct TextReaderFacts {
+  int startState = -1;
+  std::shared_ptr<const void> tables;
+};
+
 struct TypeDefBody : std::variant<TypeDefNormal, TypeDefContainer> {
   using variant::variant;
   const variant& base() const { return *this; }
   TypeGraphFacts graph;
   mutable TextStartFacts textStart;
+  mutable TextReaderFacts textReader;
 };
 
 struct TypeDefSpec {

@@ -18,6 +18,7 @@
 #include "driver/RunEmissions.hpp"
 #include "driver/VersionInfo.hpp"
 #include "driver/VersionTable.hpp"
+#include "emitters/text/ReaderTables.hpp"
 #include "emitters/text/TextForm.hpp"
 #include "emitters/text/TextFormCheck.hpp"
 #include "emitters/types/RunStamp.hpp"
@@ -292,6 +293,9 @@ void doCompile(const Options& options, std::vector<Stmt> stmts, std::ostream& ou
   }
   emitterEnv.runStamp = runStamp(env->defs);
   auto names = std::make_unique<GeneratedNames>(*env, emitterEnv, out);
+  // How each type is read decides the functions its reader has, which the
+  // check of generated names looks at.
+  textform::answerReaderTables(env->defs);
   // Definitions that cannot give working C need not be emitted: the whole
   // check runs at once and ends the run.
   if (!names->definitionsPassed()) names->checkAll();

@@ -134,8 +134,15 @@ static char *nested(const char *open, const char *close, long k)
 static void pair(const char *what, long nodes, struct reading *gen, struct reading *ref, long ref_nodes)
 {
 	struct bench_side g = {run, gen, collect}, r = {run, ref, collect};
+	const char *failed = gen->read(gen->text);
 	double gm, rm;
 	int once;
+	if (failed != NULL || (failed = ref->read(ref->text)) != NULL) {
+		printf("%-24s %9ld   a text does not read: fails at offset %ld\n", what, nodes,
+		       (long)(failed - (failed >= gen->text && failed <= gen->text + strlen(gen->text) ? gen->text : ref->text)));
+		fflush(stdout);
+		return;
+	}
 	bench_pair(&g, &r, &gm, &rm, &once);
 	/* per node of each side's own value */
 	bench_report(what, nodes, gm, rm * (double)nodes / (double)ref_nodes, 1e9 / (double)nodes, once);

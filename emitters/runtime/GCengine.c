@@ -43,6 +43,7 @@ struct GC_context {
         void **mark_stack; /* marked tenure objects whose mark callback is still due */
         size_t mark_stack_size;
         size_t mark_stack_depth;
+        void *reader; /* what the text reader keeps from one read to the next (its stack) */
         struct GC_data_for_tag for_tag[1 /* + max_tagno: variable len */];
 };
 struct GC_poolpool_control_block {
@@ -250,6 +251,7 @@ GC_context_new(int max_tagno,
         cx->mark_stack = NULL;
         cx->mark_stack_size = 0;
         cx->mark_stack_depth = 0;
+        cx->reader = NULL;
         for (i = 0; i <= max_tagno; i++) {
                 cx->for_tag[i].pool = NULL;
                 cx->for_tag[i].singleton = NULL;
@@ -559,6 +561,11 @@ GC_copy(struct GC_context *cx, void **field)
                         GC_add_card(cx, new, NULL);
         }
         *field = new;
+}
+void **
+GC_reader_slot(struct GC_context *cx)
+{
+        return &cx->reader;
 }
 void
 GC_add_card(struct GC_context *cx, void *card_obj, void *pointed_obj)

@@ -16,6 +16,9 @@ void *GC_alloc_permanent(struct GC_context *cx, int tag, size_t size);
 void *GC_get_singleton(struct GC_context *cx, int tag, size_t size);
 void  GC_add_card(struct GC_context *cx, void *card_obj, void *pointed_obj);
 void  GC_mark(struct GC_context *cx, void *obj);
+/* The place where the text reader keeps, per context, what it reuses from
+   one read to the next (NULL until its first read). */
+void **GC_reader_slot(struct GC_context *cx);
 void  GC_copy(struct GC_context *cx, void **field);
 /* Called once by the collector tables of each library a program loads, with
    the library's run and the function that reports two runs: the first

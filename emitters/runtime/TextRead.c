@@ -96,6 +96,8 @@ static void textread_end(struct textread *r)
 	r->step = NULL;
 }
 
+static void textread_note_work(struct GC_context *cx, unsigned long long work);
+
 const char *textread_run(struct textread *r, struct GC_context *cx, const char *text, textread_step first)
 {
 	size_t length = strlen(text);
@@ -147,6 +149,7 @@ const char *textread_run(struct textread *r, struct GC_context *cx, const char *
 	free(r->seen);
 	free(r->failed);
 	free(r->memo);
+	textread_note_work(cx, (unsigned long long)r->ids + r->made);
 	return r->done ? NULL : r->furthest;
 }
 
@@ -455,4 +458,304 @@ void textread_keep(struct textread *r, const struct textread_frame *f)
 	m->depth = f->depth;
 	r->nmemo++;
 	r->limit = 0; /* every call looks for the value it reads */
+}
+
+/* ---- The automaton's reader ---- */
+
+/* What a context keeps from one read to the next: the stack, and the work
+ * of the latest read. */
+struct textread_kept {
+	struct textread_item *items;
+	unsigned long cap;
+	unsigned long long work;
+};
+
+static struct textread_kept *textread_kept_of(struct GC_context *cx)
+{
+	void **slot = GC_reader_slot(cx);
+	struct textread_kept *k = *slot;
+
+	if (k != NULL)
+		return k;
+	k = TEXTREAD_MALLOC(sizeof *k);
+	if (k == NULL)
+		return NULL;
+	k->items = TEXTREAD_MALLOC(64 * sizeof *k->items);
+	if (k->items == NULL) {
+		free(k);
+		return NULL;
+	}
+	k->cap = 64;
+	k->work = 0;
+	*slot = k;
+	return k;
+}
+
+static void textread_note_work(struct GC_context *cx, unsigned long long work)
+{
+	struct textread_kept *k = textread_kept_of(cx);
+	if (k != NULL)
+		k->work = work;
+}
+
+unsigned long long textread_work(struct GC_context *cx)
+{
+	const struct textread_kept *k = *GC_reader_slot(cx);
+	return k != NULL ? k->work : 0;
+}
+
+/* The action of state `s` on terminal `term`, or NULL. */
+static const struct textread_action *textread_action_of(const struct textread_tables *t,
+							 const struct textread_state *s, unsigned int term)
+{
+	const struct textread_action *a = t->actions + s->actions;
+	unsigned int lo = 0, hi = s->nactions;
+
+	while (lo < hi) {
+		unsigned int mid = (lo + hi) / 2;
+		if (a[mid].term < term)
+			lo = mid + 1;
+		else if (a[mid].term > term)
+			hi = mid;
+		else
+			return &a[mid];
+	}
+	return NULL;
+}
+
+static unsigned int textread_goto_of(const struct textread_tables *t, unsigned int state, unsigned int lhs)
+{
+	const struct textread_state *s = &t->states[state];
+	const struct textread_goto *g = t->gotos + s->gotos;
+	unsigned int lo = 0, hi = s->ngotos;
+
+	while (lo + 1 < hi) {
+		unsigned int mid = (lo + hi) / 2;
+		if (g[mid].lhs <= lhs)
+			lo = mid;
+		else
+			hi = mid;
+	}
+	return g[lo].state;
+}
+
+/* Whether state `s` takes `term` for the texts of `hand` (0: printed). */
+static int textread_takes(const struct textread_tables *t, const struct textread_state *s, unsigned int term,
+			  unsigned int hand)
+{
+	const struct textread_action *a = textread_action_of(t, s, term);
+	return a != NULL && a->hand == hand;
+}
+
+/* The length of the integer at `p` (a sign, digits), 0 for none. */
+static size_t textread_int_length(const char *p)
+{
+	const char *q = p + (*p == '-' || *p == '+');
+
+	if (*q < '0' || *q > '9')
+		return 0;
+	while (*q >= '0' && *q <= '9')
+		q++;
+	return (size_t)(q - p);
+}
+
+/* The length of the string at `p` (quotes and C escapes), 0 for none; an
+ * unclosed string is noted where it runs out. */
+static size_t textread_string_length(const char *p, const char **furthest)
+{
+	const char *q = p + 1;
+
+	if (*p != '"')
+		return 0;
+	while (*q != '"') {
+		if (*q == '\0' || (*q == '\\' && q[1] == '\0')) {
+			TEXTREAD_NOTE(furthest, q);
+			return 0;
+		}
+		q += *q == '\\' ? 2 : 1;
+	}
+	return (size_t)(q + 1 - p);
+}
+
+/* The terminal at `p` (after white space) that state `s` acts on, and its
+ * length; ~0u where none stands. A literal or number that runs into a
+ * letter or digit is noted in *furthest where it does. */
+static unsigned int textread_scan(const struct textread_tables *t, const struct textread_state *s, const char *p,
+				  size_t *length, const char **furthest)
+{
+	unsigned int hand;
+
+	for (hand = 0; hand < 2; hand++) {
+		unsigned int best = ~0u, i;
+		size_t best_length = 0, n;
+		unsigned char c = (unsigned char)*p;
+
+		for (i = t->by_char[c]; i < t->by_char[c + 1]; i++) {
+			const struct textread_literal *l = &t->literals[i];
+			if (!textread_takes(t, s, l->term, hand) || strncmp(p, l->text, l->length) != 0)
+				continue;
+			if (l->word && TEXTREAD_IS_WORD(p[l->length])) {
+				TEXTREAD_NOTE(furthest, p + l->length); /* need at least one space between words */
+				continue;
+			}
+			best = l->term;
+			best_length = l->length;
+			break;
+		}
+		if ((c == '-' || c == '+' || (c >= '0' && c <= '9')) && textread_takes(t, s, TEXTREAD_INT, hand) &&
+		    (n = textread_int_length(p)) > best_length) {
+			if (TEXTREAD_IS_WORD(p[n])) {
+				TEXTREAD_NOTE(furthest, p + n);
+			} else {
+				best = TEXTREAD_INT;
+				best_length = n;
+			}
+		}
+		if (c == '"' && textread_takes(t, s, TEXTREAD_STRING, hand) &&
+		    (n = textread_string_length(p, furthest)) > best_length) {
+			best = TEXTREAD_STRING;
+			best_length = n;
+		}
+		if (best != ~0u) {
+			*length = best_length;
+			return best;
+		}
+	}
+	*length = 1;
+	if (*p == '(' && textread_action_of(t, s, TEXTREAD_OPEN) != NULL)
+		return TEXTREAD_OPEN;
+	if (*p == ')' && textread_action_of(t, s, TEXTREAD_CLOSE) != NULL)
+		return TEXTREAD_CLOSE;
+	*length = 0;
+	if (*p == '\0' && textread_action_of(t, s, TEXTREAD_END) != NULL)
+		return TEXTREAD_END;
+	return ~0u;
+}
+
+const char *textread_lr(struct GC_context *cx, const struct textread_tables *t, unsigned int start, const char *text,
+			void **value)
+{
+	struct textread_kept *k = textread_kept_of(cx);
+	struct textread_item *items;
+	const char *p = text, *furthest = text, *failed = NULL;
+	unsigned long top = 0, cap;
+	unsigned long long work = 0, since_shift = 0, reductions_allowed = 2 * ((unsigned long long)t->nonterminals + 2);
+	unsigned int term = ~0u;
+	size_t length = 0;
+
+	*value = NULL;
+	if (k == NULL)
+		return text; /* failed: no memory for the stack */
+	items = k->items;
+	cap = k->cap;
+	items[0].state = start;
+	items[0].at = text;
+	items[0].value = NULL;
+	items[0].height = 0;
+	for (;;) {
+		const struct textread_state *s = &t->states[items[top].state];
+		const struct textread_action *a;
+		const struct textread_production *prod;
+		struct textread_item made;
+		unsigned long base;
+		int act;
+
+		/* room for the entry a shift or a reduction from nothing pushes */
+		if (top + 1 == cap) {
+			struct textread_item *more = cap <= (unsigned long)-1 / 2 / sizeof *items
+							     ? TEXTREAD_REALLOC(items, cap * 2 * sizeof *items)
+							     : NULL;
+			if (more == NULL) {
+				failed = p; /* failed: no memory for the stack */
+				break;
+			}
+			k->items = items = more;
+			k->cap = cap = cap * 2;
+		}
+		if (s->reduce < 0) {
+			act = s->reduce;
+			goto reduce;
+		}
+		if (term == ~0u) {
+			TEXTREAD_SKIP(p);
+			term = textread_scan(t, s, p, &length, &furthest);
+			work++;
+			if (term == ~0u) {
+				failed = p > furthest ? p : furthest;
+				break;
+			}
+		}
+		a = textread_action_of(t, s, term);
+		if (a == NULL) {
+			/* the token as the state before the reductions took it (a
+			 * literal ")" where this one wants a parenthesis): as this
+			 * state takes it, once */
+			term = textread_scan(t, s, p, &length, &furthest);
+			a = term != ~0u ? textread_action_of(t, s, term) : NULL;
+			if (a == NULL) {
+				failed = p > furthest ? p : furthest;
+				break;
+			}
+		}
+		act = a->act;
+		if (act >= 0) {
+			top++;
+			items[top].state = (unsigned int)act;
+			items[top].at = p;
+			items[top].value = NULL;
+			items[top].height = 0;
+			p += length;
+			term = ~0u;
+			since_shift = 0;
+			reductions_allowed = ((unsigned long long)top + 2) * (t->nonterminals + 2);
+			continue;
+		}
+	reduce:
+		prod = &t->productions[-1 - act];
+		work++;
+		/* more reductions without a token between them than the values
+		 * on the stack can close: a value read from no text over and
+		 * over, which the printed texts never need */
+		if (++since_shift > reductions_allowed) {
+			failed = p;
+			break;
+		}
+		base = top + 1 - prod->length;
+		made.at = prod->length != 0 ? items[base].at : p;
+		made.value = NULL;
+		made.height = 0;
+		if (prod->kind == TEXTREAD_PASS) {
+			made = items[base + prod->alt];
+		} else if (prod->kind == TEXTREAD_ACCEPT) {
+			*value = items[base].value;
+			break;
+		} else {
+			unsigned long i;
+			for (i = base; i <= top; i++)
+				if (items[i].height > made.height)
+					made.height = items[i].height;
+			/* a list is as high as its highest element's value, plus 1 */
+			if (prod->kind == TEXTREAD_APPEND)
+				made.height = items[base].height > items[top].height ? items[base].height
+										    : items[top].height + 1;
+			else
+				made.height++;
+			if (made.height > TLV_DECODE_MAX_DEPTH) {
+				failed = made.at; /* failed: nested too deep */
+				break;
+			}
+			if (prod->kind == TEXTREAD_BUILD || prod->kind == TEXTREAD_APPEND) {
+				const char *bad = made.at;
+				if (!prod->build(cx, prod->alt, items + base, &made.value, &bad)) {
+					failed = bad;
+					break;
+				}
+			}
+		}
+		top = base - 1;
+		made.state = textread_goto_of(t, items[top].state, prod->lhs);
+		items[++top] = made;
+	}
+	k->work = work;
+	return failed;
 }

@@ -1,5 +1,59 @@
 /*
- * The machine behind the text readers (<Type>_read). A read keeps the values
+ * The text readers (<Type>_read).
+ *
+ * How a text is read
+ *
+ * The compiler works out, from the definitions, an LR(1) automaton of the
+ * texts that `show` prints (each tagged type a nonterminal with one
+ * production per alternative: its literal, then each field followed by its
+ * postfix, and the word NULL for an absent value; a list "[", its elements
+ * and "]"), with two more forms that a hand-written text may use: a value
+ * (not a list) in parentheses, and a list without its brackets. Each state
+ * has one action per terminal it accepts, decided at compile time:
+ *   - an action that a printed text may need wins over one that only the
+ *     hand-written forms need, so a printed text is read exactly as the
+ *     automaton of the printed texts alone reads it;
+ *   - where the printed texts themselves leave two actions (the compiler
+ *     warns of such a type), shifting wins, then the earlier production.
+ * Where states with one kernel merge (LALR) without a conflict of the
+ * printed texts they merge, else they stay apart.
+ *
+ * The reader (textread_lr) runs that automaton from the type's start
+ * state: a loop, no recursion, with its stack of (state, value) entries on
+ * the heap, kept per context (GC_reader_slot) and reused from read to read,
+ * so a read takes a fixed amount of C stack whatever its text, and many
+ * small reads make no system call for it. Each token is scanned once and
+ * each reduction builds one value at once (the type's build function: the
+ * constructor of the alternative with the values on the stack, integers
+ * converted and checked for their field's range, strings made; a list is
+ * made empty and appended to element by element), so a read takes time and
+ * memory linear in its text and allocates the value it gives and nothing
+ * else. textread_work tells the tokens and reductions of a context's
+ * latest read.
+ *
+ * The scanner is told which state it scans for: it takes only the
+ * terminals that state acts on. First those a printed text may need: the
+ * longest literal (one that ends in a letter or digit not before another
+ * letter or digit), the word NULL, an integer, a string; a literal before a
+ * number or string of the same length. Then, where none stands, those of
+ * the hand-written forms the same way; and last the parentheses, which are
+ * terminals of their own: where a literal beginning with "(" (or ")") may
+ * stand, the character is that literal. White space goes before every
+ * token and after the value.
+ *
+ * A read fails at the first token the automaton cannot act on (or after a
+ * literal or number that runs into a letter or digit), at a number out of
+ * its field's range, at a value nested deeper than TLV_DECODE_MAX_DEPTH
+ * (parentheses add no depth), or, without memory for its stack, where it
+ * got to; the target then holds NULL.
+ *
+ * Definitions whose automaton the compiler does not build (it gives up past
+ * a budget on definitions whose types begin with one another in long
+ * chains, and warns of every type it could not check) are read by the
+ * backtracking machine below instead.
+ */
+/*
+ * The backtracking machine, for definitions without an automaton. A read keeps the values
  * it is inside of as frames on a stack of its own, on the heap, and runs
  * the readers' steps one after another from a loop, so the C stack that a
  * read takes does not grow with the text, neither with its length nor with
@@ -621,3 +675,87 @@ static inline int textread_follows(const char *p, const char *literal, unsigned 
 		;
 	return i == length;
 }
+
+/* ---- The automaton's reader ---- */
+
+/* Terminals: the end of the text, an integer, a string, the parentheses
+ * of the hand-written form; from TEXTREAD_LITERALS on, the literals. */
+#define TEXTREAD_END 0u
+#define TEXTREAD_INT 1u
+#define TEXTREAD_STRING 2u
+#define TEXTREAD_OPEN 3u
+#define TEXTREAD_CLOSE 4u
+#define TEXTREAD_LITERALS 5u
+
+/* A symbol on the stack: where its text begins (for an integer or a
+ * string, its token), its value and its height (0 for an integer or a
+ * string, 1 for NULL, else 1 + the greatest height of the values in it). */
+struct textread_item {
+	const char *at;
+	void *value;
+	unsigned int state;
+	unsigned int height;
+};
+
+/* Makes the value of a production from its symbols `items` (alternative
+ * `alt` of a tagged type; for a list, 0 a new list, 1 the list items[0]
+ * with items[1] appended): 1, or 0 with the failure's place in *failed. */
+typedef int (*textread_build)(struct GC_context *cx, unsigned int alt, struct textread_item *items, void **value,
+			      const char **failed);
+
+/* What a reduction makes. */
+#define TEXTREAD_BUILD 0u  /* a value by `build`: an alternative, a new list */
+#define TEXTREAD_ABSENT 1u /* NULL */
+#define TEXTREAD_PASS 2u   /* the value of the symbol `alt`: parentheses, brackets, a token */
+#define TEXTREAD_ACCEPT 3u /* the whole text */
+#define TEXTREAD_APPEND 4u /* an element appended to a list by `build` */
+
+struct textread_production {
+	textread_build build;
+	unsigned int lhs, length, kind, alt;
+};
+/* An action on a terminal: a state to shift to (>= 0) or the production
+ * -1 - act to reduce by; `hand` 1 where only the hand-written forms need
+ * it. Sorted by terminal in each state. */
+struct textread_action {
+	unsigned int term;
+	int act;
+	unsigned int hand;
+};
+struct textread_goto {
+	unsigned int lhs, state;
+};
+/* `reduce` < 0: the state's one action, a reduction, taken before the
+ * next token is scanned (the next state scans it). */
+struct textread_state {
+	unsigned int actions, nactions, gotos, ngotos;
+	int reduce;
+};
+/* A literal as the scanner takes it: `word` where it ends in a letter or
+ * digit. The literals stand by their first character, longest first:
+ * by_char[c] .. by_char[c + 1] - 1 begin with c. */
+struct textread_literal {
+	const char *text;
+	unsigned int length, term;
+	int word;
+};
+struct textread_tables {
+	const struct textread_state *states;
+	const struct textread_action *actions;
+	const struct textread_goto *gotos;
+	const struct textread_production *productions;
+	const struct textread_literal *literals;
+	const unsigned int *by_char;
+	unsigned int nonterminals;
+};
+
+/* The library's automaton, where its definitions have one. */
+extern const struct textread_tables textread_tables;
+/* Reads the whole text as the value of the type whose start state is
+ * `start`: NULL with the value in *value, else the place where reading
+ * failed, with NULL in *value. */
+const char *textread_lr(struct GC_context *cx, const struct textread_tables *t, unsigned int start, const char *text,
+			void **value);
+/* The tokens and reductions (with the backtracking machine, the frames
+ * and choice points) of the latest read made with `cx`. */
+unsigned long long textread_work(struct GC_context *cx);

@@ -11,10 +11,16 @@ void emitRead(Emission& e, const TypeRef& t) {
   emitType(
       e, t, [&](const TypeRef& ty) { emitReadInt(e, ty); }, [&](const TypeRef& ty) { emitReadString(e, ty); },
       [&](const TypeRef& ty, const std::vector<Alternative>& alternatives, const std::vector<TypeDefAttr>&) {
-        emitReadTagged(e, ty, alternatives);
+        if (readByAutomaton(ty))
+          emitReadAutomatonTagged(e, ty, alternatives);
+        else
+          emitReadTagged(e, ty, alternatives);
       },
       [&](const TypeRef& ty, const TagSpec&, const FieldSpec& element, const std::vector<TypeDefAttr>&) {
-        emitReadList(e, ty, element);
+        if (readByAutomaton(ty))
+          emitReadAutomatonList(e, ty, element);
+        else
+          emitReadList(e, ty, element);
       });
 }
 

@@ -1,7 +1,11 @@
 // The pieces every text reader is built from.
 //
 // The readers of integers and strings read a value where they are called
-// and return the position after it (<Type>_read_at). The readers of tagged
+// and return the position after it (<Type>_read_at). Where the run has the
+// automaton of its texts (ReaderTables.hpp), the reader of a tagged or list
+// type runs it from the type's start state (ReadAutomaton.cpp; its runtime
+// and design are at the top of emitters/runtime/TextRead.h). Otherwise
+// (definitions past the text check's budget) the readers of tagged
 // and list types are steps of the machine in 00PrimInt.h (<Type>_read_step):
 // a step reads the value of its frame as far as it can, calls the step of a
 // nested value by pushing a frame for it and returning, and goes on where
@@ -67,5 +71,11 @@ void emitReadInt(Emission& e, const TypeRef& t);
 void emitReadString(Emission& e, const TypeRef& t);
 void emitReadTagged(Emission& e, const TypeRef& t, const std::vector<Alternative>& alternatives);
 void emitReadList(Emission& e, const TypeRef& t, const FieldSpec& element);
+
+// The readers that run the run's automaton (ReadAutomaton.cpp), where it
+// has one: a build function per type, the tables with the first definition.
+bool readByAutomaton(const TypeRef& t);
+void emitReadAutomatonTagged(Emission& e, const TypeRef& t, const std::vector<Alternative>& alternatives);
+void emitReadAutomatonList(Emission& e, const TypeRef& t, const FieldSpec& element);
 
 }  // namespace kelvarn::textread

@@ -3,23 +3,28 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string_view>
+#include <unordered_map>
 
 #include "core/TypeQueries.hpp"
+#include "emitters/text/ReaderTables.hpp"
 #include "emitters/text/TextForm.hpp"
 
 namespace kelvarn::textform {
 
 namespace {
 
-// Symbols: a terminal is its index (>= 0), a nonterminal k is -1 - k.
-constexpr int kEnd = 0;
-constexpr int kInt = 1;
-constexpr int kString = 2;
+// Symbols: a terminal is its index (>= 0), a nonterminal k is -1 - k. The
+// terminals are numbered as the readers' tables number them.
+constexpr int kEnd = kTermEnd;
+constexpr int kInt = kTermInt;
+constexpr int kString = kTermString;
 // The action on a terminal: a production's index to reduce, or shift.
 int shiftAction(int t) { return -1 - t; }
 bool isShift(int action) { return action < 0; }
@@ -33,17 +38,53 @@ struct Production {
   std::vector<int> rhs;
   std::string name;  // as the warnings name it
   bool start = false;
+  // For the readers: what a reduction makes, and whether only a
+  // hand-written text needs the production.
+  ReduceKind kind = ReduceKind::Build;
+  const TypeDefSpec* type = nullptr;
+  unsigned alt = 0;
+  bool hand = false;
 };
+
+Production production(int lhs, std::vector<int> rhs, std::string name, ReduceKind kind, const TypeDefSpec* type,
+                      unsigned alt, bool hand) {
+  Production p{lhs, std::move(rhs), std::move(name), false};
+  p.kind = kind;
+  p.type = type;
+  p.alt = alt;
+  p.hand = hand;
+  return p;
+}
 
 using TerminalSet = std::vector<int>;  // sorted
 
+// Unites into a buffer kept from call to call, which then trades places
+// with `into`, so that a union allocates only while the sets still grow.
 void unite(TerminalSet& into, const TerminalSet& from) {
   if (from.empty()) return;
-  TerminalSet out;
-  out.reserve(into.size() + from.size());
+  if (into.empty()) {
+    into.assign(from.begin(), from.end());
+    return;
+  }
+  if (std::includes(into.begin(), into.end(), from.begin(), from.end())) return;
+  thread_local TerminalSet out;
+  out.clear();
   std::set_union(into.begin(), into.end(), from.begin(), from.end(), std::back_inserter(out));
-  into = std::move(out);
+  into.swap(out);
 }
+
+void insert(TerminalSet& into, int t) {
+  const auto at = std::lower_bound(into.begin(), into.end(), t);
+  if (at == into.end() || *at != t) into.insert(at, t);
+}
+
+struct KernelHash {
+  std::size_t operator()(const std::vector<std::uint32_t>& kernel) const {
+    std::size_t h = kernel.size();
+    for (const std::uint32_t i : kernel) h = (h ^ i) * 0x100000001b3ULL;
+    return h;
+  }
+};
 
 // The automaton of definitions whose values share beginnings through many
 // types at once (a literal that begins values of a long chain of types that
@@ -57,22 +98,37 @@ constexpr std::size_t kWorkPerSymbol = 64;
 
 class Grammar {
  public:
-  Grammar(const std::vector<TypeDefSpec>& defs, const std::function<bool(const TypeDefSpec*)>& told) : told_(told) {
-    terminalNames_ = {"the end of the text", "an integer", "a string"};
-    joins_.assign(3, false);
+  // `reader`: the readers' grammar (ReaderTables.hpp), whose every
+  // nonterminal has a second copy for the texts inside a hand-written form;
+  // a production is `hand` where its nonterminal is such a copy or the form
+  // is one only a hand-written text has.
+  Grammar(const std::vector<TypeDefSpec>& defs, const std::function<bool(const TypeDefSpec*)>& told,
+          bool reader = false)
+      : told_(told), reader_(reader) {
+    terminalNames_ = {"the end of the text", "an integer", "a string", "a parenthesis", "a closing parenthesis"};
+    joins_.assign(terminalNames_.size(), false);
     absent_ = literal(kAbsent, false);
-    for (const TypeDefSpec& d : defs)
-      if (firstDefinition(d.type) == &d.body) {
-        ntOf_[&d.body] = addNonterminal(&d);
-        if (std::holds_alternative<TypeDefContainer>(d.body.base())) runOf_[&d.body] = addNonterminal(&d);
+    if (reader_)
+      for (int hand = 0; hand < 2; ++hand) {
+        intOf_[hand] = addNonterminal(nullptr);
+        stringOf_[hand] = addNonterminal(nullptr);
       }
     for (const TypeDefSpec& d : defs)
-      if (firstDefinition(d.type) == &d.body) addProductions(d);
+      if (firstDefinition(d.type) == &d.body)
+        for (int hand = 0; hand < (reader_ ? 2 : 1); ++hand) {
+          ntOf_[hand][&d.body] = addNonterminal(&d);
+          if (std::holds_alternative<TypeDefContainer>(d.body.base())) runOf_[hand][&d.body] = addNonterminal(&d);
+        }
+    for (const TypeDefSpec& d : defs)
+      if (firstDefinition(d.type) == &d.body)
+        for (int hand = 0; hand < (reader_ ? 2 : 1); ++hand) addProductions(d, hand != 0);
+    if (reader_) addScalarProductions();
     for (const TypeDefSpec& d : defs)
       if (firstDefinition(d.type) == &d.body) {
         const int start = addNonterminal(&d);
         starts_.push_back({&d, start});
-        productions_.push_back({start, {nonterminal(ntOf_[&d.body])}, "", true});
+        productions_.push_back({start, {nonterminal(ntOf_[0][&d.body])}, "", true});
+        productions_.back().kind = ReduceKind::Accept;
       }
     byLhs_.resize(owners_.size());
     for (std::size_t p = 0; p < productions_.size(); ++p)
@@ -80,14 +136,64 @@ class Grammar {
   }
 
   std::vector<TextAmbiguity> ambiguities() {
-    if (!buildStates()) return {};
+    if (!buildStates()) return unchecked();
     return findConflicts();
+  }
+
+  // Past the budget, every type not told of already: the check cannot
+  // vouch for its text, and its readers go back into what they read.
+  std::vector<TextAmbiguity> unchecked() const {
+    std::vector<TextAmbiguity> out;
+    for (const auto& [d, start] : starts_)
+      if (!told_(d))
+        out.push_back({d,
+                       "is past what the check decides (types that begin with one another in too long a chain): "
+                       "the compiler cannot show that its text reads back"});
+    return out;
   }
 
   // Decides FIRST and nullable alone, and returns the steps it took.
   std::uint64_t firstWork() {
     computeFirst();
     return firstWork_;
+  }
+
+  // The readers' automaton, or null past the budget.
+  std::shared_ptr<const ReaderTables> readerTables() {
+    if (!buildStates()) return nullptr;
+    auto out = std::make_shared<ReaderTables>();
+    // The states that reading reaches, numbered in the order reached.
+    std::vector<int> number(states_.size(), -1);
+    std::vector<int> order;
+    auto reach = [&](int s) {
+      if (number[static_cast<std::size_t>(s)] < 0) {
+        number[static_cast<std::size_t>(s)] = static_cast<int>(order.size());
+        order.push_back(s);
+      }
+      return number[static_cast<std::size_t>(s)];
+    };
+    for (std::size_t i = 0; i < starts_.size(); ++i) out->startState[&starts_[i].first->body] = reach(startStates_[i]);
+    for (std::size_t i = 0; i < order.size(); ++i)
+      for (const auto& [symbol, target] : states_[static_cast<std::size_t>(order[i])].moves) reach(target);
+    for (const int s : order) out->states.push_back(readerState(states_[static_cast<std::size_t>(s)], number));
+    for (const Production& p : productions_) {
+      ReaderProduction r;
+      r.lhs = p.lhs;
+      r.length = static_cast<unsigned>(p.rhs.size());
+      r.kind = p.kind;
+      r.type = p.type;
+      r.alt = p.alt;
+      out->productions.push_back(r);
+    }
+    out->literals.resize(terminalNames_.size() - static_cast<std::size_t>(kFirstLiteral));
+    out->words.resize(out->literals.size());
+    for (const auto& [text, id] : literals_) {
+      const auto i = static_cast<std::size_t>(id - kFirstLiteral);
+      out->literals[i] = text;
+      out->words[i] = endsInWord(text) && !joins_[static_cast<std::size_t>(id)];
+    }
+    out->nonterminals = static_cast<int>(owners_.size());
+    return out;
   }
 
   // Builds the states (or gives up on them), and returns the steps taken.
@@ -112,42 +218,73 @@ class Grammar {
     return it->second;
   }
 
-  // The symbol of a value of `t`: what its show prints.
-  int symbolOf(const TypeRef& t) {
-    if (std::holds_alternative<TypePrimInt>(t)) return kInt;
-    if (std::holds_alternative<TypePrimString>(t)) return kString;
+  // The symbol of a value of `t`: what its show prints. The readers'
+  // grammar reads integers and strings as nonterminals, which parentheses
+  // may stand around.
+  int symbolOf(const TypeRef& t, bool hand) {
+    if (std::holds_alternative<TypePrimInt>(t)) return reader_ ? nonterminal(intOf_[hand]) : kInt;
+    if (std::holds_alternative<TypePrimString>(t)) return reader_ ? nonterminal(stringOf_[hand]) : kString;
     const TypeDefBody* b = firstDefinition(t);
     if (b == nullptr) return literal(kAbsent, false);
-    return nonterminal(ntOf_.at(b));
+    return nonterminal(ntOf_[hand].at(b));
   }
 
-  void addProductions(const TypeDefSpec& d) {
-    const int lhs = ntOf_[&d.body];
+  // The productions of `d`, or of its copy for hand-written texts.
+  void addProductions(const TypeDefSpec& d, bool hand) {
+    const int lhs = ntOf_[hand][&d.body];
     if (const auto* c = std::get_if<TypeDefContainer>(&d.body.base())) {
       // "[" run "]", the run left-recursive so that the stack holds one
       // entry for all the elements read so far. "[" is followed directly by
       // the first element, "]" directly by what follows the list.
-      const int run = runOf_[&d.body];
+      const int run = runOf_[hand][&d.body];
       const int open = literal("[", true);
       const int close = literal("]", true);
-      productions_.push_back({lhs, {open, nonterminal(run), close}, getTagName(c->tag), false});
-      productions_.push_back({run, {}, "the elements of " + getTypeName(d), false});
+      const std::string elements = "the elements of " + getTypeName(d);
       productions_.push_back(
-          {run, {nonterminal(run), symbolOf(getType(c->element))}, "the elements of " + getTypeName(d), false});
+          production(lhs, {open, nonterminal(run), close}, getTagName(c->tag), ReduceKind::Pass, nullptr, 1, hand));
+      productions_.push_back(production(run, {}, elements, ReduceKind::Build, &d, 0, hand));
+      productions_.push_back(production(run, {nonterminal(run), symbolOf(getType(c->element), hand)}, elements,
+                                        ReduceKind::Append, &d, 1, hand));
+      // A hand-written list may leave out its brackets.
+      if (reader_)
+        productions_.push_back(
+            production(lhs, {nonterminal(runOf_[1][&d.body])}, elements, ReduceKind::Pass, nullptr, 0, true));
       return;
     }
+    unsigned alt = 0;
     for (const auto& [tag, fields] : std::get<TypeDefNormal>(d.body.base()).alternatives) {
-      Production p{lhs, {}, getTagName(tag), false};
+      Production p = production(lhs, {}, getTagName(tag), ReduceKind::Build, &d, alt++, hand);
       if (const std::string_view lit = readLiteral(getTagLiteral(tag)); !lit.empty())
         p.rhs.push_back(literal(lit, false));
       for (const FieldSpec& f : fields) {
-        p.rhs.push_back(symbolOf(getType(f)));
+        p.rhs.push_back(symbolOf(getType(f), hand));
         const std::string_view postfix = readLiteral(getFieldPostfix(f));
         if (!postfix.empty()) p.rhs.push_back(literal(postfix, true));
       }
+      // An alternative that is only a value of its own type reads as that
+      // value, which prints alike: the readers never make it.
+      if (reader_ && p.rhs == std::vector<int>{nonterminal(lhs)}) continue;
       productions_.push_back(std::move(p));
     }
-    productions_.push_back({lhs, {absent_}, "an absent " + getTypeName(d), false});
+    productions_.push_back(
+        production(lhs, {absent_}, "an absent " + getTypeName(d), ReduceKind::Absent, nullptr, 0, hand));
+    // A hand-written value may stand in parentheses.
+    if (reader_)
+      productions_.push_back(production(lhs, {kTermOpen, nonterminal(ntOf_[1][&d.body]), kTermClose},
+                                        "" + getTypeName(d) + " in parentheses", ReduceKind::Pass, nullptr, 1, true));
+  }
+
+  // An integer or a string of the readers' grammar: its token, or a
+  // hand-written one in parentheses.
+  void addScalarProductions() {
+    for (int hand = 0; hand < 2; ++hand)
+      for (const auto& [nt, token] : {std::pair{intOf_[hand], kInt}, std::pair{stringOf_[hand], kString}}) {
+        productions_.push_back(production(nt, {token}, terminalNames_[static_cast<std::size_t>(token)],
+                                          ReduceKind::Pass, nullptr, 0, hand != 0));
+        productions_.push_back(
+            production(nt, {kTermOpen, nonterminal(token == kInt ? intOf_[1] : stringOf_[1]), kTermClose},
+                       terminalNames_[static_cast<std::size_t>(token)], ReduceKind::Pass, nullptr, 1, true));
+      }
   }
 
   // ---- States --------------------------------------------------------
@@ -158,9 +295,17 @@ class Grammar {
   // LR(1). So a conflict means that one token of lookahead does not decide
   // the text of some value, never that two places were merged.
 
+  // An item after the dot moved over `symbol`, with its lookahead.
+  struct Step {
+    int symbol;
+    std::uint32_t item;
+    TerminalSet lookahead;
+  };
+
   struct Closure {
-    std::vector<std::pair<int, TerminalSet>> reductions;                     // production, lookahead
-    std::map<int, std::vector<std::pair<std::uint32_t, TerminalSet>>> next;  // symbol -> kernel
+    std::vector<std::pair<int, TerminalSet>> reductions;  // production, lookahead
+    std::vector<Step> next;                               // in no order
+    std::size_t steps = 0;                                // the work that closing took
   };
 
   struct State {
@@ -170,6 +315,9 @@ class Grammar {
     bool conflicting = false;
     std::string conflict;  // the conflict that a warning tells of, if any
     bool queued = false;
+    // The closure of the kernel with the lookaheads as they stand, where
+    // deciding them closed it already; taken when the state's moves are made.
+    std::unique_ptr<Closure> closure;
   };
 
   std::uint32_t item(int production, std::size_t dot) const {
@@ -185,7 +333,7 @@ class Grammar {
   void firstOf(const std::vector<int>& rhs, std::size_t from, const TerminalSet& after, TerminalSet& out) const {
     for (std::size_t i = from; i < rhs.size(); ++i) {
       if (isTerminal(rhs[i])) {
-        unite(out, {rhs[i]});
+        insert(out, rhs[i]);
         return;
       }
       const auto a = static_cast<std::size_t>(nonterminalIndex(rhs[i]));
@@ -264,16 +412,35 @@ class Grammar {
     });
   }
 
-  Closure close(const std::vector<std::uint32_t>& kernel, const std::vector<TerminalSet>& lookahead) const {
-    std::map<int, TerminalSet> expect;  // nonterminal -> what follows it here
-    std::vector<int> work;
+  // Closes a kernel into `c`. What follows each nonterminal here is kept
+  // in buffers indexed by nonterminal that live as long as the grammar.
+  // The items of the nonterminals come after the kernel's in increasing
+  // order of nonterminal: which conflict a state tells of first depends on
+  // the order of its reductions.
+  void close(const std::vector<std::uint32_t>& kernel, const std::vector<TerminalSet>& lookahead, Closure& c) const {
+    c.reductions.clear();
+    c.next.clear();
+    c.steps = 0;
+    expect_.resize(owners_.size());
+    expecting_.resize(owners_.size(), false);
+    std::vector<int>& work = work_;
+    work.clear();
+    TerminalSet& f = follow_;
     auto add = [&](int a, const TerminalSet& more) {
-      auto [it, added] = expect.try_emplace(a);
-      const std::size_t before = it->second.size();
-      unite(it->second, more);
-      if (added || it->second.size() != before) work.push_back(a);
+      const auto i = static_cast<std::size_t>(a);
+      TerminalSet& e = expect_[i];
+      if (!expecting_[i]) {
+        expecting_[i] = true;
+        expected_.push_back(a);
+        e.clear();
+        unite(e, more);
+        work.push_back(a);
+        return;
+      }
+      const std::size_t before = e.size();
+      unite(e, more);
+      if (e.size() != before) work.push_back(a);
     };
-    Closure c;
     for (std::size_t k = 0; k < kernel.size(); ++k) {
       const auto& rhs = productionOf(kernel[k]).rhs;
       const std::size_t dot = dotOf(kernel[k]);
@@ -281,34 +448,46 @@ class Grammar {
         c.reductions.emplace_back(itemProduction_[kernel[k]], lookahead[k]);
         continue;
       }
-      c.next[rhs[dot]].emplace_back(kernel[k] + 1, lookahead[k]);
+      c.next.push_back({rhs[dot], kernel[k] + 1, lookahead[k]});
       if (!isTerminal(rhs[dot])) {
-        TerminalSet f;
+        f.clear();
         firstOf(rhs, dot + 1, lookahead[k], f);
         add(nonterminalIndex(rhs[dot]), f);
       }
     }
+    TerminalSet& la = lookahead_;
     while (!work.empty()) {
       const int a = work.back();
       work.pop_back();
-      steps_ += 1 + byLhs_[static_cast<std::size_t>(a)].size();
-      const TerminalSet la = expect[a];
+      c.steps += 1 + byLhs_[static_cast<std::size_t>(a)].size();
+      la = expect_[static_cast<std::size_t>(a)];
       for (const int q : byLhs_[static_cast<std::size_t>(a)]) {
         const auto& rhs = productions_[static_cast<std::size_t>(q)].rhs;
         if (rhs.empty() || isTerminal(rhs[0])) continue;
-        TerminalSet f;
+        f.clear();
         firstOf(rhs, 1, la, f);
         add(nonterminalIndex(rhs[0]), f);
       }
     }
-    for (const auto& [a, la] : expect)
+    steps_ += c.steps;
+    std::sort(expected_.begin(), expected_.end());
+    for (const int a : expected_) {
+      const TerminalSet& e = expect_[static_cast<std::size_t>(a)];
       for (const int q : byLhs_[static_cast<std::size_t>(a)]) {
         const auto& rhs = productions_[static_cast<std::size_t>(q)].rhs;
         if (rhs.empty())
-          c.reductions.emplace_back(q, la);
+          c.reductions.emplace_back(q, e);
         else
-          c.next[rhs[0]].emplace_back(item(q, 1), la);
+          c.next.push_back({rhs[0], item(q, 1), e});
       }
+      expecting_[static_cast<std::size_t>(a)] = false;
+    }
+    expected_.clear();
+  }
+
+  Closure close(const std::vector<std::uint32_t>& kernel, const std::vector<TerminalSet>& lookahead) const {
+    Closure c;
+    close(kernel, lookahead, c);
     return c;
   }
 
@@ -321,21 +500,38 @@ class Grammar {
   // values that one token does not tell apart (a run of NULL words that
   // several fields or types may share) are a conflict of the state, but
   // the checks of NULL words tell of them, where the text does not.
-  Conflicts actionsOf(const Closure& c, std::map<int, int>& actions) const {
-    actions.clear();
+  // The actions are kept by terminal in a buffer that lives as long as the
+  // grammar, and the terminals acted on listed in increasing order.
+  Conflicts actionsOf(const Closure& c) const {
+    action_.resize(terminalNames_.size(), kNoAction);
+    acting_.clear();
     Conflicts out;
-    for (const auto& [symbol, kernel] : c.next)
-      if (isTerminal(symbol)) actions[symbol] = shiftAction(symbol);
-    for (const auto& [p, la] : c.reductions)
-      for (const int t : la) {
-        const auto [it, added] = actions.emplace(t, p);
-        if (added || it->second == p) continue;
-        out.any = true;
-        if (out.told.empty() && !(!isShift(it->second) && absent(p) && absent(it->second)))
-          out.told = conflictReason(t, p, it->second);
+    auto take = [&](int t, int action) {
+      int& at = action_[static_cast<std::size_t>(t)];
+      if (at == kNoAction) {
+        at = action;
+        acting_.push_back(t);
       }
+      return at;
+    };
+    // In the readers' grammar only the actions that printed texts need
+    // count: those of hand-written texts give way to them, so they never
+    // keep states apart.
+    for (const Step& s : c.next)
+      if (isTerminal(s.symbol) && !productionOf(s.item).hand) take(s.symbol, shiftAction(s.symbol));
+    for (const auto& [p, la] : c.reductions) {
+      if (productions_[static_cast<std::size_t>(p)].hand) continue;
+      for (const int t : la) {
+        const int was = take(t, p);
+        if (was == p) continue;
+        out.any = true;
+        if (out.told.empty() && !(!isShift(was) && absent(p) && absent(was))) out.told = conflictReason(t, p, was);
+      }
+    }
+    std::sort(acting_.begin(), acting_.end());
     if (!out.any && (!c.next.empty() || c.reductions.size() > 1))
-      if (auto o = overlap(actions)) out = {true, *o};
+      if (auto o = overlap()) out = {true, *o};
+    for (const int t : acting_) action_[static_cast<std::size_t>(t)] = kNoAction;
     return out;
   }
 
@@ -358,28 +554,47 @@ class Grammar {
     return s;
   }
 
+  // A closure to fill, one that served before where there is one, so that
+  // its lists keep the room they took.
+  std::unique_ptr<Closure> spareClosure() {
+    if (spare_.empty()) return std::make_unique<Closure>();
+    std::unique_ptr<Closure> c = std::move(spare_.back());
+    spare_.pop_back();
+    return c;
+  }
+
   // The state for a kernel with lookaheads: one that has them already, one
   // that takes them without a conflict, or a new one.
-  int stateFor(const std::vector<std::uint32_t>& kernel, const std::vector<TerminalSet>& lookahead) {
+  int stateFor(const std::vector<std::uint32_t>& kernel, std::vector<TerminalSet> lookahead) {
     auto& versions = byKernel_[kernel];
     for (const int s : versions)
       if (within(lookahead, states_[static_cast<std::size_t>(s)].lookahead)) return s;
-    std::map<int, int> actions;
-    const Conflicts conflicts = actionsOf(close(kernel, lookahead), actions);
+    std::unique_ptr<Closure> c = spareClosure();
+    close(kernel, lookahead, *c);
+    const Conflicts conflicts = actionsOf(*c);
+    std::unique_ptr<Closure> merging;  // the closure with the lookaheads merged
     for (const int s : versions) {
       State& st = states_[static_cast<std::size_t>(s)];
-      std::vector<TerminalSet> merged = st.lookahead;
-      for (std::size_t k = 0; k < merged.size(); ++k) unite(merged[k], lookahead[k]);
       // A state with a conflict of its own joins one that has a conflict
       // too: the types that reach either are told of already, and a kernel
       // keeps at most one such state, so conflicts cannot multiply states.
-      if (st.conflicting != conflicts.any || (!conflicts.any && actionsOf(close(kernel, merged), actions).any))
-        continue;
+      if (st.conflicting != conflicts.any) continue;
+      std::vector<TerminalSet> merged = st.lookahead;
+      for (std::size_t k = 0; k < merged.size(); ++k) unite(merged[k], lookahead[k]);
+      if (!conflicts.any) {
+        if (!merging) merging = spareClosure();
+        close(kernel, merged, *merging);
+        if (actionsOf(*merging).any) continue;
+      }
       st.lookahead = std::move(merged);
+      if (st.closure) spare_.push_back(std::move(st.closure));
+      st.closure = std::move(merging);
       if (st.conflict.empty()) st.conflict = conflicts.told;
+      spare_.push_back(std::move(c));
       return enqueue(s);
     }
-    State st{kernel, lookahead, {}, conflicts.any, conflicts.told};
+    if (merging) spare_.push_back(std::move(merging));
+    State st{kernel, std::move(lookahead), {}, conflicts.any, conflicts.told, false, std::move(c)};
     states_.push_back(std::move(st));
     versions.push_back(static_cast<int>(states_.size()) - 1);
     return enqueue(static_cast<int>(states_.size()) - 1);
@@ -397,6 +612,7 @@ class Grammar {
       for (std::size_t k = 0; k <= productions_[p].rhs.size(); ++k)
         itemProduction_[item(static_cast<int>(p), k)] = static_cast<int>(p);
     computeFirst();
+    prepareScanner();
     std::size_t size = 4096;
     for (const Production& p : productions_) size += p.rhs.size() + 1;
     const std::size_t budget = kWorkPerSymbol * size;
@@ -410,26 +626,85 @@ class Grammar {
       queue_.pop_front();
       steps_ += states_[static_cast<std::size_t>(s)].kernel.size();
       if (steps_ > budget) return false;
-      states_[static_cast<std::size_t>(s)].queued = false;
-      Closure c = close(states_[static_cast<std::size_t>(s)].kernel, states_[static_cast<std::size_t>(s)].lookahead);
+      State& st = states_[static_cast<std::size_t>(s)];
+      st.queued = false;
+      // The closure that deciding the lookaheads made, counted as the
+      // work of closing the state once more.
+      std::unique_ptr<Closure> c = std::move(st.closure);
+      if (c) {
+        steps_ += c->steps;
+      } else {
+        c = spareClosure();
+        close(st.kernel, st.lookahead, *c);
+      }
+      std::sort(c->next.begin(), c->next.end(), [](const Step& a, const Step& b) {
+        return a.symbol != b.symbol ? a.symbol < b.symbol : a.item < b.item;
+      });
       std::vector<std::pair<int, int>> moves;
-      for (auto& [symbol, items] : c.next) {
-        std::sort(items.begin(), items.end());
-        std::vector<std::uint32_t> kernel;
-        std::vector<TerminalSet> lookahead;
-        for (auto& [i, la] : items) {
-          if (!kernel.empty() && kernel.back() == i) {
-            unite(lookahead.back(), la);
+      std::vector<std::uint32_t> kernel;
+      std::vector<TerminalSet> lookahead;
+      for (std::size_t i = 0; i < c->next.size();) {
+        const int symbol = c->next[i].symbol;
+        kernel.clear();
+        lookahead.clear();
+        for (; i < c->next.size() && c->next[i].symbol == symbol; ++i) {
+          Step& step = c->next[i];
+          if (!kernel.empty() && kernel.back() == step.item) {
+            unite(lookahead.back(), step.lookahead);
             continue;
           }
-          kernel.push_back(i);
-          lookahead.push_back(std::move(la));
+          kernel.push_back(step.item);
+          lookahead.push_back(std::move(step.lookahead));
         }
-        moves.emplace_back(symbol, stateFor(kernel, lookahead));
+        moves.emplace_back(symbol, stateFor(kernel, std::move(lookahead)));
       }
       states_[static_cast<std::size_t>(s)].moves = std::move(moves);
+      spare_.push_back(std::move(c));
     }
     return true;
+  }
+
+  // One action per terminal: of those the printed texts need (productions
+  // not `hand`) if there are any, else of the hand-written texts'; among
+  // them the whole text read, then shifting, then the earliest production.
+  ReaderState readerState(const State& st, const std::vector<int>& number) const {
+    const Closure c = close(st.kernel, st.lookahead);
+    struct Pick {
+      bool hand;
+      std::size_t rank;
+      int action;
+    };
+    std::map<int, Pick> picks;
+    auto offer = [&](int t, Pick p) {
+      const auto [it, added] = picks.emplace(t, p);
+      if (!added && std::pair{p.hand, p.rank} < std::pair{it->second.hand, it->second.rank}) it->second = p;
+    };
+    ReaderState out;
+    for (const auto& [symbol, target] : st.moves) {
+      const int to = number[static_cast<std::size_t>(target)];
+      if (!isTerminal(symbol)) {
+        out.gotos.emplace_back(nonterminalIndex(symbol), to);
+        continue;
+      }
+      const bool hand = std::none_of(c.next.begin(), c.next.end(), [&](const Step& step) {
+        return step.symbol == symbol && !productionOf(step.item).hand;
+      });
+      offer(symbol, {hand, 1, to});
+    }
+    for (const auto& [p, la] : c.reductions) {
+      const Production& prod = productions_[static_cast<std::size_t>(p)];
+      for (const int t : la) offer(t, {prod.hand, prod.start ? 0 : 2 + static_cast<std::size_t>(p), -1 - p});
+    }
+    for (const auto& [t, pick] : picks) out.actions.push_back({t, pick.action, pick.hand});
+    std::sort(out.gotos.begin(), out.gotos.end());
+    // A state that can only reduce, by one production, does so without
+    // looking at the text, unless that reads the whole text.
+    if (!out.actions.empty() && out.actions.front().action < 0 &&
+        std::all_of(out.actions.begin(), out.actions.end(),
+                    [&](const ReaderAction& a) { return a.action == out.actions.front().action; }) &&
+        !productions_[static_cast<std::size_t>(-1 - out.actions.front().action)].start)
+      out.reduce = out.actions.front().action;
+    return out;
   }
 
   // ---- Conflicts ---------------------------------------------------------
@@ -444,35 +719,42 @@ class Grammar {
            ": values may print alike";
   }
 
-  // Where the scanner's longest match may take a text that `show` printed
-  // as another terminal followed by more.
-  std::optional<std::string> overlap(const std::map<int, int>& actions) const {
-    for (const auto& [t, action] : actions) {
-      if (t < 3) continue;
-      const std::string& text = literalText(t);
+  // For each literal, the shorter literals that `show` may write text
+  // directly after and that begin it, shortest first; and whether it may
+  // begin like an integer. Both depend on the literals alone.
+  void prepareScanner() {
+    prefixes_.assign(terminalNames_.size(), {});
+    numberLike_.assign(terminalNames_.size(), false);
+    for (const auto& [text, t] : literals_) {
       for (std::size_t k = 1; k < text.size(); ++k)
         if (const auto it = literals_.find(text.substr(0, k));
             it != literals_.end() && joins_[static_cast<std::size_t>(it->second)])
-          if (const auto shorter = actions.find(it->second); shorter != actions.end() && shorter->second != action)
-            return "does not tell " + terminalNames_[static_cast<std::size_t>(it->second)] +
-                   " followed by more text from " + terminalNames_[static_cast<std::size_t>(t)] +
-                   ": the postfix runs into the text after it";
-      const auto integer = actions.find(kInt);
-      if (integer == actions.end() || integer->second == action) continue;
+          prefixes_[static_cast<std::size_t>(t)].push_back(it->second);
       const auto c = static_cast<unsigned char>(text[0]);
       const bool sign = c == '-';
-      if (std::isdigit(c) != 0 || (sign && text.size() > 1 && std::isdigit(static_cast<unsigned char>(text[1])) != 0) ||
-          (sign && text.size() == 1 && joins_[static_cast<std::size_t>(t)]))
+      numberLike_[static_cast<std::size_t>(t)] =
+          std::isdigit(c) != 0 || (sign && text.size() > 1 && std::isdigit(static_cast<unsigned char>(text[1])) != 0) ||
+          (sign && text.size() == 1 && joins_[static_cast<std::size_t>(t)]);
+    }
+  }
+
+  // Where the scanner's longest match may take a text that `show` printed
+  // as another terminal followed by more, among the actions of actionsOf.
+  std::optional<std::string> overlap() const {
+    const int integer = action_[kInt];
+    for (const int t : acting_) {
+      if (t < kFirstLiteral) continue;
+      const int action = action_[static_cast<std::size_t>(t)];
+      for (const int shorter : prefixes_[static_cast<std::size_t>(t)])
+        if (const int other = action_[static_cast<std::size_t>(shorter)]; other != kNoAction && other != action)
+          return "does not tell " + terminalNames_[static_cast<std::size_t>(shorter)] + " followed by more text from " +
+                 terminalNames_[static_cast<std::size_t>(t)] + ": the postfix runs into the text after it";
+      if (integer == kNoAction || integer == action) continue;
+      if (numberLike_[static_cast<std::size_t>(t)])
         return "does not tell an integer from " + terminalNames_[static_cast<std::size_t>(t)] +
                ", which may begin like one";
     }
     return std::nullopt;
-  }
-
-  const std::string& literalText(int t) const {
-    if (literalTexts_.empty())
-      for (const auto& [text, id] : literals_) literalTexts_[id] = text;
-    return literalTexts_.at(t);
   }
 
   // Whether a type whose text is told of already has a part in a state: the
@@ -523,12 +805,13 @@ class Grammar {
 
   const std::function<bool(const TypeDefSpec*)>& told_;
   std::vector<const TypeDefSpec*> owners_;  // by nonterminal
-  std::map<const TypeDefBody*, int> ntOf_, runOf_;
+  bool reader_ = false;
+  std::map<const TypeDefBody*, int> ntOf_[2], runOf_[2];  // printed, hand-written
+  int intOf_[2] = {0, 0}, stringOf_[2] = {0, 0};
   std::vector<std::pair<const TypeDefSpec*, int>> starts_;
   std::vector<Production> productions_;
   std::vector<std::vector<int>> byLhs_;
   std::map<std::string, int> literals_;
-  mutable std::map<int, std::string> literalTexts_;
   // The work of building the states, against the budget of buildStates.
   mutable std::size_t steps_ = 0;
   std::vector<std::string> terminalNames_;
@@ -539,8 +822,19 @@ class Grammar {
   std::uint32_t itemCount_ = 0;
   std::vector<int> itemProduction_;
   std::vector<State> states_;
-  std::map<std::vector<std::uint32_t>, std::vector<int>> byKernel_;  // the states of a kernel
-  std::deque<int> queue_;                                            // states whose moves are to be (re)made
+  std::unordered_map<std::vector<std::uint32_t>, std::vector<int>, KernelHash> byKernel_;  // the states of a kernel
+  std::deque<int> queue_;                   // states whose moves are to be (re)made
+  std::vector<std::vector<int>> prefixes_;  // by literal, see prepareScanner
+  std::vector<bool> numberLike_;
+  // Buffers of close and actionsOf, kept from one state to the next.
+  mutable std::vector<TerminalSet> expect_;  // by nonterminal: what follows it in the closure
+  mutable std::vector<bool> expecting_;
+  mutable std::vector<int> expected_, work_;
+  mutable TerminalSet follow_, lookahead_;
+  static constexpr int kNoAction = INT_MIN;
+  mutable std::vector<int> action_;              // by terminal
+  mutable std::vector<int> acting_;              // the terminals with an action, sorted
+  std::vector<std::unique_ptr<Closure>> spare_;  // closures done with, see spareClosure
   std::vector<int> startStates_;
   std::vector<TerminalSet> first_;
   std::vector<bool> nullable_;
@@ -552,6 +846,11 @@ class Grammar {
 std::vector<TextAmbiguity> findTextAmbiguities(const std::vector<TypeDefSpec>& defs,
                                                const std::function<bool(const TypeDefSpec*)>& told) {
   return Grammar(defs, told).ambiguities();
+}
+
+std::shared_ptr<const ReaderTables> buildReaderTables(const std::vector<TypeDefSpec>& defs) {
+  const std::function<bool(const TypeDefSpec*)> none = [](const TypeDefSpec*) { return false; };
+  return Grammar(defs, none, true).readerTables();
 }
 
 std::uint64_t textFirstWork(const std::vector<TypeDefSpec>& defs) {

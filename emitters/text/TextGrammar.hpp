@@ -28,7 +28,11 @@
 // that begins like a number.
 //
 // Definitions whose automaton grows past a fixed number of kernel items
-// per symbol of the grammar are not checked this way (see kWorkPerSymbol).
+// per symbol of the grammar are not checked this way (see kWorkPerSymbol);
+// each of their types is told of as one the check cannot vouch for.
+//
+// The same construction, on the grammar with the forms that only
+// hand-written texts have, gives the readers' automaton (ReaderTables.hpp).
 #pragma once
 
 #include <cstdint>

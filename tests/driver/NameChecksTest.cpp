@@ -74,14 +74,14 @@ TEST(GeneratedNameCheck, ClashesAreRefusedWithTheirPositionAndNothingIsWritten) 
            "\"d.kv\" (line 1, column 1): Tag name is used by the generated library: textread_alt in F" + kTagHint +
            "\"d.kv\" (line 1, column 1): Tag name is used by the generated library: x in F" + kTagHint +
            "\"d.kv\" (line 1, column 1): Tag name is used by the generated library: INT_MAX in F" + kTagHint},
-      {"tags hidden by the appending printers' and encoders' locals, named like a reader's step or the reader "
-       "machine",
-       "J ::= \"head\" int8 | \"tail\" | \"total\" | \"int32_read_at\" | \"J_read_step\" | \"textread_step\" ;\n",
+      {"tags hidden by the appending printers' and encoders' locals, named like a reader's build function or the "
+       "reader machine",
+       "J ::= \"head\" int8 | \"tail\" | \"total\" | \"int32_read_at\" | \"J_read_build\" | \"textread_step\" ;\n",
        "\"d.kv\" (line 1, column 1): Tag name is used by the generated library: head in J" + kTagHint +
            "\"d.kv\" (line 1, column 1): Tag name is used by the generated library: tail in J" + kTagHint +
            "\"d.kv\" (line 1, column 1): Tag name is used by the generated library: total in J" + kTagHint +
            "\"d.kv\" (line 1, column 1): Tag name is used by the generated library: textread_step in J" + kTagHint +
-           "\"d.kv\" (line 1, column 1): Tag name is also the name of a generated function: J_read_step in J" +
+           "\"d.kv\" (line 1, column 1): Tag name is also the name of a generated function: J_read_build in J" +
            kTagHint +
            "\"d.kv\" (line 1, column 1): Tag name is also the name of a generated function: int32_read_at in J" +
            kTagHint},

@@ -73,13 +73,11 @@ const char* const kPrelude = R"(#define _POSIX_C_SOURCE 200809L
 #include "00PrimInt.h"
 #include "QLstring.h"
 
-/* RT_READ_WORK: whether the reader's work is checked against the text's
+/* RT_READ_WORK: whether the reader's work (textread_work, declared with
+ * the reader's runtime in 00PrimInt.h) is checked against the text's
  * length. */
 #ifndef RT_READ_WORK
 #define RT_READ_WORK 0
-#endif
-#if RT_READ_WORK
-#include "TextRead.h"
 #endif
 #ifndef RT_WORK_PER_BYTE
 #define RT_WORK_PER_BYTE 8

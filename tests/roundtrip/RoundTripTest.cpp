@@ -102,5 +102,34 @@ TEST_F(RoundTrip, LatePartingValuesReadBackInLinearWork) {
       expectRoundTrips(cc, std::string(kSanitizeFlags) + " -DRT_READ_WORK=1", {11}, 1000, {"-d 1000", "-t -d 1000"}));
 }
 
+// Definitions on which the reader fails today without a warning, each the
+// smallest that shows it: an absent first field of one type or another
+// before a shared literal, where the text parts only after it
+// (absent_parting.kv: ab2 holding two absent values does not read back),
+// and where it never parts (absent_alike.kv: lfa and lfb holding absent
+// values print alike, and the compiler does not warn); an absent value
+// before a postfix that tells its type (absent_postfix.kv: "NULL p5" is a
+// C holding an absent P, read as an absent C). Disabled until the
+// reader and its check handle them; run with
+// --gtest_also_run_disabled_tests.
+TEST_F(RoundTrip, DISABLED_AbsentFirstFieldsOfTypesThatPartLater) {
+  for (const char* file : {"absent_parting.kv", "absent_alike.kv", "absent_postfix.kv"}) {
+    SCOPED_TRACE(file);
+    defs_ = std::string(KELVARN_SOURCE_DIR) + "/tests/roundtrip/" + file;
+    ASSERT_EQ(shell("rm -rf lib", dir).status, 0);
+    ASSERT_NO_FATAL_FAILURE(generate(defs_));
+    ASSERT_NO_FATAL_FAILURE(expectRoundTrips("gcc", "-O1 -DRT_READ_WORK=1", {1, 2}, 100, {"-d 100"}));
+  }
+}
+
+// A hand-written text with parentheses around a value of a type whose own
+// literal is "(" (paren_literal.kv): "(q)" fails to read at its ")" today.
+// Disabled until the reader reads it again.
+TEST_F(RoundTrip, DISABLED_ParenthesesAroundAValueOfATypeWithTheLiteralParenthesis) {
+  ASSERT_NO_FATAL_FAILURE(generate(std::string(KELVARN_SOURCE_DIR) + "/tests/roundtrip/paren_literal.kv"));
+  ASSERT_NO_FATAL_FAILURE(expectPassesPlainAndSanitized(
+      std::string(KELVARN_SOURCE_DIR) + "/tests/roundtrip/paren_literal.c", "paren_literal: passed"));
+}
+
 }  // namespace
 }  // namespace kelvarn

@@ -100,5 +100,15 @@ TEST_F(ReadLibrary, AdversarialTextsTakeLinearWork) {
   }
 }
 
+// Families whose printed texts a reader that tries one way after another
+// reads in exponential time or misreads (families.kv), nested 1, 1,000 and
+// 100,000 deep: they read back, and the reader's tokens and reductions stay
+// within a fixed multiple of the text's length, plainly and under the
+// sanitizers.
+TEST_F(ReadLibrary, FamiliesReadBackInLinearWork) {
+  ASSERT_NO_FATAL_FAILURE(generate(kE2eDir + "families.kv"));
+  expectPassesPlainAndSanitized(kE2eDir + "families_user.c", "families user: all checks passed");
+}
+
 }  // namespace
 }  // namespace kelvarn

@@ -1,15 +1,16 @@
 /*
  * The reader's work on texts made to make a reader that goes back into
  * what it read take time exponential in their length (adversarial.kv): the
- * frames and choice points of every read stay within a fixed
+ * tokens and reductions of every read (textread_work) stay within a fixed
  * multiple of the text's length.
  *
  * - "work": the families at growing nesting read whole, and a seeded
  *   generator of values of every type of adversarial.kv, printed and then
  *   mutated or not, reads each text (or fails) within the same multiple;
  * - "alloc" (the library compiled with TEXTREAD_TEST_ALLOCATION): ambiguous
- *   texts read with each of the reader's allocations failing in turn either
- *   fail cleanly or give the value they give without failures;
+ *   texts read, each in a new context, with each of the reader's
+ *   allocations failing in turn either fail cleanly or give the value they
+ *   give without failures;
  * - "deep" (the library compiled with a nesting limit above 1,000,000): a
  *   tree nested 1,000,000 deep reads on the default stack and on a thread
  *   with a stack of 256 KiB.
@@ -38,20 +39,10 @@
 #include "check.h"
 #include "text_buffer.h"
 
-/* The steps of the readers, which the library does not declare in its headers. */
-void Pq_read_step(struct textread *r);
-void Lt_read_step(struct textread *r);
-void Ex_read_step(struct textread *r);
-void Ey_read_step(struct textread *r);
-void Kv_read_step(struct textread *r);
-void Sm_read_step(struct textread *r);
-void Pa_read_step(struct textread *r);
-void Tr_read_step(struct textread *r);
-
 static struct GC_context *cx;
 
-/* The frames and choice points that no read may pass per byte of
- * its text (and of a fixed allowance of 16 bytes). */
+/* The tokens and reductions that no read may pass per byte of its text
+ * (and of a fixed allowance of 16 bytes). */
 #define WORK_PER_BYTE 24
 
 /* The allocations of the reader's machine; the one numbered fail_at fails. */
@@ -101,13 +92,13 @@ static unsigned rnd(unsigned n)
 /* A random value of each type, as text, `d` levels deep at most. */
 enum family { PQ, LT, EX, EY, KV, SM, PA, TR, FAMILIES };
 static const char *const family_names[] = {"Pq", "Lt", "Ex", "Ey", "Kv", "Sm", "Pa", "Tr"};
-static const textread_step family_steps[] = {Pq_read_step, Lt_read_step, Ex_read_step, Ey_read_step,
-					     Kv_read_step, Sm_read_step, Pa_read_step, Tr_read_step};
 
 static void gen(struct text *t, enum family f, unsigned d)
 {
 	unsigned leaf = d == 0 || rnd(3) == 0;
-	if (rnd(6) == 0 && d > 0) { /* parentheses around the value */
+	/* parentheses around the value, where no literal begins with "(": a
+	 * "(" where a literal may stand is that literal */
+	if (rnd(6) == 0 && d > 0 && f != PQ && f != EX && f != SM && f != PA) {
 		put(t, "(");
 		gen(t, f, d - 1);
 		put(t, ")");
@@ -241,26 +232,48 @@ static void mutate(struct text *t)
 	}
 }
 
+/* Reads `text` with the public reader of family `f`: NULL, or where it failed. */
+static const char *read_as(enum family f, const char *text, void **value)
+{
+	const char *failed;
+
+#define READ_AS(T)                                                         \
+	{                                                                  \
+		union T *x = (union T *)1;                                     \
+		failed = T##_read(cx, text, &x, NULL);                          \
+		*value = x;                                                    \
+		break;                                                         \
+	}
+	switch (f) {
+	case PQ: READ_AS(Pq)
+	case LT: READ_AS(Lt)
+	case EX: READ_AS(Ex)
+	case EY: READ_AS(Ey)
+	case KV: READ_AS(Kv)
+	case SM: READ_AS(Sm)
+	case PA: READ_AS(Pa)
+	default: READ_AS(Tr)
+	}
+#undef READ_AS
+	return failed;
+}
+
 /* Reads `text` as family `f`, checks that the read stays within the bound
  * of work, and gives the work per byte. */
 static double read_within(enum family f, const char *text, int must_read)
 {
-	struct textread r;
 	size_t length = strlen(text);
-	const char *failed = textread_run(&r, cx, text, family_steps[f]);
-	/* A chain of a left-recursive alternative that the text cannot tell
-	 * apart (Sm) may be read in as many ways as there are trees of its
-	 * length: the read stops at the reader's bound of work. */
-	unsigned long bound = f == SM ? 256 * (unsigned long)(length + 64) + 8 : WORK_PER_BYTE * (unsigned long)(length + 16);
-	int within = r.ids + r.made <= bound;
+	void *value;
+	const char *failed = read_as(f, text, &value);
+	unsigned long long work = textread_work(cx);
+	int within = work <= WORK_PER_BYTE * (unsigned long long)(length + 16);
 
 	if (!within || (must_read && failed != NULL) || (failed != NULL && !fails_inside(failed, text))) {
-		fprintf(stderr, "%s: %lu frames, %lu choice points for %lu bytes, %s: %.200s\n", family_names[f],
-			r.ids, r.made, (unsigned long)length,
-			failed == NULL ? "read" : "failed", text);
+		fprintf(stderr, "%s: work %llu for %lu bytes, %s: %.200s\n", family_names[f], work,
+			(unsigned long)length, failed == NULL ? "read" : "failed", text);
 		failures++;
 	}
-	return (double)(r.ids + r.made) / (double)(length + 1);
+	return (double)work / (double)(length + 1);
 }
 
 /* The families nested `k` deep. */
@@ -270,7 +283,7 @@ static void nested(struct text *t, enum family f, size_t k)
 	t->n = 0;
 	put(t, "");
 	switch (f) {
-	case PQ: put_n(t, "(", k); put(t, "q"); put_n(t, ")", k); break;
+	case PQ: put_n(t, "(", k); put(t, "q"); put_n(t, ",q)", k); break;
 	case LT: put_n(t, "<", k); put(t, "q"); put_n(t, ">", k); break;
 	case KV: put_n(t, "a ", k); put(t, "b"); break;
 	case SM:
@@ -343,28 +356,20 @@ static void check_work(void)
 /* Reads `text` with the public reader of `f` and prints the value. */
 static const char *read_show(enum family f, const char *text, char *shown, size_t size)
 {
-	const char *failed = NULL;
 	struct QLstring *s = NULL;
 	void *v = NULL;
+	const char *failed = read_as(f, text, &v);
 
-#define READ_SHOW(T)                                                       \
-	{                                                                  \
-		union T *x = (union T *)1;                                     \
-		failed = T##_read(cx, text, &x, NULL);                          \
-		v = x;                                                         \
-		if (failed == NULL)                                            \
-			s = T##_show(cx, x);                                       \
-		break;                                                         \
+	if (failed == NULL) {
+		switch (f) {
+		case PQ: s = Pq_show(cx, v); break;
+		case LT: s = Lt_show(cx, v); break;
+		case EX: s = Ex_show(cx, v); break;
+		case KV: s = Kv_show(cx, v); break;
+		case PA: s = Pa_show(cx, v); break;
+		default: s = Sm_show(cx, v); break;
+		}
 	}
-	switch (f) {
-	case PQ: READ_SHOW(Pq)
-	case LT: READ_SHOW(Lt)
-	case EX: READ_SHOW(Ex)
-	case KV: READ_SHOW(Kv)
-	case PA: READ_SHOW(Pa)
-	default: READ_SHOW(Sm)
-	}
-#undef READ_SHOW
 	shown[0] = '\0';
 	if (failed == NULL)
 		QLstring_to_cstring(cx, s, shown, (SSIZE_T)size);
@@ -373,7 +378,8 @@ static const char *read_show(enum family f, const char *text, char *shown, size_
 	return failed;
 }
 
-/* Each of the reader's allocations fails in turn. */
+/* Each of the reader's allocations fails in turn; each read in a new
+ * context, whose reader has no stack yet. */
 static void check_allocation(void)
 {
 	static const struct {
@@ -387,10 +393,10 @@ static void check_allocation(void)
 		{PA, "( d a 1 a 2 a 3 a 4 a 5 a 6 a 7 a 8 a 9 10 )"},
 		{PA, "( d a 1 a 2 a 3 a 4 a 5 a 6 a 7 a 8 a 9 a 10 a 11 a 12 )"},
 		{PA, "((((((((((((((((((((d a 1 a 1 2 a 3 a 4 5 a 6 a 7 a 8 9 a 10))))))))))))))))))))"},
-		{PQ, "((((((((((((((((((((((((q))))))))))))))))))))))))"},
-		{PQ, "((((q,(q)),((q),q)),(((q)),q)),((q,q)))"},
+		{PQ, "((((((((((((((((((((((((q,q),q),q),q),q),q),q),q),q),q),q),q),q),q),q),q),q),q),q),q),q),q),q),q)"},
+		{PQ, "((((q,(q,q)),((q,q),q)),(((q,q),q),q)),((q,q),q))"},
 		{LT, "<<<<<<<<<<<<<<<<<<<<<<<<<q>,q>>>>>>>>>>>>>>>>>>>>>>>>"},
-		{EX, "((((n 1 + n 2) * (n 3 + (n 4))) + ((n 5 * n 6) + (n 7 + n 8))) * (((n 9))))"},
+		{EX, "(((n 1 + n 2) * (n 3 + n 4)) + ((n 5 * n 6) + ((n 7 + n 8) * n 9)))"},
 		{KV, "ab a ab NULL b ab b <<q>,q>"},
 		{SM, "n 1 + (n 2 + n 3) + ((n 4)) + n 5 + n 6 + n 7 + n 8 + n 9 + n 10"},
 	};
@@ -402,6 +408,7 @@ static void check_allocation(void)
 	for (i = 0; i < sizeof cases / sizeof cases[0]; i++) {
 		fail_at = -1;
 		allocations = 0;
+		cx = GC_CONTEXT_NEW();
 		r = read_show(cases[i].f, cases[i].text, expected, sizeof expected);
 		if (r != NULL)
 			fprintf(stderr, "%s does not read\n", cases[i].text), failures++;
@@ -410,6 +417,7 @@ static void check_allocation(void)
 		for (n = 1; n <= total; n++) {
 			fail_at = n;
 			allocations = 0;
+			cx = GC_CONTEXT_NEW();
 			r = read_show(cases[i].f, cases[i].text, got, sizeof got);
 			if (r != NULL && strcmp(r, "not clean") == 0) {
 				fprintf(stderr, "allocation %ld failing: '%s' did not fail cleanly\n", n, cases[i].text);

@@ -194,7 +194,10 @@ int main(void)
 		text = repeat("[", "leaf leafy \"x\" NULL ", million / 3, "", "", "]");
 		r = Nodes_read(cx, text, &v, NULL);
 		CHECK(r == NULL && Nodes_length(cx, v) == (int)(million / 3 * 3));
-		CHECK(r == NULL && Nodes_get(cx, v, 2) == NULL && Node_gettag(cx, Nodes_get(cx, v, 1)) == leafy);
+		/* NULL is an absent Node or `wide` holding an absent Widths, which
+		 * print alike (the compiler warns of Node) */
+		CHECK(r == NULL && (Nodes_get(cx, v, 2) == NULL || Node_gettag(cx, Nodes_get(cx, v, 2)) == wide) &&
+		      Node_gettag(cx, Nodes_get(cx, v, 1)) == leafy);
 		/* without the opening bracket, the closing one is left over; every
 		 * NULL may also be read as `wide` holding it, and going back through
 		 * all of them must not try every combination */

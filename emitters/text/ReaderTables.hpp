@@ -1,0 +1,84 @@
+// The automaton that the generated text readers run, as the compiler hands
+// it to their emitters.
+//
+// Its grammar is the text form of TextGrammar.hpp with the integer and the
+// string fields as nonterminals of their own (INT and STRING each derive
+// their token), plus what a hand-written text may add: a value that is not a
+// list in parentheses (terminals of their own, not the literals "(" and
+// ")"), and a list without its brackets. Each state acts once per
+// terminal: an action that the printed texts need wins over one that only
+// the hand-written forms need, and among two the printed texts need (a type
+// warned of), shifting wins, then the earlier production. The reader's
+// runtime is emitters/runtime/TextRead.[ch].
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "core/TypeModel.hpp"
+
+namespace kelvarn::textform {
+
+// Terminals: these, then the literals from kFirstLiteral on.
+inline constexpr int kTermEnd = 0;
+inline constexpr int kTermInt = 1;
+inline constexpr int kTermString = 2;
+inline constexpr int kTermOpen = 3;
+inline constexpr int kTermClose = 4;
+inline constexpr int kFirstLiteral = 5;
+
+enum class ReduceKind {
+  Build,   // an alternative of `type` (its index in `alt`), or a new list of `type` (0)
+  Absent,  // the word NULL
+  Pass,    // the value of symbol `alt` of the production
+  Accept,  // the start production of a type
+  Append,  // an element appended to the list of `type`
+};
+
+struct ReaderProduction {
+  int lhs = 0;
+  unsigned length = 0;
+  ReduceKind kind = ReduceKind::Pass;
+  const TypeDefSpec* type = nullptr;
+  unsigned alt = 0;
+};
+
+// An action on a terminal: shift to the state `action` (>= 0) or reduce by
+// the production -1 - action; `hand` where only a hand-written text needs it.
+struct ReaderAction {
+  int terminal = 0;
+  int action = 0;
+  bool hand = false;
+};
+
+struct ReaderState {
+  std::vector<ReaderAction> actions;       // by terminal
+  std::vector<std::pair<int, int>> gotos;  // nonterminal -> state, by nonterminal
+  int reduce = 0;                          // < 0: the one reduction of the state, taken without a token
+};
+
+struct ReaderTables {
+  std::vector<std::string> literals;  // terminal kFirstLiteral + i, as the scanner matches it
+  // A literal that ends in a letter or digit and that `show` always
+  // writes a blank after (no postfix): never taken from the front of a word.
+  std::vector<bool> words;
+  std::vector<ReaderProduction> productions;
+  std::vector<ReaderState> states;
+  std::unordered_map<const TypeDefBody*, int> startState;  // by first definition
+  int nonterminals = 0;
+};
+
+// The automaton of the readers of `defs`; null where building it takes
+// more than the text check's budget (the backtracking reader reads them).
+std::shared_ptr<const ReaderTables> buildReaderTables(const std::vector<TypeDefSpec>& defs);
+
+// Decides the automaton once for the run and notes it in the definitions
+// (TypeDefBody::textReader) for the readers' emitters. Returns whether
+// there is one.
+bool answerReaderTables(const std::vector<TypeDefSpec>& defs);
+
+}  // namespace kelvarn::textform
