@@ -330,9 +330,6 @@ class Grammar {
     bool conflicting = false;
     std::string conflict;  // the conflict that a warning tells of, if any
     bool queued = false;
-    // The closure of the kernel with the lookaheads as they stand, where
-    // deciding them closed it already; taken when the state's moves are made.
-    std::unique_ptr<Closure> closure;
     std::vector<int>* versions = nullptr;  // the states of its kernel, in byKernel_
   };
 
@@ -606,7 +603,6 @@ class Grammar {
         if (actionsOf(*merging).any) continue;
       }
       st.lookahead = std::move(merged);
-      if (st.closure) spare_.push_back(std::move(st.closure));
       if (merging) spare_.push_back(std::move(merging));
       if (st.conflict.empty()) st.conflict = conflicts.told;
       spare_.push_back(std::move(c));
@@ -614,7 +610,7 @@ class Grammar {
     }
     if (merging) spare_.push_back(std::move(merging));
     spare_.push_back(std::move(c));
-    State st{kernel, std::move(lookahead), {}, conflicts.any, conflicts.told, false, nullptr};
+    State st{kernel, std::move(lookahead), {}, conflicts.any, conflicts.told, false};
     st.versions = &versions;
     states_.push_back(std::move(st));
     versions.push_back(static_cast<int>(states_.size()) - 1);
@@ -649,15 +645,8 @@ class Grammar {
       if (steps_ > budget) return false;
       State& st = states_[static_cast<std::size_t>(s)];
       st.queued = false;
-      // The closure that deciding the lookaheads made, counted as the
-      // work of closing the state once more.
-      std::unique_ptr<Closure> c = std::move(st.closure);
-      if (c) {
-        steps_ += c->steps;
-      } else {
-        c = spareClosure();
-        close(st.kernel, st.lookahead, *c);
-      }
+      std::unique_ptr<Closure> c = spareClosure();
+      close(st.kernel, st.lookahead, *c);
       std::sort(c->next.begin(), c->next.end(), [](const Step& a, const Step& b) {
         return a.symbol != b.symbol ? a.symbol < b.symbol : a.item < b.item;
       });
