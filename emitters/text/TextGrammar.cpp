@@ -58,6 +58,21 @@ Production production(int lhs, std::vector<int> rhs, std::string name, ReduceKin
 
 using TerminalSet = std::vector<int>;  // sorted
 
+// Whether `large` holds every terminal of `small`. A set much smaller than
+// the other is looked up by binary search from where the last one was
+// found, so that the test costs little against a large set.
+bool includes(const TerminalSet& large, const TerminalSet& small) {
+  if (small.size() > large.size()) return false;
+  if (small.size() * 16 >= large.size()) return std::includes(large.begin(), large.end(), small.begin(), small.end());
+  auto at = large.begin();
+  for (const int t : small) {
+    at = std::lower_bound(at, large.end(), t);
+    if (at == large.end() || *at != t) return false;
+    ++at;
+  }
+  return true;
+}
+
 // Unites into a buffer kept from call to call, which then trades places
 // with `into`, so that a union allocates only while the sets still grow.
 void unite(TerminalSet& into, const TerminalSet& from) {
@@ -66,7 +81,7 @@ void unite(TerminalSet& into, const TerminalSet& from) {
     into.assign(from.begin(), from.end());
     return;
   }
-  if (std::includes(into.begin(), into.end(), from.begin(), from.end())) return;
+  if (includes(into, from)) return;
   thread_local TerminalSet out;
   out.clear();
   std::set_union(into.begin(), into.end(), from.begin(), from.end(), std::back_inserter(out));
@@ -315,9 +330,7 @@ class Grammar {
     bool conflicting = false;
     std::string conflict;  // the conflict that a warning tells of, if any
     bool queued = false;
-    // The closure of the kernel with the lookaheads as they stand, where
-    // deciding them closed it already; taken when the state's moves are made.
-    std::unique_ptr<Closure> closure;
+    std::vector<int>* versions = nullptr;  // the states of its kernel, in byKernel_
   };
 
   std::uint32_t item(int production, std::size_t dot) const {
@@ -542,7 +555,7 @@ class Grammar {
 
   static bool within(const std::vector<TerminalSet>& small, const std::vector<TerminalSet>& large) {
     for (std::size_t k = 0; k < small.size(); ++k)
-      if (!std::includes(large[k].begin(), large[k].end(), small[k].begin(), small[k].end())) return false;
+      if (!includes(large[k], small[k])) return false;
     return true;
   }
 
@@ -564,9 +577,12 @@ class Grammar {
   }
 
   // The state for a kernel with lookaheads: one that has them already, one
-  // that takes them without a conflict, or a new one.
-  int stateFor(const std::vector<std::uint32_t>& kernel, std::vector<TerminalSet> lookahead) {
-    auto& versions = byKernel_[kernel];
+  // that takes them without a conflict, or a new one. `known`: the states
+  // of the kernel where the caller has them at hand (a state whose moves
+  // are made again reaches the kernels it reached before).
+  int stateFor(const std::vector<std::uint32_t>& kernel, std::vector<TerminalSet> lookahead,
+               std::vector<int>* known = nullptr) {
+    std::vector<int>& versions = known != nullptr ? *known : byKernel_[kernel];
     for (const int s : versions)
       if (within(lookahead, states_[static_cast<std::size_t>(s)].lookahead)) return s;
     std::unique_ptr<Closure> c = spareClosure();
@@ -587,14 +603,15 @@ class Grammar {
         if (actionsOf(*merging).any) continue;
       }
       st.lookahead = std::move(merged);
-      if (st.closure) spare_.push_back(std::move(st.closure));
-      st.closure = std::move(merging);
+      if (merging) spare_.push_back(std::move(merging));
       if (st.conflict.empty()) st.conflict = conflicts.told;
       spare_.push_back(std::move(c));
       return enqueue(s);
     }
     if (merging) spare_.push_back(std::move(merging));
-    State st{kernel, std::move(lookahead), {}, conflicts.any, conflicts.told, false, std::move(c)};
+    spare_.push_back(std::move(c));
+    State st{kernel, std::move(lookahead), {}, conflicts.any, conflicts.told, false};
+    st.versions = &versions;
     states_.push_back(std::move(st));
     versions.push_back(static_cast<int>(states_.size()) - 1);
     return enqueue(static_cast<int>(states_.size()) - 1);
@@ -628,18 +645,13 @@ class Grammar {
       if (steps_ > budget) return false;
       State& st = states_[static_cast<std::size_t>(s)];
       st.queued = false;
-      // The closure that deciding the lookaheads made, counted as the
-      // work of closing the state once more.
-      std::unique_ptr<Closure> c = std::move(st.closure);
-      if (c) {
-        steps_ += c->steps;
-      } else {
-        c = spareClosure();
-        close(st.kernel, st.lookahead, *c);
-      }
+      std::unique_ptr<Closure> c = spareClosure();
+      close(st.kernel, st.lookahead, *c);
       std::sort(c->next.begin(), c->next.end(), [](const Step& a, const Step& b) {
         return a.symbol != b.symbol ? a.symbol < b.symbol : a.item < b.item;
       });
+      // The moves made before, whose kernels are those made now, in order.
+      const std::vector<std::pair<int, int>> before = std::move(states_[static_cast<std::size_t>(s)].moves);
       std::vector<std::pair<int, int>> moves;
       std::vector<std::uint32_t> kernel;
       std::vector<TerminalSet> lookahead;
@@ -656,7 +668,10 @@ class Grammar {
           kernel.push_back(step.item);
           lookahead.push_back(std::move(step.lookahead));
         }
-        moves.emplace_back(symbol, stateFor(kernel, std::move(lookahead)));
+        std::vector<int>* known = nullptr;
+        if (moves.size() < before.size())
+          known = states_[static_cast<std::size_t>(before[moves.size()].second)].versions;
+        moves.emplace_back(symbol, stateFor(kernel, std::move(lookahead), known));
       }
       states_[static_cast<std::size_t>(s)].moves = std::move(moves);
       spare_.push_back(std::move(c));
