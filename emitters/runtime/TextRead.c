@@ -650,6 +650,7 @@ const char *textread_lr(struct GC_context *cx, const struct textread_tables *t, 
 	cap = k->cap;
 	items[0].state = start;
 	items[0].at = text;
+	items[0].deepest = text;
 	items[0].value = NULL;
 	items[0].height = 0;
 	for (;;) {
@@ -702,6 +703,7 @@ const char *textread_lr(struct GC_context *cx, const struct textread_tables *t, 
 			top++;
 			items[top].state = (unsigned int)act;
 			items[top].at = p;
+			items[top].deepest = p;
 			items[top].value = NULL;
 			items[top].height = 0;
 			p += length;
@@ -722,6 +724,7 @@ const char *textread_lr(struct GC_context *cx, const struct textread_tables *t, 
 		}
 		base = top + 1 - prod->length;
 		made.at = prod->length != 0 ? items[base].at : p;
+		made.deepest = made.at;
 		made.value = NULL;
 		made.height = 0;
 		if (prod->kind == TEXTREAD_PASS) {
@@ -732,16 +735,19 @@ const char *textread_lr(struct GC_context *cx, const struct textread_tables *t, 
 		} else {
 			unsigned long i;
 			for (i = base; i <= top; i++)
-				if (items[i].height > made.height)
+				if (items[i].height > made.height) {
 					made.height = items[i].height;
+					made.deepest = items[i].deepest;
+				}
 			/* a list is as high as its highest element's value, plus 1 */
-			if (prod->kind == TEXTREAD_APPEND)
-				made.height = items[base].height > items[top].height ? items[base].height
-										    : items[top].height + 1;
-			else
+			if (prod->kind == TEXTREAD_APPEND && items[base].height > items[top].height) {
+				made.height = items[base].height;
+				made.deepest = items[base].deepest;
+			} else {
 				made.height++;
+			}
 			if (made.height > TLV_DECODE_MAX_DEPTH) {
-				failed = made.at; /* failed: nested too deep */
+				failed = made.deepest; /* failed: nested too deep, where the deepest value begins */
 				break;
 			}
 			if (prod->kind == TEXTREAD_BUILD || prod->kind == TEXTREAD_APPEND) {

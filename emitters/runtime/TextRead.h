@@ -15,8 +15,9 @@
  *     automaton of the printed texts alone reads it;
  *   - where the printed texts themselves leave two actions (the compiler
  *     warns of such a type), shifting wins, then the earlier production.
- * Where states with one kernel merge (LALR) without a conflict of the
- * printed texts they merge, else they stay apart.
+ * Its states are those of LR(1), each kernel once per set of lookaheads:
+ * lookaheads that an LALR merge brings into a state travel on into the
+ * states after it, where they may make a conflict that neither state had.
  *
  * The reader (textread_lr) runs that automaton from the type's start
  * state: a loop, no recursion, with its stack of (state, value) entries on
@@ -48,9 +49,9 @@
  * got to; the target then holds NULL.
  *
  * Definitions whose automaton the compiler does not build (it gives up past
- * a budget on definitions whose types begin with one another in long
- * chains, and warns of every type it could not check) are read by the
- * backtracking machine below instead.
+ * the text check's budget: definitions whose types begin with one another
+ * in long chains, of which it warns, and larger grammars whose LR(1)
+ * states outgrow it) are read by the backtracking machine below instead.
  */
 /*
  * The backtracking machine, for definitions without an automaton. A read keeps the values
@@ -688,10 +689,12 @@ static inline int textread_follows(const char *p, const char *literal, unsigned 
 #define TEXTREAD_LITERALS 5u
 
 /* A symbol on the stack: where its text begins (for an integer or a
- * string, its token), its value and its height (0 for an integer or a
- * string, 1 for NULL, else 1 + the greatest height of the values in it). */
+ * string, its token), where the value nested deepest in it begins, its
+ * value and its height (0 for an integer or a string, 1 for NULL, else
+ * 1 + the greatest height of the values in it). */
 struct textread_item {
 	const char *at;
+	const char *deepest;
 	void *value;
 	unsigned int state;
 	unsigned int height;

@@ -44,6 +44,10 @@ struct Production {
   const TypeDefSpec* type = nullptr;
   unsigned alt = 0;
   bool hand = false;
+  // A hand-written form of a value that printed texts have (parentheses
+  // around it, a list without brackets): what printed texts may begin
+  // with, and so the lookaheads of their actions, leave it out.
+  bool attached = false;
 };
 
 Production production(int lhs, std::vector<int> rhs, std::string name, ReduceKind kind, const TypeDefSpec* type,
@@ -190,7 +194,13 @@ class Grammar {
     for (std::size_t i = 0; i < starts_.size(); ++i) out->startState[&starts_[i].first->body] = reach(startStates_[i]);
     for (std::size_t i = 0; i < order.size(); ++i)
       for (const auto& [symbol, target] : states_[static_cast<std::size_t>(order[i])].moves) reach(target);
-    for (const int s : order) out->states.push_back(readerState(states_[static_cast<std::size_t>(s)], number));
+    bool absentValuesMeet = false;
+    for (const int s : order)
+      out->states.push_back(readerState(states_[static_cast<std::size_t>(s)], number, absentValuesMeet));
+    // Two absent values that one token does not tell apart, which the
+    // checks of NULL words do not always warn of: the backtracking reader
+    // reads such definitions.
+    if (absentValuesMeet) return nullptr;
     for (const Production& p : productions_) {
       ReaderProduction r;
       r.lhs = p.lhs;
@@ -261,9 +271,11 @@ class Grammar {
       productions_.push_back(production(run, {nonterminal(run), symbolOf(getType(c->element), hand)}, elements,
                                         ReduceKind::Append, &d, 1, hand));
       // A hand-written list may leave out its brackets.
-      if (reader_)
+      if (reader_) {
         productions_.push_back(
             production(lhs, {nonterminal(runOf_[1][&d.body])}, elements, ReduceKind::Pass, nullptr, 0, true));
+        productions_.back().attached = !hand;
+      }
       return;
     }
     unsigned alt = 0;
@@ -284,9 +296,11 @@ class Grammar {
     productions_.push_back(
         production(lhs, {absent_}, "an absent " + getTypeName(d), ReduceKind::Absent, nullptr, 0, hand));
     // A hand-written value may stand in parentheses.
-    if (reader_)
+    if (reader_) {
       productions_.push_back(production(lhs, {kTermOpen, nonterminal(ntOf_[1][&d.body]), kTermClose},
-                                        "" + getTypeName(d) + " in parentheses", ReduceKind::Pass, nullptr, 1, true));
+                                        getTypeName(d) + " in parentheses", ReduceKind::Pass, nullptr, 1, true));
+      productions_.back().attached = !hand;
+    }
   }
 
   // An integer or a string of the readers' grammar: its token, or a
@@ -299,6 +313,7 @@ class Grammar {
         productions_.push_back(
             production(nt, {kTermOpen, nonterminal(token == kInt ? intOf_[1] : stringOf_[1]), kTermClose},
                        terminalNames_[static_cast<std::size_t>(token)], ReduceKind::Pass, nullptr, 1, true));
+        productions_.back().attached = hand == 0;
       }
   }
 
@@ -361,7 +376,9 @@ class Grammar {
   // may be empty when none is left. Then FIRST by one pass over the
   // components of the graph of the nonterminals that may begin another's
   // text, each component after those it reaches, so the whole takes time
-  // linear in the grammar.
+  // linear in the grammar. The hand-written forms attached to printed
+  // values count for neither: the actions that printed texts need have
+  // the lookaheads of the printed texts alone.
   void computeFirst() {
     const std::size_t n = owners_.size();
     first_.assign(n, {});
@@ -371,7 +388,7 @@ class Grammar {
     std::vector<int> emptied;
     for (std::size_t p = 0; p < productions_.size(); ++p) {
       const auto& rhs = productions_[p].rhs;
-      if (std::any_of(rhs.begin(), rhs.end(), isTerminal)) continue;  // never empty
+      if (productions_[p].attached || std::any_of(rhs.begin(), rhs.end(), isTerminal)) continue;  // never empty
       missing[p] = rhs.size();
       for (const int sym : rhs) usedIn[static_cast<std::size_t>(nonterminalIndex(sym))].push_back(static_cast<int>(p));
       if (rhs.empty()) emptied.push_back(productions_[p].lhs);
@@ -394,6 +411,7 @@ class Grammar {
     std::vector<std::vector<std::uint32_t>> begins(n);
     for (const Production& p : productions_) {
       const auto lhs = static_cast<std::size_t>(p.lhs);
+      if (p.attached) continue;
       for (const int sym : p.rhs) {
         ++firstWork_;
         if (isTerminal(sym)) {
@@ -583,13 +601,19 @@ class Grammar {
   int stateFor(const std::vector<std::uint32_t>& kernel, std::vector<TerminalSet> lookahead,
                std::vector<int>* known = nullptr) {
     std::vector<int>& versions = known != nullptr ? *known : byKernel_[kernel];
+    // The readers' automaton keeps the states of LR(1) apart: lookaheads
+    // that a merge brings into a state travel on into the states after it,
+    // where they may make a conflict that neither state had (two absent
+    // values that the one token after them tells apart only in its place).
     for (const int s : versions)
-      if (within(lookahead, states_[static_cast<std::size_t>(s)].lookahead)) return s;
+      if (reader_ ? lookahead == states_[static_cast<std::size_t>(s)].lookahead
+                  : within(lookahead, states_[static_cast<std::size_t>(s)].lookahead))
+        return s;
     std::unique_ptr<Closure> c = spareClosure();
     close(kernel, lookahead, *c);
     const Conflicts conflicts = actionsOf(*c);
     std::unique_ptr<Closure> merging;  // the closure with the lookaheads merged
-    for (const int s : versions) {
+    for (const int s : reader_ ? std::vector<int>{} : versions) {
       State& st = states_[static_cast<std::size_t>(s)];
       // A state with a conflict of its own joins one that has a conflict
       // too: the types that reach either are told of already, and a kernel
@@ -681,8 +705,9 @@ class Grammar {
 
   // One action per terminal: of those the printed texts need (productions
   // not `hand`) if there are any, else of the hand-written texts'; among
-  // them the whole text read, then shifting, then the earliest production.
-  ReaderState readerState(const State& st, const std::vector<int>& number) const {
+  // them the whole text read, then shifting, then the earliest production
+  // that reads something, then the earliest that reads nothing.
+  ReaderState readerState(const State& st, const std::vector<int>& number, bool& absentValuesMeet) const {
     const Closure c = close(st.kernel, st.lookahead);
     struct Pick {
       bool hand;
@@ -692,6 +717,9 @@ class Grammar {
     std::map<int, Pick> picks;
     auto offer = [&](int t, Pick p) {
       const auto [it, added] = picks.emplace(t, p);
+      if (!added && !p.hand && !it->second.hand && p.action < 0 && it->second.action < 0 && absent(-1 - p.action) &&
+          absent(-1 - it->second.action))
+        absentValuesMeet = true;
       if (!added && std::pair{p.hand, p.rank} < std::pair{it->second.hand, it->second.rank}) it->second = p;
     };
     ReaderState out;
@@ -706,9 +734,13 @@ class Grammar {
       });
       offer(symbol, {hand, 1, to});
     }
+    // A production that reads nothing comes after the others: taken before
+    // them, it could be taken again and again without reading on.
     for (const auto& [p, la] : c.reductions) {
       const Production& prod = productions_[static_cast<std::size_t>(p)];
-      for (const int t : la) offer(t, {prod.hand, prod.start ? 0 : 2 + static_cast<std::size_t>(p), -1 - p});
+      const std::size_t rank =
+          prod.start ? 0 : 2 + static_cast<std::size_t>(p) + (prod.rhs.empty() ? productions_.size() : 0);
+      for (const int t : la) offer(t, {prod.hand, rank, -1 - p});
     }
     for (const auto& [t, pick] : picks) out.actions.push_back({t, pick.action, pick.hand});
     std::sort(out.gotos.begin(), out.gotos.end());

@@ -4,6 +4,8 @@
 // that names the definition's position.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "support/RunKelvarn.hpp"
 
 namespace kelvarn {
@@ -137,6 +139,31 @@ TEST(TextFormCheck, WarnsWhereTheTextCannotTellValuesApart) {
     EXPECT_EQ(warnings, c.err) << c.what;
     std::filesystem::remove_all(dir);
   }
+}
+
+// Definitions whose types begin with one another in a chain too long for
+// the check's budget: every type is warned of, as one whose text the
+// compiler cannot show to read back (its readers then go back into what
+// they read).
+TEST(TextFormCheck, WarnsOfEveryTypePastTheBudget) {
+  constexpr int kTypes = 300;
+  std::string text;
+  for (int i = 0; i < kTypes; ++i)
+    text += "C" + std::to_string(i) + " ::= [TagNaming = {TYPE}_a] " +
+            (i + 1 < kTypes ? "C" + std::to_string(i + 1) : std::string("int8")) +
+            " int8 | [TagNaming = {TYPE}_b] \"b\" ;\n";
+  const auto dir = freshDir("text-form-budget");
+  writeFile(dir / "d.kv", text);
+  const auto r = runKelvarn({"-o", "out", "d.kv"}, dir);
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  int warned = 0;
+  for (std::size_t at = 0; (at = r.err.find("cannot show that its text reads back\n", at)) != std::string::npos; ++at)
+    ++warned;
+  EXPECT_EQ(warned, kTypes);
+  EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1),
+            "\"d.kv\" (line 1, column 1): warning: the text of C0 is past what the check decides (types that begin "
+            "with one another in too long a chain): the compiler cannot show that its text reads back\n");
+  std::filesystem::remove_all(dir);
 }
 
 // The word NULL is the text of an absent value: a literal that begins with

@@ -266,7 +266,12 @@ static double read_within(enum family f, const char *text, int must_read)
 	void *value;
 	const char *failed = read_as(f, text, &value);
 	unsigned long long work = textread_work(cx);
-	int within = work <= WORK_PER_BYTE * (unsigned long long)(length + 16);
+	/* adversarial.kv has absent values that one token does not tell apart
+	 * (Kv): its library reads with the backtracking reader, whose work
+	 * stops at that reader's bound (families.kv holds the automaton's) */
+	unsigned long long bound = f == SM || f == EX ? 256 * (unsigned long long)(length + 64) + 8
+						     : WORK_PER_BYTE * (unsigned long long)(length + 16);
+	int within = work <= bound;
 
 	if (!within || (must_read && failed != NULL) || (failed != NULL && !fails_inside(failed, text))) {
 		fprintf(stderr, "%s: work %llu for %lu bytes, %s: %.200s\n", family_names[f], work,

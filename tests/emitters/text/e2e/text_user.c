@@ -183,13 +183,16 @@ static const struct read_case read_cases[] = {
 	{SHAPE, "rect 1,2", 8, NULL, 0},
 	{SHAPE, "rect 1;2)", 6, NULL, 0},
 	{SHAPE, "square", 0, NULL, 0},
-	{SHAPE, "  square", 0, NULL, 0},
+	{SHAPE, "  square", 2, NULL, 0}, /* the word no alternative begins with */
 	{WIDE, "wide -1 -2 -3 -4 -5 1 2 3 4 5", -1, "wide -1 -2 -3 -4 -5 1 2 3 4 5 ", 0},
 	{WIDE, "wide -1 -2 -3 -4 -5 1 2 3 4", 27, NULL, 0},
 	{QUOTED, "say\"\\ 5\\\"", -1, "say\"\\ 5\\\"", 0},
 	{QUOTED, "say\"\\ 5 \\", 8, NULL, 0},
 	{QUOTED, "lists [1] [\"x\" \"\"]", -1, "lists [1] [ \"x\" \"\"] ", 0},
-	{QUOTED, "lists 1 2 \"x\"", -1, "lists [1 2] [ \"x\"] ", 0},
+	/* where a list without brackets ends is told by what a printed text
+	 * may have after it: a "[" here, not the string */
+	{QUOTED, "lists 1 2 \"x\"", 10, NULL, 0},
+	{QUOTED, "lists [1 2] \"x\"", -1, "lists [1 2] [ \"x\"] ", 0},
 	/* lists */
 	{INTS, "[1 2 3]", -1, "[1 2 3]", 3},
 	{INTS, "[0 7 0]", -1, "[0 7 0]", 3},
@@ -207,7 +210,7 @@ static const struct read_case read_cases[] = {
 	{INTS, "([1])", 1, NULL, 0},
 	{GRID, "[[1 2] [3]]", -1, "[[1 2][3]]", 2},
 	{GRID, "[[][]]", -1, "[[][]]", 2},
-	{GRID, "[1 2]", 1, NULL, 0},
+	{GRID, "[1 2]", -1, "[[1 2]]", 1},
 	{SHAPES, "[rect 1,2) nil circle 7]", -1, "[rect 1,2)nil circle 7 ]", 3},
 	{SHAPES, "nil nil", -1, "[nil nil ]", 2},
 	{SHAPES, "[nil", 4, NULL, 0},
@@ -247,7 +250,7 @@ static const struct read_case read_cases[] = {
 	{SHAPE, "NULL", -1, "NULL ", 0},
 	{SHAPE, "pair NULL nil", -1, "pair NULL  nil  ", 0},
 	{SHAPE, "(NULL)", -1, "NULL ", 0},
-	{SHAPE, "NULLx", 0, NULL, 0},
+	{SHAPE, "NULLx", 4, NULL, 0},
 	{SHAPES, "[NULL nil NULL]", -1, "[NULL nil NULL ]", 3},
 	{SHAPES, "[NULL]", -1, "[NULL ]", 1},
 	{WR, "NULL 5", -1, " NULL  5 ", 0},
@@ -265,7 +268,8 @@ static const struct read_case read_cases[] = {
 	{AONE, "a15", 2, NULL, 0},
 	/* a literal that begins with a parenthesis, and parentheses around it */
 	{PL, "( 5)", -1, "( 5)", 0},
-	{PL, "((q))", -1, "q ", 0},
+	{PL, "((q))", 2, NULL, 0}, /* where a literal "(" may stand, "(" is that literal */
+	{PL, "(q)", 1, NULL, 0},
 	{PL, "(( 5))", -1, "( 5)", 0},
 };
 
