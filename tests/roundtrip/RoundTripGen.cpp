@@ -295,12 +295,37 @@ static RT_MAYBE_UNUSED void rt_read_work(int told, const char *type, const char 
 #endif
 }
 
+/* Whether a and b are the same text but for white space. */
+static int rt_same_but_blanks(const char *a, const char *b)
+{
+	for (;;) {
+		while (*a == ' ' || *a == '\t' || *a == '\n')
+			a++;
+		while (*b == ' ' || *b == '\t' || *b == '\n')
+			b++;
+		if (*a != *b)
+			return 0;
+		if (*a == '\0')
+			return 1;
+		a++;
+		b++;
+	}
+}
+
 /* A text round trip that did not hold: a failure, or counted apart where
- * the compiler said that the type's text cannot tell some values apart. */
-static void rt_text_differs(int told, const char *type, const char *what, const char *first, const char *second)
+ * the compiler said that the type's text cannot tell some values apart.
+ * Even there a read ends cleanly: it fails at a place inside its text with
+ * nothing in the target, or it gives a value that prints the same text but
+ * for white space (second, the text of the value read back). */
+static void rt_text_differs(int told, const char *type, const char *what, const char *first, const char *second,
+			    const char *failed_at, const void *back)
 {
 	if (told)
 		rt_failed(type, what, first, second);
+	if (failed_at != NULL && (back != NULL || failed_at < first || failed_at > first + strlen(first)))
+		rt_failed(type, "a failed read left a value in the target or a place outside its text", first, NULL);
+	if (second != NULL && !rt_same_but_blanks(first, second))
+		rt_failed(type, "the text reads back as a value that prints another text", first, second);
 	rt_text_apart++;
 }
 )";
@@ -696,10 +721,11 @@ class Writer {
         << "\tif (strlen(first) > rt_longest)\n\t\trt_longest = strlen(first);\n"
         << "\tif (r != NULL) {\n"
         << "\t\tsprintf(where, \"reading failed at offset %ld\", (long)(r - first));\n"
-        << "\t\trt_text_differs(told, \"" << type << "\", where, first, NULL);\n"
+        << "\t\trt_text_differs(told, \"" << type << "\", where, first, NULL, r, back);\n"
         << "\t} else if (!" << name(TMethodName::TMisequal, d.type) << "(cx, x, back)) {\n"
         << "\t\tsecond = rt_text_of(" << name(TMethodName::TMshow, d.type) << "(cx, back));\n"
-        << "\t\trt_text_differs(told, \"" << type << "\", \"the text reads back as another value\", first, second);\n"
+        << "\t\trt_text_differs(told, \"" << type
+        << "\", \"the text reads back as another value\", first, second, NULL, NULL);\n"
         << "\t\tfree(second);\n"
         << "\t} else {\n"
         << "\t\tsecond = rt_text_of(" << name(TMethodName::TMshow, d.type) << "(cx, back));\n"

@@ -102,23 +102,142 @@ TEST_F(RoundTrip, LatePartingValuesReadBackInLinearWork) {
       expectRoundTrips(cc, std::string(kSanitizeFlags) + " -DRT_READ_WORK=1", {11}, 1000, {"-d 1000", "-t -d 1000"}));
 }
 
-// Definitions on which the reader fails today without a warning, each the
-// smallest that shows it: an absent first field of one type or another
-// before a shared literal, where the text parts only after it
-// (absent_parting.kv: ab2 holding two absent values does not read back),
-// and where it never parts (absent_alike.kv: lfa and lfb holding absent
-// values print alike, and the compiler does not warn); an absent value
-// before a postfix that tells its type (absent_postfix.kv: "NULL p5" is a
-// C holding an absent P, read as an absent C). Disabled until the
-// reader and its check handle them; run with
-// --gtest_also_run_disabled_tests.
-TEST_F(RoundTrip, DISABLED_AbsentFirstFieldsOfTypesThatPartLater) {
-  for (const char* file : {"absent_parting.kv", "absent_alike.kv", "absent_postfix.kv"}) {
-    SCOPED_TRACE(file);
-    defs_ = std::string(KELVARN_SOURCE_DIR) + "/tests/roundtrip/" + file;
+// Fixtures of definitions whose texts part only after absent values, each
+// the smallest that shows what the reader must do there, and texts that
+// `show` prints of them. An absent value prints as NULL whatever its type,
+// so the reader learns which type it stood for, if ever, only later.
+struct AbsentFixture {
+  const char* file;
+  const char* warned;                                      // the type the compiler must warn about, or none
+  std::vector<std::pair<const char*, const char*>> texts;  // type, text
+  bool pending;                                            // fails today: run by the disabled test below
+};
+
+const std::vector<AbsentFixture> kAbsentFixtures = {
+    // ab1 and ab2 begin with absent values of different types and part
+    // only after the ";": every text tells them apart.
+    {"absent_parting.kv", nullptr, {{"Ab", " NULL ;NULL !"}, {"Ab", " NULL ;b !"}, {"Ab", " NULL ;7>>"}}, false},
+    // Two absent values, then a ";", before pq and pp part (P); an absent
+    // value, "then" and another before nn and nc part (N); an absent W and
+    // ",", then an absent U of wa or the W of wb (W).
+    {"absent_deeper.kv",
+     nullptr,
+     {{"P", " NULL  NULL ;5>>"},
+      {"P", " NULL  NULL ;NULL !"},
+      {"N", " NULL thenNULL ]"},
+      {"N", " NULL thenNULL ,1:NULL :"},
+      {"N", " NULL then \"\">"},
+      {"W", " NULL ,NULL ,4;"},
+      {"W", " NULL , NULL ,NULL ,4;."},
+      {"W", " NULL ,NULL ."}},
+     true},
+    // E's family beside S's absent values, which the compiler warns about.
+    {"absent_beside.kv", "S", {{"E", "( ( ( ( ( ( ( ( ( ( ( (  \"x\">>,>,>,>,>,>,"}}, true},
+    // An absent La and an absent Lb print alike: lfa and lfb holding them
+    // cannot be told apart, and the compiler must say so.
+    {"absent_alike.kv", "Lf", {{"Lf", " NULL ;"}}, true},
+    // "NULL p5" is a C holding an absent P. After `rect-6 -128 "a" NULL`
+    // the NULL is an absent C ending the P, or the P of a C that a "p5"
+    // closes; only the number of "p5" up to the end tells which, so one
+    // token does not decide it and the compiler must say that it cannot
+    // show the text reads back.
+    {"absent_postfix.kv",
+     "P",
+     {{"P", "rect-6 -128  \"a\"  NULL p5 "},
+      {"C", " rect-6 -128  \"a\" NULL  p5"},
+      {"C", " rect-6 -128  \"a\"  NULL p5 p5"}},
+     true},
+};
+
+// text as a C string literal.
+std::string cLiteral(const std::string& text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + "\"";
+}
+
+class AbsentValues : public RoundTrip {
+ protected:
+  // Generates the fixture's library, checks what the compiler warns about,
+  // reads each of its texts and prints the value read: an unwarned type's
+  // text must give the same text again (what `show` prints tells its values
+  // apart, so that is the value printed); a warned type's may also fail
+  // cleanly, at a place inside the text with nothing in the target. Then
+  // random values of every type round-trip, the reader's work checked, as
+  // in the other round trips.
+  void expectFixtureHolds(const AbsentFixture& f) {
+    SCOPED_TRACE(f.file);
+    defs_ = std::string(KELVARN_SOURCE_DIR) + "/tests/roundtrip/" + f.file;
     ASSERT_EQ(shell("rm -rf lib", dir).status, 0);
-    ASSERT_NO_FATAL_FAILURE(generate(defs_));
+    auto r = testing::runKelvarn({"-o", "lib", defs_}, dir);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    if (f.warned == nullptr)
+      EXPECT_EQ(r.err.find("warning:"), std::string::npos) << r.err;
+    else
+      EXPECT_NE(r.err.find(std::string("warning: the text of ") + f.warned + " "), std::string::npos) << r.err;
+    std::string includes, reads;
+    for (const auto& [type, text] : f.texts) {
+      const std::string t = type;
+      if (includes.find("\"" + t + ".h\"") == std::string::npos) includes += "#include \"" + t + ".h\"\n";
+      reads += "\t{\n\t\tunion " + t + " *v = NULL;\n\t\tconst char *text = " + cLiteral(text) + ", *r = " + t +
+               "_read(cx, text, &v, NULL);\n\t\tfailed |= check(text, r, v != NULL, r == NULL ? " + t +
+               "_show(cx, v) : NULL, " + (f.warned != nullptr && t == f.warned ? "1" : "0") + ");\n\t}\n";
+    }
+    testing::writeFile(dir / "texts.c",
+                       "#include <stdio.h>\n#include <stdlib.h>\n#include <string.h>\n\n"
+                       "#include \"GCfunc.h\"\n#include \"QLstring.h\"\n" +
+                           includes + R"(
+static struct GC_context *cx;
+
+/* Whether the read of text (r, whether it left a value, what that value
+ * prints) went wrong; a text of a warned type may also fail cleanly. */
+static int check(const char *text, const char *r, int value, struct QLstring *shown, int warned)
+{
+	char *back;
+	int wrong;
+	if (r != NULL) {
+		printf("[%s] fails at offset %ld\n", text, (long)(r - text));
+		return !warned || value || r > text + strlen(text);
+	}
+	back = malloc((size_t)QLstring_length(cx, shown) + 1);
+	QLstring_to_cstring(cx, shown, back, QLstring_length(cx, shown) + 1);
+	wrong = strcmp(back, text) != 0;
+	if (wrong)
+		printf("[%s] reads as a value that prints [%s]\n", text, back);
+	free(back);
+	return wrong;
+}
+
+int main(void)
+{
+	int failed = 0;
+	cx = GC_CONTEXT_NEW();
+)" + reads + "\tif (!failed)\n\t\tprintf(\"texts: passed\\n\");\n\treturn failed;\n}\n");
+    for (const char* cflags : {"-O1", kSanitizeFlags})
+      ASSERT_NO_FATAL_FAILURE(expectPasses((dir / "texts.c").string(), "texts: passed", cflags));
     ASSERT_NO_FATAL_FAILURE(expectRoundTrips("gcc", "-O1 -DRT_READ_WORK=1", {1, 2}, 100, {"-d 100"}));
+  }
+};
+
+TEST_F(AbsentValues, PrintedTextsReadBackOrAreWarnedOf) {
+  for (const auto& f : kAbsentFixtures) {
+    if (!f.pending) {
+      ASSERT_NO_FATAL_FAILURE(expectFixtureHolds(f));
+    }
+  }
+}
+
+// The fixtures that the reader or its check does not handle yet: run with
+// --gtest_also_run_disabled_tests. Each must pass here before its pending
+// mark goes.
+TEST_F(AbsentValues, DISABLED_PendingFixtures) {
+  for (const auto& f : kAbsentFixtures) {
+    if (f.pending) {
+      EXPECT_NO_FATAL_FAILURE(expectFixtureHolds(f));
+    }
   }
 }
 
