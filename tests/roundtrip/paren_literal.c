@@ -1,5 +1,7 @@
-/* Hand-written texts of paren_literal.kv that put parentheses around a
- * value of Pq, whose own literal is "(": each reads as the value in them. */
+/* Hand-written texts of paren_literal.kv, where "(" is a literal of Pq and
+ * so, wherever a Pq may begin, that literal and not a parenthesis around a
+ * value: each text reads as the value given, or fails cleanly (NULL in the
+ * target) at the offset given, the first ")" that no pair can take. */
 #include <stdio.h>
 
 #include "GCapi.h"
@@ -8,18 +10,35 @@
 
 int main(void)
 {
-	static const char *const texts[] = {"(q)", "((q))", "( q )", "((q, q))", "(((q), q), (q))"};
 	struct GC_context *cx = GC_CONTEXT_NEW();
 	union Pq *q = Pq_newset_pq0(cx), *pair = Pq_newset_pq2(cx, q, q);
-	union Pq *expected[] = {q, q, q, pair, Pq_newset_pq2(cx, pair, q)};
+	static const struct {
+		const char *text;
+		int value; /* index into values, or -1: fails */
+		long at;   /* where it fails */
+	} cases[] = {
+	    {"q", 0, 0},
+	    {"(q, q)", 1, 0},
+	    {" ( (q,q) , q ) ", 2, 0},
+	    {"(q)", -1, 2},
+	    {"( q )", -1, 4},
+	    {"((q))", -1, 3},
+	    {"((q, q))", -1, 7},
+	    {"(((q), q), (q))", -1, 4},
+	};
+	union Pq *values[3];
 	int failed = 0;
 	unsigned i;
-	for (i = 0; i < sizeof texts / sizeof texts[0]; i++) {
+	values[0] = q;
+	values[1] = pair;
+	values[2] = Pq_newset_pq2(cx, pair, q);
+	for (i = 0; i < sizeof cases / sizeof cases[0]; i++) {
 		union Pq *v = NULL;
-		const char *r = Pq_read(cx, texts[i], &v, NULL);
-		if (r != NULL || !Pq_isequal(cx, v, expected[i])) {
-			printf("%s: %s at offset %ld\n", texts[i], r != NULL ? "fails" : "reads as another value",
-			       r != NULL ? (long)(r - texts[i]) : 0L);
+		const char *text = cases[i].text, *r = Pq_read(cx, text, &v, NULL);
+		if (cases[i].value >= 0 ? r != NULL || !Pq_isequal(cx, v, values[cases[i].value])
+					: r == NULL || v != NULL || r - text != cases[i].at) {
+			printf("[%s]: %s at offset %ld\n", text, r != NULL ? "fails" : "reads as a value",
+			       r != NULL ? (long)(r - text) : 0L);
 			failed = 1;
 		}
 	}
