@@ -217,6 +217,9 @@ struct TypeDefBody : std::variant<TypeDefNormal, TypeDefContainer> {
   TypeGraphFacts graph;
   mutable TextStartFacts textStart;
   mutable TextReaderFacts textReader;
+  // The automaton of the run's texts (emitters/text/TextGrammar.hpp), noted
+  // in the first definition: built once, asked by the check and the readers.
+  mutable std::shared_ptr<void> textAutomaton;
 };
 
 struct TypeDefSpec {

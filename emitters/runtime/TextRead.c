@@ -682,6 +682,10 @@ const char *textread_lr(struct GC_context *cx, const struct textread_tables *t, 
 			term = textread_scan(t, s, p, &length, &furthest);
 			work++;
 			if (term == ~0u) {
+				if (s->otherwise < 0) {
+					act = s->otherwise;
+					goto reduce;
+				}
 				failed = p > furthest ? p : furthest;
 				break;
 			}
@@ -693,6 +697,11 @@ const char *textread_lr(struct GC_context *cx, const struct textread_tables *t, 
 			 * state takes it, once */
 			term = textread_scan(t, s, p, &length, &furthest);
 			a = term != ~0u ? textread_action_of(t, s, term) : NULL;
+			if (a == NULL && s->otherwise < 0) {
+				term = ~0u;
+				act = s->otherwise;
+				goto reduce;
+			}
 			if (a == NULL) {
 				failed = p > furthest ? p : furthest;
 				break;

@@ -729,10 +729,11 @@ struct textread_goto {
 	unsigned int lhs, state;
 };
 /* `reduce` < 0: the state's one action, a reduction, taken before the
- * next token is scanned (the next state scans it). */
+ * next token is scanned (the next state scans it); `otherwise` < 0: the
+ * reduction taken where the state has no action for the next token. */
 struct textread_state {
 	unsigned int actions, nactions, gotos, ngotos;
-	int reduce;
+	int reduce, otherwise;
 };
 /* A literal as the scanner takes it: `word` where it ends in a letter or
  * digit. The literals stand by their first character, longest first:

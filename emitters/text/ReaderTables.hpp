@@ -59,6 +59,7 @@ struct ReaderState {
   std::vector<ReaderAction> actions;       // by terminal
   std::vector<std::pair<int, int>> gotos;  // nonterminal -> state, by nonterminal
   int reduce = 0;                          // < 0: the one reduction of the state, taken without a token
+  int otherwise = 0;                       // < 0: the reduction on a token the state has no action for
 };
 
 struct ReaderTables {

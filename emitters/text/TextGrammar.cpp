@@ -1,14 +1,14 @@
-// The text form as a grammar and its LALR(1) automaton.
+// The text form as a grammar and its LR(1) automaton.
 #include "emitters/text/TextGrammar.hpp"
 
 #include <algorithm>
 #include <cctype>
 #include <climits>
-#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <unordered_map>
 
@@ -61,6 +61,8 @@ Production production(int lhs, std::vector<int> rhs, std::string name, ReduceKin
 }
 
 using TerminalSet = std::vector<int>;  // sorted
+using SetId = std::uint32_t;           // an interned TerminalSet
+constexpr SetId kNoSet = 0;            // the empty set's id
 
 // Whether `large` holds every terminal of `small`. A set much smaller than
 // the other is looked up by binary search from where the last one was
@@ -92,15 +94,11 @@ void unite(TerminalSet& into, const TerminalSet& from) {
   into.swap(out);
 }
 
-void insert(TerminalSet& into, int t) {
-  const auto at = std::lower_bound(into.begin(), into.end(), t);
-  if (at == into.end() || *at != t) into.insert(at, t);
-}
-
 struct KernelHash {
-  std::size_t operator()(const std::vector<std::uint32_t>& kernel) const {
+  template <class T>
+  std::size_t operator()(const std::vector<T>& kernel) const {
     std::size_t h = kernel.size();
-    for (const std::uint32_t i : kernel) h = (h ^ i) * 0x100000001b3ULL;
+    for (const T i : kernel) h = (h ^ static_cast<std::size_t>(i)) * 0x100000001b3ULL;
     return h;
   }
 };
@@ -154,9 +152,12 @@ class Grammar {
       byLhs_[static_cast<std::size_t>(productions_[p].lhs)].push_back(static_cast<int>(p));
   }
 
-  std::vector<TextAmbiguity> ambiguities() {
-    if (!buildStates()) return unchecked();
-    return findConflicts();
+  // The ambiguities, leaving out what `told` tells of already.
+  std::vector<TextAmbiguity> ambiguities(const std::function<bool(const TypeDefSpec*)>& told) {
+    asked_ = &told;
+    std::vector<TextAmbiguity> out = built() ? findConflicts() : unchecked();
+    asked_ = nullptr;
+    return out;
   }
 
   // Past the budget, every type not told of already: the check cannot
@@ -164,7 +165,7 @@ class Grammar {
   std::vector<TextAmbiguity> unchecked() const {
     std::vector<TextAmbiguity> out;
     for (const auto& [d, start] : starts_)
-      if (!told_(d))
+      if (!(*asked_)(d))
         out.push_back({d,
                        "is past what the check decides (types that begin with one another in too long a chain): "
                        "the compiler cannot show that its text reads back"});
@@ -179,7 +180,7 @@ class Grammar {
 
   // The readers' automaton, or null past the budget.
   std::shared_ptr<const ReaderTables> readerTables() {
-    if (!buildStates()) return nullptr;
+    if (!built()) return nullptr;
     auto out = std::make_shared<ReaderTables>();
     // The states that reading reaches, numbered in the order reached.
     std::vector<int> number(states_.size(), -1);
@@ -194,13 +195,8 @@ class Grammar {
     for (std::size_t i = 0; i < starts_.size(); ++i) out->startState[&starts_[i].first->body] = reach(startStates_[i]);
     for (std::size_t i = 0; i < order.size(); ++i)
       for (const auto& [symbol, target] : states_[static_cast<std::size_t>(order[i])].moves) reach(target);
-    bool absentValuesMeet = false;
-    for (const int s : order)
-      out->states.push_back(readerState(states_[static_cast<std::size_t>(s)], number, absentValuesMeet));
-    // Two absent values that one token does not tell apart, which the
-    // checks of NULL words do not always warn of: the backtracking reader
-    // reads such definitions.
-    if (absentValuesMeet) return nullptr;
+    out->states.reserve(order.size());
+    for (const int s : order) out->states.push_back(readerState(states_[static_cast<std::size_t>(s)], number));
     for (const Production& p : productions_) {
       ReaderProduction r;
       r.lhs = p.lhs;
@@ -223,7 +219,7 @@ class Grammar {
 
   // Builds the states (or gives up on them), and returns the steps taken.
   std::uint64_t stateWork() {
-    (void)buildStates();
+    (void)built();
     return steps_;
   }
 
@@ -293,8 +289,6 @@ class Grammar {
       if (reader_ && p.rhs == std::vector<int>{nonterminal(lhs)}) continue;
       productions_.push_back(std::move(p));
     }
-    productions_.push_back(
-        production(lhs, {absent_}, "an absent " + getTypeName(d), ReduceKind::Absent, nullptr, 0, hand));
     // A hand-written value may stand in parentheses.
     if (reader_) {
       productions_.push_back(production(lhs, {kTermOpen, nonterminal(ntOf_[1][&d.body]), kTermClose},
@@ -319,56 +313,123 @@ class Grammar {
 
   // ---- States --------------------------------------------------------
   //
-  // A state is a kernel of items, each with its lookahead set. Two states
-  // with one kernel are merged, as LALR(1) does, except where the merged
-  // state would have a conflict: there they stay apart, as in canonical
-  // LR(1). So a conflict means that one token of lookahead does not decide
-  // the text of some value, never that two places were merged.
+  // A state is a kernel of items, each with its lookahead set, as in
+  // canonical LR(1): a conflict means that one token of lookahead does not
+  // decide the text of some value, never that two places were merged.
 
   // An item after the dot moved over `symbol`, with its lookahead.
   struct Step {
     int symbol;
     std::uint32_t item;
-    TerminalSet lookahead;
+    SetId lookahead;
+  };
+
+  // A complete item: its production, and its lookahead unless `hand`.
+  struct Reduction {
+    int production;
+    SetId lookahead;
+    bool hand;
   };
 
   struct Closure {
-    std::vector<std::pair<int, TerminalSet>> reductions;  // production, lookahead
-    std::vector<Step> next;                               // in no order
-    std::size_t steps = 0;                                // the work that closing took
+    std::vector<Reduction> reductions;
+    std::vector<Step> next;  // in no order
+    std::size_t steps = 0;   // the work that closing took
   };
 
+  // A state: its key in byKey_, the kernel's items (sorted) followed by
+  // the id of each one's lookahead set.
   struct State {
-    std::vector<std::uint32_t> kernel;  // sorted
-    std::vector<TerminalSet> lookahead;
+    const std::vector<std::uint32_t>* key;
     std::vector<std::pair<int, int>> moves;  // symbol -> state, sorted by symbol
-    bool conflicting = false;
-    std::string conflict;  // the conflict that a warning tells of, if any
-    bool queued = false;
-    std::vector<int>* versions = nullptr;  // the states of its kernel, in byKernel_
+    std::string conflict;                    // the conflict that a warning tells of, if any
+    std::span<const std::uint32_t> kernel() const { return {key->data(), key->size() / 2}; }
+    std::span<const SetId> lookahead() const { return {key->data() + key->size() / 2, key->size() / 2}; }
   };
 
-  std::uint32_t item(int production, std::size_t dot) const {
-    return itemBase_[static_cast<std::size_t>(production)] + static_cast<std::uint32_t>(dot);
+  // Whether `symbol` is a tagged type, whose values may be absent: the
+  // word NULL stands for one, and the automaton moves over the type on it
+  // as it moves over a whole value of the type (no reduction makes it), so
+  // that an absent value and a value that begins with one are told apart
+  // by the tokens after them, as any two values are.
+  bool absentable(int symbol) const {
+    if (isTerminal(symbol)) return false;
+    const TypeDefSpec* d = owners_[static_cast<std::size_t>(nonterminalIndex(symbol))];
+    return d != nullptr && std::holds_alternative<TypeDefNormal>(d->body.base());
   }
-  const Production& productionOf(std::uint32_t i) const {
-    return productions_[static_cast<std::size_t>(itemProduction_[i])];
-  }
-  std::size_t dotOf(std::uint32_t i) const { return i - itemBase_[static_cast<std::size_t>(itemProduction_[i])]; }
 
-  // What may follow a place: FIRST of rhs[from...], and `after` where that
-  // may be empty.
-  void firstOf(const std::vector<int>& rhs, std::size_t from, const TerminalSet& after, TerminalSet& out) const {
-    for (std::size_t i = from; i < rhs.size(); ++i) {
-      if (isTerminal(rhs[i])) {
-        insert(out, rhs[i]);
-        return;
+  // An item is its production and dot, and whether it stands where only a
+  // hand-written text goes (the low bit): inside a production that only
+  // hand-written texts have, at any depth. Such items carry no lookahead:
+  // their reductions are taken on whatever token the others leave, so
+  // their contexts, which may reach the whole grammar, are never unioned.
+  std::uint32_t item(int production, std::size_t dot, bool hand = false) const {
+    return (itemBase_[static_cast<std::size_t>(production)] + static_cast<std::uint32_t>(dot)) * 2 + (hand ? 1 : 0);
+  }
+  static bool handItem(std::uint32_t i) { return (i & 1) != 0; }
+  static constexpr std::uint32_t kNextDot = 2;  // an item's id to the id with the dot one further
+  int productionIndex(std::uint32_t i) const { return itemProduction_[i / 2]; }
+  const Production& productionOf(std::uint32_t i) const {
+    return productions_[static_cast<std::size_t>(productionIndex(i))];
+  }
+  std::size_t dotOf(std::uint32_t i) const { return i / 2 - itemBase_[static_cast<std::size_t>(productionIndex(i))]; }
+
+  // ---- Lookahead sets ------------------------------------------------
+  //
+  // Every set of terminals the construction holds is interned: an id, the
+  // same for equal sets, so that states compare and hash their lookaheads
+  // by id and unions of the same two sets are made once.
+
+  SetId intern(const TerminalSet& set) {
+    const auto [it, added] = setIds_.try_emplace(set, static_cast<SetId>(sets_.size()));
+    if (added) sets_.push_back(&it->first);
+    return it->second;
+  }
+  const TerminalSet& setOf(SetId id) const { return *sets_[id]; }
+
+  SetId unionOf(SetId a, SetId b) {
+    if (a == b || b == kNoSet) return a;
+    if (a == kNoSet) return b;
+    if (a > b) std::swap(a, b);
+    const std::uint64_t key = (static_cast<std::uint64_t>(a) << 32) | b;
+    if (const auto it = unions_.find(key); it != unions_.end()) return it->second;
+    TerminalSet u;
+    std::set_union(setOf(a).begin(), setOf(a).end(), setOf(b).begin(), setOf(b).end(), std::back_inserter(u));
+    const SetId id = intern(u);
+    unions_.emplace(key, id);
+    return id;
+  }
+
+  // What may follow the dot of an item (its raw index): FIRST of the rest of
+  // its production, and whether that may be empty; decided once per item.
+  std::pair<SetId, bool> firstAfter(std::uint32_t raw) {
+    if (firstAfter_[raw] != kUnknown) return {firstAfter_[raw], emptyAfter_[raw]};
+    const auto p = static_cast<std::size_t>(itemProduction_[raw]);
+    const auto& rhs = productions_[p].rhs;
+    const std::size_t dot = raw - itemBase_[p];
+    std::pair<SetId, bool> out{kNoSet, true};
+    if (dot < rhs.size()) {
+      if (isTerminal(rhs[dot])) {
+        out = {intern({rhs[dot]}), false};
+      } else {
+        const auto a = static_cast<std::size_t>(nonterminalIndex(rhs[dot]));
+        out = {firstIds_[a], nullable_[a]};
+        if (nullable_[a]) {
+          const auto [rest, empty] = firstAfter(raw + 1);
+          out = {unionOf(out.first, rest), empty};
+        }
       }
-      const auto a = static_cast<std::size_t>(nonterminalIndex(rhs[i]));
-      unite(out, first_[a]);
-      if (!nullable_[a]) return;
     }
-    unite(out, after);
+    firstAfter_[raw] = out.first;
+    emptyAfter_[raw] = out.second;
+    return out;
+  }
+
+  // What follows the symbol after the dot of `item`: FIRST of the rest, and
+  // `after` where that may be empty.
+  SetId followAfter(std::uint32_t item, SetId after) {
+    const auto [first, empty] = firstAfter(item / 2 + 1);
+    return empty ? unionOf(first, after) : first;
   }
 
   // The nonterminals that may derive the empty text, by a worklist: each
@@ -423,6 +484,8 @@ class Grammar {
         if (!nullable_[a]) break;
       }
     }
+    for (std::size_t a = 0; a < n; ++a)
+      if (absentable(nonterminal(static_cast<int>(a)))) direct[a].push_back(absent_);
     for (TerminalSet& d : direct) {
       std::sort(d.begin(), d.end());
       d.erase(std::unique(d.begin(), d.end()), d.end());
@@ -444,81 +507,84 @@ class Grammar {
   }
 
   // Closes a kernel into `c`. What follows each nonterminal here is kept
-  // in buffers indexed by nonterminal that live as long as the grammar.
-  // The items of the nonterminals come after the kernel's in increasing
-  // order of nonterminal: which conflict a state tells of first depends on
-  // the order of its reductions.
-  void close(const std::vector<std::uint32_t>& kernel, const std::vector<TerminalSet>& lookahead, Closure& c) const {
+  // in buffers indexed by nonterminal and context (printed, or only
+  // hand-written) that live as long as the grammar. The items of the
+  // nonterminals come after the kernel's in increasing order of
+  // nonterminal: which conflict a state tells of first depends on the
+  // order of its reductions.
+  void close(std::span<const std::uint32_t> kernel, std::span<const SetId> lookahead, Closure& c) {
     c.reductions.clear();
     c.next.clear();
     c.steps = 0;
-    expect_.resize(owners_.size());
-    expecting_.resize(owners_.size(), false);
+    expect_.resize(owners_.size() * 2, kNoSet);
+    expecting_.resize(owners_.size() * 2, false);
     std::vector<int>& work = work_;
     work.clear();
-    TerminalSet& f = follow_;
-    auto add = [&](int a, const TerminalSet& more) {
-      const auto i = static_cast<std::size_t>(a);
-      TerminalSet& e = expect_[i];
+    // `slot`: 2 * nonterminal + 1 where only hand-written texts reach it.
+    auto add = [&](int slot, SetId more) {
+      const auto i = static_cast<std::size_t>(slot);
       if (!expecting_[i]) {
         expecting_[i] = true;
-        expected_.push_back(a);
-        e.clear();
-        unite(e, more);
-        work.push_back(a);
+        expected_.push_back(slot);
+        expect_[i] = more;
+        work.push_back(slot);
         return;
       }
-      const std::size_t before = e.size();
-      unite(e, more);
-      if (e.size() != before) work.push_back(a);
+      const SetId was = expect_[i];
+      expect_[i] = unionOf(was, more);
+      if (expect_[i] != was) work.push_back(slot);
     };
     for (std::size_t k = 0; k < kernel.size(); ++k) {
+      const bool hand = handItem(kernel[k]);
       const auto& rhs = productionOf(kernel[k]).rhs;
       const std::size_t dot = dotOf(kernel[k]);
       if (dot == rhs.size()) {
-        c.reductions.emplace_back(itemProduction_[kernel[k]], lookahead[k]);
+        c.reductions.push_back({productionIndex(kernel[k]), lookahead[k], hand});
         continue;
       }
-      c.next.push_back({rhs[dot], kernel[k] + 1, lookahead[k]});
-      if (!isTerminal(rhs[dot])) {
-        f.clear();
-        firstOf(rhs, dot + 1, lookahead[k], f);
-        add(nonterminalIndex(rhs[dot]), f);
-      }
+      c.next.push_back({rhs[dot], kernel[k] + kNextDot, lookahead[k]});
+      if (absentable(rhs[dot])) c.next.push_back({absent_, kernel[k] + kNextDot, lookahead[k]});
+      if (!isTerminal(rhs[dot]))
+        add(nonterminalIndex(rhs[dot]) * 2 + (hand ? 1 : 0), hand ? kNoSet : followAfter(kernel[k], lookahead[k]));
     }
-    TerminalSet& la = lookahead_;
     while (!work.empty()) {
-      const int a = work.back();
+      const int slot = work.back();
       work.pop_back();
-      c.steps += 1 + byLhs_[static_cast<std::size_t>(a)].size();
-      la = expect_[static_cast<std::size_t>(a)];
-      for (const int q : byLhs_[static_cast<std::size_t>(a)]) {
-        const auto& rhs = productions_[static_cast<std::size_t>(q)].rhs;
-        if (rhs.empty() || isTerminal(rhs[0])) continue;
-        f.clear();
-        firstOf(rhs, 1, la, f);
-        add(nonterminalIndex(rhs[0]), f);
+      const auto a = static_cast<std::size_t>(slot / 2);
+      c.steps += 1 + byLhs_[a].size();
+      const SetId la = expect_[static_cast<std::size_t>(slot)];
+      for (const int q : byLhs_[a]) {
+        const Production& prod = productions_[static_cast<std::size_t>(q)];
+        if (prod.rhs.empty() || isTerminal(prod.rhs[0])) continue;
+        const bool hand = (slot & 1) != 0 || prod.hand;
+        add(nonterminalIndex(prod.rhs[0]) * 2 + (hand ? 1 : 0), hand ? kNoSet : followAfter(item(q, 0), la));
       }
     }
     steps_ += c.steps;
     std::sort(expected_.begin(), expected_.end());
-    for (const int a : expected_) {
-      const TerminalSet& e = expect_[static_cast<std::size_t>(a)];
-      for (const int q : byLhs_[static_cast<std::size_t>(a)]) {
-        const auto& rhs = productions_[static_cast<std::size_t>(q)].rhs;
-        if (rhs.empty())
-          c.reductions.emplace_back(q, e);
-        else
-          c.next.push_back({rhs[0], item(q, 1), e});
+    for (const int slot : expected_) {
+      const SetId e = expect_[static_cast<std::size_t>(slot)];
+      for (const int q : byLhs_[static_cast<std::size_t>(slot / 2)]) {
+        const Production& prod = productions_[static_cast<std::size_t>(q)];
+        const bool hand = (slot & 1) != 0 || prod.hand;
+        // A production only hand-written texts have, reached from both
+        // contexts, is closed once.
+        if (hand && (slot & 1) == 0 && expecting_[static_cast<std::size_t>(slot + 1)]) continue;
+        if (prod.rhs.empty()) {
+          c.reductions.push_back({q, hand ? kNoSet : e, hand});
+          continue;
+        }
+        c.next.push_back({prod.rhs[0], item(q, 1, hand), hand ? kNoSet : e});
+        if (absentable(prod.rhs[0])) c.next.push_back({absent_, item(q, 1, hand), hand ? kNoSet : e});
       }
-      expecting_[static_cast<std::size_t>(a)] = false;
     }
+    for (const int slot : expected_) expecting_[static_cast<std::size_t>(slot)] = false;
     expected_.clear();
   }
 
-  Closure close(const std::vector<std::uint32_t>& kernel, const std::vector<TerminalSet>& lookahead) const {
+  Closure close(const State& st) {
     Closure c;
-    close(kernel, lookahead, c);
+    close(st.kernel(), st.lookahead(), c);
     return c;
   }
 
@@ -527,10 +593,7 @@ class Grammar {
     std::string told;  // the first that a warning tells of
   };
 
-  // The actions of a state by terminal, and its conflicts. Two absent
-  // values that one token does not tell apart (a run of NULL words that
-  // several fields or types may share) are a conflict of the state, but
-  // the checks of NULL words tell of them, where the text does not.
+  // The actions of a state by terminal, and its conflicts.
   // The actions are kept by terminal in a buffer that lives as long as the
   // grammar, and the terminals acted on listed in increasing order.
   Conflicts actionsOf(const Closure& c) const {
@@ -549,14 +612,14 @@ class Grammar {
     // count: those of hand-written texts give way to them, so they never
     // keep states apart.
     for (const Step& s : c.next)
-      if (isTerminal(s.symbol) && !productionOf(s.item).hand) take(s.symbol, shiftAction(s.symbol));
-    for (const auto& [p, la] : c.reductions) {
-      if (productions_[static_cast<std::size_t>(p)].hand) continue;
-      for (const int t : la) {
+      if (isTerminal(s.symbol) && !handItem(s.item)) take(s.symbol, shiftAction(s.symbol));
+    for (const auto& [p, la, hand] : c.reductions) {
+      if (hand) continue;
+      for (const int t : setOf(la)) {
         const int was = take(t, p);
         if (was == p) continue;
         out.any = true;
-        if (out.told.empty() && !(!isShift(was) && absent(p) && absent(was))) out.told = conflictReason(t, p, was);
+        if (out.told.empty()) out.told = conflictReason(t, p, was);
       }
     }
     std::sort(acting_.begin(), acting_.end());
@@ -564,25 +627,6 @@ class Grammar {
       if (auto o = overlap()) out = {true, *o};
     for (const int t : acting_) action_[static_cast<std::size_t>(t)] = kNoAction;
     return out;
-  }
-
-  bool absent(int p) const {
-    const auto& rhs = productions_[static_cast<std::size_t>(p)].rhs;
-    return rhs.size() == 1 && rhs[0] == absent_;
-  }
-
-  static bool within(const std::vector<TerminalSet>& small, const std::vector<TerminalSet>& large) {
-    for (std::size_t k = 0; k < small.size(); ++k)
-      if (!includes(large[k], small[k])) return false;
-    return true;
-  }
-
-  int enqueue(int s) {
-    if (!states_[static_cast<std::size_t>(s)].queued) {
-      states_[static_cast<std::size_t>(s)].queued = true;
-      queue_.push_back(s);
-    }
-    return s;
   }
 
   // A closure to fill, one that served before where there is one, so that
@@ -594,55 +638,30 @@ class Grammar {
     return c;
   }
 
-  // The state for a kernel with lookaheads: one that has them already, one
-  // that takes them without a conflict, or a new one. `known`: the states
-  // of the kernel where the caller has them at hand (a state whose moves
-  // are made again reaches the kernels it reached before).
-  int stateFor(const std::vector<std::uint32_t>& kernel, std::vector<TerminalSet> lookahead,
-               std::vector<int>* known = nullptr) {
-    std::vector<int>& versions = known != nullptr ? *known : byKernel_[kernel];
-    // The readers' automaton keeps the states of LR(1) apart: lookaheads
-    // that a merge brings into a state travel on into the states after it,
-    // where they may make a conflict that neither state had (two absent
-    // values that the one token after them tells apart only in its place).
-    for (const int s : versions)
-      if (reader_ ? lookahead == states_[static_cast<std::size_t>(s)].lookahead
-                  : within(lookahead, states_[static_cast<std::size_t>(s)].lookahead))
-        return s;
+  // The state of a kernel with the ids of its items' lookaheads (in
+  // key_): the one that has them, or a new one, queued to make its moves.
+  // The states of LR(1) are kept apart: lookaheads that a merge brings
+  // into a state travel on into the states after it, where they may make
+  // a conflict that neither state had.
+  int stateFor() {
+    const auto [it, added] = byKey_.try_emplace(key_, static_cast<int>(states_.size()));
+    if (!added) return it->second;
+    states_.push_back(State{&it->first, {}, {}});
     std::unique_ptr<Closure> c = spareClosure();
-    close(kernel, lookahead, *c);
-    const Conflicts conflicts = actionsOf(*c);
-    std::unique_ptr<Closure> merging;  // the closure with the lookaheads merged
-    for (const int s : reader_ ? std::vector<int>{} : versions) {
-      State& st = states_[static_cast<std::size_t>(s)];
-      // A state with a conflict of its own joins one that has a conflict
-      // too: the types that reach either are told of already, and a kernel
-      // keeps at most one such state, so conflicts cannot multiply states.
-      if (st.conflicting != conflicts.any) continue;
-      std::vector<TerminalSet> merged = st.lookahead;
-      for (std::size_t k = 0; k < merged.size(); ++k) unite(merged[k], lookahead[k]);
-      if (!conflicts.any) {
-        if (!merging) merging = spareClosure();
-        close(kernel, merged, *merging);
-        if (actionsOf(*merging).any) continue;
-      }
-      st.lookahead = std::move(merged);
-      if (merging) spare_.push_back(std::move(merging));
-      if (st.conflict.empty()) st.conflict = conflicts.told;
-      spare_.push_back(std::move(c));
-      return enqueue(s);
-    }
-    if (merging) spare_.push_back(std::move(merging));
+    close(states_.back().kernel(), states_.back().lookahead(), *c);
+    states_.back().conflict = actionsOf(*c).told;
     spare_.push_back(std::move(c));
-    State st{kernel, std::move(lookahead), {}, conflicts.any, conflicts.told, false};
-    st.versions = &versions;
-    states_.push_back(std::move(st));
-    versions.push_back(static_cast<int>(states_.size()) - 1);
-    return enqueue(static_cast<int>(states_.size()) - 1);
+    queue_.push_back(it->second);
+    return it->second;
   }
 
   // Builds the automaton; false where it takes more than kWorkPerSymbol
   // steps for each symbol of the grammar.
+  bool built() {
+    if (!built_) built_ = buildStates();
+    return *built_;
+  }
+
   bool buildStates() {
     for (const Production& p : productions_) {
       itemBase_.push_back(itemCount_);
@@ -651,55 +670,56 @@ class Grammar {
     itemProduction_.resize(itemCount_);
     for (std::size_t p = 0; p < productions_.size(); ++p)
       for (std::size_t k = 0; k <= productions_[p].rhs.size(); ++k)
-        itemProduction_[item(static_cast<int>(p), k)] = static_cast<int>(p);
+        itemProduction_[item(static_cast<int>(p), k) / 2] = static_cast<int>(p);
+    firstAfter_.assign(itemCount_, kUnknown);
+    emptyAfter_.assign(itemCount_, false);
+    (void)intern({});
     computeFirst();
+    firstIds_.reserve(first_.size());
+    for (const TerminalSet& f : first_) firstIds_.push_back(intern(f));
     prepareScanner();
     std::size_t size = 4096;
     for (const Production& p : productions_) size += p.rhs.size() + 1;
     const std::size_t budget = kWorkPerSymbol * size;
+    const SetId end = intern({kEnd});
     for (std::size_t p = 0; p < productions_.size(); ++p) {
       if (!productions_[p].start) continue;
-      startStates_.push_back(stateFor({item(static_cast<int>(p), 0)}, {TerminalSet{kEnd}}));
+      key_ = {item(static_cast<int>(p), 0), end};
+      startStates_.push_back(stateFor());
       if (steps_ > budget) return false;
     }
-    while (!queue_.empty()) {
-      const int s = queue_.front();
-      queue_.pop_front();
-      steps_ += states_[static_cast<std::size_t>(s)].kernel.size();
+    std::vector<std::pair<int, int>> moves;
+    std::vector<SetId> lookahead;
+    for (std::size_t next = 0; next < queue_.size(); ++next) {
+      const int s = queue_[next];
+      steps_ += states_[static_cast<std::size_t>(s)].kernel().size();
       if (steps_ > budget) return false;
-      State& st = states_[static_cast<std::size_t>(s)];
-      st.queued = false;
       std::unique_ptr<Closure> c = spareClosure();
-      close(st.kernel, st.lookahead, *c);
+      close(states_[static_cast<std::size_t>(s)].kernel(), states_[static_cast<std::size_t>(s)].lookahead(), *c);
       std::sort(c->next.begin(), c->next.end(), [](const Step& a, const Step& b) {
         return a.symbol != b.symbol ? a.symbol < b.symbol : a.item < b.item;
       });
-      // The moves made before, whose kernels are those made now, in order.
-      const std::vector<std::pair<int, int>> before = std::move(states_[static_cast<std::size_t>(s)].moves);
-      std::vector<std::pair<int, int>> moves;
-      std::vector<std::uint32_t> kernel;
-      std::vector<TerminalSet> lookahead;
+      moves.clear();
       for (std::size_t i = 0; i < c->next.size();) {
         const int symbol = c->next[i].symbol;
-        kernel.clear();
+        key_.clear();
         lookahead.clear();
         for (; i < c->next.size() && c->next[i].symbol == symbol; ++i) {
-          Step& step = c->next[i];
-          if (!kernel.empty() && kernel.back() == step.item) {
-            unite(lookahead.back(), step.lookahead);
+          const Step& step = c->next[i];
+          if (!key_.empty() && key_.back() == step.item) {
+            lookahead.back() = unionOf(lookahead.back(), step.lookahead);
             continue;
           }
-          kernel.push_back(step.item);
-          lookahead.push_back(std::move(step.lookahead));
+          key_.push_back(step.item);
+          lookahead.push_back(step.lookahead);
         }
-        std::vector<int>* known = nullptr;
-        if (moves.size() < before.size())
-          known = states_[static_cast<std::size_t>(before[moves.size()].second)].versions;
-        moves.emplace_back(symbol, stateFor(kernel, std::move(lookahead), known));
+        key_.insert(key_.end(), lookahead.begin(), lookahead.end());
+        moves.emplace_back(symbol, stateFor());
       }
-      states_[static_cast<std::size_t>(s)].moves = std::move(moves);
+      states_[static_cast<std::size_t>(s)].moves = moves;
       spare_.push_back(std::move(c));
     }
+    queue_.clear();
     return true;
   }
 
@@ -707,8 +727,8 @@ class Grammar {
   // not `hand`) if there are any, else of the hand-written texts'; among
   // them the whole text read, then shifting, then the earliest production
   // that reads something, then the earliest that reads nothing.
-  ReaderState readerState(const State& st, const std::vector<int>& number, bool& absentValuesMeet) const {
-    const Closure c = close(st.kernel, st.lookahead);
+  ReaderState readerState(const State& st, const std::vector<int>& number) {
+    const Closure c = close(st);
     struct Pick {
       bool hand;
       std::size_t rank;
@@ -717,9 +737,6 @@ class Grammar {
     std::map<int, Pick> picks;
     auto offer = [&](int t, Pick p) {
       const auto [it, added] = picks.emplace(t, p);
-      if (!added && !p.hand && !it->second.hand && p.action < 0 && it->second.action < 0 && absent(-1 - p.action) &&
-          absent(-1 - it->second.action))
-        absentValuesMeet = true;
       if (!added && std::pair{p.hand, p.rank} < std::pair{it->second.hand, it->second.rank}) it->second = p;
     };
     ReaderState out;
@@ -729,28 +746,39 @@ class Grammar {
         out.gotos.emplace_back(nonterminalIndex(symbol), to);
         continue;
       }
-      const bool hand = std::none_of(c.next.begin(), c.next.end(), [&](const Step& step) {
-        return step.symbol == symbol && !productionOf(step.item).hand;
-      });
+      const bool hand = std::none_of(c.next.begin(), c.next.end(),
+                                     [&](const Step& step) { return step.symbol == symbol && !handItem(step.item); });
       offer(symbol, {hand, 1, to});
     }
     // A production that reads nothing comes after the others: taken before
     // them, it could be taken again and again without reading on.
-    for (const auto& [p, la] : c.reductions) {
+    // A reduction where only hand-written texts go has no lookahead: it is
+    // taken on any token that the state has no action for.
+    std::size_t otherwise = SIZE_MAX;
+    for (const auto& [p, la, hand] : c.reductions) {
       const Production& prod = productions_[static_cast<std::size_t>(p)];
       const std::size_t rank =
           prod.start ? 0 : 2 + static_cast<std::size_t>(p) + (prod.rhs.empty() ? productions_.size() : 0);
-      for (const int t : la) offer(t, {prod.hand, rank, -1 - p});
+      if (hand) {
+        if (otherwise == SIZE_MAX || rank < otherwise) {
+          otherwise = rank;
+          out.otherwise = -1 - p;
+        }
+        continue;
+      }
+      for (const int t : setOf(la)) offer(t, {false, rank, -1 - p});
     }
     for (const auto& [t, pick] : picks) out.actions.push_back({t, pick.action, pick.hand});
     std::sort(out.gotos.begin(), out.gotos.end());
     // A state that can only reduce, by one production, does so without
     // looking at the text, unless that reads the whole text.
-    if (!out.actions.empty() && out.actions.front().action < 0 &&
-        std::all_of(out.actions.begin(), out.actions.end(),
-                    [&](const ReaderAction& a) { return a.action == out.actions.front().action; }) &&
-        !productions_[static_cast<std::size_t>(-1 - out.actions.front().action)].start)
-      out.reduce = out.actions.front().action;
+    const int only = out.actions.empty() ? out.otherwise : out.actions.front().action;
+    if (only < 0 && (out.otherwise == 0 || out.otherwise == only) &&
+        std::all_of(out.actions.begin(), out.actions.end(), [&](const ReaderAction& a) { return a.action == only; }) &&
+        !productions_[static_cast<std::size_t>(-1 - only)].start) {
+      out.reduce = only;
+      out.otherwise = 0;
+    }
     return out;
   }
 
@@ -808,10 +836,12 @@ class Grammar {
   // values it is reading (its kernel) or that it ends.
   bool involvesTold(const State& st, const Closure& c) const {
     auto told = [&](int p) {
-      return told_(owners_[static_cast<std::size_t>(productions_[static_cast<std::size_t>(p)].lhs)]);
+      return (*asked_)(owners_[static_cast<std::size_t>(productions_[static_cast<std::size_t>(p)].lhs)]);
     };
-    return std::any_of(st.kernel.begin(), st.kernel.end(), [&](std::uint32_t i) { return told(itemProduction_[i]); }) ||
-           std::any_of(c.reductions.begin(), c.reductions.end(), [&](const auto& r) { return told(r.first); });
+    return std::any_of(st.kernel().begin(), st.kernel().end(),
+                       [&](std::uint32_t i) { return told(productionIndex(i)); }) ||
+           std::any_of(c.reductions.begin(), c.reductions.end(),
+                       [&](const Reduction& r) { return told(r.production); });
   }
 
   std::vector<TextAmbiguity> findConflicts() {
@@ -831,7 +861,7 @@ class Grammar {
     for (const int s : order) {
       const State& st = states_[static_cast<std::size_t>(s)];
       for (const auto& [symbol, target] : st.moves) from[static_cast<std::size_t>(target)].push_back(s);
-      if (st.conflict.empty() || involvesTold(st, close(st.kernel, st.lookahead))) continue;
+      if (st.conflict.empty() || involvesTold(st, close(st))) continue;
       reason[static_cast<std::size_t>(s)] = st.conflict;
       marked.push_back(s);
     }
@@ -851,6 +881,8 @@ class Grammar {
   }
 
   const std::function<bool(const TypeDefSpec*)>& told_;
+  const std::function<bool(const TypeDefSpec*)>* asked_ = nullptr;  // during ambiguities()
+  std::optional<bool> built_;               // whether the states were built within the budget, once asked
   std::vector<const TypeDefSpec*> owners_;  // by nonterminal
   bool reader_ = false;
   std::map<const TypeDefBody*, int> ntOf_[2], runOf_[2];  // printed, hand-written
@@ -869,15 +901,23 @@ class Grammar {
   std::uint32_t itemCount_ = 0;
   std::vector<int> itemProduction_;
   std::vector<State> states_;
-  std::unordered_map<std::vector<std::uint32_t>, std::vector<int>, KernelHash> byKernel_;  // the states of a kernel
-  std::deque<int> queue_;                   // states whose moves are to be (re)made
+  // The states by kernel and lookaheads (see State), and the key in making.
+  std::unordered_map<std::vector<std::uint32_t>, int, KernelHash> byKey_;
+  std::vector<std::uint32_t> key_;
+  std::vector<int> queue_;  // the states in the order made, whose moves are made in that order
+  // The interned sets: by id, and the id of each.
+  std::vector<const TerminalSet*> sets_;
+  std::unordered_map<TerminalSet, SetId, KernelHash> setIds_;
+  std::unordered_map<std::uint64_t, SetId> unions_;  // by the two ids, the smaller first
+  static constexpr SetId kUnknown = UINT32_MAX;
+  std::vector<SetId> firstAfter_, firstIds_;  // by raw item; by nonterminal
+  std::vector<bool> emptyAfter_;
   std::vector<std::vector<int>> prefixes_;  // by literal, see prepareScanner
   std::vector<bool> numberLike_;
   // Buffers of close and actionsOf, kept from one state to the next.
-  mutable std::vector<TerminalSet> expect_;  // by nonterminal: what follows it in the closure
+  std::vector<SetId> expect_;  // by nonterminal and context: what follows it in the closure
   mutable std::vector<bool> expecting_;
   mutable std::vector<int> expected_, work_;
-  mutable TerminalSet follow_, lookahead_;
   static constexpr int kNoAction = INT_MIN;
   mutable std::vector<int> action_;              // by terminal
   mutable std::vector<int> acting_;              // the terminals with an action, sorted
@@ -890,24 +930,48 @@ class Grammar {
 
 }  // namespace
 
+// The run's one automaton: the readers' grammar, whose actions that
+// printed texts need are what the check looks at.
+struct TextAutomaton {
+  explicit TextAutomaton(const std::vector<TypeDefSpec>& defs) : grammar(defs, none, true) {}
+  const std::function<bool(const TypeDefSpec*)> none = [](const TypeDefSpec*) { return false; };
+  Grammar grammar;
+  std::optional<std::shared_ptr<const ReaderTables>> tables;
+};
+
+namespace {
+
+// The automaton of `defs`, built on the first question and noted in their
+// first definition.
+TextAutomaton& automatonOf(const std::vector<TypeDefSpec>& defs) {
+  static TextAutomaton emptyDefinitions{{}};
+  if (defs.empty()) return emptyDefinitions;
+  std::shared_ptr<void>& noted = defs.front().body.textAutomaton;
+  if (noted == nullptr) noted = std::make_shared<TextAutomaton>(defs);
+  return *static_cast<TextAutomaton*>(noted.get());
+}
+
+}  // namespace
+
 std::vector<TextAmbiguity> findTextAmbiguities(const std::vector<TypeDefSpec>& defs,
                                                const std::function<bool(const TypeDefSpec*)>& told) {
-  return Grammar(defs, told).ambiguities();
+  return automatonOf(defs).grammar.ambiguities(told);
 }
 
 std::shared_ptr<const ReaderTables> buildReaderTables(const std::vector<TypeDefSpec>& defs) {
-  const std::function<bool(const TypeDefSpec*)> none = [](const TypeDefSpec*) { return false; };
-  return Grammar(defs, none, true).readerTables();
+  TextAutomaton& a = automatonOf(defs);
+  if (!a.tables) a.tables = a.grammar.readerTables();
+  return *a.tables;
 }
 
 std::uint64_t textFirstWork(const std::vector<TypeDefSpec>& defs) {
   const std::function<bool(const TypeDefSpec*)> none = [](const TypeDefSpec*) { return false; };
-  return Grammar(defs, none).firstWork();
+  return Grammar(defs, none, true).firstWork();
 }
 
 std::uint64_t textStateWork(const std::vector<TypeDefSpec>& defs) {
   const std::function<bool(const TypeDefSpec*)> none = [](const TypeDefSpec*) { return false; };
-  return Grammar(defs, none).stateWork();
+  return Grammar(defs, none, true).stateWork();
 }
 
 }  // namespace kelvarn::textform

@@ -2,22 +2,34 @@
 // LR(1) automaton that decides it.
 //
 // Each tagged type is a nonterminal with one production per alternative:
-// its literal, then each field's symbol followed by the field's postfix;
-// and one more, the word NULL, for an absent value. A list `* E` is "["
-// followed by a run of E and "]". Integers (INT) and strings (STRING) are
-// terminals, and so is every literal, by its text as the reader matches it.
-// Every type is a start symbol of the one automaton.
+// its literal, then each field's symbol followed by the field's postfix. A
+// list `* E` is "[" followed by a run of E and "]". Integers (INT) and
+// strings (STRING) are terminals, and so is every literal, by its text as
+// the reader matches it. Every type is a start symbol of the one automaton.
 //
-// The automaton is built as LR(1) states, a kernel of items each with its
-// lookahead set; states with one kernel are merged as LALR(1) merges them,
-// except where the merged state would have a conflict (a state with a
-// conflict of its own joins one that has one too, so conflicts do not
-// multiply states): a conflict is never the work of a merge. A state where a terminal
-// may be shifted and reduced, or reduced by two productions, is a
-// conflict: a text that more than one value may print as, or that one
-// token of lookahead does not tell apart. Absent values that one token
-// does not tell apart (NULL words run together) are left to the checks of
-// NULL words.
+// The word NULL is one terminal that stands for an absent value of
+// whatever tagged type a state expects: the automaton moves on it over
+// every such type expected there at once, as over a whole value, so that an
+// absent value and a value beginning with absent values are told apart by
+// the tokens after them, as any two texts are. Two absent values that the
+// next token does not tell apart are a conflict like any other.
+//
+// The states are those of LR(1), a kernel of items each with its lookahead
+// set, not merged: lookaheads that a merge brings into a state travel on
+// into the states after it, where they may make a conflict that neither
+// state had. Lookahead sets are interned (equal sets share one id, unions
+// of two ids are made once), so states are found by kernel and lookahead
+// ids in one hash lookup.
+//
+// The readers' grammar adds what only a hand-written text has (a list
+// without its brackets). Items inside such a form, at any depth, are kept
+// apart from the printed texts' and carry no lookahead: their reductions
+// are the state's default, taken on a token that no other action takes, so
+// their contexts, which may reach every type of the definitions, are never
+// unioned. A state where a terminal may be shifted and reduced, or reduced
+// by two productions, for printed texts is a conflict: a text that more
+// than one value may print as, or that one token of lookahead does not
+// tell apart.
 //
 // The scanner takes, in each state, only the terminals that the state acts
 // on, and among them the longest that matches. That reads another value
@@ -27,12 +39,14 @@
 // `show` writes without a blank after it), or an integer beside a literal
 // that begins like a number.
 //
-// Definitions whose automaton grows past a fixed number of kernel items
-// per symbol of the grammar are not checked this way (see kWorkPerSymbol);
-// each of their types is told of as one the check cannot vouch for.
+// Definitions whose automaton grows past a fixed number of steps per
+// symbol of the grammar (see kWorkPerSymbol: types that all begin with one
+// another in a long chain) are not checked this way; each of their types is
+// told of as one the check cannot vouch for, and read by the backtracking
+// reader.
 //
-// The same construction, on the grammar with the forms that only
-// hand-written texts have, gives the readers' automaton (ReaderTables.hpp).
+// The automaton is built once per run, on the first question, and serves
+// the check and the readers (ReaderTables.hpp).
 #pragma once
 
 #include <cstdint>

@@ -101,6 +101,11 @@ const Case kWarnings[] = {
      "N ::= [TagNaming = neg] \"n\" int32 {a} \"-\" int32 {b} | [TagNaming = pos] \"n\" int32 {a} int32 {b} ;\n",
      "\"d.kv\" (line 1, column 1): warning: the text of N does not tell an integer from \"-\", which may begin like "
      "one\n"},
+    {"absent elements of a list beside an element that begins with absent values: only the count of NULL words "
+     "before the \";\" tells them apart",
+     "A ::= [TagNaming = ab] E E \";\" | [TagNaming = ae] E \",\" E | \"h\" ;\nAs ::= * A ;\nE ::= \"e\" ;\n",
+     "\"d.kv\" (line 2, column 1): warning: the text of As does not tell whether a value of the elements of As ends "
+     "before \"NULL\" or goes on: values may print alike\n"},
     {"none where alternatives part late, through other types, by literals that begin one another, or where "
      "one state of the text serves two places that the lookahead tells apart",
      "X ::= [TagNaming = x1] \"<\" X \",\" X \">\" | [TagNaming = x2] \"<\" X \",\" X \"]\" | \"q\" ;\n"
@@ -117,7 +122,7 @@ const Case kWarnings[] = {
      "T ::= [TagNaming = lt] \"<\" int32 | [TagNaming = le] \"<=\" int32 | \"a\" T | \"a1\" int8 ;\n"
      "S ::= [TagNaming = add] S \"+\" int32 | \"s\" int32 ;\nTs ::= * T ;\n"
      "L ::= * V ;\nV ::= L \";\" | \"v\" ;\nW ::= Ws \"x\" | \"w\" ;\nWs ::= * W ;\n"
-     "A ::= [TagNaming = ab] E E \";\" | [TagNaming = ae] E \",\" E | \"h\" ;\nAs ::= * A ;\nE ::= \"e\" ;\n"
+     "A ::= [TagNaming = ab] E E \";\" | [TagNaming = ae] E \",\" E | \"h\" ;\nE ::= \"e\" ;\n"
      "C ::= [TagNaming = cs] string Ints | \"c\" ;\nCs ::= * C ;\nInts ::= * int32 ;\n"
      "P ::= [TagNaming = pair] E E ;\nB ::= \"b\" P E | \"d\" P \";\" P ;\n",
      ""},

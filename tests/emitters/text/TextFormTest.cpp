@@ -6,11 +6,15 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 
 #include "core/TypeQueries.hpp"
+#include "emitters/text/ReaderTables.hpp"
 #include "emitters/text/TextForm.hpp"
 #include "emitters/text/TextGrammar.hpp"
 #include "support/EmittedParts.hpp"
@@ -176,6 +180,56 @@ TEST(TextForm, FirstSetsWorkGrowsWithTheTypes) {
       EXPECT_LE(w[1], w[0] * 4 + w[0] / 10) << s.name << ": " << w[0] << " steps, then " << w[1];
     }
   }
+}
+
+// The types of the compiler's benchmark: each tagged type of two
+// alternatives holds the one before it, and every third type is a list of
+// the one before.
+std::string benchmarkTypes(int n) {
+  std::string text;
+  for (int i = 0; i < n; ++i) {
+    const std::string self = "T" + std::to_string(i), prev = "T" + std::to_string(i - 1);
+    if (i % 3 == 2) {
+      text += self + " ::= * " + prev + " ;\n";
+      continue;
+    }
+    text += self + " ::= [TagNaming = {TYPE}_a] \"a" + std::to_string(i) + "\" int32 {x} string {s}" +
+            (i > 0 ? " " + prev + " {r}" : std::string()) + " | [TagNaming = {TYPE}_b] \"b" + std::to_string(i) +
+            "\" int64 {y} uint8 {z} ;\n";
+  }
+  return text;
+}
+
+// The automaton of the run's texts takes work linear in the types: four
+// times the types take at most about four times the steps, within the
+// budget (the readers get the automaton at both sizes).
+TEST(TextForm, AutomatonWorkGrowsWithTheTypes) {
+  std::uint64_t work[2] = {0, 0};
+  for (const int size : {1000, 4000})
+    withTypes(benchmarkTypes(size), [&](const TypeEnv& env) {
+      EXPECT_NE(buildReaderTables(env.defs), nullptr) << size;
+      work[size == 1000 ? 0 : 1] = textStateWork(env.defs);
+    });
+  EXPECT_GT(work[0], 1000u);
+  EXPECT_LE(work[1], work[0] * 4 + work[0] / 10) << work[0] << " steps, then " << work[1];
+}
+
+// Every definition file of the repository gets the automaton: the budget
+// is left to chains of types that all begin with one another.
+TEST(TextForm, RepositoryDefinitionsGetTheAutomaton) {
+  int files = 0;
+  for (const char* dir : {"bench", "examples", "fuzz", "tests"})
+    for (const auto& entry :
+         std::filesystem::recursive_directory_iterator(std::filesystem::path(KELVARN_SOURCE_DIR) / dir)) {
+      if (entry.path().extension() != ".kv") continue;
+      std::ifstream in(entry.path());
+      std::stringstream text;
+      text << in.rdbuf();
+      withTypes(text.str(),
+                [&](const TypeEnv& env) { EXPECT_NE(buildReaderTables(env.defs), nullptr) << entry.path(); });
+      ++files;
+    }
+  EXPECT_GT(files, 30);
 }
 
 // An alternative without literal that begins with its own type extends a

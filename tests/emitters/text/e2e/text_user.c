@@ -189,9 +189,9 @@ static const struct read_case read_cases[] = {
 	{QUOTED, "say\"\\ 5\\\"", -1, "say\"\\ 5\\\"", 0},
 	{QUOTED, "say\"\\ 5 \\", 8, NULL, 0},
 	{QUOTED, "lists [1] [\"x\" \"\"]", -1, "lists [1] [ \"x\" \"\"] ", 0},
-	/* where a list without brackets ends is told by what a printed text
-	 * may have after it: a "[" here, not the string */
-	{QUOTED, "lists 1 2 \"x\"", 10, NULL, 0},
+	/* a list without brackets ends at the first token that its elements
+	 * cannot take: the string ends the integers and begins the names */
+	{QUOTED, "lists 1 2 \"x\"", -1, "lists [1 2] [ \"x\"] ", 0},
 	{QUOTED, "lists [1 2] \"x\"", -1, "lists [1 2] [ \"x\"] ", 0},
 	/* lists */
 	{INTS, "[1 2 3]", -1, "[1 2 3]", 3},
