@@ -113,36 +113,30 @@ constexpr std::size_t kWorkPerSymbol = 64;
 
 class Grammar {
  public:
-  // `reader`: the readers' grammar (ReaderTables.hpp), whose every
-  // nonterminal has a second copy for the texts inside a hand-written form;
-  // a production is `hand` where its nonterminal is such a copy or the form
-  // is one only a hand-written text has.
+  // `reader`: the readers' grammar (ReaderTables.hpp), with a list without
+  // its brackets, a production that is `hand`: only a hand-written text
+  // needs it.
   Grammar(const std::vector<TypeDefSpec>& defs, const std::function<bool(const TypeDefSpec*)>& told,
           bool reader = false)
       : told_(told), reader_(reader) {
-    terminalNames_ = {"the end of the text", "an integer", "a string", "a parenthesis", "a closing parenthesis"};
+    terminalNames_ = {"the end of the text", "an integer", "a string"};
     joins_.assign(terminalNames_.size(), false);
     absent_ = literal(kAbsent, false);
-    if (reader_)
-      for (int hand = 0; hand < 2; ++hand) {
-        intOf_[hand] = addNonterminal(nullptr);
-        stringOf_[hand] = addNonterminal(nullptr);
+    for (const TypeDefSpec& d : defs)
+      if (firstDefinition(d.type) == &d.body) {
+        ntOf_[&d.body] = addNonterminal(&d);
+        if (std::holds_alternative<TypeDefContainer>(d.body.base())) {
+          runOf_[&d.body] = addNonterminal(&d);
+          if (reader_) bareOf_[&d.body] = addNonterminal(&d);
+        }
       }
     for (const TypeDefSpec& d : defs)
-      if (firstDefinition(d.type) == &d.body)
-        for (int hand = 0; hand < (reader_ ? 2 : 1); ++hand) {
-          ntOf_[hand][&d.body] = addNonterminal(&d);
-          if (std::holds_alternative<TypeDefContainer>(d.body.base())) runOf_[hand][&d.body] = addNonterminal(&d);
-        }
-    for (const TypeDefSpec& d : defs)
-      if (firstDefinition(d.type) == &d.body)
-        for (int hand = 0; hand < (reader_ ? 2 : 1); ++hand) addProductions(d, hand != 0);
-    if (reader_) addScalarProductions();
+      if (firstDefinition(d.type) == &d.body) addProductions(d);
     for (const TypeDefSpec& d : defs)
       if (firstDefinition(d.type) == &d.body) {
         const int start = addNonterminal(&d);
         starts_.push_back({&d, start});
-        productions_.push_back({start, {nonterminal(ntOf_[0][&d.body])}, "", true});
+        productions_.push_back({start, {nonterminal(ntOf_[&d.body])}, "", true});
         productions_.back().kind = ReduceKind::Accept;
       }
     byLhs_.resize(owners_.size());
@@ -190,7 +184,10 @@ class Grammar {
     for (std::size_t i = 0; i < starts_.size(); ++i) out->startState[&starts_[i].first->body] = reach(startStates_[i]);
     for (std::size_t i = 0; i < order.size(); ++i)
       for (const auto& [symbol, target] : states_[static_cast<std::size_t>(order[i])].moves) reach(target);
-    for (const int s : order) out->states.push_back(readerState(states_[static_cast<std::size_t>(s)], number));
+    for (const int s : order) {
+      out->states.push_back(readerState(states_[static_cast<std::size_t>(s)], number));
+      out->states.back().value = holdsValue(states_[static_cast<std::size_t>(s)]);
+    }
     for (const Production& p : productions_) {
       ReaderProduction r;
       r.lhs = p.lhs;
@@ -233,46 +230,49 @@ class Grammar {
     return it->second;
   }
 
-  // The symbol of a value of `t`: what its show prints. The readers'
-  // grammar reads integers and strings as nonterminals, which parentheses
-  // may stand around.
-  int symbolOf(const TypeRef& t, bool hand) {
-    if (std::holds_alternative<TypePrimInt>(t)) return reader_ ? nonterminal(intOf_[hand]) : kInt;
-    if (std::holds_alternative<TypePrimString>(t)) return reader_ ? nonterminal(stringOf_[hand]) : kString;
+  // The symbol of a value of `t`: what its show prints.
+  int symbolOf(const TypeRef& t) {
+    if (std::holds_alternative<TypePrimInt>(t)) return kInt;
+    if (std::holds_alternative<TypePrimString>(t)) return kString;
     const TypeDefBody* b = firstDefinition(t);
     if (b == nullptr) return literal(kAbsent, false);
-    return nonterminal(ntOf_[hand].at(b));
+    return nonterminal(ntOf_.at(b));
   }
 
-  // The productions of `d`, or of its copy for hand-written texts.
-  void addProductions(const TypeDefSpec& d, bool hand) {
-    const int lhs = ntOf_[hand][&d.body];
+  // The productions of `d`.
+  void addProductions(const TypeDefSpec& d) {
+    const int lhs = ntOf_[&d.body];
     if (const auto* c = std::get_if<TypeDefContainer>(&d.body.base())) {
       // "[" run "]", the run left-recursive so that the stack holds one
       // entry for all the elements read so far. "[" is followed directly by
       // the first element, "]" directly by what follows the list.
-      const int run = runOf_[hand][&d.body];
+      const int run = runOf_[&d.body];
       const int open = literal("[", true);
       const int close = literal("]", true);
       const std::string elements = "the elements of " + getTypeName(d);
+      const int element = symbolOf(getType(c->element));
       productions_.push_back(
-          production(lhs, {open, nonterminal(run), close}, getTagName(c->tag), ReduceKind::Pass, nullptr, 1, hand));
-      productions_.push_back(production(run, {}, elements, ReduceKind::Build, &d, 0, hand));
-      productions_.push_back(production(run, {nonterminal(run), symbolOf(getType(c->element), hand)}, elements,
-                                        ReduceKind::Append, &d, 1, hand));
-      // A hand-written list may leave out its brackets.
-      if (reader_)
+          production(lhs, {open, nonterminal(run), close}, getTagName(c->tag), ReduceKind::Pass, nullptr, 1, false));
+      productions_.push_back(production(run, {}, elements, ReduceKind::Build, &d, 0, false));
+      productions_.push_back(production(run, {nonterminal(run), element}, elements, ReduceKind::Append, &d, 1, false));
+      // A hand-written list may leave out its brackets: a run of its own,
+      // whose every production only a hand-written text needs.
+      if (reader_) {
+        const int bare = bareOf_[&d.body];
+        productions_.push_back(production(lhs, {nonterminal(bare)}, elements, ReduceKind::Pass, nullptr, 0, true));
+        productions_.push_back(production(bare, {}, elements, ReduceKind::Build, &d, 0, true));
         productions_.push_back(
-            production(lhs, {nonterminal(runOf_[1][&d.body])}, elements, ReduceKind::Pass, nullptr, 0, true));
+            production(bare, {nonterminal(bare), element}, elements, ReduceKind::Append, &d, 1, true));
+      }
       return;
     }
     unsigned alt = 0;
     for (const auto& [tag, fields] : std::get<TypeDefNormal>(d.body.base()).alternatives) {
-      Production p = production(lhs, {}, getTagName(tag), ReduceKind::Build, &d, alt++, hand);
+      Production p = production(lhs, {}, getTagName(tag), ReduceKind::Build, &d, alt++, false);
       if (const std::string_view lit = readLiteral(getTagLiteral(tag)); !lit.empty())
         p.rhs.push_back(literal(lit, false));
       for (const FieldSpec& f : fields) {
-        p.rhs.push_back(symbolOf(getType(f), hand));
+        p.rhs.push_back(symbolOf(getType(f)));
         const std::string_view postfix = readLiteral(getFieldPostfix(f));
         if (!postfix.empty()) p.rhs.push_back(literal(postfix, true));
       }
@@ -282,24 +282,7 @@ class Grammar {
       productions_.push_back(std::move(p));
     }
     productions_.push_back(
-        production(lhs, {absent_}, "an absent " + getTypeName(d), ReduceKind::Absent, nullptr, 0, hand));
-    // A hand-written value may stand in parentheses.
-    if (reader_)
-      productions_.push_back(production(lhs, {kTermOpen, nonterminal(ntOf_[1][&d.body]), kTermClose},
-                                        "" + getTypeName(d) + " in parentheses", ReduceKind::Pass, nullptr, 1, true));
-  }
-
-  // An integer or a string of the readers' grammar: its token, or a
-  // hand-written one in parentheses.
-  void addScalarProductions() {
-    for (int hand = 0; hand < 2; ++hand)
-      for (const auto& [nt, token] : {std::pair{intOf_[hand], kInt}, std::pair{stringOf_[hand], kString}}) {
-        productions_.push_back(production(nt, {token}, terminalNames_[static_cast<std::size_t>(token)],
-                                          ReduceKind::Pass, nullptr, 0, hand != 0));
-        productions_.push_back(
-            production(nt, {kTermOpen, nonterminal(token == kInt ? intOf_[1] : stringOf_[1]), kTermClose},
-                       terminalNames_[static_cast<std::size_t>(token)], ReduceKind::Pass, nullptr, 1, true));
-      }
+        production(lhs, {absent_}, "an absent " + getTypeName(d), ReduceKind::Absent, nullptr, 0, false));
   }
 
   // ---- States --------------------------------------------------------
@@ -682,8 +665,31 @@ class Grammar {
   // One action per terminal: of those the printed texts need (productions
   // not `hand`) if there are any, else of the hand-written texts'; among
   // them the whole text read, then shifting, then the earliest production.
+  //
+  // An action is one the printed texts need where an item of a production
+  // they need has it in the closure of the kernel items they need: a value
+  // that only follows a hand-written form (an element of a list without
+  // brackets) is read by hand-written texts only. Among the actions of
+  // the hand-written texts, a value read from no text comes last: it
+  // would end a list without brackets only to begin the next element.
   ReaderState readerState(const State& st, const std::vector<int>& number) const {
     const Closure c = close(st.kernel, st.lookahead);
+    std::vector<std::uint32_t> printedKernel;
+    std::vector<TerminalSet> printedLookahead;
+    for (std::size_t k = 0; k < st.kernel.size(); ++k)
+      if (!productionOf(st.kernel[k]).hand) {
+        printedKernel.push_back(st.kernel[k]);
+        printedLookahead.push_back(st.lookahead[k]);
+      }
+    Closure own;
+    if (printedKernel.size() != st.kernel.size()) close(printedKernel, printedLookahead, own);
+    const Closure& printed = printedKernel.size() == st.kernel.size() ? c : own;
+    auto printedReduction = [&](int p, int t) {
+      return !productions_[static_cast<std::size_t>(p)].hand &&
+             std::any_of(printed.reductions.begin(), printed.reductions.end(), [&](const auto& r) {
+               return r.first == p && std::binary_search(r.second.begin(), r.second.end(), t);
+             });
+    };
     struct Pick {
       bool hand;
       std::size_t rank;
@@ -701,14 +707,20 @@ class Grammar {
         out.gotos.emplace_back(nonterminalIndex(symbol), to);
         continue;
       }
-      const bool hand = std::none_of(c.next.begin(), c.next.end(), [&](const Step& step) {
+      const bool hand = std::none_of(printed.next.begin(), printed.next.end(), [&](const Step& step) {
         return step.symbol == symbol && !productionOf(step.item).hand;
       });
       offer(symbol, {hand, 1, to});
     }
     for (const auto& [p, la] : c.reductions) {
       const Production& prod = productions_[static_cast<std::size_t>(p)];
-      for (const int t : la) offer(t, {prod.hand, prod.start ? 0 : 2 + static_cast<std::size_t>(p), -1 - p});
+      const bool fromNothing = prod.rhs.empty() && prod.kind == ReduceKind::Build && prod.type != nullptr &&
+                               std::holds_alternative<TypeDefNormal>(prod.type->body.base());
+      for (const int t : la) {
+        const bool hand = !printedReduction(p, t);
+        const std::size_t rank = prod.start ? 0 : 2 + static_cast<std::size_t>(p);
+        offer(t, {hand, rank + (hand && fromNothing ? productions_.size() : 0), -1 - p});
+      }
     }
     for (const auto& [t, pick] : picks) out.actions.push_back({t, pick.action, pick.hand});
     std::sort(out.gotos.begin(), out.gotos.end());
@@ -720,6 +732,22 @@ class Grammar {
         !productions_[static_cast<std::size_t>(-1 - out.actions.front().action)].start)
       out.reduce = out.actions.front().action;
     return out;
+  }
+
+  // Whether the symbol a state is reached by is a value that parentheses
+  // may stand around: an integer, a string, the word NULL or a value of a
+  // tagged type (not a list, nor a literal).
+  bool holdsValue(const State& st) const {
+    for (const std::uint32_t i : st.kernel) {
+      const std::size_t dot = dotOf(i);
+      if (dot == 0) continue;
+      const int symbol = productionOf(i).rhs[dot - 1];
+      if (isTerminal(symbol)) return symbol == kInt || symbol == kString || symbol == absent_;
+      const TypeDefSpec* d = owners_[static_cast<std::size_t>(nonterminalIndex(symbol))];
+      return d != nullptr && std::holds_alternative<TypeDefNormal>(d->body.base()) &&
+             ntOf_.at(&d->body) == nonterminalIndex(symbol);
+    }
+    return false;
   }
 
   // ---- Conflicts ---------------------------------------------------------
@@ -821,8 +849,8 @@ class Grammar {
   const std::function<bool(const TypeDefSpec*)>& told_;
   std::vector<const TypeDefSpec*> owners_;  // by nonterminal
   bool reader_ = false;
-  std::map<const TypeDefBody*, int> ntOf_[2], runOf_[2];  // printed, hand-written
-  int intOf_[2] = {0, 0}, stringOf_[2] = {0, 0};
+  std::map<const TypeDefBody*, int> ntOf_, runOf_;
+  std::map<const TypeDefBody*, int> bareOf_;  // the run of a list without brackets
   std::vector<std::pair<const TypeDefSpec*, int>> starts_;
   std::vector<Production> productions_;
   std::vector<std::vector<int>> byLhs_;
