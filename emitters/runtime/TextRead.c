@@ -462,11 +462,23 @@ void textread_keep(struct textread *r, const struct textread_frame *f)
 
 /* ---- The automaton's reader ---- */
 
-/* What a context keeps from one read to the next: the stack, and the work
+/* A parenthesis of the text: where it stands, and the height of the stack
+ * below the value it holds (TEXTREAD_UNSET until the value's first token
+ * is shifted). */
+struct textread_paren {
+	unsigned long height;
+	const char *at;
+};
+#define TEXTREAD_UNSET ((unsigned long)-1)
+
+/* What a context keeps from one read to the next: the stack, the open
+ * parentheses, those closed whose value is not yet complete, and the work
  * of the latest read. */
 struct textread_kept {
 	struct textread_item *items;
 	unsigned long cap;
+	struct textread_paren *opens, *closes;
+	unsigned long opens_cap, closes_cap;
 	unsigned long long work;
 };
 
@@ -486,6 +498,8 @@ static struct textread_kept *textread_kept_of(struct GC_context *cx)
 		return NULL;
 	}
 	k->cap = 64;
+	k->opens = k->closes = NULL;
+	k->opens_cap = k->closes_cap = 0;
 	k->work = 0;
 	*slot = k;
 	return k;
@@ -502,6 +516,25 @@ unsigned long long textread_work(struct GC_context *cx)
 {
 	const struct textread_kept *k = *GC_reader_slot(cx);
 	return k != NULL ? k->work : 0;
+}
+
+/* Room for entry `n` of the parentheses at *parens: 0 without memory. */
+static int textread_paren_room(struct textread_paren **parens, unsigned long *cap, unsigned long n)
+{
+	struct textread_paren *more;
+	unsigned long want;
+
+	if (n < *cap)
+		return 1;
+	want = *cap == 0 ? 16 : *cap * 2;
+	if (want < *cap || want > (unsigned long)-1 / sizeof **parens)
+		return 0;
+	more = TEXTREAD_REALLOC(*parens, want * sizeof **parens);
+	if (more == NULL)
+		return 0;
+	*parens = more;
+	*cap = want;
+	return 1;
 }
 
 /* The action of state `s` on terminal `term`, or NULL. */
@@ -577,16 +610,22 @@ static size_t textread_string_length(const char *p, const char **furthest)
 	return (size_t)(q + 1 - p);
 }
 
+/* What the scanner gives besides the terminals: a parenthesis that opens
+ * or closes a value, and nothing that the state acts on. */
+#define TEXTREAD_OPEN (~0u - 2)
+#define TEXTREAD_CLOSE (~0u - 1)
+#define TEXTREAD_NONE (~0u)
+
 /* The terminal at `p` (after white space) that state `s` acts on, and its
- * length; ~0u where none stands. A literal or number that runs into a
- * letter or digit is noted in *furthest where it does. */
+ * length; else a parenthesis, or TEXTREAD_NONE. A literal or number that
+ * runs into a letter or digit is noted in *furthest where it does. */
 static unsigned int textread_scan(const struct textread_tables *t, const struct textread_state *s, const char *p,
 				  size_t *length, const char **furthest)
 {
 	unsigned int hand;
 
 	for (hand = 0; hand < 2; hand++) {
-		unsigned int best = ~0u, i;
+		unsigned int best = TEXTREAD_NONE, i;
 		size_t best_length = 0, n;
 		unsigned char c = (unsigned char)*p;
 
@@ -616,31 +655,45 @@ static unsigned int textread_scan(const struct textread_tables *t, const struct 
 			best = TEXTREAD_STRING;
 			best_length = n;
 		}
-		if (best != ~0u) {
+		if (best != TEXTREAD_NONE) {
 			*length = best_length;
 			return best;
 		}
 	}
 	*length = 1;
-	if (*p == '(' && textread_action_of(t, s, TEXTREAD_OPEN) != NULL)
+	if (*p == '(')
 		return TEXTREAD_OPEN;
-	if (*p == ')' && textread_action_of(t, s, TEXTREAD_CLOSE) != NULL)
+	if (*p == ')')
 		return TEXTREAD_CLOSE;
 	*length = 0;
 	if (*p == '\0' && textread_action_of(t, s, TEXTREAD_END) != NULL)
 		return TEXTREAD_END;
-	return ~0u;
+	return TEXTREAD_NONE;
 }
+
+/* The closed parentheses whose value the stack of `top` + 1 entries now
+ * holds complete, one value that is not a list directly above their
+ * height: done with (the latest closed has the greatest height). */
+#define TEXTREAD_SETTLE(items, top, closes, nclosed, ncloses) \
+	do { \
+		while ((nclosed) < (ncloses) && (closes)[nclosed].height == (top) && \
+		       t->states[(items)[top].state].value) \
+			(nclosed)++; \
+		if ((nclosed) == (ncloses)) \
+			(nclosed) = (ncloses) = 0; \
+	} while (0)
 
 const char *textread_lr(struct GC_context *cx, const struct textread_tables *t, unsigned int start, const char *text,
 			void **value)
 {
 	struct textread_kept *k = textread_kept_of(cx);
 	struct textread_item *items;
+	struct textread_paren *opens, *closes;
 	const char *p = text, *furthest = text, *failed = NULL;
-	unsigned long top = 0, cap;
+	unsigned long top = 0, cap, nopens = 0, nset = 0, ncloses = 0, nclosed = 0;
 	unsigned long long work = 0, since_shift = 0, reductions_allowed = 2 * ((unsigned long long)t->nonterminals + 2);
-	unsigned int term = ~0u;
+	unsigned int term = TEXTREAD_NONE;
+	int rescanned = 0;
 	size_t length = 0;
 
 	*value = NULL;
@@ -648,10 +701,13 @@ const char *textread_lr(struct GC_context *cx, const struct textread_tables *t, 
 		return text; /* failed: no memory for the stack */
 	items = k->items;
 	cap = k->cap;
+	opens = k->opens;
+	closes = k->closes;
 	items[0].state = start;
 	items[0].at = text;
 	items[0].deepest = text;
 	items[0].value = NULL;
+	items[0].bare = NULL;
 	items[0].height = 0;
 	for (;;) {
 		const struct textread_state *s = &t->states[items[top].state];
@@ -673,50 +729,114 @@ const char *textread_lr(struct GC_context *cx, const struct textread_tables *t, 
 			k->items = items = more;
 			k->cap = cap = cap * 2;
 		}
-		if (s->reduce < 0) {
+		/* The state's one reduction, without a token; but where it would
+		 * take a value out of an open parenthesis, the next token first
+		 * (a ")" that closes it). */
+		if (s->reduce < 0 &&
+		    (nset == 0 || top + 1 - t->productions[-1 - s->reduce].length >= opens[nset - 1].height)) {
 			act = s->reduce;
 			goto reduce;
 		}
-		if (term == ~0u) {
+		if (term == TEXTREAD_NONE) {
 			TEXTREAD_SKIP(p);
 			term = textread_scan(t, s, p, &length, &furthest);
+			rescanned = 0;
 			work++;
-			if (term == ~0u) {
-				if (s->otherwise < 0) {
+			if (term == TEXTREAD_OPEN || term == TEXTREAD_CLOSE) {
+			paren:
+				/* a ")" that this state does not take as a literal, in a
+				 * state whose default reduction keeps the values in the
+				 * open parentheses: that reduction first, and the next
+				 * state scans the ")" anew (as a literal where it takes
+				 * one, else as this parenthesis) */
+				if (term == TEXTREAD_CLOSE && s->otherwise < 0 &&
+				    (nset == 0 ||
+				     top + 1 - t->productions[-1 - s->otherwise].length >= opens[nset - 1].height)) {
+					term = TEXTREAD_NONE;
 					act = s->otherwise;
 					goto reduce;
 				}
+				if (term == TEXTREAD_OPEN) {
+					/* transparent: its height is the stack's where its
+					 * value's first token is shifted */
+					if (!textread_paren_room(&k->opens, &k->opens_cap, nopens)) {
+						failed = p; /* failed: no memory for the parentheses */
+						break;
+					}
+					opens = k->opens;
+					opens[nopens].height = TEXTREAD_UNSET;
+					opens[nopens++].at = p;
+				} else {
+					/* closes the latest open parenthesis, which must hold
+					 * a value: complete once the stack holds it alone above
+					 * the parenthesis's height */
+					if (nopens == 0 || opens[nopens - 1].height == TEXTREAD_UNSET) {
+						failed = p; /* failed: nothing open, or nothing inside */
+						break;
+					}
+					if (!textread_paren_room(&k->closes, &k->closes_cap, ncloses)) {
+						failed = p; /* failed: no memory for the parentheses */
+						break;
+					}
+					closes = k->closes;
+					closes[ncloses].height = opens[--nopens].height;
+					closes[ncloses++].at = p;
+					nset = nset < nopens ? nset : nopens;
+					TEXTREAD_SETTLE(items, top, closes, nclosed, ncloses);
+				}
+				p += length;
+				term = TEXTREAD_NONE;
+				continue;
+			}
+			if (term == TEXTREAD_NONE && s->otherwise < 0) {
+				act = s->otherwise;
+				goto reduce;
+			}
+			if (term == TEXTREAD_NONE) {
 				failed = p > furthest ? p : furthest;
 				break;
 			}
 		}
 		a = textread_action_of(t, s, term);
-		if (a == NULL) {
+		if (a == NULL && !rescanned) {
 			/* the token as the state before the reductions took it (a
-			 * literal ")" where this one wants a parenthesis): as this
+			 * literal ")" where this one takes a parenthesis): as this
 			 * state takes it, once */
 			term = textread_scan(t, s, p, &length, &furthest);
-			a = term != ~0u ? textread_action_of(t, s, term) : NULL;
-			if (a == NULL && s->otherwise < 0) {
-				term = ~0u;
-				act = s->otherwise;
-				goto reduce;
-			}
-			if (a == NULL) {
-				failed = p > furthest ? p : furthest;
-				break;
-			}
+			rescanned = 1;
+			if (term == TEXTREAD_OPEN || term == TEXTREAD_CLOSE)
+				goto paren;
+			a = term != TEXTREAD_NONE ? textread_action_of(t, s, term) : NULL;
+		}
+		if (a == NULL && s->otherwise < 0) {
+			/* the state's default reduction; the next state scans anew */
+			term = TEXTREAD_NONE;
+			act = s->otherwise;
+			goto reduce;
+		}
+		if (a == NULL) {
+			failed = p > furthest ? p : furthest;
+			break;
 		}
 		act = a->act;
 		if (act >= 0) {
+			if (ncloses != 0) {
+				failed = closes[nclosed].at; /* failed: the parenthesis holds more than one value */
+				break;
+			}
+			/* the parentheses opened since the last token hold the value
+			 * that begins here */
+			for (; nset < nopens; nset++)
+				opens[nset].height = top + 1;
 			top++;
 			items[top].state = (unsigned int)act;
 			items[top].at = p;
 			items[top].deepest = p;
 			items[top].value = NULL;
+			items[top].bare = NULL;
 			items[top].height = 0;
 			p += length;
-			term = ~0u;
+			term = TEXTREAD_NONE;
 			since_shift = 0;
 			reductions_allowed = ((unsigned long long)top + 2) * (t->nonterminals + 2);
 			continue;
@@ -732,13 +852,30 @@ const char *textread_lr(struct GC_context *cx, const struct textread_tables *t, 
 			break;
 		}
 		base = top + 1 - prod->length;
+		/* a value that begins before an open parenthesis and ends inside
+		 * it, or one closed parenthesis holding more than one value */
+		if (nset != 0 && base < opens[nset - 1].height) {
+			failed = p;
+			break;
+		}
+		if (ncloses != 0 && base < closes[nclosed].height) {
+			failed = closes[nclosed].at;
+			break;
+		}
 		made.at = prod->length != 0 ? items[base].at : p;
 		made.deepest = made.at;
 		made.value = NULL;
+		made.bare = NULL;
 		made.height = 0;
 		if (prod->kind == TEXTREAD_PASS) {
+			/* a list in brackets, or without them */
 			made = items[base + prod->alt];
+			made.bare = prod->alt == 0 ? made.at : NULL;
 		} else if (prod->kind == TEXTREAD_ACCEPT) {
+			if (ncloses != 0 || nopens != 0) {
+				failed = ncloses != 0 ? closes[nclosed].at : p; /* failed: a parenthesis left open */
+				break;
+			}
 			*value = items[base].value;
 			break;
 		} else {
@@ -759,6 +896,13 @@ const char *textread_lr(struct GC_context *cx, const struct textread_tables *t, 
 				failed = made.deepest; /* failed: nested too deep, where the deepest value begins */
 				break;
 			}
+			/* a list that ends an element of a list stands in brackets */
+			if (prod->kind == TEXTREAD_APPEND && items[top].bare != NULL) {
+				failed = items[top].bare;
+				break;
+			}
+			if (prod->kind == TEXTREAD_BUILD && prod->length != 0)
+				made.bare = items[top].bare;
 			if (prod->kind == TEXTREAD_BUILD || prod->kind == TEXTREAD_APPEND) {
 				const char *bad = made.at;
 				if (!prod->build(cx, prod->alt, items + base, &made.value, &bad)) {
@@ -770,6 +914,8 @@ const char *textread_lr(struct GC_context *cx, const struct textread_tables *t, 
 		top = base - 1;
 		made.state = textread_goto_of(t, items[top].state, prod->lhs);
 		items[++top] = made;
+		if (ncloses != 0)
+			TEXTREAD_SETTLE(items, top, closes, nclosed, ncloses);
 	}
 	k->work = work;
 	return failed;

@@ -7,14 +7,18 @@
  * texts that `show` prints (each tagged type a nonterminal with one
  * production per alternative: its literal, then each field followed by its
  * postfix, and the word NULL for an absent value; a list "[", its elements
- * and "]"), with two more forms that a hand-written text may use: a value
- * (not a list) in parentheses, and a list without its brackets. Each state
- * has one action per terminal it accepts, decided at compile time:
+ * and "]"; integers and strings are tokens of their own, converted by the
+ * build function for their field's type), with one more form that a
+ * hand-written text may use: a list without its brackets, except where it
+ * would end an element of a list. Each state has one action per terminal
+ * it accepts, decided at compile time:
  *   - an action that a printed text may need wins over one that only the
  *     hand-written forms need, so a printed text is read exactly as the
  *     automaton of the printed texts alone reads it;
  *   - where the printed texts themselves leave two actions (the compiler
- *     warns of such a type), shifting wins, then the earlier production.
+ *     warns of such a type), shifting wins, then the earlier production;
+ *   - among the hand-written forms' actions, a value read from no text
+ *     comes last (it ends a list without brackets instead).
  * Its states are those of LR(1), each kernel once per set of lookaheads:
  * lookaheads that an LALR merge brings into a state travel on into the
  * states after it, where they may make a conflict that neither state had.
@@ -37,16 +41,43 @@
  * longest literal (one that ends in a letter or digit not before another
  * letter or digit), the word NULL, an integer, a string; a literal before a
  * number or string of the same length. Then, where none stands, those of
- * the hand-written forms the same way; and last the parentheses, which are
- * terminals of their own: where a literal beginning with "(" (or ")") may
- * stand, the character is that literal. White space goes before every
+ * the hand-written forms the same way. White space goes before every
  * token and after the value.
+ *
+ * Parentheses. Any value but a list may stand in any number of pairs of
+ * parentheses. They are not in the automaton: where the scanner finds no
+ * terminal the state acts on and a "(" stands, the "(" opens a
+ * parenthesis, and the read goes on in the same state with the next token;
+ * the parenthesis holds the value whose first token comes next, and its
+ * height is the stack's below that token. A ")" found so closes the latest
+ * open parenthesis, and the read goes on with the next token as lookahead:
+ * the parenthesis is right once the reductions leave exactly one entry
+ * above its height, a value that is not a list (an integer, a string,
+ * NULL, a tagged value); the read fails at the ")" where a token is shifted
+ * before that, where a reduction takes that entry together with the ones
+ * below, and where the text ends first, and at the token read where a
+ * reduction takes a value out of a parenthesis still open (it holds more
+ * than one value, or part of one). Open parentheses and closed ones whose
+ * value is not yet complete are stacks of their own, kept with the reader's
+ * stack: no recursion and no limit but memory. They add no depth to the
+ * value, and since the text without them is what the automaton decides, a
+ * printed text reads exactly as it would without this.
+ *   What this does not read: where the state acts on a literal that
+ * stands at "(" (or at ")"), the character is that literal, never a
+ * parenthesis. So for  Pq ::= "(" Pq "," Pq ")" | "q" ;  the text (q)
+ * fails at the ")" (offset 2), as ((q)) fails at offset 3: "(" is Pq's
+ * literal wherever a Pq may begin. And a value directly before a postfix
+ * ")" cannot stand in parentheses: in  "rect" int32 "," int32 ")"  the
+ * text rect 3,(4)) takes the first ")" as the postfix and fails at the
+ * second. Parentheses do not regroup the text of a type that the
+ * compiler warns of: they must agree with the way its automaton decides.
  *
  * A read fails at the first token the automaton cannot act on (or after a
  * literal or number that runs into a letter or digit), at a number out of
  * its field's range, at a value nested deeper than TLV_DECODE_MAX_DEPTH
- * (parentheses add no depth), or, without memory for its stack, where it
- * got to; the target then holds NULL.
+ * (parentheses add no depth), at a parenthesis that does not hold one
+ * value, or, without memory for its stacks, where it got to; the target
+ * then holds NULL.
  *
  * Definitions whose automaton the compiler does not build (it gives up past
  * the text check's budget: definitions whose types begin with one another
@@ -679,23 +710,24 @@ static inline int textread_follows(const char *p, const char *literal, unsigned 
 
 /* ---- The automaton's reader ---- */
 
-/* Terminals: the end of the text, an integer, a string, the parentheses
- * of the hand-written form; from TEXTREAD_LITERALS on, the literals. */
+/* Terminals: the end of the text, an integer, a string; from
+ * TEXTREAD_LITERALS on, the literals. */
 #define TEXTREAD_END 0u
 #define TEXTREAD_INT 1u
 #define TEXTREAD_STRING 2u
-#define TEXTREAD_OPEN 3u
-#define TEXTREAD_CLOSE 4u
-#define TEXTREAD_LITERALS 5u
+#define TEXTREAD_LITERALS 3u
 
 /* A symbol on the stack: where its text begins (for an integer or a
  * string, its token), where the value nested deepest in it begins, its
  * value and its height (0 for an integer or a string, 1 for NULL, else
- * 1 + the greatest height of the values in it). */
+ * 1 + the greatest height of the values in it); `bare` where the value
+ * ends with a list without brackets, where that list begins (a list
+ * element may not). */
 struct textread_item {
 	const char *at;
 	const char *deepest;
 	void *value;
+	const char *bare;
 	unsigned int state;
 	unsigned int height;
 };
@@ -730,10 +762,13 @@ struct textread_goto {
 };
 /* `reduce` < 0: the state's one action, a reduction, taken before the
  * next token is scanned (the next state scans it); `otherwise` < 0: the
- * reduction taken where the state has no action for the next token. */
+ * reduction taken where the state has no action for the next token.
+ * `value` 1 where the state is reached by a value that parentheses may
+ * stand around (an integer, a string, NULL, a tagged value; not a list,
+ * not a literal). */
 struct textread_state {
 	unsigned int actions, nactions, gotos, ngotos;
-	int reduce, otherwise;
+	int reduce, otherwise, value;
 };
 /* A literal as the scanner takes it: `word` where it ends in a letter or
  * digit. The literals stand by their first character, longest first:

@@ -197,10 +197,11 @@ void emitTables(Emission& e, const ReaderTables& tables) {
     }
     e.line("static const struct textread_state textread_states[] = {");
     e.indent([&] {
-      emitEntries(e, tables.states.size(), "{0, 0, 0, 0, 0, 0}", [&](std::size_t i) {
+      emitEntries(e, tables.states.size(), "{0, 0, 0, 0, 0, 0, 0}", [&](std::size_t i) {
         return "{" + std::to_string(spans[i].first) + ", " + std::to_string(tables.states[i].actions.size()) + ", " +
                std::to_string(spans[i].second) + ", " + std::to_string(tables.states[i].gotos.size()) + ", " +
-               std::to_string(tables.states[i].reduce) + ", " + std::to_string(tables.states[i].otherwise) + "}";
+               std::to_string(tables.states[i].reduce) + ", " + std::to_string(tables.states[i].otherwise) + ", " +
+               (tables.states[i].value ? "1" : "0") + "}";
       });
     });
     e.line("};");

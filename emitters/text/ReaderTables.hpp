@@ -1,11 +1,12 @@
 // The automaton that the generated text readers run, as the compiler hands
 // it to their emitters.
 //
-// Its grammar is the text form of TextGrammar.hpp with the integer and the
-// string fields as nonterminals of their own (INT and STRING each derive
-// their token), plus what a hand-written text may add: a value that is not a
-// list in parentheses (terminals of their own, not the literals "(" and
-// ")"), and a list without its brackets. Each state acts once per
+// Its grammar is the text form of TextGrammar.hpp, integer and string
+// tokens standing for their fields directly (the build function converts
+// each by its field's type), plus what a hand-written text may add: a list
+// without its brackets. Parentheses around a value are not in the grammar:
+// the runtime's driver takes them (a state tells whether the symbol it is
+// reached by is a value they may stand around). Each state acts once per
 // terminal: an action that the printed texts need wins over one that only
 // the hand-written forms need, and among two the printed texts need (a type
 // warned of), shifting wins, then the earlier production. The reader's
@@ -27,9 +28,7 @@ namespace kelvarn::textform {
 inline constexpr int kTermEnd = 0;
 inline constexpr int kTermInt = 1;
 inline constexpr int kTermString = 2;
-inline constexpr int kTermOpen = 3;
-inline constexpr int kTermClose = 4;
-inline constexpr int kFirstLiteral = 5;
+inline constexpr int kFirstLiteral = 3;
 
 enum class ReduceKind {
   Build,   // an alternative of `type` (its index in `alt`), or a new list of `type` (0)
@@ -60,6 +59,7 @@ struct ReaderState {
   std::vector<std::pair<int, int>> gotos;  // nonterminal -> state, by nonterminal
   int reduce = 0;                          // < 0: the one reduction of the state, taken without a token
   int otherwise = 0;                       // < 0: the reduction on a token the state has no action for
+  bool value = false;                      // reached by a value that is not a list (see TextGrammar's holdsValue)
 };
 
 struct ReaderTables {

@@ -44,10 +44,6 @@ struct Production {
   const TypeDefSpec* type = nullptr;
   unsigned alt = 0;
   bool hand = false;
-  // A hand-written form of a value that printed texts have (parentheses
-  // around it, a list without brackets): what printed texts may begin
-  // with, and so the lookaheads of their actions, leave it out.
-  bool attached = false;
 };
 
 Production production(int lhs, std::vector<int> rhs, std::string name, ReduceKind kind, const TypeDefSpec* type,
@@ -115,36 +111,30 @@ constexpr std::size_t kWorkPerSymbol = 64;
 
 class Grammar {
  public:
-  // `reader`: the readers' grammar (ReaderTables.hpp), whose every
-  // nonterminal has a second copy for the texts inside a hand-written form;
-  // a production is `hand` where its nonterminal is such a copy or the form
-  // is one only a hand-written text has.
+  // `reader`: the readers' grammar (ReaderTables.hpp), with a list without
+  // its brackets, a production that is `hand`: only a hand-written text
+  // needs it.
   Grammar(const std::vector<TypeDefSpec>& defs, const std::function<bool(const TypeDefSpec*)>& told,
           bool reader = false)
       : told_(told), reader_(reader) {
-    terminalNames_ = {"the end of the text", "an integer", "a string", "a parenthesis", "a closing parenthesis"};
+    terminalNames_ = {"the end of the text", "an integer", "a string"};
     joins_.assign(terminalNames_.size(), false);
     absent_ = literal(kAbsent, false);
-    if (reader_)
-      for (int hand = 0; hand < 2; ++hand) {
-        intOf_[hand] = addNonterminal(nullptr);
-        stringOf_[hand] = addNonterminal(nullptr);
+    for (const TypeDefSpec& d : defs)
+      if (firstDefinition(d.type) == &d.body) {
+        ntOf_[&d.body] = addNonterminal(&d);
+        if (std::holds_alternative<TypeDefContainer>(d.body.base())) {
+          runOf_[&d.body] = addNonterminal(&d);
+          if (reader_) bareOf_[&d.body] = addNonterminal(&d);
+        }
       }
     for (const TypeDefSpec& d : defs)
-      if (firstDefinition(d.type) == &d.body)
-        for (int hand = 0; hand < (reader_ ? 2 : 1); ++hand) {
-          ntOf_[hand][&d.body] = addNonterminal(&d);
-          if (std::holds_alternative<TypeDefContainer>(d.body.base())) runOf_[hand][&d.body] = addNonterminal(&d);
-        }
-    for (const TypeDefSpec& d : defs)
-      if (firstDefinition(d.type) == &d.body)
-        for (int hand = 0; hand < (reader_ ? 2 : 1); ++hand) addProductions(d, hand != 0);
-    if (reader_) addScalarProductions();
+      if (firstDefinition(d.type) == &d.body) addProductions(d);
     for (const TypeDefSpec& d : defs)
       if (firstDefinition(d.type) == &d.body) {
         const int start = addNonterminal(&d);
         starts_.push_back({&d, start});
-        productions_.push_back({start, {nonterminal(ntOf_[0][&d.body])}, "", true});
+        productions_.push_back({start, {nonterminal(ntOf_[&d.body])}, "", true});
         productions_.back().kind = ReduceKind::Accept;
       }
     byLhs_.resize(owners_.size());
@@ -196,7 +186,10 @@ class Grammar {
     for (std::size_t i = 0; i < order.size(); ++i)
       for (const auto& [symbol, target] : states_[static_cast<std::size_t>(order[i])].moves) reach(target);
     out->states.reserve(order.size());
-    for (const int s : order) out->states.push_back(readerState(states_[static_cast<std::size_t>(s)], number));
+    for (const int s : order) {
+      out->states.push_back(readerState(states_[static_cast<std::size_t>(s)], number));
+      out->states.back().value = holdsValue(states_[static_cast<std::size_t>(s)]);
+    }
     for (const Production& p : productions_) {
       ReaderProduction r;
       r.lhs = p.lhs;
@@ -239,48 +232,49 @@ class Grammar {
     return it->second;
   }
 
-  // The symbol of a value of `t`: what its show prints. The readers'
-  // grammar reads integers and strings as nonterminals, which parentheses
-  // may stand around.
-  int symbolOf(const TypeRef& t, bool hand) {
-    if (std::holds_alternative<TypePrimInt>(t)) return reader_ ? nonterminal(intOf_[hand]) : kInt;
-    if (std::holds_alternative<TypePrimString>(t)) return reader_ ? nonterminal(stringOf_[hand]) : kString;
+  // The symbol of a value of `t`: what its show prints.
+  int symbolOf(const TypeRef& t) {
+    if (std::holds_alternative<TypePrimInt>(t)) return kInt;
+    if (std::holds_alternative<TypePrimString>(t)) return kString;
     const TypeDefBody* b = firstDefinition(t);
     if (b == nullptr) return literal(kAbsent, false);
-    return nonterminal(ntOf_[hand].at(b));
+    return nonterminal(ntOf_.at(b));
   }
 
-  // The productions of `d`, or of its copy for hand-written texts.
-  void addProductions(const TypeDefSpec& d, bool hand) {
-    const int lhs = ntOf_[hand][&d.body];
+  // The productions of `d`.
+  void addProductions(const TypeDefSpec& d) {
+    const int lhs = ntOf_[&d.body];
     if (const auto* c = std::get_if<TypeDefContainer>(&d.body.base())) {
       // "[" run "]", the run left-recursive so that the stack holds one
       // entry for all the elements read so far. "[" is followed directly by
       // the first element, "]" directly by what follows the list.
-      const int run = runOf_[hand][&d.body];
+      const int run = runOf_[&d.body];
       const int open = literal("[", true);
       const int close = literal("]", true);
       const std::string elements = "the elements of " + getTypeName(d);
+      const int element = symbolOf(getType(c->element));
       productions_.push_back(
-          production(lhs, {open, nonterminal(run), close}, getTagName(c->tag), ReduceKind::Pass, nullptr, 1, hand));
-      productions_.push_back(production(run, {}, elements, ReduceKind::Build, &d, 0, hand));
-      productions_.push_back(production(run, {nonterminal(run), symbolOf(getType(c->element), hand)}, elements,
-                                        ReduceKind::Append, &d, 1, hand));
-      // A hand-written list may leave out its brackets.
+          production(lhs, {open, nonterminal(run), close}, getTagName(c->tag), ReduceKind::Pass, nullptr, 1, false));
+      productions_.push_back(production(run, {}, elements, ReduceKind::Build, &d, 0, false));
+      productions_.push_back(production(run, {nonterminal(run), element}, elements, ReduceKind::Append, &d, 1, false));
+      // A hand-written list may leave out its brackets: a run of its own,
+      // whose every production only a hand-written text needs.
       if (reader_) {
+        const int bare = bareOf_[&d.body];
+        productions_.push_back(production(lhs, {nonterminal(bare)}, elements, ReduceKind::Pass, nullptr, 0, true));
+        productions_.push_back(production(bare, {}, elements, ReduceKind::Build, &d, 0, true));
         productions_.push_back(
-            production(lhs, {nonterminal(runOf_[1][&d.body])}, elements, ReduceKind::Pass, nullptr, 0, true));
-        productions_.back().attached = !hand;
+            production(bare, {nonterminal(bare), element}, elements, ReduceKind::Append, &d, 1, true));
       }
       return;
     }
     unsigned alt = 0;
     for (const auto& [tag, fields] : std::get<TypeDefNormal>(d.body.base()).alternatives) {
-      Production p = production(lhs, {}, getTagName(tag), ReduceKind::Build, &d, alt++, hand);
+      Production p = production(lhs, {}, getTagName(tag), ReduceKind::Build, &d, alt++, false);
       if (const std::string_view lit = readLiteral(getTagLiteral(tag)); !lit.empty())
         p.rhs.push_back(literal(lit, false));
       for (const FieldSpec& f : fields) {
-        p.rhs.push_back(symbolOf(getType(f), hand));
+        p.rhs.push_back(symbolOf(getType(f)));
         const std::string_view postfix = readLiteral(getFieldPostfix(f));
         if (!postfix.empty()) p.rhs.push_back(literal(postfix, true));
       }
@@ -289,26 +283,6 @@ class Grammar {
       if (reader_ && p.rhs == std::vector<int>{nonterminal(lhs)}) continue;
       productions_.push_back(std::move(p));
     }
-    // A hand-written value may stand in parentheses.
-    if (reader_) {
-      productions_.push_back(production(lhs, {kTermOpen, nonterminal(ntOf_[1][&d.body]), kTermClose},
-                                        getTypeName(d) + " in parentheses", ReduceKind::Pass, nullptr, 1, true));
-      productions_.back().attached = !hand;
-    }
-  }
-
-  // An integer or a string of the readers' grammar: its token, or a
-  // hand-written one in parentheses.
-  void addScalarProductions() {
-    for (int hand = 0; hand < 2; ++hand)
-      for (const auto& [nt, token] : {std::pair{intOf_[hand], kInt}, std::pair{stringOf_[hand], kString}}) {
-        productions_.push_back(production(nt, {token}, terminalNames_[static_cast<std::size_t>(token)],
-                                          ReduceKind::Pass, nullptr, 0, hand != 0));
-        productions_.push_back(
-            production(nt, {kTermOpen, nonterminal(token == kInt ? intOf_[1] : stringOf_[1]), kTermClose},
-                       terminalNames_[static_cast<std::size_t>(token)], ReduceKind::Pass, nullptr, 1, true));
-        productions_.back().attached = hand == 0;
-      }
   }
 
   // ---- States --------------------------------------------------------
@@ -437,9 +411,8 @@ class Grammar {
   // may be empty when none is left. Then FIRST by one pass over the
   // components of the graph of the nonterminals that may begin another's
   // text, each component after those it reaches, so the whole takes time
-  // linear in the grammar. The hand-written forms attached to printed
-  // values count for neither: the actions that printed texts need have
-  // the lookaheads of the printed texts alone.
+  // linear in the grammar. The forms only hand-written texts have count for
+  // neither: only the printed texts' items have lookaheads.
   void computeFirst() {
     const std::size_t n = owners_.size();
     first_.assign(n, {});
@@ -449,7 +422,7 @@ class Grammar {
     std::vector<int> emptied;
     for (std::size_t p = 0; p < productions_.size(); ++p) {
       const auto& rhs = productions_[p].rhs;
-      if (productions_[p].attached || std::any_of(rhs.begin(), rhs.end(), isTerminal)) continue;  // never empty
+      if (productions_[p].hand || std::any_of(rhs.begin(), rhs.end(), isTerminal)) continue;  // never empty
       missing[p] = rhs.size();
       for (const int sym : rhs) usedIn[static_cast<std::size_t>(nonterminalIndex(sym))].push_back(static_cast<int>(p));
       if (rhs.empty()) emptied.push_back(productions_[p].lhs);
@@ -472,7 +445,7 @@ class Grammar {
     std::vector<std::vector<std::uint32_t>> begins(n);
     for (const Production& p : productions_) {
       const auto lhs = static_cast<std::size_t>(p.lhs);
-      if (p.attached) continue;
+      if (p.hand) continue;
       for (const int sym : p.rhs) {
         ++firstWork_;
         if (isTerminal(sym)) {
@@ -754,7 +727,8 @@ class Grammar {
     // them, it could be taken again and again without reading on.
     // A reduction where only hand-written texts go has no lookahead: it is
     // taken on any token that the state has no action for.
-    std::size_t otherwise = SIZE_MAX;
+    std::size_t otherwise = SIZE_MAX, printedDefault = SIZE_MAX;
+    int printedReduction = 0;
     for (const auto& [p, la, hand] : c.reductions) {
       const Production& prod = productions_[static_cast<std::size_t>(p)];
       const std::size_t rank =
@@ -767,7 +741,16 @@ class Grammar {
         continue;
       }
       for (const int t : setOf(la)) offer(t, {false, rank, -1 - p});
+      if (!prod.start && (printedDefault == SIZE_MAX || rank < printedDefault)) {
+        printedDefault = rank;
+        printedReduction = -1 - p;
+      }
     }
+    // Without one, a reduction of the printed texts is the default: a
+    // hand-written form may follow the value it makes (a list without
+    // brackets as the first element of a list), and a token that nothing
+    // takes fails in the states after it, before it is shifted.
+    if (out.otherwise == 0) out.otherwise = printedReduction;
     for (const auto& [t, pick] : picks) out.actions.push_back({t, pick.action, pick.hand});
     std::sort(out.gotos.begin(), out.gotos.end());
     // A state that can only reduce, by one production, does so without
@@ -780,6 +763,22 @@ class Grammar {
       out.otherwise = 0;
     }
     return out;
+  }
+
+  // Whether the symbol a state is reached by is a value that parentheses
+  // may stand around: an integer, a string, the word NULL or a value of a
+  // tagged type (not a list, nor a literal).
+  bool holdsValue(const State& st) const {
+    for (const std::uint32_t i : st.kernel()) {
+      const std::size_t dot = dotOf(i);
+      if (dot == 0) continue;
+      const int symbol = productionOf(i).rhs[dot - 1];
+      if (isTerminal(symbol)) return symbol == kInt || symbol == kString || symbol == absent_;
+      const TypeDefSpec* d = owners_[static_cast<std::size_t>(nonterminalIndex(symbol))];
+      return d != nullptr && std::holds_alternative<TypeDefNormal>(d->body.base()) &&
+             ntOf_.at(&d->body) == nonterminalIndex(symbol);
+    }
+    return false;
   }
 
   // ---- Conflicts ---------------------------------------------------------
@@ -885,8 +884,8 @@ class Grammar {
   std::optional<bool> built_;               // whether the states were built within the budget, once asked
   std::vector<const TypeDefSpec*> owners_;  // by nonterminal
   bool reader_ = false;
-  std::map<const TypeDefBody*, int> ntOf_[2], runOf_[2];  // printed, hand-written
-  int intOf_[2] = {0, 0}, stringOf_[2] = {0, 0};
+  std::map<const TypeDefBody*, int> ntOf_, runOf_;
+  std::map<const TypeDefBody*, int> bareOf_;  // the run of a list without brackets
   std::vector<std::pair<const TypeDefSpec*, int>> starts_;
   std::vector<Production> productions_;
   std::vector<std::vector<int>> byLhs_;

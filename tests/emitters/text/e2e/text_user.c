@@ -36,6 +36,7 @@
 #include "Units.h"
 #include "Wide.h"
 #include "Wr.h"
+#include "text_buffer.h"
 
 static struct GC_context *cx;
 static int failures;
@@ -207,10 +208,10 @@ static const struct read_case read_cases[] = {
 	{INTS, "[1 2 x]", 5, NULL, 0},
 	{INTS, "[1 2] x", 6, NULL, 0},
 	{INTS, "1 2 x", 4, NULL, 0},
-	{INTS, "([1])", 1, NULL, 0},
+	{INTS, "([1])", 4, NULL, 0},
 	{GRID, "[[1 2] [3]]", -1, "[[1 2][3]]", 2},
 	{GRID, "[[][]]", -1, "[[][]]", 2},
-	{GRID, "[1 2]", -1, "[[1 2]]", 1},
+	{GRID, "[1 2]", 1, NULL, 0},
 	{SHAPES, "[rect 1,2) nil circle 7]", -1, "[rect 1,2)nil circle 7 ]", 3},
 	{SHAPES, "nil nil", -1, "[nil nil ]", 2},
 	{SHAPES, "[nil", 4, NULL, 0},
@@ -266,11 +267,51 @@ static const struct read_case read_cases[] = {
 	{AONE, "a1 5", -1, "a1 5 ", 0},
 	{AONE, "a 1 5", -1, "a 1 5 ", 0},
 	{AONE, "a15", 2, NULL, 0},
-	/* a literal that begins with a parenthesis, and parentheses around it */
+	/* Parentheses around values of every kind but lists, nested, with
+	 * blanks, in fields, as list elements and around a whole value; each
+	 * holds exactly one value. */
+	{SHAPE, "pair (nil) ((circle 2))", -1, "pair nil  circle 2  ", 0},
+	{SHAPE, "( pair ( NULL ) ((nil)) )", -1, "pair NULL  nil  ", 0},
+	{SHAPE, "rect ((3)) ,4)", -1, "rect 3,4)", 0},
+	{SHAPE, "named ( \"hi\" )", -1, "named  \"hi\" ", 0},
+	{SHAPES, "[(nil) ((NULL)) (rect 1,2))]", -1, "[nil NULL rect 1,2)]", 3},
+	{INTS, "[(1) ((2))]", -1, "[1 2]", 2},
+	{QUOTED, "lists [(1)] (\"x\")", -1, "lists [1] [ \"x\"] ", 0},
+	{SUM, "(s 1) +2", -1, " s 1 +2 ", 0},
+	{SUM, "s 1 +(2) +((3))", -1, "  s 1 +2 +3 ", 0},
+	{EXPR, "n 1 plus (n 2 plus n 3)", -1, " n 1 plus n 2 plusn 3   ", 0},
+	/* the text of Expr does not tell how plus groups (the compiler warns):
+	 * a printed text reads nested in its last field, and parentheses
+	 * group it as they stand */
+	{EXPR, "(n 1 plus n 2) plus n 3", -1, "  n 1 plusn 2  plusn 3  ", 0},
+	{WR, "(NULL) 5", -1, " NULL  5 ", 0},
+	/* refused: a list in parentheses (failing at the parenthesis that
+	 * closes it), parentheses that hold nothing, more than one value or
+	 * part of one, and parentheses left open or closed twice */
+	{GRID, "[([1])]", 5, NULL, 0},
+	{QUOTED, "lists ([1]) []", 10, NULL, 0},
+	{QUOTED, "lists (1 2) []", 9, NULL, 0},
+	{SHAPE, "()", 1, NULL, 0},
+	{SHAPE, "pair () nil", 6, NULL, 0},
+	{SHAPE, "(pair nil) nil", 9, NULL, 0},
+	{SHAPE, "(nil nil)", 5, NULL, 0},
+	{SHAPE, "pair (nil nil)", 13, NULL, 0},
+	{SHAPE, "(rect 3,4", 9, NULL, 0},
+	{SHAPE, "rect (3,4))", 10, NULL, 0},
+	{SHAPE, "((nil)", 6, NULL, 0},
+	{SHAPE, "(nil))", 5, NULL, 0},
+	{SHAPE, "nil (", 5, NULL, 0},
+	{SUM, "(s 1 +)2", 6, NULL, 0},
+	/* A literal that begins with a parenthesis: where such a literal may
+	 * stand, "(" is that literal (and ")" likewise), never a parenthesis
+	 * around a value; so q and the integer of Pl, and a value directly
+	 * before a postfix ")", cannot stand in parentheses, and the text
+	 * fails where that shows. */
 	{PL, "( 5)", -1, "( 5)", 0},
-	{PL, "((q))", 2, NULL, 0}, /* where a literal "(" may stand, "(" is that literal */
-	{PL, "(q)", 1, NULL, 0},
-	{PL, "(( 5))", -1, "( 5)", 0},
+	{PL, "((q))", 2, NULL, 0},
+	{PL, "(( 5))", 5, NULL, 0},
+	{PL, "( (5))", 5, NULL, 0},
+	{SHAPE, "rect 3,(4))", 10, NULL, 0},
 };
 
 static void check_read_cases(void)
@@ -296,6 +337,49 @@ static void check_read_cases(void)
 		}
 		CHECK(length == c->length, "reading '%s': %d elements, expected %d", c->text, length, c->length);
 	}
+}
+
+/* `n` parentheses around `value`, after `head`. */
+static void put_in_parentheses(struct text *t, const char *head, size_t n, const char *value)
+{
+	size_t i;
+
+	put(t, head);
+	for (i = 0; i < n; i++)
+		put(t, "(");
+	put(t, value);
+	for (i = 0; i < n; i++)
+		put(t, ")");
+}
+
+/* Parentheses a million deep around a field, a list element and a whole
+ * value read on the default stack, and add nothing to the value's depth. */
+static void check_deep_parentheses(void)
+{
+	const size_t deep = 1000000;
+	struct text t = {NULL, 0, 0};
+	union Shape *shape = NULL;
+	struct Ints *ints = NULL;
+	char buf[64];
+	const char *r;
+
+	put_in_parentheses(&t, "pair ", deep, "NULL");
+	put_in_parentheses(&t, " ", deep, "circle 2");
+	r = Shape_read(cx, t.s, &shape, NULL);
+	CHECK(r == NULL, "deep parentheses in fields: failed at %ld", r ? (long)(r - t.s) : -1L);
+	CHECK(r != NULL || strcmp(text_of(Shape_show(cx, shape), buf, sizeof buf), "pair NULL  circle 2  ") == 0,
+	      "deep parentheses in fields read as '%s'", buf);
+	t.n = 0;
+	put_in_parentheses(&t, "[", deep, "7");
+	put(&t, "]");
+	r = Ints_read(cx, t.s, &ints, NULL);
+	CHECK(r == NULL && Ints_length(cx, ints) == 1 && Ints_get(cx, ints, 0) == 7, "deep parentheses in a list");
+	t.n = 0;
+	put_in_parentheses(&t, "", deep, "nil");
+	put(&t, ")");
+	r = Shape_read(cx, t.s, &shape, NULL);
+	CHECK(r == t.s + t.n - 1, "one closing parenthesis too many: failed at %ld", r ? (long)(r - t.s) : -1L);
+	free(t.s);
 }
 
 /* Prints `value`, reads the text back, and checks that the value read
@@ -438,6 +522,7 @@ int main(void)
 {
 	cx = GC_CONTEXT_NEW();
 	check_read_cases();
+	check_deep_parentheses();
 	check_round_trips();
 	check_unset_fields();
 	if (failures != 0) {
