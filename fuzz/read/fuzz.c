@@ -1,13 +1,15 @@
 /*
  * libFuzzer target of the generated readers: the input, up to its first
- * NUL byte, is read as a Top and as an Amb. A read must either fail at a
- * position inside the text or give a value that prints as a text that
- * reads back. For a Top, what it reads back must equal the value first read
- * and print the same text again. Amb holds types whose text the compiler
- * warns cannot tell some values apart: there the printed text may read back
- * as another value or fail at a position inside it, but a value it reads
- * back as must print that same text. Anything else aborts, and so does any
- * sanitizer report or stack overflow.
+ * NUL byte, is read as a Told, a Top and an Amb. A read must either fail at
+ * a position inside the text with nothing in the target, or give a value
+ * that prints as a text that reads back. For a Told, whose text the
+ * compiler does not warn about, what it reads back must equal the value
+ * first read and print the same text again. Top and Amb hold types whose
+ * text the compiler warns cannot tell some values apart: there the printed
+ * text may read back as another value or fail at a position inside it, but
+ * a value it reads back as must print that same text but for white space.
+ * Anything else aborts, and so does any sanitizer report or stack
+ * overflow.
  */
 #include <stddef.h>
 #include <stdint.h>
@@ -17,6 +19,7 @@
 #include "Amb.h"
 #include "GCfunc.h"
 #include "QLstring.h"
+#include "Told.h"
 #include "Top.h"
 
 static struct GC_context *cx;
@@ -48,10 +51,29 @@ struct type {
 	}                                                                       \
 	static struct QLstring *show_##T(void *value) { return T##_show(cx, value); } \
 	static int isequal_##T(void *a, void *b) { return T##_isequal(cx, a, b); }
+TYPE(Told)
 TYPE(Top)
 TYPE(Amb)
 
-static const struct type types[] = {{read_Top, show_Top, isequal_Top, 0}, {read_Amb, show_Amb, isequal_Amb, 1}};
+static const struct type types[] = {
+	{read_Told, show_Told, isequal_Told, 0}, {read_Top, show_Top, isequal_Top, 1}, {read_Amb, show_Amb, isequal_Amb, 1}};
+
+/* Whether a and b are the same text but for white space. */
+static int same_but_blanks(const char *a, const char *b)
+{
+	for (;;) {
+		while (*a == ' ' || *a == '\t' || *a == '\n')
+			a++;
+		while (*b == ' ' || *b == '\t' || *b == '\n')
+			b++;
+		if (*a != *b)
+			return 0;
+		if (*a == '\0')
+			return 1;
+		a++;
+		b++;
+	}
+}
 
 static void check(const struct type *t, const char *text)
 {
@@ -59,8 +81,8 @@ static void check(const struct type *t, const char *text)
 	const char *r = t->read(text, &value);
 	char *first, *second;
 	if (r != NULL) {
-		if (r < text || r > text + strlen(text)) {
-			abort(); /* a failure position outside the text */
+		if (r < text || r > text + strlen(text) || value != NULL) {
+			abort(); /* a failure position outside the text, or a value */
 		}
 		return;
 	}
@@ -75,7 +97,7 @@ static void check(const struct type *t, const char *text)
 			abort(); /* the printed value reads back as another value */
 		}
 		second = text_of(t->show(back));
-		if (strcmp(first, second) != 0) {
+		if (t->warned ? !same_but_blanks(first, second) : strcmp(first, second) != 0) {
 			abort(); /* what it reads back as prints another text */
 		}
 		free(second);

@@ -6,6 +6,8 @@
 // late.kv, whose alternatives part only after a nested value.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "support/LibraryBuild.hpp"
 
 namespace kelvarn {
@@ -106,22 +108,21 @@ TEST_F(RoundTrip, LatePartingValuesReadBackInLinearWork) {
 // the smallest that shows what the reader must do there, and texts that
 // `show` prints of them. An absent value prints as NULL whatever its type,
 // so the reader learns which type it stood for, if ever, only later.
-struct AbsentFixture {
+struct TextFixture {
   const char* file;
-  const char* warned;                                      // the type the compiler must warn about, or none
+  std::vector<std::string> warned;                         // the types the compiler must warn about
   std::vector<std::pair<const char*, const char*>> texts;  // type, text
-  bool pending;                                            // fails today: run by the disabled test below
 };
 
-const std::vector<AbsentFixture> kAbsentFixtures = {
+const std::vector<TextFixture> kTextFixtures = {
     // ab1 and ab2 begin with absent values of different types and part
     // only after the ";": every text tells them apart.
-    {"absent_parting.kv", nullptr, {{"Ab", " NULL ;NULL !"}, {"Ab", " NULL ;b !"}, {"Ab", " NULL ;7>>"}}, false},
+    {"absent_parting.kv", {}, {{"Ab", " NULL ;NULL !"}, {"Ab", " NULL ;b !"}, {"Ab", " NULL ;7>>"}}},
     // Two absent values, then a ";", before pq and pp part (P); an absent
     // value, "then" and another before nn and nc part (N); an absent W and
     // ",", then an absent U of wa or the W of wb (W).
     {"absent_deeper.kv",
-     nullptr,
+     {},
      {{"P", " NULL  NULL ;5>>"},
       {"P", " NULL  NULL ;NULL !"},
       {"N", " NULL thenNULL ]"},
@@ -129,24 +130,22 @@ const std::vector<AbsentFixture> kAbsentFixtures = {
       {"N", " NULL then \"\">"},
       {"W", " NULL ,NULL ,4;"},
       {"W", " NULL , NULL ,NULL ,4;."},
-      {"W", " NULL ,NULL ."}},
-     true},
+      {"W", " NULL ,NULL ."}}},
     // E's family beside S's absent values, which the compiler warns about.
-    {"absent_beside.kv", "S", {{"E", "( ( ( ( ( ( ( ( ( ( ( (  \"x\">>,>,>,>,>,>,"}}, true},
+    {"absent_beside.kv", {"S"}, {{"E", "( ( ( ( ( ( ( ( ( ( ( (  \"x\">>,>,>,>,>,>,"}}},
     // An absent La and an absent Lb print alike: lfa and lfb holding them
     // cannot be told apart, and the compiler must say so.
-    {"absent_alike.kv", "Lf", {{"Lf", " NULL ;"}}, true},
+    {"absent_alike.kv", {"Lf", "La", "Lb"}, {{"Lf", " NULL ;"}}},
     // "NULL p5" is a C holding an absent P. After `rect-6 -128 "a" NULL`
     // the NULL is an absent C ending the P, or the P of a C that a "p5"
     // closes; only the number of "p5" up to the end tells which, so one
-    // token does not decide it and the compiler must say that it cannot
-    // show the text reads back.
+    // token does not decide it and the compiler must warn of both types
+    // (a text of C may then fail to read).
     {"absent_postfix.kv",
-     "P",
+     {"P", "C"},
      {{"P", "rect-6 -128  \"a\"  NULL p5 "},
       {"C", " rect-6 -128  \"a\" NULL  p5"},
-      {"C", " rect-6 -128  \"a\"  NULL p5 p5"}},
-     true},
+      {"C", " rect-6 -128  \"a\"  NULL p5 p5"}}},
 };
 
 // text as a C string literal.
@@ -159,7 +158,7 @@ std::string cLiteral(const std::string& text) {
   return out + "\"";
 }
 
-class AbsentValues : public RoundTrip {
+class PrintedTexts : public RoundTrip {
  protected:
   // Generates the fixture's library, checks what the compiler warns about,
   // reads each of its texts and prints the value read: an unwarned type's
@@ -168,23 +167,25 @@ class AbsentValues : public RoundTrip {
   // cleanly, at a place inside the text with nothing in the target. Then
   // random values of every type round-trip, the reader's work checked, as
   // in the other round trips.
-  void expectFixtureHolds(const AbsentFixture& f) {
+  void expectFixtureHolds(const TextFixture& f) {
     SCOPED_TRACE(f.file);
     defs_ = std::string(KELVARN_SOURCE_DIR) + "/tests/roundtrip/" + f.file;
     ASSERT_EQ(shell("rm -rf lib", dir).status, 0);
     auto r = testing::runKelvarn({"-o", "lib", defs_}, dir);
     ASSERT_EQ(r.status, 0) << r.out << r.err;
-    if (f.warned == nullptr)
+    if (f.warned.empty()) {
       EXPECT_EQ(r.err.find("warning:"), std::string::npos) << r.err;
-    else
-      EXPECT_NE(r.err.find(std::string("warning: the text of ") + f.warned + " "), std::string::npos) << r.err;
+    }
+    for (const std::string& type : f.warned)
+      EXPECT_NE(r.err.find("warning: the text of " + type + " "), std::string::npos) << type << "\n" << r.err;
     std::string includes, reads;
     for (const auto& [type, text] : f.texts) {
       const std::string t = type;
       if (includes.find("\"" + t + ".h\"") == std::string::npos) includes += "#include \"" + t + ".h\"\n";
       reads += "\t{\n\t\tunion " + t + " *v = NULL;\n\t\tconst char *text = " + cLiteral(text) + ", *r = " + t +
                "_read(cx, text, &v, NULL);\n\t\tfailed |= check(text, r, v != NULL, r == NULL ? " + t +
-               "_show(cx, v) : NULL, " + (f.warned != nullptr && t == f.warned ? "1" : "0") + ");\n\t}\n";
+               "_show(cx, v) : NULL, " + (std::count(f.warned.begin(), f.warned.end(), t) != 0 ? "1" : "0") +
+               ");\n\t}\n";
     }
     testing::writeFile(dir / "texts.c",
                        "#include <stdio.h>\n#include <stdlib.h>\n#include <string.h>\n\n"
@@ -218,27 +219,22 @@ int main(void)
 )" + reads + "\tif (!failed)\n\t\tprintf(\"texts: passed\\n\");\n\treturn failed;\n}\n");
     for (const char* cflags : {"-O1", kSanitizeFlags})
       ASSERT_NO_FATAL_FAILURE(expectPasses((dir / "texts.c").string(), "texts: passed", cflags));
-    ASSERT_NO_FATAL_FAILURE(expectRoundTrips("gcc", "-O1 -DRT_READ_WORK=1", {1, 2}, 100, {"-d 100"}));
+    ASSERT_NO_FATAL_FAILURE(
+        expectRoundTrips("gcc", "-O1 -DRT_READ_WORK=1 -DRT_WARNED_TEXT=1", {1, 2}, 100, {"-d 100"}));
   }
 };
 
-TEST_F(AbsentValues, PrintedTextsReadBackOrAreWarnedOf) {
-  for (const auto& f : kAbsentFixtures) {
-    if (!f.pending) {
-      ASSERT_NO_FATAL_FAILURE(expectFixtureHolds(f));
-    }
-  }
+TEST_F(PrintedTexts, PrintedTextsReadBackOrAreWarnedOf) {
+  for (const auto& f : kTextFixtures) ASSERT_NO_FATAL_FAILURE(expectFixtureHolds(f));
 }
 
-// The fixtures that the reader or its check does not handle yet: run with
-// --gtest_also_run_disabled_tests. Each must pass here before its pending
-// mark goes.
-TEST_F(AbsentValues, DISABLED_PendingFixtures) {
-  for (const auto& f : kAbsentFixtures) {
-    if (f.pending) {
-      EXPECT_NO_FATAL_FAILURE(expectFixtureHolds(f));
-    }
-  }
+// " a 1 +2 " (plus_int.kv), chain holding a1, reads as a2 holding 1 and
+// 2, which prints "a 1 2 ", without a warning: the scanner takes "+2" for an integer where
+// the postfix "+" stands. Disabled until the reader reads it back; run with
+// --gtest_also_run_disabled_tests.
+TEST_F(PrintedTexts, DISABLED_PostfixPlusBesideAnInteger) {
+  ASSERT_NO_FATAL_FAILURE(
+      expectFixtureHolds({"plus_int.kv", {}, {{"N", " a 1 +2 "}, {"N", " a 1 2 +3 "}, {"N", "  a 1 +2 +3 "}}}));
 }
 
 // Where a literal beginning with "(" may stand, a "(" is that literal, not
