@@ -3,10 +3,12 @@
  * per node of the value read:
  * - a balanced expression `(x + y)` of 2^d leaves, against the same with
  *   `<x + y>` (a literal that no parenthesis meets) as the reference;
- * - q in k parentheses where "(" is also a literal of the type, and q in k
- *   `<...>` where two alternatives share "<" and differ at their end, k up
- *   to the default nesting limit, against k = 10 as the reference (the
- *   ratio is the growth of the time per level);
+ * - q in k parentheses around a value of a type whose literals do not
+ *   begin with "(" (the reader's parentheses), and q in k `<...>` where two
+ *   alternatives share "<" and differ at their end, k up to the default
+ *   nesting limit, against k = 10 as the reference (the ratio is the
+ *   growth of the time per level); q in k parentheses where "(" is a
+ *   literal of the type reads as that literal and fails, by design;
  * - the expression with bare integer leaves, `(` against `<`, at about
  *   1,000 and 100,000 nodes: time and memory per node, each in a process
  *   of its own (a program that reads such texts among others would see
@@ -40,7 +42,6 @@
 #include "Na.h"
 #include "Nn.h"
 #include "Pl.h"
-#include "Pq.h"
 #include "Xl.h"
 #include "Yl.h"
 #include "Zl.h"
@@ -66,7 +67,6 @@ struct reading {
 	}
 READER(Ex, read_ex)
 READER(Ey, read_ey)
-READER(Pq, read_pq)
 READER(Lt, read_lt)
 READER(Ei, read_ei)
 READER(Ej, read_ej)
@@ -472,7 +472,7 @@ int main(int argc, char **argv)
 		free(ey.s);
 	}
 	for (i = 0; i < sizeof levels / sizeof levels[0]; i++) {
-		struct reading pq = {read_pq, nested("(", ")", levels[i])}, pq10 = {read_pq, nested("(", ")", 10)};
+		struct reading pq = {read_lt, nested("(", ")", levels[i])}, pq10 = {read_lt, nested("(", ")", 10)};
 		struct reading lt = {read_lt, nested("<", ">", levels[i])}, lt10 = {read_lt, nested("<", ">", 10)};
 		pair("q in k ( vs k=10", levels[i] + 1, &pq, &pq10, 11);
 		pair("q in k <> vs k=10", levels[i] + 1, &lt, &lt10, 11);
