@@ -10,7 +10,7 @@
 // values nest at most a few records deep (tlvDirect) that is all. For any
 // other, the plain calls go down to TLV_DIRECT_DEPTH - 1 levels; a record
 // at that depth (and at every multiple of it, less one) is decoded with all
-// it holds by the walk of 00PrimInt.c from T's step function,
+// it holds by the walk runtime's TLV_decode_run from T's step function,
 // T_tlvdecode_step, which decodes T's record on from where its frame
 // stands. A record nested in it gets a frame on the walk's own stack (with
 // the room left in the enclosing record and one more level of depth) and is

@@ -11,12 +11,12 @@
 // as its definitions alone decide (tlvDirect), is written by plain
 // functions that call those of the records nested in it. Any other such
 // record is written by its type's step function, <Type>_tlvencode_step,
-// which the walk of 00PrimInt.c calls. Each record it is inside of has a
+// which the walk runtime's TLV_encode_run calls. Each record it is inside of has a
 // frame on the walk's own stack; a record nested in it is written by a call
 // of the nested step down to TLV_DIRECT_DEPTH steps running, and below them
 // by the walk's loop, which goes on from the frames that the steps left, so
 // the C stack of an encoder is bounded however deep its value nests. The
-// walk tells the engine's walk guard of every object it enters, and a value
+// walk tells the walk guard of every object it enters, and a value
 // that holds itself ends the process with a message.
 //
 // An integer record is exactly as wide as its type (4 bytes for int32 and
