@@ -5,6 +5,10 @@
 
 #include "core/FileSlots.hpp"
 
+// The walk runtime's fixed text, embedded from emitters/runtime/Walk.[ch].
+extern const std::string_view kelvarn_text_Walk_c;
+extern const std::string_view kelvarn_text_Walk_h;
+
 namespace kelvarn {
 
 // ---- Function declaration and call formatting -----------------------------
@@ -29,15 +33,42 @@ std::string paramList(std::span<const Param> params) {
 
 namespace {
 
-// The prototype in the type's header, shared by both declaration formatters.
+// The prototype in the type's header, or for one of the library's own
+// functions in the library's header (after the prototypes of the types
+// before it), shared by both declaration formatters.
 void emitPrototypePart(Emission& e, std::string_view ret, const std::string& name, const std::string& params,
                        const FunctionNameParts& function, const std::string& key) {
-  e.filepart(FilePartKey{getFileName(function.type, ".h"), slot::kPrototype, key}, [&] {
-    e.line("$ret$ $name$$params$;", {{"ret", ret}, {"name", name}, {"params", params}});
-  });
+  const FilePartKey where =
+      e.declaringLibraryFunction()
+          ? FilePartKey{std::string(kLibraryHeader), slot::kPrototype, getFileName(function.type, " ") + key}
+          : FilePartKey{getFileName(function.type, ".h"), slot::kPrototype, key};
+  e.filepart(where, [&] { e.line("$ret$ $name$$params$;", {{"ret", ret}, {"name", name}, {"params", params}}); });
 }
 
 }  // namespace
+
+void emitLibraryHeader(Emission& e, std::string_view source) {
+  const std::string file(kLibraryHeader);
+  e.filepart({file, slot::kFileHead, ""}, [&] {
+    for (const std::string_view line :
+         {"#ifndef KELVARN_LIBRARY_H_INCLUDED", "#define KELVARN_LIBRARY_H_INCLUDED",
+          "/* What the files of the library need of each other: the walks of the methods,",
+          " * the text reader's machine and the functions they call across files. A",
+          " * program that uses the library includes the types' headers, never this one. */"})
+      e.line(line);
+  });
+  for (const std::string_view header :
+       {"<stdlib.h>", "<string.h>", "\"GCengine.h\"", "\"QLstring.h\"", "\"00PrimInt.h\""})
+    e.filepart({file, slot::kIncludes, "include " + std::string(header)}, [&] {
+      e.line("#include $header$", {{"header", header}});
+    });
+  e.filepart({file, slot::kWalkRuntime, "walk runtime"}, [&] { emitFixedText(e, kelvarn_text_Walk_h); });
+  e.filepart({"00PrimInt.c", slot::kWalkRuntime, "walk runtime"}, [&] { emitFixedText(e, kelvarn_text_Walk_c); });
+  e.filepart({file, slot::kFileEnd, ""}, [&] { e.line("#endif /* !KELVARN_LIBRARY_H_INCLUDED */"); });
+  e.filepart({std::string(source), slot::kIncludes, "include " + file}, [&] {
+    e.line("#include \"$file$\"", {{"file", file}});
+  });
+}
 
 void declareFunction(Emission& e, std::string_view ret, const FunctionNameParts& function,
                      std::span<const Param> params, FunctionRef<void()> body) {

@@ -32,6 +32,12 @@ void declareFunction(Emission& e, std::string_view ret, const FunctionNameParts&
 void declareWeakFunction(Emission& e, std::string_view ret, const FunctionNameParts& function,
                          std::span<const Param> params, FunctionRef<void()> body);
 
+// `#include "00Library.h"` in the generated file `source`, and the frame of
+// that header (its guard, the headers it includes, the walk runtime with its
+// functions in 00PrimInt.c), written by every file that includes it and
+// kept once.
+void emitLibraryHeader(Emission& e, std::string_view source);
+
 // ---- Spellings ------------------------------------------------------------
 
 // The text of `s` for the inside of a C string literal: a double quote,

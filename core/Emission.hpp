@@ -152,6 +152,19 @@ class Emission {
     function(ret, method, type, std::move(suffix), std::span<const Param>(params.begin(), params.size()), body);
   }
 
+  // Declares and defines a function that only the library's own files call
+  // (a walk's step, a direct function): as `function`, but its prototype
+  // goes to the library's own header (kLibraryHeader), which no user
+  // includes, instead of its type's header.
+  void libraryFunction(std::string_view ret, TMethodName method, const TypeRef& type, std::vector<std::string> suffix,
+                       std::span<const Param> params, FunctionRef<void()> body);
+  void libraryFunction(std::string_view ret, TMethodName method, const TypeRef& type, std::vector<std::string> suffix,
+                       std::initializer_list<Param> params, FunctionRef<void()> body) {
+    libraryFunction(ret, method, type, std::move(suffix), std::span<const Param>(params.begin(), params.size()), body);
+  }
+  // Whether the function being declared is one of the library's own.
+  bool declaringLibraryFunction() const { return libraryFunction_; }
+
   // The parts written so far, in the order their `filepart` calls began;
   // repeated keys are still there.
   std::vector<EmitFilePart> parts() const;
@@ -166,6 +179,7 @@ class Emission {
 
   const EmitterEnv& env_;
   int level_ = 0;
+  bool libraryFunction_ = false;
   std::string scratch_;  // a line being filled
   std::unique_ptr<PartStore> ownParts_;
   PartStore& parts_;
@@ -177,6 +191,11 @@ std::string renderEmitItems(const EmitFilePart& part);
 
 // ("Foo.h",110,"TMadd")
 std::string showFilePartKey(const FilePartKey& k);
+
+// The header that the library's own files share and a user's program never
+// includes: the walks' machinery and the prototypes of the functions the
+// files call of each other (libraryFunction).
+inline constexpr std::string_view kLibraryHeader = "00Library.h";
 
 // Writes a fixed text (a file of the library kept as it stands) into the
 // current part, line by line.

@@ -40,12 +40,11 @@
   FEATURE(EnumTags, perType, types, (), ("Tags", "GETTAG", "GC_tag_base"), ("ENUMTAGS_H_INCLUDED"),              \
           ("GCengine.h", "QLstring.h"))                                                                          \
   FEATURE(UnionStruct, perType, types, (), (),                                                                   \
-          ("PRIMINT_H_INCLUDED", "Int_CONTAINER_CHUNK_SIZE", "QLstring_CONTAINER_CHUNK_SIZE"), ("QLstring.h"))   \
+          ("PRIMINT_H_INCLUDED", "KELVARN_LIBRARY_H_INCLUDED", "Int_CONTAINER_CHUNK_SIZE",                    \
+           "QLstring_CONTAINER_CHUNK_SIZE"), ("QLstring.h", "Walk.h", "Walk.c"))                                 \
   FEATURE(Show, perType, text, (show),                                                                           \
-          ("x", "cx", "tail", "retval", "field", "show_sw", "show_obj", "show_chunk", "show_state", "show_depth", "show_walk",  \
-           "show_frame", "show_step", "show_walk_init", "show_push", "show_holds_itself",           \
-           "show_walk_from", "show_walk_end"),                                                                   \
-          ("SHOW_DIRECT_DEPTH"), ("QLstring.h", "GCengine.h"))                                                   \
+          ("x", "cx", "tail", "retval", "field", "show_sw", "show_obj", "show_chunk", "show_state", "show_depth"),   \
+          (), ("QLstring.h", "GCengine.h", "Walk.h", "Walk.c"))                                                  \
   FEATURE(New, perType, methods, (new), ("x", "cx"), (), ("GCengine.h"))                                         \
   FEATURE(Getroot, perType, methods, (getroot), ("x", "cx"), (), ("GCengine.h"))                                 \
   FEATURE(Foreach, perType, methods, (foreach), ("x", "cx"), (), ())                                             \
@@ -53,7 +52,7 @@
   FEATURE(Add, perType, methods, (add), ("x", "cx"), (), ("GCengine.h"))                                         \
   FEATURE(Addlist, perType, methods, (addlist), ("x", "cx"), (), ())                                             \
   FEATURE(IsEqual, perType, methods, (isequal), ("x", "y", "cx", "eq_walk", "eq_frame", "eq_x", "eq_y", "eq_depth", "eq_r"), (), \
-          ("IsEqualWalk.c", "IsEqualWalk.h", "GCengine.h", "QLstring.h"))                                        \
+          ("Walk.c", "Walk.h", "GCengine.h", "QLstring.h"))                                                      \
   FEATURE(Remove, perType, methods, (remove), ("x", "cx"), (), ())                                               \
   FEATURE(Removeall, perType, methods, (removeall), ("x", "cx"), (), ())                                         \
   FEATURE(Get, perType, methods, (get), ("x", "cx"), (), ())                                                     \
@@ -70,15 +69,11 @@
   FEATURE(Makefile, perType, build, (makefile), (), (), ())                                                      \
   FEATURE(TLVEncode, perType, tlv, (tlvencode),                                                                  \
           ("x", "cx", "l", "length", "head", "tail", "total", "tid", "retval", "tlv_walk", "tlv_frame", "tlv_base",        \
-           "TLV_encoder", "TLV_encode_frame", "TLV_encode_run", "TLV_encode_holds_itself", "room", "tlv_obj", "tlv_at", \
-           "TLV_encode_next", "TLV_encode_add", "TLV_encode_end", "TLV_encode_leave",       \
-           "TLV_more_frames"),                                                                                   \
-          ("TLV_FIRST_FRAMES", "TLV_DIRECT_DEPTH", "TLV_ENCODE_ENTER"), ("QLstring.h", "GCengine.h"))                                                     \
+           "room", "tlv_obj", "tlv_at"),                                                                         \
+          (), ("QLstring.h", "GCengine.h", "Walk.h", "Walk.c"))                                                  \
   FEATURE(TLVDecode, perType, tlv, (tlvdecode),                                                                  \
-          ("x", "cx", "length", "field", "tlv_walk", "tlv_frame", "TLV_decoder", "TLV_decode_frame", "TLV_decode_leave", "TLV_decode_next", \
-           "TLV_decode_start", "TLV_decode_depth", "tlv_at",    \
-           "TLV_decode_run"),                                                                                    \
-          ("TLV_DECODE_MAX_DEPTH", "TLV_DECODE_DIRECT_DEPTH"), ("QLstring.h"))                                                              \
+          ("x", "cx", "length", "field", "tlv_walk", "tlv_frame", "tlv_at"),                                     \
+          ("TLV_DECODE_MAX_DEPTH"), ("QLstring.h", "Walk.h", "Walk.c"))                                          \
   FEATURE(Delete, listed, methods, (delete), (), (), ())
 // clang-format on
 

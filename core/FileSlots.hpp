@@ -31,6 +31,9 @@ inline constexpr std::int64_t kUnion = 12;
 inline constexpr std::int64_t kFuncPtrTypedefs = 13;
 // The callback typedef of foreach and apply.
 inline constexpr std::int64_t kCallbackTypedef = 90;
+// The walk runtime in the library's header and in 00PrimInt.c, before the
+// walks built on it.
+inline constexpr std::int64_t kWalkRuntime = 95;
 // Macros and declarations of the shared files (00PrimInt.h, GCfunc.h), the
 // collector callback's prototype in a source.
 inline constexpr std::int64_t kDeclarations = 100;

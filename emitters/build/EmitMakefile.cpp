@@ -27,10 +27,11 @@ constexpr const char* kMakefile = "Makefile";
 std::vector<std::string> ownIncludes(std::string_view file) {
   if (file == "GCengine.c") return {"GCengine.h", "GCapi.h"};
   if (file == "GCfunc.c") return {"GCapi.h"};
-  if (file == "QLstring.c") return {"QLstring.h", "GCengine.h", "00PrimInt.h", "00EnumTags.h"};
-  if (file == "00PrimInt.c") return {"00EnumTags.h", "00PrimInt.h"};
+  if (file == "QLstring.c") return {"QLstring.h", "GCengine.h", "00PrimInt.h", "00EnumTags.h", "00Library.h"};
+  if (file == "00PrimInt.c") return {"00EnumTags.h", "00PrimInt.h", "00Library.h"};
+  if (file == "00Library.h") return {"00PrimInt.h", "GCengine.h", "QLstring.h"};
   if (file == "00EnumTags.h") return {"GCengine.h", "QLstring.h"};
-  if (file == "00PrimInt.h") return {"GCengine.h"};
+  if (file == "00PrimInt.h") return {};
   if (file == "GCengine.h" || file == "GCapi.h" || file == "QLstring.h" || file == "GCfunc.h") return {};
   return {"00EnumTags.h", "00PrimInt.h"};  // a type's header
 }
@@ -130,7 +131,7 @@ void emitUserTypeLines(Emission& e, const TypeRef& t, std::string_view fieldHead
   e.filepart({kMakefile, slot::kMakefileTypeDependencies, "Makefile dependency for " + name}, [&] {
     std::string line = file + ".o: " + file + ".c " + file + ".h 00EnumTags.h GCengine.h QLstring.h ";
     line += fieldHeaders;
-    e.line(withEveryHeader(std::move(line), {"00PrimInt.h"}));
+    e.line(withEveryHeader(std::move(line), {"00PrimInt.h", "00Library.h"}));
   });
 }
 

@@ -4,7 +4,7 @@
 // object or hold pairwise equal elements in ring order. Equality is deep.
 //
 // A comparison keeps the C stack it takes bounded whatever the nesting:
-// `X_isequal` hands the pair to the walk of 00PrimInt.c (IsEqualWalk.c).
+// `X_isequal` hands the pair to the walk of the walk runtime (GC_isequal_run).
 // Each type has a direct function, `X_isequal_direct`, which compares what
 // it can at once and then, in the fields' order, the nested pairs that
 // differ as pointers: by calls of their direct functions down to
@@ -24,7 +24,7 @@
 // (remove keeps an emptied base chunk in the ring): the cursor passes over
 // empty chunks on both sides.
 //
-// The steps tell the walk guard of the engine of every object of the first
+// The steps tell the walk guard of the walk runtime of every object of the first
 // value whose fields or elements they go into, so that a value that holds
 // itself stops the comparison with the public function's name instead of
 // walking forever. Such a value nests without end, so it always reaches the
@@ -36,10 +36,6 @@
 #include "core/CSyntax.hpp"
 #include "core/FileSlots.hpp"
 #include "core/TypeQueries.hpp"
-
-// The walk's fixed text, embedded from emitters/runtime/IsEqualWalk.[ch].
-extern const std::string_view kelvarn_text_IsEqualWalk_c;
-extern const std::string_view kelvarn_text_IsEqualWalk_h;
 
 namespace kelvarn {
 
@@ -59,24 +55,21 @@ bool hasStep(const TypeRef& t) {
   return !std::holds_alternative<TypePrimInt>(t) && !std::holds_alternative<TypePrimString>(t);
 }
 
-// The walk in the shared files, and what a type's source needs for its steps:
-// the walk's declarations and the prototype of the step of `callee`.
+// The walk (of the walk runtime, in the library's header) and the includes
+// that 00PrimInt.c needs for it.
 void emitWalk(Emission& e) {
-  e.filepart({"00PrimInt.h", slot::kDeclarations, "isequal walk"},
-             [&] { emitFixedText(e, kelvarn_text_IsEqualWalk_h); });
+  emitLibraryHeader(e, "00PrimInt.c");
   for (const char* header : {"stdio.h", "stdlib.h", "string.h"})
     e.filepart({"00PrimInt.c", slot::kIncludes, std::string("include ") + header}, [&] {
       e.line("#include <$header$>", {{"header", header}});
     });
-  e.filepart({"00PrimInt.c", slot::kDeclarations, "isequal walk"},
-             [&] { emitFixedText(e, kelvarn_text_IsEqualWalk_c); });
 }
 
 // The prototypes of the step and the direct function of `callee` in the
 // source of `user`.
 void emitStepPrototype(Emission& e, const TypeRef& user, const TypeRef& callee) {
   const std::string source = getFileName(user, ".c");
-  e.filepart({source, slot::kIncludes, "include 00PrimInt.h"}, [&] { e.line("#include \"00PrimInt.h\""); });
+  emitLibraryHeader(e, source);
   e.filepart({source, slot::kDeclarations, "prototype for isequal step " + getTypeName(callee)}, [&] {
     e.line("int $step$$params$;", {{"step", stepName(e, callee)}, {"params", kStepParams}});
     e.line("int $direct$$params$;", {{"direct", directName(e, callee)}, {"params", kDirectParams}});

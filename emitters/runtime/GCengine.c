@@ -859,19 +859,6 @@ GC_print_status(struct GC_context *cx, int (*printfunc)(const char *, ...))
                 }
         }
 }
-int
-GC_walk_check(struct GC_walk *w, const void *obj)
-{
-        if (obj == w->held)
-                return 1;
-        /* the watch moves on to `obj`: the count doubled, or the object
-         * watched was left; until the next doubling, only that is looked for */
-        if (w->visits > w->mark)
-                w->mark = w->mark > (size_t)-1 / 2 ? (size_t)-1 : 2 * w->mark;
-        w->held = obj;
-        w->limit = w->mark;
-        return 0;
-}
 void
 GC_stop(const char *function, const char *what)
 {

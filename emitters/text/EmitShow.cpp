@@ -14,10 +14,10 @@
 // steps whose pending continuations are kept on the heap: a step writes up
 // to its next nested value, pushes its own continuation and the nested
 // value's step, and returns; a loop pops and runs steps until none is
-// left. The steps tell the walk guard of the engine of every object they
-// enter, which finds a value that holds itself: such a value nests without
-// end, so it always reaches the steps, and the direct printers, bounded in
-// depth, need not tell the guard. Any other type prints directly, as deep
+// left (the walk runtime's show_walk). The steps tell the walk guard of
+// every object they enter, which finds a value that holds itself: such a
+// value nests without end, so it always reaches the steps, and the direct
+// printers, bounded in depth, need not tell the guard. Any other type prints directly, as deep
 // as its definitions go.
 #include "emitters/text/EmitShow.hpp"
 
@@ -92,104 +92,6 @@ std::string fieldCloser(const FieldSpec& field) {
 // definitions go and no deeper.
 bool walks(const TypeRef& t) { return nestsWithoutBound(t); }
 
-// The walk of the printers, in 00PrimInt.h, which every type's source
-// includes: a stack of pending steps, 32 of them in the walk itself (so a
-// shallow value allocates nothing) and more on the heap, and the loop that
-// runs them.
-void emitWalkSupport(Emission& e) {
-  e.filepart({"00PrimInt.h", slot::kDeclarations, "show walk"}, [&] {
-    e.block(R"(
-      #include <stdio.h>
-      #include <stdlib.h>
-      #include <string.h>
-      #include "GCengine.h"
-      /*
-       * The printers of nesting types call each other directly down to
-       * SHOW_DIRECT_DEPTH levels, and walk what lies deeper: the steps still to run,
-       * last pushed first. A step writes its object's text up to the next
-       * nested value, pushes its own continuation (at `state`, in `chunk`
-       * for a container) and the nested value's step, and returns.
-       */
-      #define SHOW_DIRECT_DEPTH 64
-      struct show_walk;
-      typedef struct QLstring *(*show_step)(struct GC_context *, struct show_walk *, struct QLstring *, void *,
-                                            void *, unsigned int);
-      struct show_frame {
-        show_step step;
-        void *obj;
-        void *chunk;
-        unsigned int state;
-      };
-      struct show_walk {
-        struct GC_walk guard;
-        const char *name;		/* the function called */
-        struct show_frame *frames;	/* local, or on the heap once deeper */
-        size_t n, cap;
-        struct show_frame local[32];
-      };
-      static inline void
-      show_walk_init(struct show_walk *show_sw, struct GC_context *cx, const char *name)
-      {
-        GC_walk_init(&show_sw->guard, cx);
-        show_sw->name = name;
-        show_sw->frames = show_sw->local;
-        show_sw->n = 0;
-        show_sw->cap = sizeof show_sw->local / sizeof show_sw->local[0];
-      }
-      static inline void
-      show_push(struct show_walk *show_sw, show_step step, void *obj, void *chunk, unsigned int state)
-      {
-        struct show_frame *f;
-        if (show_sw->n == show_sw->cap) {
-          struct show_frame *more;
-          if (show_sw->cap > (size_t)-1 / 2 / sizeof *more)
-            GC_stop(show_sw->name, "out of memory");
-          if (show_sw->frames == show_sw->local) {
-            more = malloc(2 * show_sw->cap * sizeof *more);
-            if (more != NULL)
-              memcpy(more, show_sw->local, sizeof show_sw->local);
-          } else {
-            more = realloc(show_sw->frames, 2 * show_sw->cap * sizeof *more);
-          }
-          if (more == NULL)
-            GC_stop(show_sw->name, "out of memory");
-          show_sw->frames = more;
-          show_sw->cap *= 2;
-        }
-        f = &show_sw->frames[show_sw->n++];
-        f->step = step;
-        f->obj = obj;
-        f->chunk = chunk;
-        f->state = state;
-      }
-      static inline void
-      show_holds_itself(struct show_walk *show_sw)
-      {
-        GC_stop(show_sw->name, "the value holds itself");
-      }
-      /* Runs the pushed steps, from `step` of `obj` on, until none is left. */
-      static inline struct QLstring *
-      show_walk_from(struct GC_context *cx, struct show_walk *show_sw, struct QLstring *tail, show_step step, void *obj)
-      {
-        tail = step(cx, show_sw, tail, obj, NULL, 0);
-        while (show_sw->n > 0) {
-          const struct show_frame *f = &show_sw->frames[--show_sw->n];
-          tail = f->step(cx, show_sw, tail, f->obj, f->chunk, f->state);
-        }
-        return tail;
-      }
-      /* Frees what the walk took. */
-      static inline void
-      show_walk_end(struct show_walk *show_sw)
-      {
-        if (show_sw->frames != show_sw->local)
-          free(show_sw->frames);
-        GC_walk_end(&show_sw->guard);
-      }
-    )");
-  });
-}
-
 // The step's parameters besides the context.
 const std::initializer_list<Param> kStepParams{Param{"struct show_walk *", "show_sw"},
                                                Param{"struct QLstring *", "tail"}, Param{"void *", "show_obj"},
@@ -216,8 +118,7 @@ void emitWalkEntries(Emission& e, const TypeRef& t) {
   const std::string direct = e.name(TMethodName::TMshow, t, {"direct"});
   const std::string show = e.name(TMethodName::TMshow, t);
   const std::string append = e.name(TMethodName::TMshow, t, kAppendSuffix);
-  e.filepart({getFileName(t, ".h"), slot::kPriorDeclaration, "show walk"}, [&] { e.line("struct show_walk;"); });
-  e.filepart({getFileName(t, ".c"), slot::kIncludes, "include show walk"}, [&] { e.line("#include \"00PrimInt.h\""); });
+  emitLibraryHeader(e, getFileName(t, ".c"));
   e.function("struct QLstring *", TMethodName::TMshow, t, {}, {Param{getTypeType(t), "x"}}, [&] {
     e.block(R"(
       {
@@ -270,12 +171,12 @@ void emitAppendNested(Emission& e, const FieldSpec& value, const std::string& ar
            {"value", argument}});
 }
 
-// The walk's support, show and show_append, and the direct printer of a
-// walking type, whose body declares "<T> x = show_obj;" before `body`.
+// show and show_append, and the direct printer of a walking type, whose
+// body declares "<T> x = show_obj;" before `body`; the walk itself is the
+// walk runtime's (show_walk, in the library's header).
 void emitDirect(Emission& e, const TypeRef& t, FunctionRef<void()> body) {
-  emitWalkSupport(e);
   emitWalkEntries(e, t);
-  e.function("struct QLstring *", TMethodName::TMshow, t, {"direct"}, kDirectParams, [&] {
+  e.libraryFunction("struct QLstring *", TMethodName::TMshow, t, {"direct"}, kDirectParams, [&] {
     emitBody(e, [&] {
       e.line("$type$ x = show_obj;", {{"type", getTypeType(t)}});
       body();
@@ -325,7 +226,7 @@ void emitShowTagged(Emission& e, const TypeRef& t, const std::vector<Alternative
   // The step: at state 0 the literal and the fields up to the first that
   // walks, at state k (the k-th walking field printed) its closer and the
   // fields up to the next; the last state leaves the object.
-  e.function("struct QLstring *", TMethodName::TMshow, t, {"step"}, kStepParams, [&] {
+  e.libraryFunction("struct QLstring *", TMethodName::TMshow, t, {"step"}, kStepParams, [&] {
     emitBody(e, [&] {
       e.line("$type$ x = show_obj;", {{"type", getTypeType(t)}});
       e.line("(void)show_chunk;");
@@ -421,7 +322,7 @@ void emitShowContainer(Emission& e, const TypeRef& t, const FieldSpec& element) 
   // element `show_state` of chunk `show_chunk`, pushing its continuation
   // before each element that walks.
   const std::string elementAt = "m->" + getFieldName(element) + "[i]";
-  e.function("struct QLstring *", TMethodName::TMshow, t, {"step"}, kStepParams, [&] {
+  e.libraryFunction("struct QLstring *", TMethodName::TMshow, t, {"step"}, kStepParams, [&] {
     emitBody(e, [&] {
       e.line("$type$ x = show_obj;", {{"type", getTypeType(t)}});
       e.line("$type$ m = show_chunk;", {{"type", getTypeType(t)}});

@@ -1,6 +1,7 @@
 // The pieces every text reader is built from: includes, the machine, steps, nested reads.
 #include "emitters/text/ReadProtocol.hpp"
 
+#include "core/CSyntax.hpp"
 #include "core/FileSlots.hpp"
 #include "core/TypeQueries.hpp"
 
@@ -16,11 +17,12 @@ void emitReadIncludes(Emission& e, const TypeRef& t) {
     e.filepart({source, slot::kIncludes, std::string("include ") + header}, [&] {
       e.line("#include <$header$>", {{"header", header}});
     });
-  e.filepart({source, slot::kIncludes, "include reader machine"}, [&] { e.line("#include \"00PrimInt.h\""); });
+  emitLibraryHeader(e, source);
 }
 
 void emitReadMachine(Emission& e) {
-  e.filepart({"00PrimInt.h", slot::kDeclarations, "text reader"}, [&] { emitFixedText(e, kelvarn_text_TextRead_h); });
+  e.filepart({std::string(kLibraryHeader), slot::kDeclarations, "text reader"},
+             [&] { emitFixedText(e, kelvarn_text_TextRead_h); });
   e.filepart({"00PrimInt.c", slot::kIncludes, "include stdlib.h"}, [&] { e.line("#include <stdlib.h>"); });
   e.filepart({"00PrimInt.c", slot::kReadMachine, "text reader"}, [&] { emitFixedText(e, kelvarn_text_TextRead_c); });
 }

@@ -10,7 +10,7 @@
 // values nest at most a few records deep (tlvDirect) that is all. For any
 // other, the plain calls go down to TLV_DIRECT_DEPTH - 1 levels; a record
 // at that depth (and at every multiple of it, less one) is decoded with all
-// it holds by the walk of 00PrimInt.c from T's step function,
+// it holds by the walk runtime's TLV_decode_run from T's step function,
 // T_tlvdecode_step, which decodes T's record on from where its frame
 // stands. A record nested in it gets a frame on the walk's own stack (with
 // the room left in the enclosing record and one more level of depth) and is
@@ -56,169 +56,6 @@ const Param kSize{"unsigned long ", "size"};
 const Param kDepth{"unsigned int ", "depth"};
 // The depth of the records nested in the one a step decodes.
 const char* const kWalkDepth = "TLV_decode_depth(tlv_walk, tlv_frame)";
-
-// The walk that the step functions of every type share, in 00PrimInt.h.
-constexpr std::string_view kWalkDeclarations = R"(/*
- * The walk of the TLV decoders, like that of the encoders: a frame for every
- * record it is inside of. A type's step function (T_tlvdecode_step) decodes
- * the record at `str` (`size` bytes of room, its length once read) in frame
- * `f` on from `at` (0 at the start, when the frame's `obj` is NULL). It
- * returns the record's length (4 or more) when the record is whole, its
- * value in the frame's `obj`; 0 when
- * the record is refused, and with it the whole; and 1 when the frame of a
- * record nested in it is left for the walk's loop to decode first: it has
- * then kept in its frame what it goes on from (TLV_decode_leave), and the
- * loop calls it again with them and with the nested record's value and
- * length in `value` and `used`. A
- * step decodes a nested record by calling the nested step itself
- * (TLV_decode_next) while fewer than TLV_DECODE_DIRECT_DEPTH steps are
- * running in the C stack. A walk starts below the plain calls of the
- * decoders, which take the first TLV_DIRECT_DEPTH - 1 levels: its own
- * direct calls are fewer, since a long run of them takes more time than
- * the loop.
- */
-#define TLV_DECODE_DIRECT_DEPTH 16
-struct TLV_decoder;
-struct TLV_decode_frame {
-	unsigned long (*step)(struct GC_context *cx, struct TLV_decoder *w, struct TLV_decode_frame *f,
-	                      const char *str, unsigned long size, int at);
-	const char *str;     /* the record */
-	unsigned long size;  /* the room it may take; its length once read */
-	unsigned long ofs;   /* the bytes of it decoded so far */
-	void *obj;           /* its value */
-	int at;              /* where the step goes on: 0 at the start; -1 when
-	                      * the value nested last goes to byte `ofs` of obj
-	                      * and the record is whole */
-};
-struct TLV_decoder {
-	struct TLV_decode_frame *frames;
-	unsigned long n, cap;
-	struct TLV_decode_frame *stop; /* the frame left to the loop */
-	unsigned long limit; /* frames from here on lie too deep */
-	unsigned int depth;  /* the depth of the record of the first frame */
-	void *value;         /* the value of the record decoded last */
-	unsigned long used;  /* and its length */
-	struct TLV_decode_frame first[TLV_FIRST_FRAMES];
-};
-/* Sets `f` at the start of the record at `str`, `size` bytes of room, which
- * `step` decodes. */
-static inline void
-TLV_decode_start(struct TLV_decode_frame *f,
-                 unsigned long (*step)(struct GC_context *, struct TLV_decoder *, struct TLV_decode_frame *, const char *, unsigned long, int),
-                 const char *str, unsigned long size)
-{
-	f->step = step;
-	f->str = str;
-	f->size = size;
-	f->ofs = 0;
-	f->obj = NULL;
-	f->at = 0;
-}
-/* The depth of the records nested in that of `f`. */
-static inline unsigned int
-TLV_decode_depth(const struct TLV_decoder *w, const struct TLV_decode_frame *f)
-{
-	return w->depth + (unsigned int)(f - w->frames) + 1;
-}
-/* Decodes the record at `str` with `step` at `depth` into `*x`; returns its
- * length, or 0 and NULL in `*x` when it is refused. Where memory for its
- * frames runs out, the process ends with a message naming `name`. */
-unsigned int TLV_decode_run(struct GC_context *cx,
-                            unsigned long (*step)(struct GC_context *, struct TLV_decoder *, struct TLV_decode_frame *, const char *, unsigned long, int),
-                            const char *str, unsigned long size, unsigned int depth, void **x, const char *name);
-/* Keeps in `f`, when a record nested in its record is left to the loop
- * (`r` 1) or refused (0), the step of the record, the record at `str` and
- * its length, where the step goes on and the offset it goes on from;
- * returns `r`. */
-static inline unsigned long
-TLV_decode_leave(struct TLV_decode_frame *f, unsigned long r,
-                 unsigned long (*step)(struct GC_context *, struct TLV_decoder *, struct TLV_decode_frame *, const char *, unsigned long, int),
-                 const char *str, unsigned long length, int at, unsigned long ofs)
-{
-	f->step = step;
-	f->str = str;
-	f->size = length;
-	f->at = at;
-	f->ofs = ofs;
-	return r;
-}
-/*
- * The record at `str`, `size` bytes of room, nested in that of `f` (the
- * walk's top frame, though the walk counts its frames only when it leaves
- * some to the loop), decoded by `step` next, in the frame above `f`: by a
- * call of `step` while the walk allows one, which returns the record's
- * length (its value then in the `obj` of that frame), 1 or 0 as a step
- * does; or left in its frame for the loop (1) when the walk allows no
- * call, or refused (0) when it lies deeper than TLV_DECODE_MAX_DEPTH.
- */
-static inline unsigned long
-TLV_decode_next(struct GC_context *cx, struct TLV_decoder *w, struct TLV_decode_frame *f,
-                unsigned long (*step)(struct GC_context *, struct TLV_decoder *, struct TLV_decode_frame *, const char *, unsigned long, int),
-                const char *str, unsigned long size)
-{
-	struct TLV_decode_frame *next = f + 1;
-	if (next == w->stop) {
-		if ((unsigned long)(next - w->frames) >= w->limit)
-			return 0;
-		TLV_decode_start(next, step, str, size);
-		w->n = (unsigned long)(next - w->frames) + 1;
-		return 1;
-	}
-	next->obj = NULL;
-	return step(cx, w, next, str, size, 0);
-})";
-
-constexpr std::string_view kWalkDefinitions = R"(unsigned int
-TLV_decode_run(struct GC_context *cx,
-               unsigned long (*step)(struct GC_context *, struct TLV_decoder *, struct TLV_decode_frame *, const char *, unsigned long, int),
-               const char *str, unsigned long size, unsigned int depth, void **x, const char *name)
-{
-	struct TLV_decoder w;
-	unsigned long used = 0;
-	w.frames = w.first;
-	w.n = 1;
-	w.cap = TLV_FIRST_FRAMES;
-	w.limit = depth < TLV_DECODE_MAX_DEPTH ? TLV_DECODE_MAX_DEPTH - depth : 0;
-	w.depth = depth;
-	*x = NULL;
-	if (w.limit == 0)
-		return 0;
-	TLV_decode_start(&w.first[0], step, str, size);
-	for (;;) {
-		struct TLV_decode_frame *f;
-		unsigned long stop;
-		while (w.cap - w.n <= TLV_DECODE_DIRECT_DEPTH)
-			w.frames = (struct TLV_decode_frame *)TLV_more_frames(w.frames, w.first, &w.cap, sizeof *w.frames, name);
-		f = &w.frames[w.n - 1];
-		stop = w.n + TLV_DECODE_DIRECT_DEPTH;
-		w.stop = w.frames + (stop < w.limit ? stop : w.limit);
-		used = f->step(cx, &w, f, f->str, f->size, f->at);
-		if (used == 1)
-			continue;
-		if (used == 0)
-			break;
-		/* the record is whole: the one it is nested in goes on, or is whole
-		 * with it */
-		for (;;) {
-			w.value = f->obj;
-			if (--w.n == 0)
-				break;
-			f = &w.frames[w.n - 1];
-			if (f->at >= 0)
-				break;
-			memcpy((char *)f->obj + f->ofs, &w.value, sizeof w.value);
-			used = f->size;
-		}
-		if (w.n == 0) {
-			*x = w.value;
-			break;
-		}
-		w.used = used;
-	}
-	if (w.frames != w.first)
-		free(w.frames);
-	return (unsigned int)used;
-})";
 
 // "<T> *x": the decoder's target.
 Param targetParam(const TypeRef& t) { return Param{getTypeType(t) + "*", "x"}; }
@@ -378,22 +215,23 @@ void emitDirectDecoder(Emission& e, const TypeRef& t, bool walked, int header, b
 // records of a plain type), `plain` some of a plain type, which are given
 // the walk's depth; `nests`: it has some that nest.
 void emitStep(Emission& e, const TypeRef& t, bool flat, bool plain, bool nests, FunctionRef<void()> body) {
-  e.function("unsigned long", kDecode, t, kStep,
-             {Param{"struct TLV_decoder *", "tlv_walk"}, Param{"struct TLV_decode_frame *", "tlv_frame"}, kStr,
-              Param{"unsigned long ", "size"}, Param{"int ", "tlv_at"}},
-             [&] {
-               emitBody(e, [&] {
-                 e.line("unsigned long length = size, ofs;");
-                 e.line("$type$x;", {{"type", getTypeType(t)}});
-                 if (flat || nests) e.line("unsigned long n;");
-                 if (!nests && !plain) e.line("(void)tlv_walk;");
-                 body();
-               });
-             });
+  e.libraryFunction("unsigned long", kDecode, t, kStep,
+                    {Param{"struct TLV_decoder *", "tlv_walk"}, Param{"struct TLV_decode_frame *", "tlv_frame"}, kStr,
+                     Param{"unsigned long ", "size"}, Param{"int ", "tlv_at"}},
+                    [&] {
+                      emitBody(e, [&] {
+                        e.line("unsigned long length = size, ofs;");
+                        e.line("$type$x;", {{"type", getTypeType(t)}});
+                        if (flat || nests) e.line("unsigned long n;");
+                        if (!nests && !plain) e.line("(void)tlv_walk;");
+                        body();
+                      });
+                    });
 }
 
-// How deep the decoders of tagged and container records may nest; every
-// type's source includes 00PrimInt.h through its decoder's include part.
+// How deep the decoders of tagged and container records may nest, in
+// 00PrimInt.h for the user who sets it (every type's source includes it
+// through its decoder's include part); the walk in the library's header.
 void emitDepthLimit(Emission& e) {
   e.filepart({"00PrimInt.h", slot::kDeclarations, "TLV decode depth"}, [&] {
     e.block(R"(
@@ -411,8 +249,7 @@ void emitDepthLimit(Emission& e) {
       #endif
     )");
   });
-  e.filepart({"00PrimInt.h", slot::kDeclarations, "TLV decode walk"}, [&] { emitFixedText(e, kWalkDeclarations); });
-  e.filepart({"00PrimInt.c", slot::kDefinition, "TLV decode walk"}, [&] { emitFixedText(e, kWalkDefinitions); });
+  emitLibraryHeader(e, "00PrimInt.c");
 }
 
 void emitTLVDecodeInt(Emission& e, const TypeRef& t) {
@@ -459,12 +296,14 @@ void emitTLVDecodeString(Emission& e, const TypeRef& t) {
 }
 
 // (<T>.c, includes): <string.h> for the tagged reader's strncmp (tagged
-// types only), then the header of the integer codecs.
+// types only), then the header of the integer codecs; the library's header
+// with the walk.
 void emitIncludePart(Emission& e, const TypeRef& t, bool tagged) {
   e.filepart({getFileName(t, ".c"), slot::kIncludes, "include"}, [&] {
     if (tagged) e.line("#include <string.h>");
     e.line("#include \"$file$\"", {{"file", getFileName(TypeRef{kUint32}, ".h")}});
   });
+  emitLibraryHeader(e, getFileName(t, ".c"));
 }
 
 // "x-><tag>.<field> = <value>; ofs += <used>;": the nested field decoded

@@ -11,12 +11,12 @@
 // as its definitions alone decide (tlvDirect), is written by plain
 // functions that call those of the records nested in it. Any other such
 // record is written by its type's step function, <Type>_tlvencode_step,
-// which the walk of 00PrimInt.c calls. Each record it is inside of has a
+// which the walk runtime's TLV_encode_run calls. Each record it is inside of has a
 // frame on the walk's own stack; a record nested in it is written by a call
 // of the nested step down to TLV_DIRECT_DEPTH steps running, and below them
 // by the walk's loop, which goes on from the frames that the steps left, so
 // the C stack of an encoder is bounded however deep its value nests. The
-// walk tells the engine's walk guard of every object it enters, and a value
+// walk tells the walk guard of every object it enters, and a value
 // that holds itself ends the process with a message.
 //
 // An integer record is exactly as wide as its type (4 bytes for int32 and
@@ -56,207 +56,13 @@ constexpr TMethodName kEncode = TMethodName::TMtlvencode;
 const Param kLength{"unsigned int *", "length"};
 const std::vector<std::string> kStep{"step"};
 
-// The walk that the step functions of every type share, in 00PrimInt.h.
-constexpr std::string_view kWalkDeclarations = R"(/*
- * The walk of the TLV encoders. It keeps a frame for every record it is
- * inside of, in an array that starts in the walk itself and moves to the
- * heap when values nest deeper. A type's step function (T_tlvencode_step)
- * writes the record of `obj` in frame `f` on from `at` (0 at the start)
- * and returns the record's byte count when it is whole, or 0 when the
- * frame of a record nested in it is left for the walk's loop to write
- * first: it has then kept in its frame what it goes on from
- * (TLV_encode_leave), and the loop calls it again with them once the
- * nested record's bytes are added to its `total`. A step
- * writes a nested record by calling the nested step itself
- * (TLV_encode_next) while fewer than TLV_DIRECT_DEPTH steps are running in
- * the C stack, and leaves it to the loop below that, so an encoder's C
- * stack is bounded however deep its value nests. Before it runs a step,
- * the loop makes room in the array for the frames of the steps it may
- * call, so frames stay in place while steps run.
- */
-struct TLV_encoder;
-struct TLV_encode_frame {
-	unsigned int (*step)(struct GC_context *cx, struct TLV_encoder *w, struct TLV_encode_frame *f, void *obj, int at);
-	void *obj;           /* the value of the record */
-	void *chunk;         /* a container's chunk being written */
-	unsigned char *head; /* the length word of the header, written last */
-	unsigned int total;  /* the bytes of the record so far */
-	int at;              /* where the step goes on: 0 at the start; -1 when
-	                      * the record is whole once the one nested last is */
-};
-struct TLV_encoder {
-	struct QLstring *tail; /* the last chunk of the string being written */
-	struct TLV_encode_frame *frames;
-	unsigned long n, cap;
-	struct TLV_encode_frame *stop; /* the frame left to the loop */
-	struct GC_walk guard;
-	const char *name;      /* the function called, for the report */
-	struct TLV_encode_frame first[TLV_FIRST_FRAMES];
-};
-/* Writes the record of `obj` with `step` at the end of the string that `tail`
- * belongs to; returns its new last chunk and stores the record's byte count
- * through `length` (when not NULL). A record of 4 GiB or more, a value that
- * holds itself or memory that runs out (reported as a call of `name`) ends
- * the process. */
-struct QLstring *TLV_encode_run(struct GC_context *cx, struct QLstring *tail,
-                                unsigned int (*step)(struct GC_context *, struct TLV_encoder *, struct TLV_encode_frame *, void *, int),
-                                void *obj, unsigned int *length, const char *name);
-/* Ends the process with the report of a value that holds itself. */
-void TLV_encode_holds_itself(struct TLV_encoder *w);
-/* Before a step walks into `obj` (not NULL): the walk guard. */
-#define TLV_ENCODE_ENTER(w, obj) \
-	do { \
-		if (GC_WALK_ENTER(&(w)->guard, (obj))) \
-			TLV_encode_holds_itself(w); \
-	} while (0)
-/* The sum of the byte counts `total` and `more`, or the end of the process
- * when it passes what a length word can tell. */
-static inline unsigned int
-TLV_encode_add(unsigned int total, unsigned int more)
-{
-	if (more > 0xFFFFFFFFU - total)
-		abort();
-	return total + more;
-}
-/* Ends the record of `obj`, entered before, of `total` bytes: leaves the
- * object and writes the length word at `head`; returns `total`. */
-static inline unsigned int
-TLV_encode_end(struct TLV_encoder *w, void *obj, unsigned char *head, unsigned int total)
-{
-	GC_WALK_LEAVE(&w->guard, obj);
-	head[0] = (unsigned char)((total >> 24) & 0xFF);
-	head[1] = (unsigned char)((total >> 16) & 0xFF);
-	head[2] = (unsigned char)((total >> 8) & 0xFF);
-	head[3] = (unsigned char)(total & 0xFF);
-	return total;
-}
-/* Keeps in `f`, when a record nested in its record is left to the loop,
- * the step of the record, its object, the length word `head`, the bytes so
- * far and where the step goes on; returns 0. */
-static inline unsigned int
-TLV_encode_leave(struct TLV_encode_frame *f, unsigned int (*step)(struct GC_context *, struct TLV_encoder *, struct TLV_encode_frame *, void *, int),
-                 void *obj, unsigned char *head, unsigned int total, int at)
-{
-	f->step = step;
-	f->obj = obj;
-	f->head = head;
-	f->total = total;
-	f->at = at;
-	return 0;
-}
-/*
- * The record of `obj`, nested in that of `f` (the walk's top frame, though
- * the walk counts its frames only when it leaves some to the loop), written
- * by `step` next, in the frame above `f`: by a call of `step` while the walk
- * allows one, which returns its byte count; or left in its frame for the
- * loop (0), when the call left a frame of its own or the walk allows none.
- */
-static inline unsigned int
-TLV_encode_next(struct GC_context *cx, struct TLV_encoder *w, struct TLV_encode_frame *f,
-                unsigned int (*step)(struct GC_context *, struct TLV_encoder *, struct TLV_encode_frame *, void *, int), void *obj)
-{
-	struct TLV_encode_frame *next = f + 1;
-	if (next == w->stop) {
-		next->step = step;
-		next->obj = obj;
-		next->at = 0;
-		w->n = (unsigned long)(next - w->frames) + 1;
-		return 0;
-	}
-	return step(cx, w, next, obj, 0);
-})";
-
-// What the walks of the encoders and the decoders share: the frames that a
-// walk keeps in itself, and the growth of its array of frames beyond them.
-constexpr std::string_view kCommonDeclarations = R"(#define TLV_FIRST_FRAMES 72
-#define TLV_DIRECT_DEPTH 64
-/* Doubles a walk's array of frames (of `size` bytes each), taken from the
- * heap once it outgrows the walk's own array `first`; where memory runs out,
- * the process ends with a message naming `name`, the function called. A
- * walk's loop keeps more than TLV_DIRECT_DEPTH frames free above the step it
- * runs. */
-void *TLV_more_frames(void *frames, const void *first, unsigned long *cap, size_t size, const char *name);)";
-
-constexpr std::string_view kCommonDefinitions = R"(void *
-TLV_more_frames(void *frames, const void *first, unsigned long *cap, size_t size, const char *name)
-{
-	void *more;
-	if (*cap > (size_t)-1 / 2 / size)
-		GC_stop(name, "out of memory");
-	if (frames == first) {
-		more = malloc(2 * *cap * size);
-		if (more != NULL)
-			memcpy(more, frames, *cap * size);
-	} else
-		more = realloc(frames, 2 * *cap * size);
-	if (more == NULL)
-		GC_stop(name, "out of memory");
-	*cap *= 2;
-	return more;
-})";
-
-constexpr std::string_view kWalkDefinitions = R"(struct QLstring *
-TLV_encode_run(struct GC_context *cx, struct QLstring *tail,
-               unsigned int (*step)(struct GC_context *, struct TLV_encoder *, struct TLV_encode_frame *, void *, int),
-               void *obj, unsigned int *length, const char *name)
-{
-	struct TLV_encoder w;
-	unsigned int total;
-	w.tail = tail;
-	w.frames = w.first;
-	w.n = 1;
-	w.cap = TLV_FIRST_FRAMES;
-	w.name = name;
-	GC_walk_init(&w.guard, cx);
-	w.first[0].step = step;
-	w.first[0].obj = obj;
-	w.first[0].at = 0;
-	do {
-		struct TLV_encode_frame *f;
-		while (w.cap - w.n <= TLV_DIRECT_DEPTH)
-			w.frames = (struct TLV_encode_frame *)TLV_more_frames(w.frames, w.first, &w.cap, sizeof *w.frames, name);
-		f = &w.frames[w.n - 1];
-		w.stop = f + 1 + TLV_DIRECT_DEPTH;
-		total = f->step(cx, &w, f, f->obj, f->at);
-		if (total == 0)
-			continue;
-		/* the record is whole: it adds to the one it is nested in, and ends
-		 * those that end with it */
-		while (--w.n > 0) {
-			f = &w.frames[w.n - 1];
-			f->total = TLV_encode_add(f->total, total);
-			if (f->at >= 0)
-				break;
-			total = TLV_encode_end(&w, f->obj, f->head, f->total);
-		}
-	} while (w.n > 0);
-	GC_walk_end(&w.guard);
-	if (w.frames != w.first)
-		free(w.frames);
-	if (length != NULL)
-		*length = total;
-	return w.tail;
-}
-
-void
-TLV_encode_holds_itself(struct TLV_encoder *w)
-{
-	GC_stop(w->name, "the value holds itself");
-})";
-
-// The walk's declarations in 00PrimInt.h (which includes the engine's
-// header for the walk guard) and its functions in 00PrimInt.c, after what
-// both walks share.
+// The walk (of the walk runtime) in the library's header and 00PrimInt.c,
+// which the integers' encoders write.
 void emitWalk(Emission& e) {
-  e.filepart({"00PrimInt.h", slot::kIncludes, "include GCengine.h"}, [&] { e.line("#include \"GCengine.h\""); });
-  e.filepart({"00PrimInt.h", slot::kIncludes, "include stdlib.h"}, [&] { e.line("#include <stdlib.h>"); });
-  e.filepart({"00PrimInt.h", slot::kDeclarations, "TLV common"}, [&] { emitFixedText(e, kCommonDeclarations); });
-  e.filepart({"00PrimInt.c", slot::kDefinition, "TLV common"}, [&] { emitFixedText(e, kCommonDefinitions); });
-  e.filepart({"00PrimInt.h", slot::kDeclarations, "TLV encode walk"}, [&] { emitFixedText(e, kWalkDeclarations); });
+  emitLibraryHeader(e, "00PrimInt.c");
   e.filepart({"00PrimInt.c", slot::kIncludes, "include stdio.h"}, [&] { e.line("#include <stdio.h>"); });
   e.filepart({"00PrimInt.c", slot::kIncludes, "include stdlib.h"}, [&] { e.line("#include <stdlib.h>"); });
   e.filepart({"00PrimInt.c", slot::kIncludes, "include string.h"}, [&] { e.line("#include <string.h>"); });
-  e.filepart({"00PrimInt.c", slot::kDefinition, "TLV encode walk"}, [&] { emitFixedText(e, kWalkDefinitions); });
 }
 
 // "struct QLstring *<name>(struct GC_context *cx, <value type>x, unsigned
@@ -317,18 +123,13 @@ void emitTLVEncodeInt(Emission& e, const TypeRef& t) {
 }
 
 // `#include "00PrimInt.h"` under the key of the type's forward declaration of
-// itself, so a self-referring type keeps its declaration instead.
-// The walk's structures are declared for the step's prototype either way.
+// itself, so a self-referring type keeps its declaration instead; the
+// library's header, with the walk, in the type's source.
 void emitIncludePart(Emission& e, const TypeRef& t) {
   e.filepart({getFileName(t, ".h"), slot::kPriorDeclaration, getTypeName(t) + " prior declaration"}, [&] {
     e.line("#include \"$file$\"", {{"file", getFileName(TypeRef{kUint32}, ".h")}});
   });
-  e.filepart({getFileName(t, ".h"), slot::kPriorDeclaration, "TLV walks"}, [&] {
-    e.line("struct TLV_encoder;");
-    e.line("struct TLV_encode_frame;");
-    e.line("struct TLV_decoder;");
-    e.line("struct TLV_decode_frame;");
-  });
+  emitLibraryHeader(e, getFileName(t, ".c"));
 }
 
 // "<tail> = <encoder>_append(cx, <tail>, <value>, &l);" and the addition of
@@ -375,10 +176,10 @@ void emitHeaderWord(Emission& e, int offset, std::string_view value, std::string
 // TLV_encoder *tlv_walk, struct TLV_encode_frame *tlv_frame, void *tlv_obj,
 // int tlv_at)" with `body`.
 void emitStep(Emission& e, const TypeRef& t, FunctionRef<void()> body) {
-  e.function("unsigned int", kEncode, t, kStep,
-             {Param{"struct TLV_encoder *", "tlv_walk"}, Param{"struct TLV_encode_frame *", "tlv_frame"},
-              Param{"void *", "tlv_obj"}, Param{"int ", "tlv_at"}},
-             [&] { emitBody(e, body); });
+  e.libraryFunction("unsigned int", kEncode, t, kStep,
+                    {Param{"struct TLV_encoder *", "tlv_walk"}, Param{"struct TLV_encode_frame *", "tlv_frame"},
+                     Param{"void *", "tlv_obj"}, Param{"int ", "tlv_at"}},
+                    [&] { emitBody(e, body); });
 }
 
 // T_tlvencode and T_tlvencode_append: the walk from T's step. T_tlvencode

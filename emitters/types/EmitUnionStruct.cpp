@@ -83,6 +83,7 @@ void emitIntDecls(Emission& e, const TypeRef& t) {
     emitInclude(e, getFileName(t, ".h"));
     e.line("#define Int_CONTAINER_CHUNK_SIZE 13");
   });
+  emitLibraryHeader(e, "00PrimInt.c");
 }
 
 // The string type's header is fixed text that leaves its guard open.
@@ -119,6 +120,7 @@ void emitContainerDecls(Emission& e, const TypeRef& t, const FieldSpec& element)
     emitInclude(e, base + ".h");
     emitFieldInclude(e, t, element);
   });
+  emitLibraryHeader(e, source);
 }
 
 void emitTaggedDecls(Emission& e, const TypeRef& t, const std::vector<Alternative>& alternatives) {
@@ -170,6 +172,7 @@ void emitTaggedDecls(Emission& e, const TypeRef& t, const std::vector<Alternativ
     for (const auto& alt : alternatives)
       for (const auto& f : alt.second) emitFieldInclude(e, t, f);
   });
+  emitLibraryHeader(e, source);
 }
 
 }  // namespace

@@ -121,16 +121,19 @@ std::string asWritten(std::string_view text) {
   return out;
 }
 
-// The machine stands once in the integer files, whatever the types; every
-// reader's source includes the integer header.
-TEST(ReadMachine, FixedTextInTheIntegerFiles) {
+// The machine stands once in the library's own files, whatever the types,
+// never in a header a user includes; every reader's source includes the
+// library's header.
+TEST(ReadMachine, FixedTextInTheLibrarysOwnFiles) {
   const auto parts = emitText("T ::= \"t\" ;\nTs ::= * T ;");
-  EXPECT_EQ(parts.part("00PrimInt.h", slot::kDeclarations, "text reader"), asWritten(kelvarn_text_TextRead_h));
+  const std::string header(kLibraryHeader);
+  EXPECT_EQ(parts.part(header, slot::kDeclarations, "text reader"), asWritten(kelvarn_text_TextRead_h));
   EXPECT_EQ(parts.part("00PrimInt.c", slot::kReadMachine, "text reader"), asWritten(kelvarn_text_TextRead_c));
-  EXPECT_EQ(parts.count("00PrimInt.h", "text reader"), 1u);
+  EXPECT_EQ(parts.count(header, "text reader"), 1u);
   EXPECT_EQ(parts.count("00PrimInt.c", "text reader"), 1u);
+  EXPECT_EQ(parts.count("00PrimInt.h", "text reader"), 0u);
   for (const char* source : {"T.c", "Ts.c", "QLstring.c", "00PrimInt.c"})
-    EXPECT_EQ(parts.part(source, 2, "include reader machine"), "#include \"00PrimInt.h\"\n") << source;
+    EXPECT_EQ(parts.part(source, 2, "include " + header), "#include \"" + header + "\"\n") << source;
 }
 
 // The machine's header shows a step as the reader writes it for a small

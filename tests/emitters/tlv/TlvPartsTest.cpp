@@ -83,7 +83,10 @@ const PartCase kCases[] = {
     // 00PrimInt.c from its type's step function.
     {"WalkedEncoder", kTree, "Tree.c", slot::kDefinition, "TMtlvencode"},
     {"WalkedAppendEncoder", kTree, "Tree.c", slot::kDefinition, "TMtlvencodeappend"},
-    {"EncodeStepPrototype", kTree, "Tree.h", slot::kPrototype, "TMtlvencodestep"},
+    // The step is the library's own: its prototype stands in the library's
+    // header, none in the type's.
+    {"EncodeStepPrototype", kTree, "00Library.h", slot::kPrototype, "Tree TMtlvencodestep"},
+    {"NoEncodeStepPrototypeInTheTypesHeader", kTree, "Tree.h", slot::kPrototype, "TMtlvencodestep"},
     // The step: the type number goes into the header when the object is
     // entered, the length when the fields are in. A field that nests is
     // written next, and the step goes on behind it in a case of its own; a
@@ -100,11 +103,11 @@ const PartCase kCases[] = {
     {"ContainerEncodeStep", kTrees, "Trees.c", slot::kDefinition, "TMtlvencodestep"},
     {"PlainElementsEncodeStep", kChain, "L8s.c", slot::kDefinition, "TMtlvencodestep"},
 
-    // The declarations of the walks' structures in every tagged and
-    // container header. The walks themselves, which keep their frames on the
+    // The walks' structures stand in the library's header alone, not in the
+    // types' headers. The walks themselves, which keep their frames on the
     // heap past the first 32, are the same in every library: the golden
     // library case (tests/golden/no_types.out) holds their text.
-    {"WalkDeclarations", kPair, "Pair.h", slot::kPriorDeclaration, "TLV walks"},
+    {"NoWalkDeclarationsInTheTypesHeader", kPair, "Pair.h", slot::kPriorDeclaration, "TLV walks"},
 
     // Tagged and container types: the trusting and the bounded entry both
     // decode through the nested decoder from depth 0.
@@ -134,7 +137,7 @@ const PartCase kCases[] = {
     {"TaggedDecodeStep", kTree, "Tree.c", slot::kDefinition, "TMtlvdecodestep"},
     {"TaggedDecodeStepGoesOnBehindNestedFields", kBox, "Box.c", slot::kDefinition, "TMtlvdecodestep"},
     {"DecodeStepCallsAPlainType", kLine, "Line.c", slot::kDefinition, "TMtlvdecodestep"},
-    {"DecodeStepPrototype", kTree, "Tree.h", slot::kPrototype, "TMtlvdecodestep"},
+    {"DecodeStepPrototype", kTree, "00Library.h", slot::kPrototype, "Tree TMtlvdecodestep"},
 
     // Container decode steps: nested elements are decoded one by one and
     // added when the step goes on; elements of a plain type are calls.

@@ -112,10 +112,10 @@ TEST(GCfunc, TypeSourceRefersToTheRunOfItsTables) {
   EXPECT_NE(part->find("= kelvarn_run_" + stamp + ";\n"), std::string::npos) << *part;
   // The callbacks follow every other part of the type's source, tag by tag.
   EXPECT_EQ(out.keys("Expr.c"),
-            (Keys{"3 kelvarn_link_one_library_per_program_", "10 include 00EnumTags", "10 include Expr",
-                  "10 include files", "10 include int", "11 struct Expr", "12 union Expr", "100 kelvarn_run_of_Expr",
-                  "90010 GCfuncNum", "90012 GCfuncNum", "90014 GCfuncNum", "90020 GCfuncAdd", "90021 GCfuncAdd",
-                  "90022 GCfuncAdd", "90023 GCfuncAdd", "90024 GCfuncAdd"}));
+            (Keys{"2 include 00Library.h", "3 kelvarn_link_one_library_per_program_", "10 include 00EnumTags",
+                  "10 include Expr", "10 include files", "10 include int", "11 struct Expr", "12 union Expr",
+                  "100 kelvarn_run_of_Expr", "90010 GCfuncNum", "90012 GCfuncNum", "90014 GCfuncNum", "90020 GCfuncAdd",
+                  "90021 GCfuncAdd", "90022 GCfuncAdd", "90023 GCfuncAdd", "90024 GCfuncAdd"}));
   // Every generated source defines the function of the rule first, named
   // after its file (the fixed sources carry theirs in their text).
   for (const char* base : {"Expr", "GCfunc", "00PrimInt"}) {
@@ -142,13 +142,13 @@ TEST(UnionStruct, PartOrderOfTypeFiles) {
             (Keys{"1 ", "2 include 00EnumTags", "2 struct GC_context", "9 Alpha prior declaration",
                   "9 beta prior declaration", "9 zeta prior declaration", "10 union X", "13 funcptr X", "99999999 "}));
   EXPECT_EQ(out.keys("X.c"),
-            (Keys{"3 kelvarn_link_one_library_per_program_", "10 include 00EnumTags", "10 include Alpha",
-                  "10 include beta", "10 include files", "10 include int", "10 include string", "10 include zeta",
-                  "11 struct X", "12 union X", "100 kelvarn_run_of_X", "90010 GCfuncx", "90011 GCfuncx",
-                  "90012 GCfuncx", "90013 GCfuncx", "90014 GCfuncx"}));
-  EXPECT_EQ(out.keys("beta.c"),
-            (Keys{"3 kelvarn_link_one_library_per_program_", "10 ", "10 include 00EnumTags", "10 include files",
-                  "10 include int", "12 struct beta", "100 GCfuncbeta", "100 kelvarn_run_of_beta"}));
+            (Keys{"2 include 00Library.h", "3 kelvarn_link_one_library_per_program_", "10 include 00EnumTags",
+                  "10 include Alpha", "10 include beta", "10 include files", "10 include int", "10 include string",
+                  "10 include zeta", "11 struct X", "12 union X", "100 kelvarn_run_of_X", "90010 GCfuncx",
+                  "90011 GCfuncx", "90012 GCfuncx", "90013 GCfuncx", "90014 GCfuncx"}));
+  EXPECT_EQ(out.keys("beta.c"), (Keys{"2 include 00Library.h", "3 kelvarn_link_one_library_per_program_", "10 ",
+                                      "10 include 00EnumTags", "10 include files", "10 include int", "12 struct beta",
+                                      "100 GCfuncbeta", "100 kelvarn_run_of_beta"}));
 }
 
 TEST(UnionStruct, StringFilesGetTheirContextAndIncludes) {

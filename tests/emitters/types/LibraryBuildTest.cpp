@@ -12,6 +12,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::kSanitizeFlags;
+using testing::readFile;
 using testing::shell;
 using testing::writeFile;
 
@@ -44,7 +45,10 @@ TEST_F(LibraryBuild, EveryKindOfFieldBuildsLinksAndSurvivesCollections) {
 
 // Every generated header compiles as the first and only include of a C file,
 // under C99 and C11, also when the program has defined _GNU_SOURCE itself
-// (with the value the command line gives it).
+// (with the value the command line gives it). The headers a user includes
+// declare the user's functions only: the walks, the reader's machine and
+// the functions the library's files call of each other stand in
+// 00Library.h.
 TEST_F(LibraryBuild, EveryHeaderCompilesAsTheFirstAndOnlyInclude) {
   ASSERT_NO_FATAL_FAILURE(generate(kE2eDir + "everything.kv"));
   int headers = 0;
@@ -52,6 +56,12 @@ TEST_F(LibraryBuild, EveryHeaderCompilesAsTheFirstAndOnlyInclude) {
     if (entry.path().extension() != ".h") continue;
     ++headers;
     const std::string header = entry.path().filename().string();
+    if (header != "00Library.h") {
+      const std::string text = readFile(entry.path());
+      for (const char* machinery : {"_step(", "_direct(", "show_walk", "TLV_encode", "TLV_decoder", "TLV_more_frames",
+                                    "GC_isequal", "textread", "GC_walk"})
+        EXPECT_EQ(text.find(machinery), std::string::npos) << header << " declares " << machinery;
+    }
     writeFile(dir / "alone.c", "#include \"" + header + "\"\nint main(void) { return 0; }\n");
     for (const char* flags : {"-std=c99", "-std=c11", "-std=c11 -D_GNU_SOURCE"}) {
       auto r =
@@ -59,7 +69,7 @@ TEST_F(LibraryBuild, EveryHeaderCompilesAsTheFirstAndOnlyInclude) {
       EXPECT_EQ(r.status, 0) << header << " " << flags << ":\n" << r.out;
     }
   }
-  EXPECT_EQ(headers, 11);  // five types, 00PrimInt, 00EnumTags, QLstring, GCengine, GCapi, GCfunc
+  EXPECT_EQ(headers, 12);  // five types, 00PrimInt, 00EnumTags, 00Library, QLstring, GCengine, GCapi, GCfunc
 }
 
 // Unset string and container fields print and encode as empty values, read

@@ -95,26 +95,47 @@ static void int32_read_text(struct GC_context *cx)
 static void string_read_target(struct GC_context *cx) { (void)QLstring_read(cx, "\"a\"", NULL, NULL); }
 /* Memory that runs out while a walk keeps the rest of a value nested half
  * a million deep: the address space limited to what the process holds and
- * 256 KiB, less than the walk's frames take and more than its output. */
-static int show_not_encode;
-static void walk_short_of_memory(struct GC_context *cx)
+ * 256 KiB, less than the walk's frames take and more than its output. Every
+ * walk reports it alike, naming the method called. */
+enum walk_method { SHOW, ENCODE, COMPARE };
+static enum walk_method short_walk;
+/* Nested through the second field, or through the first (where isequal,
+ * which compares the first field first, keeps a pair for every level). */
+static union Bin *deep_bin(struct GC_context *cx, int first)
 {
 	union Bin *b = Bin_newset_leaf(cx, 0);
 	long i;
 	for (i = 1; i < 500000; i++)
-		b = Bin_newset_bin(cx, Bin_newset_leaf(cx, i), b);
+		b = first ? Bin_newset_bin(cx, b, Bin_newset_leaf(cx, i)) : Bin_newset_bin(cx, Bin_newset_leaf(cx, i), b);
+	return b;
+}
+static void walk_short_of_memory(struct GC_context *cx)
+{
+	union Bin *b = deep_bin(cx, short_walk == COMPARE);
+	union Bin *twin = short_walk == COMPARE ? deep_bin(cx, 1) : NULL;
 	limit_address_space(256UL << 10);
-	if (show_not_encode)
+	if (short_walk == SHOW)
 		(void)Bin_show(cx, b);
-	else
+	else if (short_walk == ENCODE)
 		(void)Bin_tlvencode(cx, b, NULL);
+	else
+		(void)Bin_isequal(cx, b, twin);
 }
 static void show_short_of_memory(struct GC_context *cx)
 {
-	show_not_encode = 1;
+	short_walk = SHOW;
 	walk_short_of_memory(cx);
 }
-static void encode_short_of_memory(struct GC_context *cx) { walk_short_of_memory(cx); }
+static void encode_short_of_memory(struct GC_context *cx)
+{
+	short_walk = ENCODE;
+	walk_short_of_memory(cx);
+}
+static void compare_short_of_memory(struct GC_context *cx)
+{
+	short_walk = COMPARE;
+	walk_short_of_memory(cx);
+}
 /* A NULL callback. */
 static void ints_foreach(struct GC_context *cx)
 {
@@ -258,6 +279,7 @@ int main(void)
 		{string_add_nocx, "QLstring_add_cstring: NULL context\n"},
 		{show_short_of_memory, "Bin_show: out of memory\n"},
 		{encode_short_of_memory, "Bin_tlvencode: out of memory\n"},
+		{compare_short_of_memory, "Bin_isequal: out of memory\n"},
 		{minor_nocx, "GC_do_minor: NULL context\n"},
 		{major_nocx, "GC_do_major: NULL context\n"},
 	};

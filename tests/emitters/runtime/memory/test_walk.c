@@ -6,6 +6,13 @@
  * its end. The walks here are iterative, with their path on the heap, as the
  * generated methods' are. */
 #include "GCengine.c"
+/* The walk runtime as 00Library.h and 00PrimInt.c hold it, after what they
+ * include before it. */
+#include <string.h>
+struct QLstring;
+#define TLV_DECODE_MAX_DEPTH 0xFFFFFFFFU
+#include "Walk.h"
+#include "Walk.c"
 #include "gc_test.h"
 
 /* Walks the nodes under `root` depth first, left before right, entering and

@@ -27,6 +27,7 @@
 #include "GCfunc.h"
 #include "00EnumTags.h"
 #include "00PrimInt.h"
+#include "00Library.h" /* the reader's machine, which the read checks drive */
 #include "Kv.h"
 #include "Ex.h"
 #include "Ey.h"

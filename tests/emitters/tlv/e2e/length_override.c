@@ -7,6 +7,9 @@
  * length word can, and the encoder must end the process with abort()
  * instead of writing a wrapped length.
  *
+ * The step is one of the library's own functions: its prototype and the
+ * walk's structures come from 00Library.h.
+ *
  * Usage: length_override COUNT (hexadecimal) pair|nest; prints the
  * container's length word. */
 #include <stdio.h>
@@ -15,6 +18,7 @@
 
 #include "GCfunc.h"
 #include "00PrimInt.h"
+#include "00Library.h"
 #include "QLstring.h"
 #include "Nest.h"
 #include "Nests.h"
