@@ -537,47 +537,13 @@ static int textread_paren_room(struct textread_paren **parens, unsigned long *ca
 	return 1;
 }
 
-/* The action of state `s` on terminal `term`, or NULL. */
-static const struct textread_action *textread_action_of(const struct textread_tables *t,
-							 const struct textread_state *s, unsigned int term)
+/* The entry of state `s` for terminal `term`: its action, or NULL where
+ * the state does not act on it. */
+static inline const struct textread_entry *textread_entry_of(const struct textread_tables *t,
+							     const struct textread_state *s, unsigned int term)
 {
-	const struct textread_action *a = t->actions + s->actions;
-	unsigned int lo = 0, hi = s->nactions;
-
-	while (lo < hi) {
-		unsigned int mid = (lo + hi) / 2;
-		if (a[mid].term < term)
-			lo = mid + 1;
-		else if (a[mid].term > term)
-			hi = mid;
-		else
-			return &a[mid];
-	}
-	return NULL;
-}
-
-static unsigned int textread_goto_of(const struct textread_tables *t, unsigned int state, unsigned int lhs)
-{
-	const struct textread_state *s = &t->states[state];
-	const struct textread_goto *g = t->gotos + s->gotos;
-	unsigned int lo = 0, hi = s->ngotos;
-
-	while (lo + 1 < hi) {
-		unsigned int mid = (lo + hi) / 2;
-		if (g[mid].lhs <= lhs)
-			lo = mid;
-		else
-			hi = mid;
-	}
-	return g[lo].state;
-}
-
-/* Whether state `s` takes `term` for the texts of `hand` (0: printed). */
-static int textread_takes(const struct textread_tables *t, const struct textread_state *s, unsigned int term,
-			  unsigned int hand)
-{
-	const struct textread_action *a = textread_action_of(t, s, term);
-	return a != NULL && a->hand == hand;
+	const struct textread_entry *e = &t->entries[s->base + term];
+	return e->check >> 1 == s->row ? e : NULL;
 }
 
 /* The length of the integer at `p` (a sign, digits), 0 for none. */
@@ -617,56 +583,67 @@ static size_t textread_string_length(const char *p, const char **furthest)
 #define TEXTREAD_NONE (~0u)
 
 /* The terminal at `p` (after white space) that state `s` acts on, and its
- * length; else a parenthesis, or TEXTREAD_NONE. A literal or number that
- * runs into a letter or digit is noted in *furthest where it does. */
+ * length; else a parenthesis, or TEXTREAD_NONE. First the terminals a
+ * printed text may need: the longest literal (the trie of all literals
+ * walked once), an integer or a string where longer; then those of the
+ * hand-written forms alike. A literal or number that runs into a letter or
+ * digit is noted in *furthest where it does. */
 static unsigned int textread_scan(const struct textread_tables *t, const struct textread_state *s, const char *p,
 				  size_t *length, const char **furthest)
 {
-	unsigned int hand;
+	unsigned int best[2] = {TEXTREAD_NONE, TEXTREAD_NONE}, node, hand;
+	size_t best_length[2] = {0, 0}, i, n;
+	unsigned char c = (unsigned char)*p;
+	const struct textread_entry *e;
 
-	for (hand = 0; hand < 2; hand++) {
-		unsigned int best = TEXTREAD_NONE, i;
-		size_t best_length = 0, n;
-		unsigned char c = (unsigned char)*p;
-
-		for (i = t->by_char[c]; i < t->by_char[c + 1]; i++) {
-			const struct textread_literal *l = &t->literals[i];
-			if (!textread_takes(t, s, l->term, hand) || strncmp(p, l->text, l->length) != 0)
-				continue;
-			if (l->word && TEXTREAD_IS_WORD(p[l->length])) {
-				TEXTREAD_NOTE(furthest, p + l->length); /* need at least one space between words */
-				continue;
-			}
-			best = l->term;
-			best_length = l->length;
+	for (node = t->trie_root[c], i = 0; node != 0;) {
+		const struct textread_node *d = &t->trie[node];
+		unsigned int k;
+		/* the first character chose the node */
+		for (k = 1; k < d->length && p[i + k] == d->text[k]; k++)
+			;
+		if (k < d->length)
 			break;
-		}
-		if ((c == '-' || c == '+' || (c >= '0' && c <= '9')) && textread_takes(t, s, TEXTREAD_INT, hand) &&
-		    (n = textread_int_length(p)) > best_length) {
-			if (TEXTREAD_IS_WORD(p[n])) {
-				TEXTREAD_NOTE(furthest, p + n);
+		i += k;
+		if (d->term != 0 && (e = textread_entry_of(t, s, d->term)) != NULL) {
+			if (d->word && TEXTREAD_IS_WORD(p[i])) {
+				TEXTREAD_NOTE(furthest, p + i); /* need at least one space between words */
 			} else {
-				best = TEXTREAD_INT;
-				best_length = n;
+				best[e->check & 1] = d->term;
+				best_length[e->check & 1] = i;
 			}
 		}
-		if (c == '"' && textread_takes(t, s, TEXTREAD_STRING, hand) &&
-		    (n = textread_string_length(p, furthest)) > best_length) {
-			best = TEXTREAD_STRING;
-			best_length = n;
-		}
-		if (best != TEXTREAD_NONE) {
-			*length = best_length;
-			return best;
+		c = (unsigned char)p[i];
+		for (node = d->child; node != 0 && t->trie[node].c != c; node = t->trie[node].sibling)
+			;
+	}
+	c = (unsigned char)*p;
+	if ((c == '-' || c == '+' || (c >= '0' && c <= '9')) && (e = textread_entry_of(t, s, TEXTREAD_INT)) != NULL &&
+	    (n = textread_int_length(p)) > best_length[e->check & 1]) {
+		if (TEXTREAD_IS_WORD(p[n])) {
+			TEXTREAD_NOTE(furthest, p + n);
+		} else {
+			best[e->check & 1] = TEXTREAD_INT;
+			best_length[e->check & 1] = n;
 		}
 	}
+	if (c == '"' && (e = textread_entry_of(t, s, TEXTREAD_STRING)) != NULL &&
+	    (n = textread_string_length(p, furthest)) > best_length[e->check & 1]) {
+		best[e->check & 1] = TEXTREAD_STRING;
+		best_length[e->check & 1] = n;
+	}
+	for (hand = 0; hand < 2; hand++)
+		if (best[hand] != TEXTREAD_NONE) {
+			*length = best_length[hand];
+			return best[hand];
+		}
 	*length = 1;
-	if (*p == '(')
+	if (c == '(')
 		return TEXTREAD_OPEN;
-	if (*p == ')')
+	if (c == ')')
 		return TEXTREAD_CLOSE;
 	*length = 0;
-	if (*p == '\0' && textread_action_of(t, s, TEXTREAD_END) != NULL)
+	if (c == '\0' && textread_entry_of(t, s, TEXTREAD_END) != NULL)
 		return TEXTREAD_END;
 	return TEXTREAD_NONE;
 }
@@ -710,7 +687,7 @@ const char *textread_lr(struct GC_context *cx, const struct textread_tables *t, 
 	items[0].height = 0;
 	for (;;) {
 		const struct textread_state *s = &t->states[items[top].state];
-		const struct textread_action *a;
+		const struct textread_entry *a;
 		const struct textread_production *prod;
 		struct textread_item made;
 		unsigned long base;
@@ -780,7 +757,7 @@ const char *textread_lr(struct GC_context *cx, const struct textread_tables *t, 
 				break;
 			}
 		}
-		a = textread_action_of(t, s, term);
+		a = textread_entry_of(t, s, term);
 		if (a == NULL && !rescanned) {
 			/* the token as the state before the reductions took it (a
 			 * literal ")" where this one takes a parenthesis): as this
@@ -789,7 +766,7 @@ const char *textread_lr(struct GC_context *cx, const struct textread_tables *t, 
 			rescanned = 1;
 			if (term == TEXTREAD_OPEN || term == TEXTREAD_CLOSE)
 				goto paren;
-			a = term != TEXTREAD_NONE ? textread_action_of(t, s, term) : NULL;
+			a = term != TEXTREAD_NONE ? textread_entry_of(t, s, term) : NULL;
 		}
 		if (a == NULL) {
 			failed = p > furthest ? p : furthest;
@@ -884,7 +861,7 @@ const char *textread_lr(struct GC_context *cx, const struct textread_tables *t, 
 			}
 		}
 		top = base - 1;
-		made.state = textread_goto_of(t, items[top].state, prod->lhs);
+		made.state = t->gotos[t->states[items[top].state].gotos + prod->lhs];
 		items[++top] = made;
 		if (ncloses != 0)
 			TEXTREAD_SETTLE(items, top, closes, nclosed, ncloses);
