@@ -588,15 +588,16 @@ static size_t textread_string_length(const char *p, const char **furthest)
  * walked once), an integer or a string where longer; then those of the
  * hand-written forms alike. A literal or number that runs into a letter or
  * digit is noted in *furthest where it does. */
-static unsigned int textread_scan(const struct textread_tables *t, const struct textread_state *s, const char *p,
-				  size_t *length, const char **furthest)
+static inline unsigned int textread_scan(const struct textread_tables *t, const struct textread_state *s,
+					const char *p, size_t *length, const char **furthest)
 {
-	unsigned int best[2] = {TEXTREAD_NONE, TEXTREAD_NONE}, node, hand;
-	size_t best_length[2] = {0, 0}, i, n;
+	/* the best terminal of the printed texts, and of the hand-written forms */
+	unsigned int best = TEXTREAD_NONE, hand_best = TEXTREAD_NONE, node;
+	size_t best_length = 0, hand_length = 0, i = 0, n;
 	unsigned char c = (unsigned char)*p;
 	const struct textread_entry *e;
 
-	for (node = t->trie_root[c], i = 0; node != 0;) {
+	for (node = t->trie_root[c]; node != 0;) {
 		const struct textread_node *d = &t->trie[node];
 		unsigned int k;
 		/* the first character chose the node */
@@ -608,9 +609,12 @@ static unsigned int textread_scan(const struct textread_tables *t, const struct 
 		if (d->term != 0 && (e = textread_entry_of(t, s, d->term)) != NULL) {
 			if (d->word && TEXTREAD_IS_WORD(p[i])) {
 				TEXTREAD_NOTE(furthest, p + i); /* need at least one space between words */
+			} else if ((e->check & 1) == 0) {
+				best = d->term;
+				best_length = i;
 			} else {
-				best[e->check & 1] = d->term;
-				best_length[e->check & 1] = i;
+				hand_best = d->term;
+				hand_length = i;
 			}
 		}
 		c = (unsigned char)p[i];
@@ -618,25 +622,37 @@ static unsigned int textread_scan(const struct textread_tables *t, const struct 
 			;
 	}
 	c = (unsigned char)*p;
-	if ((c == '-' || c == '+' || (c >= '0' && c <= '9')) && (e = textread_entry_of(t, s, TEXTREAD_INT)) != NULL &&
-	    (n = textread_int_length(p)) > best_length[e->check & 1]) {
-		if (TEXTREAD_IS_WORD(p[n])) {
-			TEXTREAD_NOTE(furthest, p + n);
+	if ((c >= '0' && c <= '9') || c == '-' || c == '+') {
+		if ((e = textread_entry_of(t, s, TEXTREAD_INT)) != NULL &&
+		    (n = textread_int_length(p)) > ((e->check & 1) == 0 ? best_length : hand_length)) {
+			if (TEXTREAD_IS_WORD(p[n])) {
+				TEXTREAD_NOTE(furthest, p + n);
+			} else if ((e->check & 1) == 0) {
+				best = TEXTREAD_INT;
+				best_length = n;
+			} else {
+				hand_best = TEXTREAD_INT;
+				hand_length = n;
+			}
+		}
+	} else if (c == '"' && (e = textread_entry_of(t, s, TEXTREAD_STRING)) != NULL &&
+		   (n = textread_string_length(p, furthest)) > ((e->check & 1) == 0 ? best_length : hand_length)) {
+		if ((e->check & 1) == 0) {
+			best = TEXTREAD_STRING;
+			best_length = n;
 		} else {
-			best[e->check & 1] = TEXTREAD_INT;
-			best_length[e->check & 1] = n;
+			hand_best = TEXTREAD_STRING;
+			hand_length = n;
 		}
 	}
-	if (c == '"' && (e = textread_entry_of(t, s, TEXTREAD_STRING)) != NULL &&
-	    (n = textread_string_length(p, furthest)) > best_length[e->check & 1]) {
-		best[e->check & 1] = TEXTREAD_STRING;
-		best_length[e->check & 1] = n;
+	if (best != TEXTREAD_NONE) {
+		*length = best_length;
+		return best;
 	}
-	for (hand = 0; hand < 2; hand++)
-		if (best[hand] != TEXTREAD_NONE) {
-			*length = best_length[hand];
-			return best[hand];
-		}
+	if (hand_best != TEXTREAD_NONE) {
+		*length = hand_length;
+		return hand_best;
+	}
 	*length = 1;
 	if (c == '(')
 		return TEXTREAD_OPEN;
@@ -667,10 +683,10 @@ const char *textread_lr(struct GC_context *cx, const struct textread_tables *t, 
 	struct textread_item *items;
 	struct textread_paren *opens, *closes;
 	const char *p = text, *furthest = text, *failed = NULL;
-	unsigned long top = 0, cap, nopens = 0, nset = 0, ncloses = 0, nclosed = 0;
-	unsigned long long work = 0, since_shift = 0, reductions_allowed = 2 * ((unsigned long long)t->nonterminals + 2);
-	unsigned int term = TEXTREAD_NONE;
-	int rescanned = 0;
+	unsigned long top = 0, shifted_at = 0, cap, nopens = 0, nset = 0, ncloses = 0, nclosed = 0;
+	unsigned long long work = 0, since_shift = 0, few = 2 * ((unsigned long long)t->nonterminals + 2);
+	unsigned int term = TEXTREAD_NONE, state = start; /* the state on top */
+	int scanned_here = 0; /* the lookahead was scanned for the state on top */
 	size_t length = 0;
 
 	*value = NULL;
@@ -686,7 +702,7 @@ const char *textread_lr(struct GC_context *cx, const struct textread_tables *t, 
 	items[0].bare = NULL;
 	items[0].height = 0;
 	for (;;) {
-		const struct textread_state *s = &t->states[items[top].state];
+		const struct textread_state *s = &t->states[state];
 		const struct textread_entry *a;
 		const struct textread_production *prod;
 		struct textread_item made;
@@ -716,10 +732,9 @@ const char *textread_lr(struct GC_context *cx, const struct textread_tables *t, 
 		if (term == TEXTREAD_NONE) {
 			TEXTREAD_SKIP(p);
 			term = textread_scan(t, s, p, &length, &furthest);
-			rescanned = 0;
+			scanned_here = 1;
 			work++;
 			if (term == TEXTREAD_OPEN || term == TEXTREAD_CLOSE) {
-			paren:
 				if (term == TEXTREAD_OPEN) {
 					/* transparent: its height is the stack's where its
 					 * value's first token is shifted */
@@ -758,15 +773,12 @@ const char *textread_lr(struct GC_context *cx, const struct textread_tables *t, 
 			}
 		}
 		a = textread_entry_of(t, s, term);
-		if (a == NULL && !rescanned) {
+		if (a == NULL && !scanned_here) {
 			/* the token as the state before the reductions took it (a
-			 * literal ")" where this one takes a parenthesis): as this
-			 * state takes it, once */
-			term = textread_scan(t, s, p, &length, &furthest);
-			rescanned = 1;
-			if (term == TEXTREAD_OPEN || term == TEXTREAD_CLOSE)
-				goto paren;
-			a = term != TEXTREAD_NONE ? textread_entry_of(t, s, term) : NULL;
+			 * literal ")" where this one takes a parenthesis): scanned
+			 * again as this state takes it */
+			term = TEXTREAD_NONE;
+			continue;
 		}
 		if (a == NULL) {
 			failed = p > furthest ? p : furthest;
@@ -783,7 +795,7 @@ const char *textread_lr(struct GC_context *cx, const struct textread_tables *t, 
 			for (; nset < nopens; nset++)
 				opens[nset].height = top + 1;
 			top++;
-			items[top].state = (unsigned int)act;
+			items[top].state = state = (unsigned int)act;
 			items[top].at = p;
 			items[top].value = NULL;
 			items[top].bare = NULL;
@@ -791,16 +803,18 @@ const char *textread_lr(struct GC_context *cx, const struct textread_tables *t, 
 			p += length;
 			term = TEXTREAD_NONE;
 			since_shift = 0;
-			reductions_allowed = ((unsigned long long)top + 2) * (t->nonterminals + 2);
+			shifted_at = top;
 			continue;
 		}
 	reduce:
 		prod = &t->productions[-1 - act];
 		work++;
+		scanned_here = 0;
 		/* more reductions without a token between them than the values
 		 * on the stack can close: a value read from no text over and
 		 * over, which the printed texts never need */
-		if (++since_shift > reductions_allowed) {
+		if (++since_shift > few &&
+		    since_shift > ((unsigned long long)shifted_at + 2) * (t->nonterminals + 2)) {
 			failed = p;
 			break;
 		}
@@ -861,7 +875,7 @@ const char *textread_lr(struct GC_context *cx, const struct textread_tables *t, 
 			}
 		}
 		top = base - 1;
-		made.state = t->gotos[t->states[items[top].state].gotos + prod->lhs];
+		made.state = state = t->gotos[t->states[items[top].state].gotos + prod->lhs];
 		items[++top] = made;
 		if (ncloses != 0)
 			TEXTREAD_SETTLE(items, top, closes, nclosed, ncloses);
