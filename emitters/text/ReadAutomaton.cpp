@@ -87,7 +87,9 @@ void emitTaggedBuild(Emission& e, const TypeRef& t, const std::vector<Alternativ
     e.line("(void)failed;");
     e.line("switch (alt) {");
     for (unsigned i = 0; i < alternatives.size(); ++i) {
-      const auto& [tag, fields] = alternatives[i];
+      // Named apart: a lambda may not capture a structured binding in C++20.
+      const TagSpec& tag = alternatives[i].first;
+      const std::vector<FieldSpec>& fields = alternatives[i].second;
       e.line("case $i$:", {{"i", std::to_string(i)}});
       e.indent([&] {
         e.line("obj = $new$;", {{"new", e.call(TMethodName::TMnew, t, {getTagName(tag)}, {})}});
