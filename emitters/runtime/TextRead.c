@@ -537,47 +537,13 @@ static int textread_paren_room(struct textread_paren **parens, unsigned long *ca
 	return 1;
 }
 
-/* The action of state `s` on terminal `term`, or NULL. */
-static const struct textread_action *textread_action_of(const struct textread_tables *t,
-							 const struct textread_state *s, unsigned int term)
+/* The entry of state `s` for terminal `term`: its action, or NULL where
+ * the state does not act on it. */
+static inline const struct textread_entry *textread_entry_of(const struct textread_tables *t,
+							     const struct textread_state *s, unsigned int term)
 {
-	const struct textread_action *a = t->actions + s->actions;
-	unsigned int lo = 0, hi = s->nactions;
-
-	while (lo < hi) {
-		unsigned int mid = (lo + hi) / 2;
-		if (a[mid].term < term)
-			lo = mid + 1;
-		else if (a[mid].term > term)
-			hi = mid;
-		else
-			return &a[mid];
-	}
-	return NULL;
-}
-
-static unsigned int textread_goto_of(const struct textread_tables *t, unsigned int state, unsigned int lhs)
-{
-	const struct textread_state *s = &t->states[state];
-	const struct textread_goto *g = t->gotos + s->gotos;
-	unsigned int lo = 0, hi = s->ngotos;
-
-	while (lo + 1 < hi) {
-		unsigned int mid = (lo + hi) / 2;
-		if (g[mid].lhs <= lhs)
-			lo = mid;
-		else
-			hi = mid;
-	}
-	return g[lo].state;
-}
-
-/* Whether state `s` takes `term` for the texts of `hand` (0: printed). */
-static int textread_takes(const struct textread_tables *t, const struct textread_state *s, unsigned int term,
-			  unsigned int hand)
-{
-	const struct textread_action *a = textread_action_of(t, s, term);
-	return a != NULL && a->hand == hand;
+	const struct textread_entry *e = &t->entries[s->base + term];
+	return e->check >> 1 == s->row ? e : NULL;
 }
 
 /* The length of the integer at `p` (a sign, digits), 0 for none. */
@@ -617,56 +583,83 @@ static size_t textread_string_length(const char *p, const char **furthest)
 #define TEXTREAD_NONE (~0u)
 
 /* The terminal at `p` (after white space) that state `s` acts on, and its
- * length; else a parenthesis, or TEXTREAD_NONE. A literal or number that
- * runs into a letter or digit is noted in *furthest where it does. */
-static unsigned int textread_scan(const struct textread_tables *t, const struct textread_state *s, const char *p,
-				  size_t *length, const char **furthest)
+ * length; else a parenthesis, or TEXTREAD_NONE. First the terminals a
+ * printed text may need: the longest literal (the trie of all literals
+ * walked once), an integer or a string where longer; then those of the
+ * hand-written forms alike. A literal or number that runs into a letter or
+ * digit is noted in *furthest where it does. */
+static inline unsigned int textread_scan(const struct textread_tables *t, const struct textread_state *s,
+					const char *p, size_t *length, const char **furthest)
 {
-	unsigned int hand;
+	/* the best terminal of the printed texts, and of the hand-written forms */
+	unsigned int best = TEXTREAD_NONE, hand_best = TEXTREAD_NONE, node;
+	size_t best_length = 0, hand_length = 0, i = 0, n;
+	unsigned char c = (unsigned char)*p;
+	const struct textread_entry *e;
 
-	for (hand = 0; hand < 2; hand++) {
-		unsigned int best = TEXTREAD_NONE, i;
-		size_t best_length = 0, n;
-		unsigned char c = (unsigned char)*p;
-
-		for (i = t->by_char[c]; i < t->by_char[c + 1]; i++) {
-			const struct textread_literal *l = &t->literals[i];
-			if (!textread_takes(t, s, l->term, hand) || strncmp(p, l->text, l->length) != 0)
-				continue;
-			if (l->word && TEXTREAD_IS_WORD(p[l->length])) {
-				TEXTREAD_NOTE(furthest, p + l->length); /* need at least one space between words */
-				continue;
-			}
-			best = l->term;
-			best_length = l->length;
+	for (node = t->trie_root[c]; node != 0;) {
+		const struct textread_node *d = &t->trie[node];
+		unsigned int k;
+		/* the first character chose the node */
+		for (k = 1; k < d->length && p[i + k] == d->text[k]; k++)
+			;
+		if (k < d->length)
 			break;
+		i += k;
+		if (d->term != 0 && (e = textread_entry_of(t, s, d->term)) != NULL) {
+			if (d->word && TEXTREAD_IS_WORD(p[i])) {
+				TEXTREAD_NOTE(furthest, p + i); /* need at least one space between words */
+			} else if ((e->check & 1) == 0) {
+				best = d->term;
+				best_length = i;
+			} else {
+				hand_best = d->term;
+				hand_length = i;
+			}
 		}
-		if ((c == '-' || c == '+' || (c >= '0' && c <= '9')) && textread_takes(t, s, TEXTREAD_INT, hand) &&
-		    (n = textread_int_length(p)) > best_length) {
+		c = (unsigned char)p[i];
+		for (node = d->child; node != 0 && t->trie[node].c != c; node = t->trie[node].sibling)
+			;
+	}
+	c = (unsigned char)*p;
+	if ((c >= '0' && c <= '9') || c == '-' || c == '+') {
+		if ((e = textread_entry_of(t, s, TEXTREAD_INT)) != NULL &&
+		    (n = textread_int_length(p)) > ((e->check & 1) == 0 ? best_length : hand_length)) {
 			if (TEXTREAD_IS_WORD(p[n])) {
 				TEXTREAD_NOTE(furthest, p + n);
-			} else {
+			} else if ((e->check & 1) == 0) {
 				best = TEXTREAD_INT;
 				best_length = n;
+			} else {
+				hand_best = TEXTREAD_INT;
+				hand_length = n;
 			}
 		}
-		if (c == '"' && textread_takes(t, s, TEXTREAD_STRING, hand) &&
-		    (n = textread_string_length(p, furthest)) > best_length) {
+	} else if (c == '"' && (e = textread_entry_of(t, s, TEXTREAD_STRING)) != NULL &&
+		   (n = textread_string_length(p, furthest)) > ((e->check & 1) == 0 ? best_length : hand_length)) {
+		if ((e->check & 1) == 0) {
 			best = TEXTREAD_STRING;
 			best_length = n;
-		}
-		if (best != TEXTREAD_NONE) {
-			*length = best_length;
-			return best;
+		} else {
+			hand_best = TEXTREAD_STRING;
+			hand_length = n;
 		}
 	}
+	if (best != TEXTREAD_NONE) {
+		*length = best_length;
+		return best;
+	}
+	if (hand_best != TEXTREAD_NONE) {
+		*length = hand_length;
+		return hand_best;
+	}
 	*length = 1;
-	if (*p == '(')
+	if (c == '(')
 		return TEXTREAD_OPEN;
-	if (*p == ')')
+	if (c == ')')
 		return TEXTREAD_CLOSE;
 	*length = 0;
-	if (*p == '\0' && textread_action_of(t, s, TEXTREAD_END) != NULL)
+	if (c == '\0' && textread_entry_of(t, s, TEXTREAD_END) != NULL)
 		return TEXTREAD_END;
 	return TEXTREAD_NONE;
 }
@@ -690,10 +683,10 @@ const char *textread_lr(struct GC_context *cx, const struct textread_tables *t, 
 	struct textread_item *items;
 	struct textread_paren *opens, *closes;
 	const char *p = text, *furthest = text, *failed = NULL;
-	unsigned long top = 0, cap, nopens = 0, nset = 0, ncloses = 0, nclosed = 0;
-	unsigned long long work = 0, since_shift = 0, reductions_allowed = 2 * ((unsigned long long)t->nonterminals + 2);
-	unsigned int term = TEXTREAD_NONE;
-	int rescanned = 0;
+	unsigned long top = 0, shifted_at = 0, cap, nopens = 0, nset = 0, ncloses = 0, nclosed = 0;
+	unsigned long long work = 0, since_shift = 0, few = 2 * ((unsigned long long)t->nonterminals + 2);
+	unsigned int term = TEXTREAD_NONE, state = start; /* the state on top */
+	int scanned_here = 0; /* the lookahead was scanned for the state on top */
 	size_t length = 0;
 
 	*value = NULL;
@@ -710,8 +703,8 @@ const char *textread_lr(struct GC_context *cx, const struct textread_tables *t, 
 	items[0].bare = NULL;
 	items[0].height = 0;
 	for (;;) {
-		const struct textread_state *s = &t->states[items[top].state];
-		const struct textread_action *a;
+		const struct textread_state *s = &t->states[state];
+		const struct textread_entry *a;
 		const struct textread_production *prod;
 		struct textread_item made;
 		unsigned long base;
@@ -740,10 +733,9 @@ const char *textread_lr(struct GC_context *cx, const struct textread_tables *t, 
 		if (term == TEXTREAD_NONE) {
 			TEXTREAD_SKIP(p);
 			term = textread_scan(t, s, p, &length, &furthest);
-			rescanned = 0;
+			scanned_here = 1;
 			work++;
 			if (term == TEXTREAD_OPEN || term == TEXTREAD_CLOSE) {
-			paren:
 				/* a ")" that this state does not take as a literal, in a
 				 * state whose default reduction keeps the values in the
 				 * open parentheses: that reduction first, and the next
@@ -797,16 +789,13 @@ const char *textread_lr(struct GC_context *cx, const struct textread_tables *t, 
 				break;
 			}
 		}
-		a = textread_action_of(t, s, term);
-		if (a == NULL && !rescanned) {
+		a = textread_entry_of(t, s, term);
+		if (a == NULL && !scanned_here) {
 			/* the token as the state before the reductions took it (a
-			 * literal ")" where this one takes a parenthesis): as this
-			 * state takes it, once */
-			term = textread_scan(t, s, p, &length, &furthest);
-			rescanned = 1;
-			if (term == TEXTREAD_OPEN || term == TEXTREAD_CLOSE)
-				goto paren;
-			a = term != TEXTREAD_NONE ? textread_action_of(t, s, term) : NULL;
+			 * literal ")" where this one takes a parenthesis): scanned
+			 * again as this state takes it */
+			term = TEXTREAD_NONE;
+			continue;
 		}
 		if (a == NULL && s->otherwise < 0) {
 			/* the state's default reduction; the next state scans anew */
@@ -829,7 +818,7 @@ const char *textread_lr(struct GC_context *cx, const struct textread_tables *t, 
 			for (; nset < nopens; nset++)
 				opens[nset].height = top + 1;
 			top++;
-			items[top].state = (unsigned int)act;
+			items[top].state = state = (unsigned int)act;
 			items[top].at = p;
 			items[top].deepest = p;
 			items[top].value = NULL;
@@ -838,16 +827,18 @@ const char *textread_lr(struct GC_context *cx, const struct textread_tables *t, 
 			p += length;
 			term = TEXTREAD_NONE;
 			since_shift = 0;
-			reductions_allowed = ((unsigned long long)top + 2) * (t->nonterminals + 2);
+			shifted_at = top;
 			continue;
 		}
 	reduce:
 		prod = &t->productions[-1 - act];
 		work++;
+		scanned_here = 0;
 		/* more reductions without a token between them than the values
 		 * on the stack can close: a value read from no text over and
 		 * over, which the printed texts never need */
-		if (++since_shift > reductions_allowed) {
+		if (++since_shift > few &&
+		    since_shift > ((unsigned long long)shifted_at + 2) * (t->nonterminals + 2)) {
 			failed = p;
 			break;
 		}
@@ -912,7 +903,7 @@ const char *textread_lr(struct GC_context *cx, const struct textread_tables *t, 
 			}
 		}
 		top = base - 1;
-		made.state = textread_goto_of(t, items[top].state, prod->lhs);
+		made.state = state = t->gotos[t->states[items[top].state].gotos + prod->lhs];
 		items[++top] = made;
 		if (ncloses != 0)
 			TEXTREAD_SETTLE(items, top, closes, nclosed, ncloses);

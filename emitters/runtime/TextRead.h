@@ -749,16 +749,15 @@ struct textread_production {
 	textread_build build;
 	unsigned int lhs, length, kind, alt;
 };
-/* An action on a terminal: a state to shift to (>= 0) or the production
- * -1 - act to reduce by; `hand` 1 where only the hand-written forms need
- * it. Sorted by terminal in each state. */
-struct textread_action {
-	unsigned int term;
+/* The actions of the states, rows packed into one array by displacement:
+ * the entry of state s for terminal t is entries[s.base + t] where its
+ * check is s.row (states that act alike share a row) times 2, plus 1 where
+ * only the hand-written forms need the action; `act` is a state to shift
+ * to (>= 0) or the production -1 - act to reduce by. Likewise the state
+ * after a reduction to nonterminal n is gotos[s.gotos + n]. */
+struct textread_entry {
+	unsigned int check;
 	int act;
-	unsigned int hand;
-};
-struct textread_goto {
-	unsigned int lhs, state;
 };
 /* `reduce` < 0: the state's one action, a reduction, taken before the
  * next token is scanned (the next state scans it); `otherwise` < 0: the
@@ -767,24 +766,28 @@ struct textread_goto {
  * stand around (an integer, a string, NULL, a tagged value; not a list,
  * not a literal). */
 struct textread_state {
-	unsigned int actions, nactions, gotos, ngotos;
+	unsigned int base, row, gotos;
 	int reduce, otherwise, value;
 };
-/* A literal as the scanner takes it: `word` where it ends in a letter or
- * digit. The literals stand by their first character, longest first:
- * by_char[c] .. by_char[c + 1] - 1 begin with c. */
-struct textread_literal {
+/* The literals as one trie whose chains of nodes without a literal of
+ * their own are joined: a node holds `length` characters `text`, the first
+ * `c`. Node 0 stands for none; trie_root[c] is the node whose text begins
+ * with c, a node's children are its `child` and their siblings; `term` is
+ * the literal that ends at the node (0, the end of the text, if none),
+ * `word` where it ends in a letter or digit and is never taken from the
+ * front of a longer word. */
+struct textread_node {
 	const char *text;
-	unsigned int length, term;
-	int word;
+	unsigned int length, term, child, sibling;
+	unsigned char c, word;
 };
 struct textread_tables {
 	const struct textread_state *states;
-	const struct textread_action *actions;
-	const struct textread_goto *gotos;
+	const struct textread_entry *entries;
+	const unsigned int *gotos;
 	const struct textread_production *productions;
-	const struct textread_literal *literals;
-	const unsigned int *by_char;
+	const struct textread_node *trie;
+	const unsigned int *trie_root;
 	unsigned int nonterminals;
 };
 

@@ -3,6 +3,8 @@
 // builds a value on a reduction and the public reader.
 #include <algorithm>
 #include <array>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -85,7 +87,9 @@ void emitTaggedBuild(Emission& e, const TypeRef& t, const std::vector<Alternativ
     e.line("(void)failed;");
     e.line("switch (alt) {");
     for (unsigned i = 0; i < alternatives.size(); ++i) {
-      const auto& [tag, fields] = alternatives[i];
+      // Named apart: a lambda may not capture a structured binding in C++20.
+      const TagSpec& tag = alternatives[i].first;
+      const std::vector<FieldSpec>& fields = alternatives[i].second;
       e.line("case $i$:", {{"i", std::to_string(i)}});
       e.indent([&] {
         e.line("obj = $new$;", {{"new", e.call(TMethodName::TMnew, t, {getTagName(tag)}, {})}});
@@ -180,6 +184,125 @@ std::string kindName(ReduceKind k) {
   return "TEXTREAD_PASS";
 }
 
+// Rows packed into one array by displacement: each row (its used columns)
+// at the lowest offset where none of its columns meets a used slot, the
+// slots found through the next free one, so that a row of one column takes
+// the first free slot at once.
+class Packer {
+ public:
+  // The offset of a row whose used columns are `columns` (sorted, not empty).
+  std::size_t place(const std::vector<unsigned>& columns) {
+    std::size_t base = 0;
+    for (std::size_t slot = freeFrom(columns.front());; slot = freeFrom(slot + 1)) {
+      base = slot - columns.front();
+      if (std::all_of(columns.begin(), columns.end(), [&](unsigned c) { return !used(base + c); })) break;
+    }
+    for (const unsigned c : columns) {
+      grow(base + c);
+      used_[base + c] = true;
+    }
+    return base;
+  }
+
+ private:
+  bool used(std::size_t slot) const { return slot < used_.size() && used_[slot]; }
+  void grow(std::size_t slot) {
+    if (slot >= used_.size()) {
+      used_.resize(slot + 1, false);
+      next_.resize(slot + 2);
+      for (std::size_t i = filled_; i < next_.size(); ++i) next_[i] = i;
+      filled_ = next_.size();
+    }
+  }
+  // The first free slot at or after `slot`, by the next free slot of each
+  // slot taken, with the paths halved as they are walked.
+  std::size_t freeFrom(std::size_t slot) {
+    grow(slot);
+    while (used(slot)) {
+      if (next_[slot] == slot) next_[slot] = slot + 1;
+      next_[slot] = next_[next_[slot]];
+      slot = next_[slot];
+      grow(slot);
+    }
+    return slot;
+  }
+  std::vector<bool> used_;
+  std::vector<std::size_t> next_;
+  std::size_t filled_ = 0;
+};
+
+// The literals as one trie: node 0 is none, the roots by first character.
+struct Trie {
+  struct Node {
+    unsigned term = 0, child = 0, sibling = 0;
+    unsigned char c = 0;
+    bool word = false;
+    std::string text;  // once compressed: the characters of the node, the first `c`
+  };
+  std::vector<Node> nodes{Node{}};
+  std::array<unsigned, 256> roots{};
+
+  void add(const std::string& text, unsigned term, bool word) {
+    unsigned node = 0;  // the node of the text so far, 0 before its first character
+    for (const char ch : text) {
+      const auto c = static_cast<unsigned char>(ch);
+      unsigned at = node == 0 ? roots[c] : nodes[node].child;
+      unsigned last = 0;
+      for (; at != 0 && nodes[at].c != c; at = nodes[at].sibling) last = at;
+      if (at == 0) {
+        at = static_cast<unsigned>(nodes.size());
+        nodes.push_back(Node{});
+        nodes.back().c = c;
+        if (last != 0)
+          nodes[last].sibling = at;
+        else if (node == 0)
+          roots[c] = at;
+        else
+          nodes[node].child = at;
+      }
+      node = at;
+    }
+    nodes[node].term = term;
+    nodes[node].word = word;
+  }
+
+  // Joins each chain of nodes that end no literal and have one child into
+  // the node at its end, which then holds the chain's characters: the
+  // scanner compares them at once.
+  void compress() {
+    std::vector<Node> out{Node{}};
+    std::array<unsigned, 256> outRoots{};
+    // Copies the subtree at `at` (whose text so far is `prefix`), returns its index.
+    std::function<unsigned(unsigned, std::string)> copy = [&](unsigned at, std::string prefix) -> unsigned {
+      prefix += static_cast<char>(nodes[at].c);
+      while (nodes[at].term == 0 && nodes[at].child != 0 && nodes[nodes[at].child].sibling == 0) {
+        at = nodes[at].child;
+        prefix += static_cast<char>(nodes[at].c);
+      }
+      const auto index = static_cast<unsigned>(out.size());
+      out.push_back(nodes[at]);
+      out.back().text = prefix;
+      out.back().c = static_cast<unsigned char>(prefix[0]);
+      unsigned last = 0;
+      for (unsigned child = nodes[at].child; child != 0; child = nodes[child].sibling) {
+        const unsigned made = copy(child, "");
+        if (last == 0)
+          out[index].child = made;
+        else
+          out[last].sibling = made;
+        last = made;
+      }
+      out[index].sibling = 0;
+      if (last == 0) out[index].child = 0;
+      return index;
+    };
+    for (std::size_t c = 0; c < roots.size(); ++c)
+      if (roots[c] != 0) outRoots[c] = copy(roots[c], "");
+    nodes = std::move(out);
+    roots = outRoots;
+  }
+};
+
 void emitTables(Emission& e, const ReaderTables& tables) {
   e.filepart({"00PrimInt.c", slot::kReadTables, "reader automaton"}, [&] {
     std::vector<const TypeDefSpec*> built;
@@ -187,38 +310,69 @@ void emitTables(Emission& e, const ReaderTables& tables) {
       if (p.type != nullptr && std::find(built.begin(), built.end(), p.type) == built.end()) built.push_back(p.type);
     for (const TypeDefSpec* d : built)
       e.line("int $build$$params$;", {{"build", buildName(e, d->type)}, {"params", kBuildParams}});
-    std::vector<std::pair<unsigned, unsigned>> spans;  // actions, gotos of each state
-    std::vector<const textform::ReaderAction*> actions;
-    std::vector<const std::pair<int, int>*> gotos;
-    for (const auto& s : tables.states) {
-      spans.emplace_back(static_cast<unsigned>(actions.size()), static_cast<unsigned>(gotos.size()));
-      for (const auto& a : s.actions) actions.push_back(&a);
-      for (const auto& g : s.gotos) gotos.push_back(&g);
+    // The action rows, states that act alike sharing one, and the goto
+    // rows, packed; a state's base, row and goto base.
+    struct Placed {
+      std::size_t base = 0, row = 0, gotos = 0;
+    };
+    std::vector<Placed> placed(tables.states.size());
+    std::map<std::vector<textform::ReaderAction>, std::size_t> rows;
+    std::vector<std::size_t> rowBase;
+    constexpr std::size_t kNoRow = 0x7FFFFFFE;
+    std::vector<std::pair<unsigned, int>> entries;  // check, act
+    std::vector<unsigned> gotos;
+    Packer actionPacker, gotoPacker;
+    const auto terminals = static_cast<std::size_t>(textform::kFirstLiteral) + tables.literals.size();
+    for (std::size_t i = 0; i < tables.states.size(); ++i) {
+      const auto& s = tables.states[i];
+      if (!s.actions.empty()) {
+        const auto [it, added] = rows.emplace(s.actions, rowBase.size());
+        if (added) {
+          std::vector<unsigned> columns;
+          for (const auto& a : s.actions) columns.push_back(static_cast<unsigned>(a.terminal));
+          const std::size_t base = actionPacker.place(columns);
+          rowBase.push_back(base);
+          entries.resize(std::max(entries.size(), base + terminals), {~0U, 0});
+          for (const auto& a : s.actions)
+            entries[base + static_cast<std::size_t>(a.terminal)] = {
+                static_cast<unsigned>(it->second * 2 + (a.hand ? 1 : 0)), a.action};
+        }
+        placed[i].row = it->second;
+        placed[i].base = rowBase[it->second];
+      } else {
+        placed[i].row = kNoRow;  // meets no entry's check
+      }
+      if (!s.gotos.empty()) {
+        std::vector<unsigned> columns;
+        for (const auto& [lhs, to] : s.gotos) columns.push_back(static_cast<unsigned>(lhs));
+        placed[i].gotos = gotoPacker.place(columns);
+        for (const auto& [lhs, to] : s.gotos) {
+          const std::size_t at = placed[i].gotos + static_cast<std::size_t>(lhs);
+          if (at >= gotos.size()) gotos.resize(at + 1, 0);
+          gotos[at] = static_cast<unsigned>(to);
+        }
+      }
     }
+    if (entries.empty()) entries.resize(terminals, {~0U, 0});
     e.line("static const struct textread_state textread_states[] = {");
     e.indent([&] {
-      emitEntries(e, tables.states.size(), "{0, 0, 0, 0, 0, 0, 0}", [&](std::size_t i) {
-        return "{" + std::to_string(spans[i].first) + ", " + std::to_string(tables.states[i].actions.size()) + ", " +
-               std::to_string(spans[i].second) + ", " + std::to_string(tables.states[i].gotos.size()) + ", " +
-               std::to_string(tables.states[i].reduce) + ", " + std::to_string(tables.states[i].otherwise) + ", " +
-               (tables.states[i].value ? "1" : "0") + "}";
+      emitEntries(e, tables.states.size(), "{0, 0, 0, 0, 0, 0}", [&](std::size_t i) {
+        const auto& s = tables.states[i];
+        return "{" + std::to_string(placed[i].base) + ", " + std::to_string(placed[i].row) + ", " +
+               std::to_string(placed[i].gotos) + ", " + std::to_string(s.reduce) + ", " + std::to_string(s.otherwise) +
+               ", " + (s.value ? "1" : "0") + "}";
       });
     });
     e.line("};");
-    e.line("static const struct textread_action textread_actions[] = {");
+    e.line("static const struct textread_entry textread_entries[] = {");
     e.indent([&] {
-      emitEntries(e, actions.size(), "{0, 0, 0}", [&](std::size_t i) {
-        return "{" + std::to_string(actions[i]->terminal) + ", " + std::to_string(actions[i]->action) + ", " +
-               (actions[i]->hand ? "1" : "0") + "}";
+      emitEntries(e, entries.size(), "{0, 0}", [&](std::size_t i) {
+        return "{" + std::to_string(entries[i].first) + "u, " + std::to_string(entries[i].second) + "}";
       });
     });
     e.line("};");
-    e.line("static const struct textread_goto textread_gotos[] = {");
-    e.indent([&] {
-      emitEntries(e, gotos.size(), "{0, 0}", [&](std::size_t i) {
-        return "{" + std::to_string(gotos[i]->first) + ", " + std::to_string(gotos[i]->second) + "}";
-      });
-    });
+    e.line("static const unsigned int textread_gotos[] = {");
+    e.indent([&] { emitEntries(e, gotos.size(), "0", [&](std::size_t i) { return std::to_string(gotos[i]); }); });
     e.line("};");
     e.line("static const struct textread_production textread_productions[] = {");
     e.indent([&] {
@@ -230,35 +384,29 @@ void emitTables(Emission& e, const ReaderTables& tables) {
       });
     });
     e.line("};");
-    // The literals by first character, longest first.
-    std::vector<unsigned> order(tables.literals.size());
-    for (unsigned i = 0; i < order.size(); ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&](unsigned a, unsigned b) {
-      const std::string& x = tables.literals[a];
-      const std::string& y = tables.literals[b];
-      if (x[0] != y[0]) return static_cast<unsigned char>(x[0]) < static_cast<unsigned char>(y[0]);
-      return x.size() > y.size();
-    });
-    std::array<unsigned, 257> byChar{};
-    for (const unsigned i : order) ++byChar[static_cast<unsigned char>(tables.literals[i][0]) + 1];
-    for (std::size_t c = 1; c < byChar.size(); ++c) byChar[c] += byChar[c - 1];
-    e.line("static const struct textread_literal textread_literals[] = {");
+    Trie trie;
+    for (std::size_t i = 0; i < tables.literals.size(); ++i)
+      trie.add(tables.literals[i], static_cast<unsigned>(textform::kFirstLiteral) + static_cast<unsigned>(i),
+               tables.words[i]);
+    trie.compress();
+    e.line("static const struct textread_node textread_trie[] = {");
     e.indent([&] {
-      emitEntries(e, order.size(), "{\"\", 0, 0, 0}", [&](std::size_t i) {
-        const std::string& text = tables.literals[order[i]];
-        return "{\"" + cStringText(text) + "\", " + std::to_string(text.size()) + ", " +
-               std::to_string(textform::kFirstLiteral + static_cast<int>(order[i])) + ", " +
-               (tables.words[order[i]] ? "1" : "0") + "}";
+      emitEntries(e, trie.nodes.size(), "", [&](std::size_t i) {
+        const Trie::Node& n = trie.nodes[i];
+        return "{\"" + cStringText(n.text) + "\", " + std::to_string(n.text.size()) + ", " + std::to_string(n.term) +
+               ", " + std::to_string(n.child) + ", " + std::to_string(n.sibling) + ", " + std::to_string(n.c) + ", " +
+               (n.word ? "1" : "0") + "}";
       });
     });
     e.line("};");
-    e.line("static const unsigned int textread_by_char[257] = {");
-    e.indent([&] { emitEntries(e, byChar.size(), "", [&](std::size_t i) { return std::to_string(byChar[i]); }); });
+    e.line("static const unsigned int textread_trie_root[256] = {");
+    e.indent(
+        [&] { emitEntries(e, trie.roots.size(), "", [&](std::size_t i) { return std::to_string(trie.roots[i]); }); });
     e.line("};");
     e.block(R"(
       const struct textread_tables textread_tables = {
-      	textread_states, textread_actions, textread_gotos, textread_productions, textread_literals,
-      	textread_by_char, $nonterminals$
+      	textread_states, textread_entries, textread_gotos, textread_productions, textread_trie, textread_trie_root,
+      	$nonterminals$
       };
     )",
             {{"nonterminals", std::to_string(tables.nonterminals)}});

@@ -13,6 +13,7 @@
 // runtime is emitters/runtime/TextRead.[ch].
 #pragma once
 
+#include <compare>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -52,6 +53,7 @@ struct ReaderAction {
   int terminal = 0;
   int action = 0;
   bool hand = false;
+  auto operator<=>(const ReaderAction&) const = default;
 };
 
 struct ReaderState {
