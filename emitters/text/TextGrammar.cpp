@@ -719,8 +719,9 @@ class Grammar {
         out.gotos.emplace_back(nonterminalIndex(symbol), to);
         continue;
       }
+      const int moved = symbol;
       const bool hand = std::none_of(c.next.begin(), c.next.end(),
-                                     [&](const Step& step) { return step.symbol == symbol && !handItem(step.item); });
+                                     [&](const Step& step) { return step.symbol == moved && !handItem(step.item); });
       offer(symbol, {hand, 1, to});
     }
     // A production that reads nothing comes after the others: taken before
