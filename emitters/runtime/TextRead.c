@@ -623,11 +623,17 @@ static inline unsigned int textread_scan(const struct textread_tables *t, const 
 	}
 	c = (unsigned char)*p;
 	if ((c >= '0' && c <= '9') || c == '-' || c == '+') {
+		/* show writes no "+" before an integer: an integer with one is of
+		 * the hand-written forms, after every literal the state takes, so
+		 * that a postfix "+" written straight before an integer is read as
+		 * that postfix */
+		int printed;
 		if ((e = textread_entry_of(t, s, TEXTREAD_INT)) != NULL &&
-		    (n = textread_int_length(p)) > ((e->check & 1) == 0 ? best_length : hand_length)) {
+		    (n = textread_int_length(p)) >
+			    ((printed = (e->check & 1) == 0 && c != '+') ? best_length : hand_length)) {
 			if (TEXTREAD_IS_WORD(p[n])) {
 				TEXTREAD_NOTE(furthest, p + n);
-			} else if ((e->check & 1) == 0) {
+			} else if (printed) {
 				best = TEXTREAD_INT;
 				best_length = n;
 			} else {

@@ -72,20 +72,19 @@ const char* const kPrelude = R"(#define _POSIX_C_SOURCE 200809L
 #include "GCfunc.h"
 #include "00PrimInt.h"
 #include "QLstring.h"
+#include "00Library.h"
 
 /* RT_READ_WORK: whether the reader's work (textread_work, declared with
- * the reader's runtime in 00PrimInt.h) is checked against the text's
- * length. */
+ * the reader's runtime in the library's own header 00Library.h) is checked
+ * against the text's length. */
 #ifndef RT_READ_WORK
 #define RT_READ_WORK 0
 #endif
 /* RT_WARNED_TEXT: whether a value read back from the text of a type the
- * compiler warned of must print the same text but for white space. Off by
- * default while every.kv's " a 1 +2 " (chain holding a1, Node being warned
- * of for another reason) reads as a2 holding 1 and 2 (tests/roundtrip,
- * plus_int.kv). */
+ * compiler warned of must print the same text but for white space (else
+ * the read may also fail cleanly). */
 #ifndef RT_WARNED_TEXT
-#define RT_WARNED_TEXT 0
+#define RT_WARNED_TEXT 1
 #endif
 #ifndef RT_WORK_PER_BYTE
 #define RT_WORK_PER_BYTE 8

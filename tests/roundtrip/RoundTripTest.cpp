@@ -228,11 +228,10 @@ TEST_F(PrintedTexts, PrintedTextsReadBackOrAreWarnedOf) {
   for (const auto& f : kTextFixtures) ASSERT_NO_FATAL_FAILURE(expectFixtureHolds(f));
 }
 
-// " a 1 +2 " (plus_int.kv), chain holding a1, reads as a2 holding 1 and
-// 2, which prints "a 1 2 ", without a warning: the scanner takes "+2" for an integer where
-// the postfix "+" stands. Disabled until the reader reads it back; run with
-// --gtest_also_run_disabled_tests.
-TEST_F(PrintedTexts, DISABLED_PostfixPlusBesideAnInteger) {
+// show writes no sign "+" before an integer, so the "+" of " a 1 +2 "
+// (plus_int.kv) is the postfix of chain, not the sign of a second integer
+// of a2.
+TEST_F(PrintedTexts, PostfixPlusBesideAnInteger) {
   ASSERT_NO_FATAL_FAILURE(
       expectFixtureHolds({"plus_int.kv", {}, {{"N", " a 1 +2 "}, {"N", " a 1 2 +3 "}, {"N", "  a 1 +2 +3 "}}}));
 }
