@@ -114,9 +114,7 @@ class Grammar {
   // `reader`: the readers' grammar (ReaderTables.hpp), with a list without
   // its brackets, a production that is `hand`: only a hand-written text
   // needs it.
-  Grammar(const std::vector<TypeDefSpec>& defs, const std::function<bool(const TypeDefSpec*)>& told,
-          bool reader = false)
-      : told_(told), reader_(reader) {
+  explicit Grammar(const std::vector<TypeDefSpec>& defs, bool reader = false) : reader_(reader) {
     terminalNames_ = {"the end of the text", "an integer", "a string"};
     joins_.assign(terminalNames_.size(), false);
     absent_ = literal(kAbsent, false);
@@ -880,7 +878,6 @@ class Grammar {
     return out;
   }
 
-  const std::function<bool(const TypeDefSpec*)>& told_;
   const std::function<bool(const TypeDefSpec*)>* asked_ = nullptr;  // during ambiguities()
   std::optional<bool> built_;               // whether the states were built within the budget, once asked
   std::vector<const TypeDefSpec*> owners_;  // by nonterminal
@@ -933,8 +930,7 @@ class Grammar {
 // The run's one automaton: the readers' grammar, whose actions that
 // printed texts need are what the check looks at.
 struct TextAutomaton {
-  explicit TextAutomaton(const std::vector<TypeDefSpec>& defs) : grammar(defs, none, true) {}
-  const std::function<bool(const TypeDefSpec*)> none = [](const TypeDefSpec*) { return false; };
+  explicit TextAutomaton(const std::vector<TypeDefSpec>& defs) : grammar(defs, true) {}
   Grammar grammar;
   std::optional<std::shared_ptr<const ReaderTables>> tables;
 };
@@ -964,14 +960,8 @@ std::shared_ptr<const ReaderTables> buildReaderTables(const std::vector<TypeDefS
   return *a.tables;
 }
 
-std::uint64_t textFirstWork(const std::vector<TypeDefSpec>& defs) {
-  const std::function<bool(const TypeDefSpec*)> none = [](const TypeDefSpec*) { return false; };
-  return Grammar(defs, none, true).firstWork();
-}
+std::uint64_t textFirstWork(const std::vector<TypeDefSpec>& defs) { return Grammar(defs, true).firstWork(); }
 
-std::uint64_t textStateWork(const std::vector<TypeDefSpec>& defs) {
-  const std::function<bool(const TypeDefSpec*)> none = [](const TypeDefSpec*) { return false; };
-  return Grammar(defs, none, true).stateWork();
-}
+std::uint64_t textStateWork(const std::vector<TypeDefSpec>& defs) { return Grammar(defs, true).stateWork(); }
 
 }  // namespace kelvarn::textform
