@@ -9,10 +9,13 @@
  * never reads it as another value: the way taken is the one a read with
  * memory takes first.
  *
- * A read makes at most TEXTREAD_WORK_PER_BYTE frames and choice points per
- * byte of its text (and per byte of a fixed allowance for short texts): its
- * steps are as many, times a number that depends on the definitions only.
- * Past them it fails where it had got furthest.
+ * A read does at most TEXTREAD_WORK_PER_BYTE units of work per byte of its
+ * text (and per byte of a fixed allowance for short texts): frames, choice
+ * points, values completed while a choice point stands and bytes of strings
+ * read. Its steps, and what it allocates on the ways it abandons as on the
+ * way it keeps, are as many, times a number that depends on the
+ * definitions only. Past them it goes back no more, and fails where it had
+ * got furthest unless the way it took reads on to the end.
  *
  * The machine allocates with malloc, realloc and calloc; compiled with
  * TEXTREAD_TEST_ALLOCATION, with textread_test_malloc, _realloc and
@@ -75,6 +78,13 @@ static void textread_out_of_memory(struct textread *r, const char *pos)
 	r->done = 0;
 }
 
+void textread_stop_going_back(struct textread *r, const char *pos)
+{
+	textread_step step = r->step;
+	textread_out_of_memory(r, pos);
+	r->step = step;
+}
+
 static int textread_frame_room(struct textread *r)
 {
 	void *items = r->frames;
@@ -129,6 +139,7 @@ const char *textread_run(struct textread *r, struct GC_context *cx, const char *
 	r->undos_cap = sizeof r->undos0 / sizeof r->undos0[0];
 	r->nundos = 0;
 	r->ids = 0;
+	r->spent = 0;
 	r->seen = NULL;
 	r->nseen = r->seen_cap = 0;
 	r->failed = NULL;
@@ -149,7 +160,7 @@ const char *textread_run(struct textread *r, struct GC_context *cx, const char *
 	free(r->seen);
 	free(r->failed);
 	free(r->memo);
-	textread_note_work(cx, (unsigned long long)r->ids + r->made);
+	textread_note_work(cx, (unsigned long long)r->ids + r->made + r->spent);
 	return r->done ? NULL : r->furthest;
 }
 
@@ -294,7 +305,7 @@ void textread_choose(struct textread *r, textread_step step, unsigned int state,
 		textread_out_of_memory(r, pos);
 		return;
 	}
-	if (++r->made + r->ids > r->budget) {
+	if (++r->made + r->ids + r->spent > r->budget) {
 		textread_out_of_memory(r, pos);
 		return;
 	}
@@ -402,7 +413,7 @@ void textread_called(struct textread *r)
 	const struct textread_frame *f = TEXTREAD_FRAME(r);
 	const struct textread_memo *m;
 
-	if (r->ids > r->budget) {
+	if (r->ids + r->made + r->spent > r->budget) {
 		textread_out_of_memory(r, f->from);
 		return;
 	}
