@@ -566,10 +566,13 @@ static inline size_t textread_int_length(const char *p, unsigned long long *numb
 }
 
 /* The length of the string at `p` (quotes and C escapes), 0 for none; an
- * unclosed string is noted where it runs out. */
-static size_t textread_string_length(const char *p, const char **furthest)
+ * unclosed string is noted where it runs out. In *number the length of
+ * its characters between the quotes where it holds no escape, else
+ * TEXTREAD_BIG. */
+static inline size_t textread_string_length(const char *p, const char **furthest, unsigned long long *number)
 {
 	const char *q = p + 1;
+	int escaped = 0;
 
 	if (*p != '"')
 		return 0;
@@ -578,8 +581,10 @@ static size_t textread_string_length(const char *p, const char **furthest)
 			TEXTREAD_NOTE(furthest, q);
 			return 0;
 		}
+		escaped |= *q == '\\';
 		q += *q == '\\' ? 2 : 1;
 	}
+	*number = escaped ? TEXTREAD_BIG : (unsigned long long)(q - p - 1);
 	return (size_t)(q + 1 - p);
 }
 
@@ -594,17 +599,18 @@ static size_t textread_string_length(const char *p, const char **furthest)
  * printed text may need: the longest literal (the trie of all literals
  * walked once), an integer or a string where longer; then those of the
  * hand-written forms alike. A literal or number that runs into a letter or
- * digit is noted in *furthest where it does. An integer's magnitude is
- * left in *number. */
+ * digit is noted in *furthest where it does. An integer's magnitude, a
+ * string's length without escapes, is left in *number; the state's entry
+ * for the terminal in *entry. */
 static inline unsigned int textread_scan(const struct textread_tables *t, const struct textread_state *s,
 					const char *p, size_t *length, const char **furthest,
-					unsigned long long *number)
+					unsigned long long *number, const struct textread_entry **entry)
 {
 	/* the best terminal of the printed texts, and of the hand-written forms */
 	unsigned int best = TEXTREAD_NONE, hand_best = TEXTREAD_NONE, node;
 	size_t best_length = 0, hand_length = 0, i = 0, n;
 	unsigned char c = (unsigned char)*p;
-	const struct textread_entry *e;
+	const struct textread_entry *e, *best_entry = NULL, *hand_entry = NULL;
 
 	for (node = t->trie_root[c]; node != 0;) {
 		const struct textread_node *d = &t->trie[node];
@@ -621,9 +627,11 @@ static inline unsigned int textread_scan(const struct textread_tables *t, const 
 			} else if ((e->check & 1) == 0) {
 				best = d->term;
 				best_length = i;
+				best_entry = e;
 			} else {
 				hand_best = d->term;
 				hand_length = i;
+				hand_entry = e;
 			}
 		}
 		c = (unsigned char)p[i];
@@ -645,36 +653,44 @@ static inline unsigned int textread_scan(const struct textread_tables *t, const 
 			} else if (printed) {
 				best = TEXTREAD_INT;
 				best_length = n;
+				best_entry = e;
 			} else {
 				hand_best = TEXTREAD_INT;
 				hand_length = n;
+				hand_entry = e;
 			}
 		}
 	} else if (c == '"' && (e = textread_entry_of(t, s, TEXTREAD_STRING)) != NULL &&
-		   (n = textread_string_length(p, furthest)) > ((e->check & 1) == 0 ? best_length : hand_length)) {
+		   (n = textread_string_length(p, furthest, number)) >
+			   ((e->check & 1) == 0 ? best_length : hand_length)) {
 		if ((e->check & 1) == 0) {
 			best = TEXTREAD_STRING;
 			best_length = n;
+			best_entry = e;
 		} else {
 			hand_best = TEXTREAD_STRING;
 			hand_length = n;
+			hand_entry = e;
 		}
 	}
 	if (best != TEXTREAD_NONE) {
 		*length = best_length;
+		*entry = best_entry;
 		return best;
 	}
 	if (hand_best != TEXTREAD_NONE) {
 		*length = hand_length;
+		*entry = hand_entry;
 		return hand_best;
 	}
+	*entry = NULL;
 	*length = 1;
 	if (c == '(')
 		return TEXTREAD_OPEN;
 	if (c == ')')
 		return TEXTREAD_CLOSE;
 	*length = 0;
-	if (c == '\0' && textread_entry_of(t, s, TEXTREAD_END) != NULL)
+	if (c == '\0' && (*entry = textread_entry_of(t, s, TEXTREAD_END)) != NULL)
 		return TEXTREAD_END;
 	return TEXTREAD_NONE;
 }
@@ -723,6 +739,7 @@ const char *textread_lr(struct GC_context *cx, const struct textread_tables *t, 
 	int scanned_here = 0; /* the lookahead was scanned for the state on top */
 	size_t length = 0;
 	unsigned long long number = 0; /* the magnitude of an integer scanned */
+	const struct textread_entry *scanned = NULL; /* the entry of the token scanned */
 
 	*value = NULL;
 	if (k == NULL)
@@ -792,7 +809,7 @@ const char *textread_lr(struct GC_context *cx, const struct textread_tables *t, 
 				if (failed != NULL)
 					break;
 			}
-			term = textread_scan(t, s, p, &length, &furthest, &number);
+			term = textread_scan(t, s, p, &length, &furthest, &number, &scanned);
 			scanned_here = 1;
 			work++;
 			if (term == TEXTREAD_OPEN || term == TEXTREAD_CLOSE) {
@@ -849,7 +866,8 @@ const char *textread_lr(struct GC_context *cx, const struct textread_tables *t, 
 				break;
 			}
 		}
-		a = textread_entry_of(t, s, term);
+		/* the token scanned for this state comes with its entry */
+		a = scanned_here ? scanned : textread_entry_of(t, s, term);
 		if (a == NULL && !scanned_here) {
 			/* the token as the state before the reductions took it (a
 			 * literal ")" where this one takes a parenthesis): scanned

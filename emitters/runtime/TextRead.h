@@ -731,8 +731,9 @@ static inline int textread_follows(const char *p, const char *literal, unsigned 
  * ends with a list without brackets, where that list begins (a list
  * element may not). For an integer, `number` is its magnitude, converted
  * as the token was scanned, or TEXTREAD_BIG where it has more digits than
- * a magnitude of 64 bits always holds (the build function converts it
- * from the text then). */
+ * a magnitude of 64 bits always holds; for a string, the length of its
+ * characters between the quotes, or TEXTREAD_BIG where it holds an escape
+ * (the build function converts those from the text). */
 struct textread_item {
 	const char *at;
 	const char *deepest;

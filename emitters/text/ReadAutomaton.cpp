@@ -43,7 +43,8 @@ void emitBuild(Emission& e, const TypeRef& t, FunctionRef<void()> body) {
 // pointer); a failure (a number out of range) returns 0 with its place in
 // *failed. An integer comes converted by the scanner: only its range is
 // checked here, and only a number of more digits than its magnitude holds
-// is read from the text again; a string is made from its text.
+// is read from the text again; a string without escapes is made from its
+// characters at once, one with escapes read from its text.
 void emitScalarFromToken(Emission& e, const TypeRef& scalar, const std::string& item, const std::string& target) {
   const std::string readAt = e.call(TMethodName::TMread, scalar, {"at"}, {item + ".at", "&" + target, "failed"});
   if (const auto* p = std::get_if<TypePrimInt>(&scalar)) {
@@ -68,9 +69,17 @@ void emitScalarFromToken(Emission& e, const TypeRef& scalar, const std::string& 
              {"value", p->isSigned ? "textread_signed(&" + item + ")" : item + ".number"}});
     return;
   }
-  e.line("if ($read_at$ == NULL) {", {{"read_at", readAt}});
-  e.indent([&] { e.line("return 0; /* failed */"); });
-  e.line("}");
+  e.block(R"(
+    if ($item$.number != TEXTREAD_BIG) {
+    	$target$ = $new$;
+    	if ($item$.number != 0) {
+    		QLstring_add_chararray(cx, $target$, $item$.at + 1, (SSIZE_T)$item$.number);
+    	}
+    } else if ($read_at$ == NULL) {
+    	return 0; /* failed */
+    }
+  )",
+          {{"item", item}, {"target", target}, {"new", e.call(TMethodName::TMnew, scalar, {})}, {"read_at", readAt}});
 }
 
 // The public reader: the automaton from the type's start state.
