@@ -527,6 +527,13 @@ struct textread_alt {
 		while (TEXTREAD_IS_SPACE(*(p))) \
 			(p)++; \
 	} while (0)
+/* The same, quicker where one blank stands between tokens. */
+#define TEXTREAD_SKIP_BLANK(p) \
+	do { \
+		(p) += *(p) == ' '; \
+		if (TEXTREAD_IS_SPACE(*(p))) \
+			TEXTREAD_SKIP(p); \
+	} while (0)
 /* The absent tagged value: the word NULL. */
 #define TEXTREAD_IS_NULL(p) \
 	((p)[0] == 'N' && (p)[1] == 'U' && (p)[2] == 'L' && (p)[3] == 'L' && !TEXTREAD_IS_WORD((p)[4]))
@@ -743,15 +750,35 @@ static inline int textread_follows(const char *p, const char *literal, unsigned 
  * value and its height (0 for an integer or a string, 1 for NULL, else
  * 1 + the greatest height of the values in it); `bare` where the value
  * ends with a list without brackets, where that list begins (a list
- * element may not). */
+ * element may not). For an integer, `number` is its magnitude, converted
+ * as the token was scanned, or TEXTREAD_BIG where it has more digits than
+ * a magnitude of 64 bits always holds; for a string, the length of its
+ * characters between the quotes, or TEXTREAD_BIG where it holds an escape
+ * (the build function converts those from the text). */
 struct textread_item {
 	const char *at;
 	const char *deepest;
 	void *value;
 	const char *bare;
+	unsigned long long number;
 	unsigned int state;
 	unsigned int height;
 };
+#define TEXTREAD_BIG (~0ull)
+/* The value of the integer token `it`, whose magnitude is known and within
+ * its type's limit for its sign: negative after a minus sign (the least
+ * value's magnitude has no positive counterpart: one less is negated). */
+static inline long long textread_signed(const struct textread_item *it)
+{
+	return *it->at == '-' && it->number != 0 ? -1 - (long long)(it->number - 1) : (long long)it->number;
+}
+/* Whether the magnitude of the integer token `it` is within the limit for
+ * its sign. */
+static inline int textread_in_range(const struct textread_item *it, unsigned long long negative_limit,
+				    unsigned long long positive_limit)
+{
+	return it->number <= (*it->at == '-' ? negative_limit : positive_limit);
+}
 
 /* Makes the value of a production from its symbols `items` (alternative
  * `alt` of a tagged type; for a list, 0 a new list, 1 the list items[0]
@@ -783,13 +810,20 @@ struct textread_entry {
 /* `reduce` < 0: the state's one action, a reduction, taken before the
  * next token is scanned (the next state scans it); `otherwise` < 0: the
  * reduction taken where the state has no action for the next token.
- * `value` 1 where the state is reached by a value that parentheses may
- * stand around (an integer, a string, NULL, a tagged value; not a list,
- * not a literal). */
+ * `flags`: TEXTREAD_VALUE where the state is reached by a value that
+ * parentheses may stand around (an integer, a string, NULL, a tagged
+ * value; not a list, not a literal); TEXTREAD_APPEND_TOKEN where its one
+ * reduction appends the integer or string just shifted to the list below
+ * it: the reader appends it as it scans it, the list staying on top in the
+ * state it was; TEXTREAD_APPEND_INTS where the state shifts an integer of
+ * the printed texts to such a state: the elements of a list of integers. */
 struct textread_state {
 	unsigned int base, row, gotos;
-	int reduce, otherwise, value;
+	int reduce, otherwise, flags;
 };
+#define TEXTREAD_VALUE 1
+#define TEXTREAD_APPEND_TOKEN 2
+#define TEXTREAD_APPEND_INTS 4
 /* The literals as one trie whose chains of nodes without a literal of
  * their own are joined: a node holds `length` characters `text`, the first
  * `c`. Node 0 stands for none; trie_root[c] is the node whose text begins
