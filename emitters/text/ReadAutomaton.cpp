@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "core/CSyntax.hpp"
@@ -321,8 +322,9 @@ struct Trie {
 void emitTables(Emission& e, const ReaderTables& tables) {
   e.filepart({"00PrimInt.c", slot::kReadTables, "reader automaton"}, [&] {
     std::vector<const TypeDefSpec*> built;
+    std::unordered_set<const TypeDefSpec*> seen;
     for (const auto& p : tables.productions)
-      if (p.type != nullptr && std::find(built.begin(), built.end(), p.type) == built.end()) built.push_back(p.type);
+      if (p.type != nullptr && seen.insert(p.type).second) built.push_back(p.type);
     for (const TypeDefSpec* d : built)
       e.line("int $build$$params$;", {{"build", buildName(e, d->type)}, {"params", kBuildParams}});
     // The action rows, states that act alike sharing one, and the goto
