@@ -3,9 +3,12 @@
 // builds a value on a reduction and the public reader.
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "core/CSyntax.hpp"
@@ -222,15 +225,27 @@ std::string kindName(ReduceKind k) {
 // Rows packed into one array by displacement: each row (its used columns)
 // at the lowest offset where none of its columns meets a used slot, the
 // slots found through the next free one, so that a row of one column takes
-// the first free slot at once.
+// the first free slot at once. Many rows share their first two columns, and
+// the slots left free at the first are mostly taken at the second: a search
+// from the lowest offset would walk all of them again for each such row,
+// which grows with the square of the rows. Slots are only ever taken, so an
+// offset that failed at the first two columns fails for every later row of
+// the same two, whose search starts where the last one's passed them.
 class Packer {
  public:
   // The offset of a row whose used columns are `columns` (sorted, not empty).
   std::size_t place(const std::vector<unsigned>& columns) {
     std::size_t base = 0;
-    for (std::size_t slot = freeFrom(columns.front());; slot = freeFrom(slot + 1)) {
+    std::size_t* low = nullptr;  // the first offset not known to fail at the first two columns
+    if (columns.size() > 1) low = &pairLow_[static_cast<std::uint64_t>(columns[0]) << 32 | columns[1]];
+    for (std::size_t slot = freeFrom(columns.front() + (low != nullptr ? *low : 0));; slot = freeFrom(slot + 1)) {
       base = slot - columns.front();
-      if (std::all_of(columns.begin(), columns.end(), [&](unsigned c) { return !used(base + c); })) break;
+      if (low != nullptr) {
+        if (used(base + columns[1])) continue;
+        *low = base;
+        low = nullptr;
+      }
+      if (std::all_of(columns.begin() + 1, columns.end(), [&](unsigned c) { return !used(base + c); })) break;
     }
     for (const unsigned c : columns) {
       grow(base + c);
@@ -264,6 +279,7 @@ class Packer {
   std::vector<bool> used_;
   std::vector<std::size_t> next_;
   std::size_t filled_ = 0;
+  std::unordered_map<std::uint64_t, std::size_t> pairLow_;
 };
 
 // The literals as one trie: node 0 is none, the roots by first character.
@@ -362,8 +378,9 @@ int stateFlags(const ReaderTables& tables, const textform::ReaderState& s) {
 void emitTables(Emission& e, const ReaderTables& tables) {
   e.filepart({"00PrimInt.c", slot::kReadTables, "reader automaton"}, [&] {
     std::vector<const TypeDefSpec*> built;
+    std::unordered_set<const TypeDefSpec*> seen;
     for (const auto& p : tables.productions)
-      if (p.type != nullptr && std::find(built.begin(), built.end(), p.type) == built.end()) built.push_back(p.type);
+      if (p.type != nullptr && seen.insert(p.type).second) built.push_back(p.type);
     for (const TypeDefSpec* d : built)
       e.line("int $build$$params$;", {{"build", buildName(e, d->type)}, {"params", kBuildParams}});
     // The action rows, states that act alike sharing one, and the goto
