@@ -117,9 +117,11 @@ TEST(RepeatedKeys, TheLibraryHeadersFixedTextsAreWrittenOnceAnEmission) {
     const std::string key = showFilePartKey({file, slot::kWalkRuntime, "walk runtime"});
     EXPECT_EQ(written[key], 1) << key;
   }
-  for (const auto& [key, times] : written)
-    if (key.find("include <") != std::string::npos || key.find(",\"\")") != std::string::npos)
+  for (const auto& [key, times] : written) {
+    if (key.find("include <") != std::string::npos || key.find(",\"\")") != std::string::npos) {
       EXPECT_EQ(times, 1) << key;
+    }
+  }
 }
 
 }  // namespace
