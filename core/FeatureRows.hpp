@@ -64,7 +64,7 @@
            "kelvarn_link_one_library_per_program"),                                                              \
           ("GCFUNC_H_INCLUDED"), ("GCapi.h", "GCengine.h"))                                                      \
   FEATURE(Read, perType, text, (read), ("x", "cx", "l"), (),                                                    \
-          ("TextRead.c", "TextRead.h", "QLstring.h"))                                                            \
+          ("TextRead.c", "TextRead.h", "TextBacktrack.c", "TextBacktrack.h", "QLstring.h"))                        \
   FEATURE(Newset, perType, methods, (newset), ("x", "cx"), (), ())                                               \
   FEATURE(Makefile, perType, build, (makefile), (), (), ())                                                      \
   FEATURE(TLVEncode, perType, tlv, (tlvencode),                                                                  \

@@ -5,9 +5,12 @@
 #include "core/FileSlots.hpp"
 #include "core/TypeQueries.hpp"
 
-// The machine's fixed text, embedded from emitters/runtime/TextRead.[ch].
+// The machines' fixed texts, embedded from emitters/runtime/TextRead.[ch]
+// (the automaton's reader, and what both share) and TextBacktrack.[ch].
 extern const std::string_view kelvarn_text_TextRead_c;
 extern const std::string_view kelvarn_text_TextRead_h;
+extern const std::string_view kelvarn_text_TextBacktrack_c;
+extern const std::string_view kelvarn_text_TextBacktrack_h;
 
 namespace kelvarn::textread {
 
@@ -27,6 +30,16 @@ void emitReadMachine(Emission& e) {
   e.filepart({"00PrimInt.c", slot::kReadMachine, "text reader"}, [&] { emitFixedText(e, kelvarn_text_TextRead_c); });
 }
 
+// Only a library with a type read by going back holds that machine. Its
+// parts follow the shared machine's in both files (their keys sort after).
+void emitBacktrackMachine(Emission& e) {
+  emitReadMachine(e);
+  e.filepart({std::string(kLibraryHeader), slot::kDeclarations, "text reader backtracking"},
+             [&] { emitFixedText(e, kelvarn_text_TextBacktrack_h); });
+  e.filepart({"00PrimInt.c", slot::kReadMachine, "text reader backtracking"},
+             [&] { emitFixedText(e, kelvarn_text_TextBacktrack_c); });
+}
+
 std::string stepName(const Emission& e, const TypeRef& t) { return e.name(TMethodName::TMread, t, {"step"}); }
 
 void emitStepPrototype(Emission& e, const TypeRef& user, const TypeRef& callee) {
@@ -38,6 +51,7 @@ void emitStepPrototype(Emission& e, const TypeRef& user, const TypeRef& callee) 
 }
 
 void emitStep(Emission& e, const TypeRef& t, std::string_view locals, FunctionRef<void()> body) {
+  emitBacktrackMachine(e);
   emitStepPrototype(e, t, t);
   e.filepart({getFileName(t, ".c"), slot::kReadStep, "read step"}, [&] {
     e.line("void $step$(struct textread *r)", {{"step", stepName(e, t)}});

@@ -30,8 +30,11 @@ inline constexpr std::string_view kSkipSpaces = "TEXTREAD_SKIP(p);";
 
 // The includes that every reader's source file needs.
 void emitReadIncludes(Emission& e, const TypeRef& t);
-// The machine: its declarations in 00PrimInt.h, its functions in 00PrimInt.c.
+// The machine: its declarations in the library's own header, its functions
+// in 00PrimInt.c; the backtracking machine with it, for a library with a
+// type read by going back (every step below emits it).
 void emitReadMachine(Emission& e);
+void emitBacktrackMachine(Emission& e);
 
 // The name of the step of a tagged or list type, and its prototype in the
 // source file of `user`.

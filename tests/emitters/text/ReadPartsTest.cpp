@@ -13,6 +13,8 @@
 
 extern const std::string_view kelvarn_text_TextRead_c;
 extern const std::string_view kelvarn_text_TextRead_h;
+extern const std::string_view kelvarn_text_TextBacktrack_c;
+extern const std::string_view kelvarn_text_TextBacktrack_h;
 
 namespace kelvarn {
 namespace {
@@ -121,17 +123,31 @@ std::string asWritten(std::string_view text) {
   return out;
 }
 
-// The machine stands once in the library's own files, whatever the types,
+// The machines stand once in the library's own files, whatever the types,
 // never in a header a user includes; every reader's source includes the
-// library's header.
+// library's header. The backtracking machine comes with a type read by
+// going back (here every tagged and list type: the emission alone builds
+// no automaton), after the shared machine in both files; a library whose
+// types all read by the automaton (here: none but the integers and
+// strings) holds the shared machine only.
 TEST(ReadMachine, FixedTextInTheLibrarysOwnFiles) {
-  const auto parts = emitText("T ::= \"t\" ;\nTs ::= * T ;");
   const std::string header(kLibraryHeader);
-  EXPECT_EQ(parts.part(header, slot::kDeclarations, "text reader"), asWritten(kelvarn_text_TextRead_h));
-  EXPECT_EQ(parts.part("00PrimInt.c", slot::kReadMachine, "text reader"), asWritten(kelvarn_text_TextRead_c));
-  EXPECT_EQ(parts.count(header, "text reader"), 1u);
-  EXPECT_EQ(parts.count("00PrimInt.c", "text reader"), 1u);
-  EXPECT_EQ(parts.count("00PrimInt.h", "text reader"), 0u);
+  const auto parts = emitText("T ::= \"t\" ;\nTs ::= * T ;");
+  const auto none = emitText("");
+  for (const auto* p : {&parts, &none}) {
+    EXPECT_EQ(p->part(header, slot::kDeclarations, "text reader"), asWritten(kelvarn_text_TextRead_h));
+    EXPECT_EQ(p->part("00PrimInt.c", slot::kReadMachine, "text reader"), asWritten(kelvarn_text_TextRead_c));
+    EXPECT_EQ(p->count("00PrimInt.h", "text reader"), 0u);
+  }
+  EXPECT_EQ(parts.part(header, slot::kDeclarations, "text reader backtracking"),
+            asWritten(kelvarn_text_TextBacktrack_h));
+  EXPECT_EQ(parts.part("00PrimInt.c", slot::kReadMachine, "text reader backtracking"),
+            asWritten(kelvarn_text_TextBacktrack_c));
+  // Each once: the shared machine's part and the backtracking one's.
+  EXPECT_EQ(parts.count(header, "text reader"), 2u);
+  EXPECT_EQ(parts.count("00PrimInt.c", "text reader"), 2u);
+  EXPECT_EQ(none.count(header, "text reader"), 1u);
+  EXPECT_EQ(none.count("00PrimInt.c", "text reader"), 1u);
   for (const char* source : {"T.c", "Ts.c", "QLstring.c", "00PrimInt.c"})
     EXPECT_EQ(parts.part(source, 2, "include " + header), "#include \"" + header + "\"\n") << source;
 }
@@ -141,7 +157,7 @@ TEST(ReadMachine, FixedTextInTheLibrarysOwnFiles) {
 // the step's own comments, so the example cannot drift from the emitter.
 TEST(ReadMachine, HeaderShowsTheStepAsWritten) {
   const std::string definition = "Path ::= \"end\" | \"go\" uint8 {n} Path {rest} ;";
-  EXPECT_NE(kelvarn_text_TextRead_h.find(definition), std::string_view::npos);
+  EXPECT_NE(kelvarn_text_TextBacktrack_h.find(definition), std::string_view::npos);
   const auto parts = emitText(definition);
   const auto step = parts.part("Path.c", slot::kReadStep, "read step");
   ASSERT_TRUE(step.has_value());
@@ -160,7 +176,7 @@ TEST(ReadMachine, HeaderShowsTheStepAsWritten) {
     if (!code.empty() || line.empty()) written += code + "\n";
   });
   std::string shown;
-  eachLine(kelvarn_text_TextRead_h, [&](std::string_view line) {
+  eachLine(kelvarn_text_TextBacktrack_h, [&](std::string_view line) {
     if (line.starts_with(" *\t")) shown += std::string(line.substr(3)) + "\n";
   });
   EXPECT_EQ(shown, written);
