@@ -957,38 +957,49 @@ const char *textread_lr(struct GC_context *cx, const struct textread_tables *t, 
 			failed = closes[nclosed].at;
 			break;
 		}
-		made.at = prod->length != 0 ? items[base].at : p;
-		made.deepest = made.at;
-		made.value = NULL;
-		made.bare = NULL;
-		made.height = 0;
-		if (prod->kind == TEXTREAD_PASS) {
-			/* a list in brackets, or without them */
-			made = items[base + prod->alt];
-			made.bare = prod->alt == 0 ? made.at : NULL;
-		} else if (prod->kind == TEXTREAD_ACCEPT) {
+		if (prod->kind == TEXTREAD_ACCEPT) {
 			if (ncloses != 0 || nopens != 0) {
 				failed = ncloses != 0 ? closes[nclosed].at : p; /* failed: a parenthesis left open */
 				break;
 			}
 			*value = items[base].value;
 			break;
+		}
+		if (prod->kind == TEXTREAD_PASS) {
+			/* a list in brackets, or without them */
+			made = items[base + prod->alt];
+			made.bare = prod->alt == 0 ? made.at : NULL;
+			items[base] = made;
 		} else {
-			unsigned long i;
-			for (i = base; i <= top; i++)
-				if (items[i].height > made.height) {
-					made.height = items[i].height;
-					made.deepest = items[i].deepest;
+			/* the value made takes the place of the production's first
+			 * symbol, where its text begins */
+			const char *at = prod->length != 0 ? items[base].at : p, *deepest = at, *bare = NULL;
+			unsigned int height = 0;
+			void *made_value = NULL;
+			if (prod->kind == TEXTREAD_APPEND) {
+				/* a list is as high as its highest element's value, plus 1 */
+				if (items[base].height >= items[top].height) {
+					height = items[base].height + (items[base].height == items[top].height);
+					deepest = items[base].deepest;
+				} else {
+					height = items[top].height + 1;
+					deepest = items[top].deepest;
 				}
-			/* a list is as high as its highest element's value, plus 1 */
-			if (prod->kind == TEXTREAD_APPEND && items[base].height > items[top].height) {
-				made.height = items[base].height;
-				made.deepest = items[base].deepest;
+			} else if (prod->tokens) {
+				height = 1; /* of tokens only: nothing nested */
 			} else {
-				made.height++;
+				unsigned long i;
+				for (i = base; i <= top; i++)
+					if (items[i].height > height) {
+						height = items[i].height;
+						deepest = items[i].deepest;
+					}
+				height++;
+				if (prod->kind == TEXTREAD_BUILD)
+					bare = items[top].bare;
 			}
-			if (made.height > TLV_DECODE_MAX_DEPTH) {
-				failed = made.deepest; /* failed: nested too deep, where the deepest value begins */
+			if (height > TLV_DECODE_MAX_DEPTH) {
+				failed = deepest; /* failed: nested too deep, where the deepest value begins */
 				break;
 			}
 			/* a list that ends an element of a list stands in brackets */
@@ -996,19 +1007,21 @@ const char *textread_lr(struct GC_context *cx, const struct textread_tables *t, 
 				failed = items[top].bare;
 				break;
 			}
-			if (prod->kind == TEXTREAD_BUILD && prod->length != 0)
-				made.bare = items[top].bare;
-			if (prod->kind == TEXTREAD_BUILD || prod->kind == TEXTREAD_APPEND) {
-				const char *bad = made.at;
-				if (!prod->build(cx, prod->alt, items + base, &made.value, &bad)) {
+			if (prod->kind != TEXTREAD_ABSENT) {
+				const char *bad = at;
+				if (!prod->build(cx, prod->alt, items + base, &made_value, &bad)) {
 					failed = bad;
 					break;
 				}
 			}
+			items[base].at = at;
+			items[base].deepest = deepest;
+			items[base].value = made_value;
+			items[base].bare = bare;
+			items[base].height = height;
 		}
-		top = base - 1;
-		made.state = state = t->gotos[t->states[items[top].state].gotos + prod->lhs];
-		items[++top] = made;
+		top = base;
+		items[top].state = state = t->gotos[t->states[items[top - 1].state].gotos + prod->lhs];
 		if (ncloses != 0)
 			TEXTREAD_SETTLE(items, top, closes, nclosed, ncloses);
 	}

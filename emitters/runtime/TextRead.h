@@ -792,10 +792,12 @@ typedef int (*textread_build)(struct GC_context *cx, unsigned int alt, struct te
 #define TEXTREAD_PASS 2u   /* the value of the symbol `alt`: parentheses, brackets, a token */
 #define TEXTREAD_ACCEPT 3u /* the whole text */
 #define TEXTREAD_APPEND 4u /* an element appended to a list by `build` */
+/* `tokens`: 1 where every symbol of the production is a token (or it has
+ * none): nothing is nested in what it makes. */
 
 struct textread_production {
 	textread_build build;
-	unsigned int lhs, length, kind, alt;
+	unsigned int lhs, length, kind, alt, tokens;
 };
 /* The actions of the states, rows packed into one array by displacement:
  * the entry of state s for terminal t is entries[s.base + t] where its

@@ -449,11 +449,11 @@ void emitTables(Emission& e, const ReaderTables& tables) {
     e.line("};");
     e.line("static const struct textread_production textread_productions[] = {");
     e.indent([&] {
-      emitEntries(e, tables.productions.size(), "{NULL, 0, 0, 0, 0}", [&](std::size_t i) {
+      emitEntries(e, tables.productions.size(), "{NULL, 0, 0, 0, 0, 0}", [&](std::size_t i) {
         const auto& p = tables.productions[i];
         return "{" + (p.type != nullptr ? buildName(e, p.type->type) : std::string("NULL")) + ", " +
                std::to_string(p.lhs) + ", " + std::to_string(p.length) + ", " + kindName(p.kind) + ", " +
-               std::to_string(p.alt) + "}";
+               std::to_string(p.alt) + ", " + (p.tokens ? "1" : "0") + "}";
       });
     });
     e.line("};");
