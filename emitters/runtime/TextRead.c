@@ -4,6 +4,14 @@
  */
 /* ---- The automaton's reader ---- */
 
+/* A condition that a read meets seldom (parentheses, failures): the
+ * compiler keeps the registers for the other paths. */
+#if defined(__GNUC__)
+#define TEXTREAD_RARE(x) __builtin_expect(!!(x), 0)
+#else
+#define TEXTREAD_RARE(x) (x)
+#endif
+
 /* A parenthesis of the text: where it stands, and the height of the stack
  * below the value it holds (TEXTREAD_UNSET until the value's first token
  * is shifted). */
@@ -85,7 +93,7 @@ static inline const struct textread_entry *textread_entry_of(const struct textre
 							     const struct textread_state *s, unsigned int term)
 {
 	const struct textread_entry *e = &t->entries[s->base + term];
-	return e->check >> 1 == s->row ? e : NULL;
+	return e->check >> 2 == s->row ? e : NULL;
 }
 
 /* The length of the integer at `p` (a sign, digits), 0 for none, and its
@@ -166,7 +174,7 @@ static inline unsigned int textread_scan(const struct textread_tables *t, const 
 		if (d->term != 0 && (e = textread_entry_of(t, s, d->term)) != NULL) {
 			if (d->word && TEXTREAD_IS_WORD(p[i])) {
 				TEXTREAD_NOTE(furthest, p + i); /* need at least one space between words */
-			} else if ((e->check & 1) == 0) {
+			} else if ((e->check & TEXTREAD_HAND) == 0) {
 				best = d->term;
 				best_length = i;
 				best_entry = e;
@@ -189,7 +197,7 @@ static inline unsigned int textread_scan(const struct textread_tables *t, const 
 		int printed;
 		if ((e = textread_entry_of(t, s, TEXTREAD_INT)) != NULL &&
 		    (n = textread_int_length(p, number)) >
-			    ((printed = (e->check & 1) == 0 && c != '+') ? best_length : hand_length)) {
+			    ((printed = (e->check & TEXTREAD_HAND) == 0 && c != '+') ? best_length : hand_length)) {
 			if (TEXTREAD_IS_WORD(p[n])) {
 				TEXTREAD_NOTE(furthest, p + n);
 			} else if (printed) {
@@ -204,8 +212,8 @@ static inline unsigned int textread_scan(const struct textread_tables *t, const 
 		}
 	} else if (c == '"' && (e = textread_entry_of(t, s, TEXTREAD_STRING)) != NULL &&
 		   (n = textread_string_length(p, furthest, number)) >
-			   ((e->check & 1) == 0 ? best_length : hand_length)) {
-		if ((e->check & 1) == 0) {
+			   ((e->check & TEXTREAD_HAND) == 0 ? best_length : hand_length)) {
+		if ((e->check & TEXTREAD_HAND) == 0) {
 			best = TEXTREAD_STRING;
 			best_length = n;
 			best_entry = e;
@@ -305,7 +313,7 @@ const char *textread_lr(struct GC_context *cx, const struct textread_tables *t, 
 		int act;
 
 		/* room for the entry a shift or a reduction from nothing pushes */
-		if (top + 1 == cap) {
+		if (TEXTREAD_RARE(top + 1 == cap)) {
 			struct textread_item *more = cap <= (unsigned long)-1 / 2 / sizeof *items
 							     ? TEXTREAD_REALLOC(items, cap * 2 * sizeof *items)
 							     : NULL;
@@ -320,13 +328,13 @@ const char *textread_lr(struct GC_context *cx, const struct textread_tables *t, 
 		 * take a value out of an open parenthesis, the next token first
 		 * (a ")" that closes it). */
 		if (s->reduce < 0 &&
-		    (nset == 0 || top + 1 - t->productions[-1 - s->reduce].length >= opens[nset - 1].height)) {
+		    (!TEXTREAD_RARE(nset != 0) || top + 1 - t->productions[-1 - s->reduce].length >= opens[nset - 1].height)) {
 			act = s->reduce;
 			goto reduce;
 		}
 		if (term == TEXTREAD_NONE) {
 			TEXTREAD_SKIP_BLANK(p);
-			if ((s->flags & TEXTREAD_APPEND_INTS) != 0 && nopens == 0 && ncloses == 0) {
+			if (TEXTREAD_RARE((s->flags & TEXTREAD_APPEND_INTS) != 0) && nopens == 0 && ncloses == 0) {
 				/* A list of integers: each appended as it is scanned, so
 				 * long as no literal may begin where it does (the scanner
 				 * would weigh it then) and it does not run into a letter
@@ -354,7 +362,7 @@ const char *textread_lr(struct GC_context *cx, const struct textread_tables *t, 
 			term = textread_scan(t, s, p, &length, &furthest, &number, &scanned);
 			scanned_here = 1;
 			work++;
-			if (term == TEXTREAD_OPEN || term == TEXTREAD_CLOSE) {
+			if (TEXTREAD_RARE(term == TEXTREAD_OPEN || term == TEXTREAD_CLOSE)) {
 				/* a ")" that this state does not take as a literal, in a
 				 * state whose default reduction keeps the values in the
 				 * open parentheses: that reduction first, and the next
@@ -399,7 +407,7 @@ const char *textread_lr(struct GC_context *cx, const struct textread_tables *t, 
 				term = TEXTREAD_NONE;
 				continue;
 			}
-			if (term == TEXTREAD_NONE && s->otherwise < 0) {
+			if (TEXTREAD_RARE(term == TEXTREAD_NONE) && s->otherwise < 0) {
 				act = s->otherwise;
 				goto reduce;
 			}
@@ -429,11 +437,11 @@ const char *textread_lr(struct GC_context *cx, const struct textread_tables *t, 
 		}
 		act = a->act;
 		if (act >= 0) {
-			if (ncloses != 0) {
+			if (TEXTREAD_RARE(ncloses != 0)) {
 				failed = closes[nclosed].at; /* failed: the parenthesis holds more than one value */
 				break;
 			}
-			if ((t->states[act].flags & TEXTREAD_APPEND_TOKEN) != 0 && nopens == 0) {
+			if ((a->check & TEXTREAD_APPEND_TOKEN) != 0 && nopens == 0) {
 				/* an integer or a string appended to the list on top at
 				 * once, as shifting it and reducing would: the list stays
 				 * on top, in its state */
@@ -454,8 +462,7 @@ const char *textread_lr(struct GC_context *cx, const struct textread_tables *t, 
 			top++;
 			items[top].state = state = (unsigned int)act;
 			items[top].at = p;
-			items[top].deepest = p;
-			items[top].value = NULL;
+			items[top].value = NULL; /* the word NULL: an absent value */
 			items[top].bare = NULL;
 			items[top].number = number;
 			items[top].height = 0;
@@ -472,7 +479,7 @@ const char *textread_lr(struct GC_context *cx, const struct textread_tables *t, 
 		/* more reductions without a token between them than the values
 		 * on the stack can close: a value read from no text over and
 		 * over, which the printed texts never need */
-		if (++since_shift > few &&
+		if (TEXTREAD_RARE(++since_shift > few) &&
 		    since_shift > ((unsigned long long)shifted_at + 2) * (t->nonterminals + 2)) {
 			failed = p;
 			break;
@@ -480,67 +487,80 @@ const char *textread_lr(struct GC_context *cx, const struct textread_tables *t, 
 		base = top + 1 - prod->length;
 		/* a value that begins before an open parenthesis and ends inside
 		 * it, or one closed parenthesis holding more than one value */
-		if (nset != 0 && base < opens[nset - 1].height) {
+		if (TEXTREAD_RARE(nset != 0) && base < opens[nset - 1].height) {
 			failed = p;
 			break;
 		}
-		if (ncloses != 0 && base < closes[nclosed].height) {
+		if (TEXTREAD_RARE(ncloses != 0) && base < closes[nclosed].height) {
 			failed = closes[nclosed].at;
 			break;
 		}
-		made.at = prod->length != 0 ? items[base].at : p;
-		made.deepest = made.at;
-		made.value = NULL;
-		made.bare = NULL;
-		made.height = 0;
-		if (prod->kind == TEXTREAD_PASS) {
-			/* a list in brackets, or without them */
-			made = items[base + prod->alt];
-			made.bare = prod->alt == 0 ? made.at : NULL;
-		} else if (prod->kind == TEXTREAD_ACCEPT) {
+		if (prod->kind == TEXTREAD_ACCEPT) {
 			if (ncloses != 0 || nopens != 0) {
 				failed = ncloses != 0 ? closes[nclosed].at : p; /* failed: a parenthesis left open */
 				break;
 			}
 			*value = items[base].value;
 			break;
+		}
+		if (prod->kind == TEXTREAD_PASS) {
+			/* a list in brackets, or without them */
+			made = items[base + prod->alt];
+			made.bare = prod->alt == 0 ? made.at : NULL;
+			items[base] = made;
 		} else {
-			unsigned long i;
-			for (i = base; i <= top; i++)
-				if (items[i].height > made.height) {
-					made.height = items[i].height;
-					made.deepest = items[i].deepest;
+			/* the value made takes the place of the production's first
+			 * symbol, where its text begins */
+			const char *at = prod->length != 0 ? items[base].at : p, *deepest = at, *bare = NULL;
+			unsigned int height = 0;
+			void *made_value = NULL;
+			if (prod->kind == TEXTREAD_APPEND) {
+				/* a list is as high as its highest element's value, plus 1 */
+				if (items[base].height >= items[top].height) {
+					height = items[base].height + (items[base].height == items[top].height);
+					deepest = items[base].deepest;
+				} else {
+					height = items[top].height + 1;
+					deepest = items[top].deepest;
 				}
-			/* a list is as high as its highest element's value, plus 1 */
-			if (prod->kind == TEXTREAD_APPEND && items[base].height > items[top].height) {
-				made.height = items[base].height;
-				made.deepest = items[base].deepest;
+			} else if (prod->tokens) {
+				height = 1; /* of tokens only: nothing nested */
 			} else {
-				made.height++;
+				unsigned long i;
+				for (i = base; i <= top; i++)
+					if (items[i].height > height) {
+						height = items[i].height;
+						deepest = items[i].deepest;
+					}
+				height++;
+				if (prod->kind == TEXTREAD_BUILD)
+					bare = items[top].bare;
 			}
-			if (made.height > TLV_DECODE_MAX_DEPTH) {
-				failed = made.deepest; /* failed: nested too deep, where the deepest value begins */
+			if (TEXTREAD_RARE(height > TLV_DECODE_MAX_DEPTH)) {
+				failed = deepest; /* failed: nested too deep, where the deepest value begins */
 				break;
 			}
 			/* a list that ends an element of a list stands in brackets */
-			if (prod->kind == TEXTREAD_APPEND && items[top].bare != NULL) {
+			if (prod->kind == TEXTREAD_APPEND && TEXTREAD_RARE(items[top].bare != NULL)) {
 				failed = items[top].bare;
 				break;
 			}
-			if (prod->kind == TEXTREAD_BUILD && prod->length != 0)
-				made.bare = items[top].bare;
-			if (prod->kind == TEXTREAD_BUILD || prod->kind == TEXTREAD_APPEND) {
-				const char *bad = made.at;
-				if (!prod->build(cx, prod->alt, items + base, &made.value, &bad)) {
+			if (prod->kind != TEXTREAD_ABSENT) {
+				const char *bad = at;
+				if (TEXTREAD_RARE(!prod->build(cx, prod->alt, items + base, &made_value, &bad))) {
 					failed = bad;
 					break;
 				}
 			}
+			items[base].at = at;
+			items[base].deepest = deepest;
+			items[base].value = made_value;
+			items[base].bare = bare;
+			items[base].height = height;
 		}
-		top = base - 1;
-		made.state = state = t->gotos[t->states[items[top].state].gotos + prod->lhs];
-		items[++top] = made;
-		if (ncloses != 0)
+		top = base;
+		items[top].state = state = t->gotos[t->states[items[top - 1].state].gotos + prod->lhs];
+		if (TEXTREAD_RARE(ncloses != 0))
 			TEXTREAD_SETTLE(items, top, closes, nclosed, ncloses);
 	}
 	k->work = work;

@@ -97,11 +97,12 @@
 		while (TEXTREAD_IS_SPACE(*(p))) \
 			(p)++; \
 	} while (0)
-/* The same, quicker where one blank stands between tokens. */
+/* The same, quicker where one blank stands between tokens (white space
+ * is all below "!"). */
 #define TEXTREAD_SKIP_BLANK(p) \
 	do { \
 		(p) += *(p) == ' '; \
-		if (TEXTREAD_IS_SPACE(*(p))) \
+		if ((unsigned char)*(p) <= ' ' && TEXTREAD_IS_SPACE(*(p))) \
 			TEXTREAD_SKIP(p); \
 	} while (0)
 /* The absent tagged value: the word NULL. */
@@ -150,7 +151,9 @@ void textread_note_work(struct GC_context *cx, unsigned long long work);
  * as the token was scanned, or TEXTREAD_BIG where it has more digits than
  * a magnitude of 64 bits always holds; for a string, the length of its
  * characters between the quotes, or TEXTREAD_BIG where it holds an escape
- * (the build function converts those from the text). */
+ * (the build function converts those from the text). A token's value is
+ * NULL (the word NULL stands for an absent value), its deepest place is
+ * not set: nothing reads it. */
 struct textread_item {
 	const char *at;
 	const char *deepest;
@@ -188,17 +191,23 @@ typedef int (*textread_build)(struct GC_context *cx, unsigned int alt, struct te
 #define TEXTREAD_PASS 2u   /* the value of the symbol `alt`: parentheses, brackets, a token */
 #define TEXTREAD_ACCEPT 3u /* the whole text */
 #define TEXTREAD_APPEND 4u /* an element appended to a list by `build` */
+/* `tokens`: 1 where every symbol of the production is a token (or it has
+ * none): nothing is nested in what it makes. */
 
 struct textread_production {
 	textread_build build;
-	unsigned int lhs, length, kind, alt;
+	unsigned int lhs, length, kind, alt, tokens;
 };
 /* The actions of the states, rows packed into one array by displacement:
  * the entry of state s for terminal t is entries[s.base + t] where its
- * check is s.row (states that act alike share a row) times 2, plus 1 where
- * only the hand-written forms need the action; `act` is a state to shift
- * to (>= 0) or the production -1 - act to reduce by. Likewise the state
- * after a reduction to nonterminal n is gotos[s.gotos + n]. */
+ * check is s.row (states that act alike share a row) times 4, plus
+ * TEXTREAD_HAND where only the hand-written forms need the action, plus
+ * TEXTREAD_APPEND_TOKEN where it shifts to a state whose one reduction
+ * appends the integer or string just shifted to the list below it (the
+ * reader appends it as it scans it, the list staying on top in the state
+ * it was); `act` is a state to shift to (>= 0) or the production -1 - act
+ * to reduce by. Likewise the state after a reduction to nonterminal n is
+ * gotos[s.gotos + n]. */
 struct textread_entry {
 	unsigned int check;
 	int act;
@@ -208,18 +217,17 @@ struct textread_entry {
  * reduction taken where the state has no action for the next token.
  * `flags`: TEXTREAD_VALUE where the state is reached by a value that
  * parentheses may stand around (an integer, a string, NULL, a tagged
- * value; not a list, not a literal); TEXTREAD_APPEND_TOKEN where its one
- * reduction appends the integer or string just shifted to the list below
- * it: the reader appends it as it scans it, the list staying on top in the
- * state it was; TEXTREAD_APPEND_INTS where the state shifts an integer of
- * the printed texts to such a state: the elements of a list of integers. */
+ * value; not a list, not a literal); TEXTREAD_APPEND_INTS where the state
+ * shifts an integer of the printed texts to a state whose one reduction
+ * appends it to a list: the elements of a list of integers. */
 struct textread_state {
 	unsigned int base, row, gotos;
 	int reduce, otherwise, flags;
 };
 #define TEXTREAD_VALUE 1
-#define TEXTREAD_APPEND_TOKEN 2
 #define TEXTREAD_APPEND_INTS 4
+#define TEXTREAD_HAND 1u
+#define TEXTREAD_APPEND_TOKEN 2u
 /* The literals as one trie whose chains of nodes without a literal of
  * their own are joined: a node holds `length` characters `text`, the first
  * `c`. Node 0 stands for none; trie_root[c] is the node whose text begins

@@ -364,10 +364,10 @@ bool appendsToken(const ReaderTables& tables, const textform::ReaderState& s) {
   return list != nullptr && isPrimitiveType(getType(list->element));
 }
 
-// The state's flags (TextRead.h): reached by a value (1), it is such a
-// state (2), it shifts an integer of the printed texts to one (4).
+// The state's flags (TextRead.h): reached by a value (1), it shifts an
+// integer of the printed texts to a state that appends it (4).
 int stateFlags(const ReaderTables& tables, const textform::ReaderState& s) {
-  int flags = (s.value ? 1 : 0) | (appendsToken(tables, s) ? 2 : 0);
+  int flags = s.value ? 1 : 0;
   for (const auto& a : s.actions)
     if (a.terminal == textform::kTermInt && !a.hand && a.action >= 0 &&
         appendsToken(tables, tables.states[static_cast<std::size_t>(a.action)]))
@@ -406,9 +406,14 @@ void emitTables(Emission& e, const ReaderTables& tables) {
           const std::size_t base = actionPacker.place(columns);
           rowBase.push_back(base);
           entries.resize(std::max(entries.size(), base + terminals), {~0U, 0});
-          for (const auto& a : s.actions)
+          // the check: the row, whether it shifts to a state that appends
+          // the token (2), whether only the hand-written forms need it (1)
+          for (const auto& a : s.actions) {
+            const bool appends =
+                a.action >= 0 && appendsToken(tables, tables.states[static_cast<std::size_t>(a.action)]);
             entries[base + static_cast<std::size_t>(a.terminal)] = {
-                static_cast<unsigned>(it->second * 2 + (a.hand ? 1 : 0)), a.action};
+                static_cast<unsigned>(it->second * 4 + (appends ? 2 : 0) + (a.hand ? 1 : 0)), a.action};
+          }
         }
         placed[i].row = it->second;
         placed[i].base = rowBase[it->second];
@@ -449,11 +454,11 @@ void emitTables(Emission& e, const ReaderTables& tables) {
     e.line("};");
     e.line("static const struct textread_production textread_productions[] = {");
     e.indent([&] {
-      emitEntries(e, tables.productions.size(), "{NULL, 0, 0, 0, 0}", [&](std::size_t i) {
+      emitEntries(e, tables.productions.size(), "{NULL, 0, 0, 0, 0, 0}", [&](std::size_t i) {
         const auto& p = tables.productions[i];
         return "{" + (p.type != nullptr ? buildName(e, p.type->type) : std::string("NULL")) + ", " +
                std::to_string(p.lhs) + ", " + std::to_string(p.length) + ", " + kindName(p.kind) + ", " +
-               std::to_string(p.alt) + "}";
+               std::to_string(p.alt) + ", " + (p.tokens ? "1" : "0") + "}";
       });
     });
     e.line("};");

@@ -45,6 +45,7 @@ struct ReaderProduction {
   ReduceKind kind = ReduceKind::Pass;
   const TypeDefSpec* type = nullptr;
   unsigned alt = 0;
+  bool tokens = false;  // every symbol is a terminal (or there is none)
 };
 
 // An action on a terminal: shift to the state `action` (>= 0) or reduce by

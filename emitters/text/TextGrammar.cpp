@@ -196,6 +196,7 @@ class Grammar {
       r.kind = p.kind;
       r.type = p.type;
       r.alt = p.alt;
+      r.tokens = std::all_of(p.rhs.begin(), p.rhs.end(), isTerminal);
       out->productions.push_back(r);
     }
     out->literals.resize(terminalNames_.size() - static_cast<std::size_t>(kFirstLiteral));
