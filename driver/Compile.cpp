@@ -10,6 +10,7 @@
 #include <new>
 #include <sstream>
 
+#include "core/TypeQueries.hpp"
 #include "driver/CommandLine.hpp"
 #include "driver/EmitterTable.hpp"
 #include "driver/NameChecks.hpp"
@@ -100,10 +101,20 @@ bool keepToTheEnd = false;
 const TypeEnv* keptEnv = nullptr;
 const GeneratedNames* keptNames = nullptr;
 
+// The user's type whose readers' emitter writes the automaton's tables
+// (noteReaderTables): the first that is a first definition.
+std::size_t tablesWriter(const TypeEnv& env) {
+  for (std::size_t i = 0; i < env.defs.size(); ++i)
+    if (firstDefinition(env.defs[i].type) == &env.defs[i].body) return i;
+  return env.defs.size();
+}
+
 // Runs the fixed files' emitters (when `fixed`), then every per-type
 // emitter on the built-in types (when `fixed`) and on the user's types
-// [from, to).
+// [from, to). The readers' tables are made by the range whose type writes
+// them, while the other ranges are emitted.
 void emitRange(Emission& e, const TypeEnv& env, bool fixed, std::size_t from, std::size_t to) {
+  if (const std::size_t writer = tablesWriter(env); from <= writer && writer < to) textform::noteReaderTables(env.defs);
   if (fixed) {
     runFixedFileEmitters(e);
     for (const auto& def : builtinDeclarations()) runTypeEmitters(e, def.type);

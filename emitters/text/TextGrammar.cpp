@@ -167,23 +167,22 @@ class Grammar {
     return firstWork_;
   }
 
+  // The number of each type's start state in the readers' tables, or null
+  // past the budget.
+  std::shared_ptr<const StartStates> startStates() {
+    if (!built()) return nullptr;
+    auto out = std::make_shared<StartStates>();
+    std::vector<int> number(states_.size(), -1), order;
+    numberStates(number, order, false, *out);
+    return out;
+  }
+
   // The readers' automaton, or null past the budget.
   std::shared_ptr<const ReaderTables> readerTables() {
     if (!built()) return nullptr;
     auto out = std::make_shared<ReaderTables>();
-    // The states that reading reaches, numbered in the order reached.
-    std::vector<int> number(states_.size(), -1);
-    std::vector<int> order;
-    auto reach = [&](int s) {
-      if (number[static_cast<std::size_t>(s)] < 0) {
-        number[static_cast<std::size_t>(s)] = static_cast<int>(order.size());
-        order.push_back(s);
-      }
-      return number[static_cast<std::size_t>(s)];
-    };
-    for (std::size_t i = 0; i < starts_.size(); ++i) out->startState[&starts_[i].first->body] = reach(startStates_[i]);
-    for (std::size_t i = 0; i < order.size(); ++i)
-      for (const auto& [symbol, target] : states_[static_cast<std::size_t>(order[i])].moves) reach(target);
+    std::vector<int> number(states_.size(), -1), order;
+    numberStates(number, order, true, out->startState);
     out->states.reserve(order.size());
     for (const int s : order) {
       out->states.push_back(readerState(states_[static_cast<std::size_t>(s)], number));
@@ -216,6 +215,24 @@ class Grammar {
   }
 
  private:
+  // Numbers the states that reading reaches in the order reached, the start
+  // states first, in the order of the types (`number` by state, `order` by
+  // number), and notes each type's start in `starts`; with `all` false, the
+  // start states only.
+  void numberStates(std::vector<int>& number, std::vector<int>& order, bool all, StartStates& starts) const {
+    auto reach = [&](int s) {
+      if (number[static_cast<std::size_t>(s)] < 0) {
+        number[static_cast<std::size_t>(s)] = static_cast<int>(order.size());
+        order.push_back(s);
+      }
+      return number[static_cast<std::size_t>(s)];
+    };
+    for (std::size_t i = 0; i < starts_.size(); ++i) starts[&starts_[i].first->body] = reach(startStates_[i]);
+    if (!all) return;
+    for (std::size_t i = 0; i < order.size(); ++i)
+      for (const auto& [symbol, target] : states_[static_cast<std::size_t>(order[i])].moves) reach(target);
+  }
+
   int addNonterminal(const TypeDefSpec* d) {
     owners_.push_back(d);
     return static_cast<int>(owners_.size()) - 1;
@@ -953,6 +970,10 @@ TextAutomaton& automatonOf(const std::vector<TypeDefSpec>& defs) {
 std::vector<TextAmbiguity> findTextAmbiguities(const std::vector<TypeDefSpec>& defs,
                                                const std::function<bool(const TypeDefSpec*)>& told) {
   return automatonOf(defs).grammar.ambiguities(told);
+}
+
+std::shared_ptr<const StartStates> readerStartStates(const std::vector<TypeDefSpec>& defs) {
+  return automatonOf(defs).grammar.startStates();
 }
 
 std::shared_ptr<const ReaderTables> buildReaderTables(const std::vector<TypeDefSpec>& defs) {
