@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <mutex>
 #include <new>
@@ -302,11 +303,15 @@ void doCompile(const Options& options, std::vector<Stmt> stmts, std::ostream& ou
     writeDebugListing(out, *env);
     return;
   }
+  // How each type is read decides the functions its reader has, which the
+  // check of generated names looks at: the reader automaton, the longest
+  // step before the emission, is built beside the run stamp and the names'
+  // setup, which neither asks nor says anything of it.
+  auto automaton =
+      std::async(std::launch::async | std::launch::deferred, [&env] { textform::answerReaderTables(env->defs); });
   emitterEnv.runStamp = runStamp(env->defs);
   auto names = std::make_unique<GeneratedNames>(*env, emitterEnv, out);
-  // How each type is read decides the functions its reader has, which the
-  // check of generated names looks at.
-  textform::answerReaderTables(env->defs);
+  automaton.get();
   // Definitions that cannot give working C need not be emitted: the whole
   // check runs at once and ends the run.
   if (!names->definitionsPassed()) names->checkAll();
