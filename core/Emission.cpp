@@ -78,29 +78,34 @@ void Emission::block(std::string_view text, std::initializer_list<Hole> holes) {
   if (const std::size_t lastBreak = text.rfind('\n');
       lastBreak != std::string_view::npos && text.find_first_not_of(" \t", lastBreak + 1) == std::string_view::npos)
     text = text.substr(0, lastBreak);
-  // Runs `f(line without indentation, indentation in columns, blank)` for
-  // every line of `text` (a TAB counts two columns).
-  auto forEachLine = [text](auto&& f) {
-    for (std::size_t start = 0; start <= text.size();) {
-      std::size_t end = text.find('\n', start);
-      if (end == std::string_view::npos) end = text.size();
-      const std::string_view raw = text.substr(start, end - start);
-      std::size_t columns = 0, i = 0;
-      for (; i < raw.size() && (raw[i] == ' ' || raw[i] == '\t'); ++i) columns += raw[i] == '\t' ? 2 : 1;
-      f(raw.substr(i), columns, i == raw.size());
-      start = end + 1;
-    }
+  // Every line of `text` without its indentation, with the indentation in
+  // columns (a TAB counts two) and whether it is blank; kept from call to
+  // call, so that the text is read once.
+  struct BlockLine {
+    std::string_view text;
+    std::size_t columns;
+    bool blank;
   };
+  thread_local std::vector<BlockLine> lines;
+  lines.clear();
   std::size_t common = std::string_view::npos;
-  forEachLine([&](std::string_view, std::size_t columns, bool blank) {
+  for (std::size_t start = 0; start <= text.size();) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view raw = text.substr(start, end - start);
+    std::size_t columns = 0, i = 0;
+    for (; i < raw.size() && (raw[i] == ' ' || raw[i] == '\t'); ++i) columns += raw[i] == '\t' ? 2 : 1;
+    const bool blank = i == raw.size();
     if (!blank) common = std::min(common, columns);
-  });
+    lines.push_back({raw.substr(i), columns, blank});
+    start = end + 1;
+  }
   if (common == std::string_view::npos) common = 0;
   const int base = level_;
-  forEachLine([&](std::string_view ln, std::size_t columns, bool blank) {
-    level_ = base + (blank ? 0 : static_cast<int>((columns - common) / 2));
-    line(ln, holes);
-  });
+  for (const BlockLine& ln : lines) {
+    level_ = base + (ln.blank ? 0 : static_cast<int>((ln.columns - common) / 2));
+    line(ln.text, holes);
+  }
   level_ = base;
 }
 

@@ -5,11 +5,13 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <mutex>
 #include <new>
 #include <sstream>
 
+#include "core/TypeQueries.hpp"
 #include "driver/CommandLine.hpp"
 #include "driver/EmitterTable.hpp"
 #include "driver/NameChecks.hpp"
@@ -100,10 +102,20 @@ bool keepToTheEnd = false;
 const TypeEnv* keptEnv = nullptr;
 const GeneratedNames* keptNames = nullptr;
 
+// The user's type whose readers' emitter writes the automaton's tables
+// (noteReaderTables): the first that is a first definition.
+std::size_t tablesWriter(const TypeEnv& env) {
+  for (std::size_t i = 0; i < env.defs.size(); ++i)
+    if (firstDefinition(env.defs[i].type) == &env.defs[i].body) return i;
+  return env.defs.size();
+}
+
 // Runs the fixed files' emitters (when `fixed`), then every per-type
 // emitter on the built-in types (when `fixed`) and on the user's types
-// [from, to).
+// [from, to). The readers' tables are made by the range whose type writes
+// them, while the other ranges are emitted.
 void emitRange(Emission& e, const TypeEnv& env, bool fixed, std::size_t from, std::size_t to) {
+  if (const std::size_t writer = tablesWriter(env); from <= writer && writer < to) textform::noteReaderTables(env.defs);
   if (fixed) {
     runFixedFileEmitters(e);
     for (const auto& def : builtinDeclarations()) runTypeEmitters(e, def.type);
@@ -291,11 +303,15 @@ void doCompile(const Options& options, std::vector<Stmt> stmts, std::ostream& ou
     writeDebugListing(out, *env);
     return;
   }
+  // How each type is read decides the functions its reader has, which the
+  // check of generated names looks at: the reader automaton, the longest
+  // step before the emission, is built beside the run stamp and the names'
+  // setup, which neither asks nor says anything of it.
+  auto automaton =
+      std::async(std::launch::async | std::launch::deferred, [&env] { textform::answerReaderTables(env->defs); });
   emitterEnv.runStamp = runStamp(env->defs);
   auto names = std::make_unique<GeneratedNames>(*env, emitterEnv, out);
-  // How each type is read decides the functions its reader has, which the
-  // check of generated names looks at.
-  textform::answerReaderTables(env->defs);
+  automaton.get();
   // Definitions that cannot give working C need not be emitted: the whole
   // check runs at once and ends the run.
   if (!names->definitionsPassed()) names->checkAll();

@@ -105,14 +105,18 @@ EmittedFiles runEmissions(const EmitterEnv& env, std::size_t count,
 
 namespace {
 
-// Runs the actions of streamEmissions and merges each finished action, in
-// index order, into what is known of the output: a file that the action is
-// the first to write into (action 0 excepted) is handed out; the parts of the
-// other files are copied into one emission that holds them until the end.
-// The merging is serial, but the files it hands out are laid out and given
-// to the sink by whichever worker is free, several at once: creating and
-// writing files is the larger part of the work on many types. The emission
-// of an action goes once its files are written.
+// Runs the actions of streamEmissions and merges each finished action into
+// what is known of the output: action 0 first, then the others as they
+// finish, so that a long action holds up none after it. A file that an
+// action other than 0 writes into is its own unless action 0 wrote into it:
+// a second action writing into it, whichever merges first, is a conflict,
+// as it would be in index order. A file of action 0 is held: its parts are
+// copied, action by action, into one emission that keeps them until the end
+// and then orders the runs of the actions by index. The merging is serial,
+// but the files it hands out are laid out and given to the sink by whichever
+// worker is free, several at once: creating and writing files is the larger
+// part of the work on many types. The emission of an action goes once its
+// files are written.
 class Streamer {
  public:
   Streamer(const EmitterEnv& env, std::size_t count, const std::function<void(Emission&, std::size_t)>& action,
@@ -150,14 +154,15 @@ class Streamer {
 
   bool failing() const { return stop_ || sinkFailed_ < count_; }
 
-  // A write waits to be done; after a failed one, only the writes of
-  // earlier actions are still done, so that the error reported is the one
+  // A write waits to be done; after a failed one, only the actions before
+  // it are still merged and written, so that the error reported is the one
   // of the lowest action whatever the threads' timing.
-  bool canWrite() const { return !toWrite_.empty() && toWrite_.front() < sinkFailed_; }
+  bool canWrite() const { return !toWrite_.empty(); }
 
   void failSink(std::size_t k, std::exception_ptr error) {
     sinkErrors_[k] = std::move(error);
     sinkFailed_ = std::min(sinkFailed_, k);
+    std::erase_if(toWrite_, [this](std::size_t w) { return w >= sinkFailed_; });
   }
 
   void work() {
@@ -165,9 +170,9 @@ class Streamer {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
       // Writing what is merged comes first: it frees memory for the actions
-      // still to run. A failed hand-out stops the merging and the writing;
-      // the remaining actions still run, since an error of theirs is the
-      // one to report.
+      // still to run. A failed hand-out stops the merging and the writing of
+      // the actions after it; the remaining actions still run, since an
+      // error of theirs is the one to report.
       cv_.wait(lock, [this] { return failing() || canWrite() || next_ >= count_ || inFlight_ < window_; });
       if (stop_) return;
       if (canWrite()) {
@@ -206,6 +211,7 @@ class Streamer {
       }
       lock.lock();
       done_[i] = 1;
+      if (i != 0) finished_.push_back(i);
       if (errors_[i]) {
         // Every action before i has been taken and runs to its end.
         stop_ = true;
@@ -214,8 +220,7 @@ class Streamer {
       }
       if (merging_) continue;  // the merging thread takes it
       merging_ = true;
-      while (!failing() && merged_ < count_ && done_[merged_]) {
-        const std::size_t k = merged_;
+      for (std::size_t k; !stop_ && (k = nextToMerge()) != kNoAction;) {
         lock.unlock();
         bool merged = false;
         std::exception_ptr error;
@@ -230,14 +235,30 @@ class Streamer {
         } else if (!merged) {
           conflict_ = true;
           stop_ = true;
-        } else {
-          ++merged_;
+        } else if (k < sinkFailed_) {
           toWrite_.push_back(k);
         }
         cv_.notify_all();
       }
       merging_ = false;
     }
+  }
+
+  static constexpr std::size_t kNoAction = SIZE_MAX;
+
+  // The finished action to merge next (taking it), kNoAction while there is
+  // none: action 0 before any other, and none after a failed hand-out.
+  std::size_t nextToMerge() {
+    if (!firstMerged_) {
+      if (!done_[0] || sinkFailed_ == 0) return kNoAction;
+      firstMerged_ = true;
+      return 0;
+    }
+    if (sinkFailed_ < count_) std::erase_if(finished_, [this](std::size_t k) { return k >= sinkFailed_; });
+    if (finished_.empty()) return kNoAction;
+    const std::size_t k = finished_.front();
+    finished_.pop_front();
+    return k;
   }
 
   // Merges the emission of action k; false when it wrote into a file that
@@ -253,7 +274,7 @@ class Streamer {
         for (const auto part : file.parts) held_->copyPart(e, part);
         const std::uint32_t id = held_->lastFile();
         if (heldRuns_.size() <= id) heldRuns_.resize(id + 1);
-        heldRuns_[id].push_back(held_->files()[id].parts.size());
+        heldRuns_[id].push_back({k, held_->files()[id].parts.size()});
         continue;
       }
       states_.emplace(std::string(file.name), FileState::kOut);
@@ -288,11 +309,43 @@ class Streamer {
     PartStore& held = *held_;
     parallelFor(held.files().size(), static_cast<unsigned>(workers_), [&](std::size_t f) {
       std::string buffer;
-      orderPartRuns(held, f, std::move(heldRuns_[f]));
+      orderPartRuns(held, f, runsInActionOrder(held.files()[f].parts, heldRuns_[f]));
       const auto& file = held.files()[f];
       writeFile(held, file.name, file.parts, buffer);
     });
     for (const auto& file : held.files()) names_.emplace_back(file.name);
+  }
+
+  // One action's parts of a held file: the action, and where they end in
+  // the file's list.
+  struct HeldRun {
+    std::size_t action;
+    std::size_t end;
+  };
+
+  // Puts the runs of `parts` (as merged) in the order of their actions, and
+  // returns where each ends.
+  static std::vector<std::size_t> runsInActionOrder(std::vector<std::uint32_t>& parts, std::vector<HeldRun>& runs) {
+    std::vector<std::size_t> ends;
+    ends.reserve(runs.size());
+    const auto byAction = [](const HeldRun& a, const HeldRun& b) { return a.action < b.action; };
+    if (!std::is_sorted(runs.begin(), runs.end(), byAction)) {
+      std::vector<std::pair<HeldRun, std::size_t>> spans;  // a run and where it begins
+      spans.reserve(runs.size());
+      for (std::size_t r = 0; r < runs.size(); ++r) spans.push_back({runs[r], r == 0 ? 0 : runs[r - 1].end});
+      std::sort(spans.begin(), spans.end(), [&](const auto& a, const auto& b) { return byAction(a.first, b.first); });
+      std::vector<std::uint32_t> ordered;
+      ordered.reserve(parts.size());
+      for (const auto& [run, begin] : spans) {
+        ordered.insert(ordered.end(), parts.begin() + static_cast<std::ptrdiff_t>(begin),
+                       parts.begin() + static_cast<std::ptrdiff_t>(run.end));
+        ends.push_back(ordered.size());
+      }
+      parts.swap(ordered);
+      return ends;
+    }
+    for (const HeldRun& run : runs) ends.push_back(run.end);
+    return ends;
   }
 
   const EmitterEnv& env_;
@@ -304,11 +357,12 @@ class Streamer {
 
   std::mutex mutex_;
   std::condition_variable cv_;
-  std::size_t next_ = 0;             // the next action to take
-  std::size_t merged_ = 0;           // the actions merged so far
-  std::size_t inFlight_ = 0;         // actions taken and not yet written
-  std::deque<std::size_t> toWrite_;  // merged actions whose files wait to be written
-  bool merging_ = false;             // a thread is merging
+  std::size_t next_ = 0;              // the next action to take
+  bool firstMerged_ = false;          // action 0 is merged
+  std::deque<std::size_t> finished_;  // finished actions other than 0, not yet merged
+  std::size_t inFlight_ = 0;          // actions taken and not yet written
+  std::deque<std::size_t> toWrite_;   // merged actions whose files wait to be written
+  bool merging_ = false;              // a thread is merging
   bool stop_ = false;
   bool conflict_ = false;
   std::size_t sinkFailed_ = SIZE_MAX;  // the lowest action whose files failed to go out
@@ -320,7 +374,7 @@ class Streamer {
 
   // Used by the merging thread only.
   std::unique_ptr<PartStore> held_;
-  std::vector<std::vector<std::size_t>> heldRuns_;  // per file of held_, where each action's run of parts ends
+  std::vector<std::vector<HeldRun>> heldRuns_;  // per file of held_, each action's run of parts as merged
   std::unordered_map<std::string, FileState> states_;
   std::vector<std::string> names_;
 };

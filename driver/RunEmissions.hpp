@@ -24,7 +24,7 @@ EmittedFiles runEmissions(const EmitterEnv& env, std::size_t count,
 // Runs the actions as runEmissions does, but hands every file to `sink` as
 // soon as it is complete, so that its memory serves the actions still to
 // run. A file that only action i >= 1 writes into is taken as complete when
-// the actions up to i have run; every other file once all have run. `sink`
+// actions 0 and i have run; every other file once all have run. `sink`
 // receives a file's name and whole text; it is called from several threads
 // at once, each time for another file. Returns the
 // names of all files in output order. When an action writes into a file that

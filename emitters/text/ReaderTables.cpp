@@ -6,17 +6,22 @@
 namespace kelvarn::textform {
 
 bool answerReaderTables(const std::vector<TypeDefSpec>& defs) {
-  std::shared_ptr<const ReaderTables> tables = buildReaderTables(defs);
-  bool first = true;
+  const std::shared_ptr<const StartStates> starts = readerStartStates(defs);
   for (const TypeDefSpec& d : defs) {
     if (firstDefinition(d.type) != &d.body) continue;
     d.body.textReader = TextReaderFacts{};
-    if (tables == nullptr) continue;
-    d.body.textReader.startState = tables->startState.at(&d.body);
-    if (first) d.body.textReader.tables = tables;
-    first = false;
+    if (starts != nullptr) d.body.textReader.startState = starts->at(&d.body);
   }
-  return tables != nullptr;
+  return starts != nullptr;
+}
+
+void noteReaderTables(const std::vector<TypeDefSpec>& defs) {
+  for (const TypeDefSpec& d : defs) {
+    if (firstDefinition(d.type) != &d.body) continue;
+    if (d.body.textReader.startState >= 0 && d.body.textReader.tables == nullptr)
+      d.body.textReader.tables = buildReaderTables(defs);
+    return;
+  }
 }
 
 }  // namespace kelvarn::textform

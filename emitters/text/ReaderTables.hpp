@@ -65,6 +65,9 @@ struct ReaderState {
   bool value = false;                      // reached by a value that is not a list (see TextGrammar's holdsValue)
 };
 
+// The state each type's reading starts in, by first definition.
+using StartStates = std::unordered_map<const TypeDefBody*, int>;
+
 struct ReaderTables {
   std::vector<std::string> literals;  // terminal kFirstLiteral + i, as the scanner matches it
   // A literal that ends in a letter or digit and that `show` always
@@ -72,7 +75,7 @@ struct ReaderTables {
   std::vector<bool> words;
   std::vector<ReaderProduction> productions;
   std::vector<ReaderState> states;
-  std::unordered_map<const TypeDefBody*, int> startState;  // by first definition
+  StartStates startState;  // by first definition
   int nonterminals = 0;
 };
 
@@ -80,9 +83,21 @@ struct ReaderTables {
 // more than the text check's budget (the backtracking reader reads them).
 std::shared_ptr<const ReaderTables> buildReaderTables(const std::vector<TypeDefSpec>& defs);
 
-// Decides the automaton once for the run and notes it in the definitions
-// (TypeDefBody::textReader) for the readers' emitters. Returns whether
-// there is one.
+// The start states of buildReaderTables's automaton without the rest of
+// its tables, which take longer to make; null past the budget.
+std::shared_ptr<const StartStates> readerStartStates(const std::vector<TypeDefSpec>& defs);
+
+// Decides the automaton once for the run and notes each type's start state
+// in the definitions (TypeDefBody::textReader) for the readers' emitters and
+// the check of generated names. Returns whether there is an automaton.
 bool answerReaderTables(const std::vector<TypeDefSpec>& defs);
+
+// Notes the automaton's tables in the first definition, whose readers'
+// emitter writes them, once answerReaderTables has found an automaton; a
+// second call does nothing. Until then no emitter writes them. The tables
+// are made from the states that the check of the text form has looked at
+// already: this may run while other types are emitted, but not beside
+// another question to the automaton.
+void noteReaderTables(const std::vector<TypeDefSpec>& defs);
 
 }  // namespace kelvarn::textform

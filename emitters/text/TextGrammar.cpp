@@ -167,23 +167,22 @@ class Grammar {
     return firstWork_;
   }
 
+  // The number of each type's start state in the readers' tables, or null
+  // past the budget.
+  std::shared_ptr<const StartStates> startStates() {
+    if (!built()) return nullptr;
+    auto out = std::make_shared<StartStates>();
+    std::vector<int> number(states_.size(), -1), order;
+    numberStates(number, order, false, *out);
+    return out;
+  }
+
   // The readers' automaton, or null past the budget.
   std::shared_ptr<const ReaderTables> readerTables() {
     if (!built()) return nullptr;
     auto out = std::make_shared<ReaderTables>();
-    // The states that reading reaches, numbered in the order reached.
-    std::vector<int> number(states_.size(), -1);
-    std::vector<int> order;
-    auto reach = [&](int s) {
-      if (number[static_cast<std::size_t>(s)] < 0) {
-        number[static_cast<std::size_t>(s)] = static_cast<int>(order.size());
-        order.push_back(s);
-      }
-      return number[static_cast<std::size_t>(s)];
-    };
-    for (std::size_t i = 0; i < starts_.size(); ++i) out->startState[&starts_[i].first->body] = reach(startStates_[i]);
-    for (std::size_t i = 0; i < order.size(); ++i)
-      for (const auto& [symbol, target] : states_[static_cast<std::size_t>(order[i])].moves) reach(target);
+    std::vector<int> number(states_.size(), -1), order;
+    numberStates(number, order, true, out->startState);
     out->states.reserve(order.size());
     for (const int s : order) {
       out->states.push_back(readerState(states_[static_cast<std::size_t>(s)], number));
@@ -217,6 +216,24 @@ class Grammar {
   }
 
  private:
+  // Numbers the states that reading reaches in the order reached, the start
+  // states first, in the order of the types (`number` by state, `order` by
+  // number), and notes each type's start in `starts`; with `all` false, the
+  // start states only.
+  void numberStates(std::vector<int>& number, std::vector<int>& order, bool all, StartStates& starts) const {
+    auto reach = [&](int s) {
+      if (number[static_cast<std::size_t>(s)] < 0) {
+        number[static_cast<std::size_t>(s)] = static_cast<int>(order.size());
+        order.push_back(s);
+      }
+      return number[static_cast<std::size_t>(s)];
+    };
+    for (std::size_t i = 0; i < starts_.size(); ++i) starts[&starts_[i].first->body] = reach(startStates_[i]);
+    if (!all) return;
+    for (std::size_t i = 0; i < order.size(); ++i)
+      for (const auto& [symbol, target] : movesOf(states_[static_cast<std::size_t>(order[i])])) reach(target);
+  }
+
   int addNonterminal(const TypeDefSpec* d) {
     owners_.push_back(d);
     return static_cast<int>(owners_.size()) - 1;
@@ -311,15 +328,80 @@ class Grammar {
     std::size_t steps = 0;   // the work that closing took
   };
 
-  // A state: its key in byKey_, the kernel's items (sorted) followed by
-  // the id of each one's lookahead set.
+  // A state: its key, the kernel's items (sorted) followed by the id of
+  // each one's lookahead set, in keyBlocks_; its moves (symbol -> state, sorted
+  // by symbol) in moves_; whether a warning tells of a conflict of it (in
+  // conflicts_). Small and without allocations of its own: a large
+  // grammar has hundreds of thousands of states.
   struct State {
-    const std::vector<std::uint32_t>* key;
-    std::vector<std::pair<int, int>> moves;  // symbol -> state, sorted by symbol
-    std::string conflict;                    // the conflict that a warning tells of, if any
-    std::span<const std::uint32_t> kernel() const { return {key->data(), key->size() / 2}; }
-    std::span<const SetId> lookahead() const { return {key->data() + key->size() / 2, key->size() / 2}; }
+    const std::uint32_t* key;
+    std::uint32_t keySize;
+    std::uint32_t firstMove = 0, moveCount = 0;
+    bool conflict = false;
+    std::span<const std::uint32_t> kernel() const { return {key, keySize / 2}; }
+    std::span<const SetId> lookahead() const { return {key + keySize / 2, keySize / 2}; }
   };
+  using Move = std::pair<int, int>;
+
+  std::span<const Move> movesOf(const State& st) const { return {moves_.data() + st.firstMove, st.moveCount}; }
+  std::string_view conflictOf(int state) const {
+    const auto it = conflicts_.find(state);
+    return it == conflicts_.end() ? std::string_view() : std::string_view(it->second);
+  }
+
+  // ---- The states by key -------------------------------------------------
+  //
+  // Keys are copied into blocks that never move; the table is open
+  // addressing, each slot a key's hash (high half) and 1 + its state.
+
+  static constexpr std::size_t kKeyBlock = std::size_t{1} << 16;  // words
+
+  const std::uint32_t* keepKey(std::span<const std::uint32_t> key) {
+    if (key.size() > keyLeft_) {
+      const std::size_t size = std::max(kKeyBlock, key.size());
+      keyBlocks_.push_back(std::make_unique<std::uint32_t[]>(size));
+      keyFree_ = keyBlocks_.back().get();
+      keyLeft_ = size;
+    }
+    std::uint32_t* at = keyFree_;
+    std::copy(key.begin(), key.end(), at);
+    keyFree_ += key.size();
+    keyLeft_ -= key.size();
+    return at;
+  }
+
+  static std::uint64_t keyHash(std::span<const std::uint32_t> key) {
+    std::uint64_t h = key.size();
+    for (const std::uint32_t i : key) h = (h ^ i) * 0x100000001b3ULL;
+    return (h ^ (h >> 29)) * 0x9E3779B97F4A7C15ULL;
+  }
+
+  // The slot of key_ in the table: the one that holds it, or the empty one
+  // where it goes.
+  std::uint64_t* slotOf(std::uint64_t hash) {
+    const std::size_t mask = byKey_.size() - 1;
+    const std::uint64_t high = hash & ~std::uint64_t{0xFFFFFFFF};
+    for (std::size_t i = static_cast<std::size_t>(hash >> 32) & mask;; i = (i + 1) & mask) {
+      std::uint64_t& slot = byKey_[i];
+      if (slot == 0) return &slot;
+      if ((slot & ~std::uint64_t{0xFFFFFFFF}) != high) continue;
+      const State& st = states_[static_cast<std::size_t>((slot & 0xFFFFFFFF) - 1)];
+      if (st.keySize == key_.size() && std::equal(key_.begin(), key_.end(), st.key)) return &slot;
+    }
+  }
+
+  // Doubles the table (its size a power of two, at most half full).
+  void growTable() {
+    std::vector<std::uint64_t> old(std::max<std::size_t>(1024, byKey_.size() * 2), 0);
+    old.swap(byKey_);
+    const std::size_t mask = byKey_.size() - 1;
+    for (const std::uint64_t slot : old) {
+      if (slot == 0) continue;
+      std::size_t i = static_cast<std::size_t>(slot >> 32) & mask;
+      while (byKey_[i] != 0) i = (i + 1) & mask;
+      byKey_[i] = slot;
+    }
+  }
 
   // Whether `symbol` is a tagged type, whose values may be absent: the
   // word NULL stands for one, and the automaton moves over the type on it
@@ -617,15 +699,22 @@ class Grammar {
   // into a state travel on into the states after it, where they may make
   // a conflict that neither state had.
   int stateFor() {
-    const auto [it, added] = byKey_.try_emplace(key_, static_cast<int>(states_.size()));
-    if (!added) return it->second;
-    states_.push_back(State{&it->first, {}, {}});
+    if ((states_.size() + 1) * 2 > byKey_.size()) growTable();
+    const std::uint64_t hash = keyHash(key_);
+    std::uint64_t* slot = slotOf(hash);
+    if (*slot != 0) return static_cast<int>((*slot & 0xFFFFFFFF) - 1);
+    const int s = static_cast<int>(states_.size());
+    states_.push_back(State{keepKey(key_), static_cast<std::uint32_t>(key_.size())});
+    *slot = (hash & ~std::uint64_t{0xFFFFFFFF}) | static_cast<std::uint64_t>(s + 1);
     std::unique_ptr<Closure> c = spareClosure();
     close(states_.back().kernel(), states_.back().lookahead(), *c);
-    states_.back().conflict = actionsOf(*c).told;
+    if (std::string told = actionsOf(*c).told; !told.empty()) {
+      states_.back().conflict = true;
+      conflicts_.emplace(s, std::move(told));
+    }
     spare_.push_back(std::move(c));
-    queue_.push_back(it->second);
-    return it->second;
+    queue_.push_back(s);
+    return s;
   }
 
   // Builds the automaton; false where it takes more than kWorkPerSymbol
@@ -689,7 +778,10 @@ class Grammar {
         key_.insert(key_.end(), lookahead.begin(), lookahead.end());
         moves.emplace_back(symbol, stateFor());
       }
-      states_[static_cast<std::size_t>(s)].moves = moves;
+      State& st = states_[static_cast<std::size_t>(s)];
+      st.firstMove = static_cast<std::uint32_t>(moves_.size());
+      st.moveCount = static_cast<std::uint32_t>(moves.size());
+      moves_.insert(moves_.end(), moves.begin(), moves.end());
       spare_.push_back(std::move(c));
     }
     queue_.clear();
@@ -713,7 +805,7 @@ class Grammar {
       if (!added && std::pair{p.hand, p.rank} < std::pair{it->second.hand, it->second.rank}) it->second = p;
     };
     ReaderState out;
-    for (const auto& [symbol, target] : st.moves) {
+    for (const auto& [symbol, target] : movesOf(st)) {
       const int to = number[static_cast<std::size_t>(target)];
       if (!isTerminal(symbol)) {
         out.gotos.emplace_back(nonterminalIndex(symbol), to);
@@ -850,7 +942,7 @@ class Grammar {
     std::vector<int> order(startStates_);
     for (const int s : order) reached[static_cast<std::size_t>(s)] = true;
     for (std::size_t i = 0; i < order.size(); ++i)
-      for (const auto& [symbol, target] : states_[static_cast<std::size_t>(order[i])].moves)
+      for (const auto& [symbol, target] : movesOf(states_[static_cast<std::size_t>(order[i])]))
         if (!reached[static_cast<std::size_t>(target)]) {
           reached[static_cast<std::size_t>(target)] = true;
           order.push_back(target);
@@ -860,9 +952,9 @@ class Grammar {
     std::vector<std::vector<int>> from(states_.size());
     for (const int s : order) {
       const State& st = states_[static_cast<std::size_t>(s)];
-      for (const auto& [symbol, target] : st.moves) from[static_cast<std::size_t>(target)].push_back(s);
-      if (st.conflict.empty() || involvesTold(st, close(st))) continue;
-      reason[static_cast<std::size_t>(s)] = st.conflict;
+      for (const auto& [symbol, target] : movesOf(st)) from[static_cast<std::size_t>(target)].push_back(s);
+      if (!st.conflict || involvesTold(st, close(st))) continue;
+      reason[static_cast<std::size_t>(s)] = conflictOf(s);
       marked.push_back(s);
     }
     // Every state from which a marked one is reached takes its reason.
@@ -900,8 +992,14 @@ class Grammar {
   std::uint32_t itemCount_ = 0;
   std::vector<int> itemProduction_;
   std::vector<State> states_;
-  // The states by kernel and lookaheads (see State), and the key in making.
-  std::unordered_map<std::vector<std::uint32_t>, int, KernelHash> byKey_;
+  std::vector<Move> moves_;                         // of all states, see State
+  std::unordered_map<int, std::string> conflicts_;  // by state: what a warning tells of
+  // The states by kernel and lookaheads (see State), the blocks that hold
+  // those, and the key in making.
+  std::vector<std::uint64_t> byKey_;
+  std::vector<std::unique_ptr<std::uint32_t[]>> keyBlocks_;
+  std::uint32_t* keyFree_ = nullptr;
+  std::size_t keyLeft_ = 0;
   std::vector<std::uint32_t> key_;
   std::vector<int> queue_;  // the states in the order made, whose moves are made in that order
   // The interned sets: by id, and the id of each.
@@ -954,6 +1052,10 @@ TextAutomaton& automatonOf(const std::vector<TypeDefSpec>& defs) {
 std::vector<TextAmbiguity> findTextAmbiguities(const std::vector<TypeDefSpec>& defs,
                                                const std::function<bool(const TypeDefSpec*)>& told) {
   return automatonOf(defs).grammar.ambiguities(told);
+}
+
+std::shared_ptr<const StartStates> readerStartStates(const std::vector<TypeDefSpec>& defs) {
+  return automatonOf(defs).grammar.startStates();
 }
 
 std::shared_ptr<const ReaderTables> buildReaderTables(const std::vector<TypeDefSpec>& defs) {

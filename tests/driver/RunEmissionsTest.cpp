@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <map>
 #include <mutex>
+#include <set>
 
 #include "driver/RunEmissions.hpp"
 
@@ -120,6 +123,49 @@ TEST(RunEmissions, StreamedFilesAreTheFilesOfOneRun) {
     std::vector<std::pair<std::string, std::string>> got;
     for (const auto& name : *names) got.emplace_back(name, streamed.at(name));
     EXPECT_EQ(got, expected) << threads << " threads";
+  }
+}
+
+// Piece 1 ends only once the sink has been handed the file of a later piece
+// (or has failed it): the pieces after a slow one go out meanwhile, and
+// the files, the parts of the files every piece writes into, and of several
+// failed hand-outs the one reported, are those of the order of the pieces.
+TEST(RunEmissions, ASlowPieceHoldsUpNoLaterPiecesFiles) {
+  constexpr std::size_t kPieces = 40;
+  const auto expected = wholeFiles(runEmissions(EmitterEnv{}, kPieces, typePiece, 1));
+  for (const bool failing : {false, true}) {
+    std::mutex mutex;
+    std::condition_variable handed;
+    std::map<std::string, std::string> streamed;
+    std::set<std::string> tried;
+    bool laterFirst = false;
+    const auto slowFirst = [&](Emission& e, std::size_t i) {
+      typePiece(e, i);
+      if (i != 1) return;
+      std::unique_lock<std::mutex> lock(mutex);
+      // After a failed hand-out no later piece's file is tried.
+      const std::string later = failing ? "T2.c" : "T30.c";
+      laterFirst = handed.wait_for(lock, std::chrono::seconds(20), [&] { return tried.count(later) != 0; });
+    };
+    const auto sink = [&](std::string_view name, std::string_view text) {
+      const std::lock_guard<std::mutex> lock(mutex);
+      tried.emplace(name);
+      handed.notify_all();
+      if (failing) throw CompilerError("cannot write " + std::string(name));
+      streamed.emplace(name, text);
+    };
+    try {
+      const auto names = streamEmissions(EmitterEnv{}, kPieces, slowFirst, 3, sink);
+      ASSERT_FALSE(failing) << "no error";
+      ASSERT_TRUE(names.has_value());
+      std::vector<std::pair<std::string, std::string>> got;
+      for (const auto& name : *names) got.emplace_back(name, streamed.at(name));
+      EXPECT_EQ(got, expected);
+    } catch (const CompilerError& error) {
+      EXPECT_TRUE(failing) << error.what();
+      EXPECT_STREQ(error.what(), "cannot write T1.c");
+    }
+    EXPECT_TRUE(laterFirst) << (failing ? "failing" : "writing");
   }
 }
 
