@@ -31,7 +31,7 @@
 #include "core/CSyntax.hpp"
 #include "core/FileSlots.hpp"
 #include "core/TypeQueries.hpp"
-#include "emitters/methods/WalkSteps.hpp"
+#include "core/WalkSteps.hpp"
 
 namespace kelvarn {
 

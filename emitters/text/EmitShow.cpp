@@ -25,7 +25,7 @@
 #include "core/FunctionShapes.hpp"
 #include "core/TypeGraph.hpp"
 #include "core/TypeQueries.hpp"
-#include "emitters/methods/WalkSteps.hpp"
+#include "core/WalkSteps.hpp"
 #include "emitters/text/TextForm.hpp"
 
 namespace kelvarn {

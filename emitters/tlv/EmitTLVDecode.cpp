@@ -40,7 +40,7 @@
 #include "core/FunctionShapes.hpp"
 #include "core/TypeGraph.hpp"
 #include "core/TypeQueries.hpp"
-#include "emitters/methods/WalkSteps.hpp"
+#include "core/WalkSteps.hpp"
 #include "emitters/tlv/EmitTLVEncode.hpp"
 
 namespace kelvarn {

@@ -1,5 +1,5 @@
 // The shared shapes of the walk's steps: see WalkSteps.hpp.
-#include "emitters/methods/WalkSteps.hpp"
+#include "core/WalkSteps.hpp"
 
 #include <utility>
 
