@@ -49,23 +49,26 @@ void emitPrototypePart(Emission& e, std::string_view ret, const std::string& nam
 
 void emitLibraryHeader(Emission& e, std::string_view source) {
   const std::string file(kLibraryHeader);
-  e.filepart({file, slot::kFileHead, ""}, [&] {
-    for (const std::string_view line :
-         {"#ifndef KELVARN_LIBRARY_H_INCLUDED", "#define KELVARN_LIBRARY_H_INCLUDED",
-          "/* What the files of the library need of each other: the walks of the methods,",
-          " * the text reader's machine and the functions they call across files. A",
-          " * program that uses the library includes the types' headers, never this one. */"})
-      e.line(line);
-  });
-  for (const std::string_view header :
-       {"<stdlib.h>", "<string.h>", "\"GCengine.h\"", "\"QLstring.h\"", "\"00PrimInt.h\""})
-    e.filepart({file, slot::kIncludes, "include " + std::string(header)}, [&] {
-      e.line("#include $header$", {{"header", header}});
+  // The header's own parts, the same whatever the source: once an emission.
+  if (e.claimFixedPart({file, slot::kFileHead, ""})) {
+    e.filepart({file, slot::kFileHead, ""}, [&] {
+      for (const std::string_view line :
+           {"#ifndef KELVARN_LIBRARY_H_INCLUDED", "#define KELVARN_LIBRARY_H_INCLUDED",
+            "/* What the files of the library need of each other: the walks of the methods,",
+            " * the text reader's machine and the functions they call across files. A",
+            " * program that uses the library includes the types' headers, never this one. */"})
+        e.line(line);
     });
-  e.filepart({file, slot::kWalkRuntime, "walk runtime"}, [&] { emitFixedText(e, kelvarn_text_Walk_h); });
-  e.filepart({"00PrimInt.c", slot::kWalkRuntime, "walk runtime"}, [&] { emitFixedText(e, kelvarn_text_Walk_c); });
-  e.filepart({file, slot::kFileEnd, ""}, [&] { e.line("#endif /* !KELVARN_LIBRARY_H_INCLUDED */"); });
-  e.filepart({std::string(source), slot::kIncludes, "include " + file}, [&] {
+    for (const std::string_view header :
+         {"<stdlib.h>", "<string.h>", "\"GCengine.h\"", "\"QLstring.h\"", "\"00PrimInt.h\""})
+      e.filepart({file, slot::kIncludes, "include " + std::string(header)}, [&] {
+        e.line("#include $header$", {{"header", header}});
+      });
+    e.filepart({file, slot::kWalkRuntime, "walk runtime"}, [&] { emitFixedText(e, kelvarn_text_Walk_h); });
+    e.filepart({"00PrimInt.c", slot::kWalkRuntime, "walk runtime"}, [&] { emitFixedText(e, kelvarn_text_Walk_c); });
+    e.filepart({file, slot::kFileEnd, ""}, [&] { e.line("#endif /* !KELVARN_LIBRARY_H_INCLUDED */"); });
+  }
+  e.fixedPart({std::string(source), slot::kIncludes, "include " + file}, [&] {
     e.line("#include \"$file$\"", {{"file", file}});
   });
 }

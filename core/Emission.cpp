@@ -28,6 +28,15 @@ void Emission::endPart(std::uint32_t part, int level) {
   level_ = level;
 }
 
+bool Emission::claimFixedPart(const FilePartKey& key) {
+  std::string id = key.file;
+  id += '\0';
+  id += std::to_string(key.priority);
+  id += '\0';
+  id += key.subKey;
+  return fixedParts_.insert(std::move(id)).second;
+}
+
 std::string_view Emission::fill(std::string_view text, std::initializer_list<Hole> holes) {
   scratch_.clear();
   for (std::size_t i = 0; i < text.size();) {

@@ -20,6 +20,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -135,6 +136,19 @@ class Emission {
     body();
   }
 
+  // As `filepart`, for a part whose text is the same wherever it is written
+  // and which makes no other part (a fixed text, a file's head or end): the
+  // body runs only the first time this emission writes the key, since of
+  // parts of one key the first written is the one kept. Many emitters of
+  // every type write the library header's fixed parts.
+  template <class F>
+  void fixedPart(const FilePartKey& key, F&& body) {
+    if (claimFixedPart(key)) filepart(key, std::forward<F>(body));
+  }
+  // Whether `key` is new to fixedPart in this emission; notes it. A group
+  // of fixed parts always written together may be claimed by one key.
+  bool claimFixedPart(const FilePartKey& key);
+
   // The C name of a generated function.
   std::string name(const FunctionNameParts& function) const { return env_.name(function); }
   std::string name(TMethodName method, const TypeRef& type, std::vector<std::string> suffix = {}) const;
@@ -180,7 +194,8 @@ class Emission {
   const EmitterEnv& env_;
   int level_ = 0;
   bool libraryFunction_ = false;
-  std::string scratch_;  // a line being filled
+  std::string scratch_;                         // a line being filled
+  std::unordered_set<std::string> fixedParts_;  // the keys fixedPart has written
   std::unique_ptr<PartStore> ownParts_;
   PartStore& parts_;
 };

@@ -2,13 +2,13 @@
 # Side-by-side benchmark of kelvarn and protoc-c (the protobuf-c code
 # generator) on equivalent generated inputs of 1,000 and 10,000 types (and
 # 100,000 with --large). Each size runs both compilers interleaved several
-# times, on all cores and pinned to one core (taskset -c 0), and prints the
+# times, on all cores and pinned to one core (taskset -c 0, or --pin N), and prints the
 # median wall time and peak RSS of each with the ratio kelvarn / protoc-c,
 # beside the file-system floor of kelvarn's output (fsfloor.c), and then how
 # each time grows from one size to the next.
 #
 # usage: bench/compiler/run.sh [--large] [--runs N] [--sizes "N ..."]
-#                              [--kelvarn PATH]
+#                              [--kelvarn PATH] [--pin CORE]
 # The inputs are written by gen_types.py beside this script.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
@@ -16,12 +16,14 @@ kelvarn="$root/build/kelvarn"
 gen="$root/bench/compiler/gen_types.py"
 runs=3
 sizes="1000 10000"
+pin_core=0
 while [ $# -gt 0 ]; do
   case "$1" in
     --large) sizes="$sizes 100000" ;;
     --runs) runs="$2"; shift ;;
     --sizes) sizes="$2"; shift ;;
     --kelvarn) kelvarn="$2"; shift ;;
+    --pin) pin_core="$2"; shift ;;
     *) echo "unknown argument: $1" >&2; exit 2 ;;
   esac
   shift
@@ -82,7 +84,7 @@ for n in $sizes; do
   for pin in all one; do
     prefix=()
     threads=$(nproc)
-    [ "$pin" = one ] && prefix=(taskset -c 0) && threads=1
+    [ "$pin" = one ] && prefix=(taskset -c "$pin_core") && threads=1
     : >"$work/k"; : >"$work/p"; : >"$work/f"
     for ((i = 0; i < runs; i++)); do
       run "$work/k" "${prefix[@]}" "$kelvarn" -o "$work/out" "$work/in$n/types.def"

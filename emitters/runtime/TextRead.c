@@ -9,10 +9,13 @@
  * never reads it as another value: the way taken is the one a read with
  * memory takes first.
  *
- * A read makes at most TEXTREAD_WORK_PER_BYTE frames and choice points per
- * byte of its text (and per byte of a fixed allowance for short texts): its
- * steps are as many, times a number that depends on the definitions only.
- * Past them it fails where it had got furthest.
+ * A read does at most TEXTREAD_WORK_PER_BYTE units of work per byte of its
+ * text (and per byte of a fixed allowance for short texts): frames, choice
+ * points, values completed while a choice point stands and bytes of strings
+ * read. Its steps, and what it allocates on the ways it abandons as on the
+ * way it keeps, are as many, times a number that depends on the
+ * definitions only. Past them it goes back no more, and fails where it had
+ * got furthest unless the way it took reads on to the end.
  *
  * The machine allocates with malloc, realloc and calloc; compiled with
  * TEXTREAD_TEST_ALLOCATION, with textread_test_malloc, _realloc and
@@ -75,6 +78,13 @@ static void textread_out_of_memory(struct textread *r, const char *pos)
 	r->done = 0;
 }
 
+void textread_stop_going_back(struct textread *r, const char *pos)
+{
+	textread_step step = r->step;
+	textread_out_of_memory(r, pos);
+	r->step = step;
+}
+
 static int textread_frame_room(struct textread *r)
 {
 	void *items = r->frames;
@@ -129,6 +139,7 @@ const char *textread_run(struct textread *r, struct GC_context *cx, const char *
 	r->undos_cap = sizeof r->undos0 / sizeof r->undos0[0];
 	r->nundos = 0;
 	r->ids = 0;
+	r->spent = 0;
 	r->seen = NULL;
 	r->nseen = r->seen_cap = 0;
 	r->failed = NULL;
@@ -149,7 +160,7 @@ const char *textread_run(struct textread *r, struct GC_context *cx, const char *
 	free(r->seen);
 	free(r->failed);
 	free(r->memo);
-	textread_note_work(cx, (unsigned long long)r->ids + r->made);
+	textread_note_work(cx, (unsigned long long)r->ids + r->made + r->spent);
 	return r->done ? NULL : r->furthest;
 }
 
@@ -294,7 +305,7 @@ void textread_choose(struct textread *r, textread_step step, unsigned int state,
 		textread_out_of_memory(r, pos);
 		return;
 	}
-	if (++r->made + r->ids > r->budget) {
+	if (++r->made + r->ids + r->spent > r->budget) {
 		textread_out_of_memory(r, pos);
 		return;
 	}
@@ -402,7 +413,7 @@ void textread_called(struct textread *r)
 	const struct textread_frame *f = TEXTREAD_FRAME(r);
 	const struct textread_memo *m;
 
-	if (r->ids > r->budget) {
+	if (r->ids + r->made + r->spent > r->budget) {
 		textread_out_of_memory(r, f->from);
 		return;
 	}
@@ -546,23 +557,33 @@ static inline const struct textread_entry *textread_entry_of(const struct textre
 	return e->check >> 1 == s->row ? e : NULL;
 }
 
-/* The length of the integer at `p` (a sign, digits), 0 for none. */
-static size_t textread_int_length(const char *p)
+/* The length of the integer at `p` (a sign, digits), 0 for none, and its
+ * magnitude in *number: TEXTREAD_BIG for more than 19 digits, which a
+ * magnitude of 64 bits may not hold (the sum wraps then, unused). */
+static inline size_t textread_int_length(const char *p, unsigned long long *number)
 {
-	const char *q = p + (*p == '-' || *p == '+');
+	const char *q = p + (*p == '-' || *p == '+'), *digits = q;
+	unsigned long long magnitude = 0;
+	unsigned int digit = (unsigned int)(*q - '0');
 
-	if (*q < '0' || *q > '9')
+	if (digit > 9)
 		return 0;
-	while (*q >= '0' && *q <= '9')
-		q++;
+	do {
+		magnitude = magnitude * 10 + digit;
+		digit = (unsigned int)(*++q - '0');
+	} while (digit <= 9);
+	*number = q - digits <= 19 ? magnitude : TEXTREAD_BIG;
 	return (size_t)(q - p);
 }
 
 /* The length of the string at `p` (quotes and C escapes), 0 for none; an
- * unclosed string is noted where it runs out. */
-static size_t textread_string_length(const char *p, const char **furthest)
+ * unclosed string is noted where it runs out. In *number the length of
+ * its characters between the quotes where it holds no escape, else
+ * TEXTREAD_BIG. */
+static inline size_t textread_string_length(const char *p, const char **furthest, unsigned long long *number)
 {
 	const char *q = p + 1;
+	int escaped = 0;
 
 	if (*p != '"')
 		return 0;
@@ -571,8 +592,10 @@ static size_t textread_string_length(const char *p, const char **furthest)
 			TEXTREAD_NOTE(furthest, q);
 			return 0;
 		}
+		escaped |= *q == '\\';
 		q += *q == '\\' ? 2 : 1;
 	}
+	*number = escaped ? TEXTREAD_BIG : (unsigned long long)(q - p - 1);
 	return (size_t)(q + 1 - p);
 }
 
@@ -587,15 +610,18 @@ static size_t textread_string_length(const char *p, const char **furthest)
  * printed text may need: the longest literal (the trie of all literals
  * walked once), an integer or a string where longer; then those of the
  * hand-written forms alike. A literal or number that runs into a letter or
- * digit is noted in *furthest where it does. */
+ * digit is noted in *furthest where it does. An integer's magnitude, a
+ * string's length without escapes, is left in *number; the state's entry
+ * for the terminal in *entry. */
 static inline unsigned int textread_scan(const struct textread_tables *t, const struct textread_state *s,
-					const char *p, size_t *length, const char **furthest)
+					const char *p, size_t *length, const char **furthest,
+					unsigned long long *number, const struct textread_entry **entry)
 {
 	/* the best terminal of the printed texts, and of the hand-written forms */
 	unsigned int best = TEXTREAD_NONE, hand_best = TEXTREAD_NONE, node;
 	size_t best_length = 0, hand_length = 0, i = 0, n;
 	unsigned char c = (unsigned char)*p;
-	const struct textread_entry *e;
+	const struct textread_entry *e, *best_entry = NULL, *hand_entry = NULL;
 
 	for (node = t->trie_root[c]; node != 0;) {
 		const struct textread_node *d = &t->trie[node];
@@ -612,9 +638,11 @@ static inline unsigned int textread_scan(const struct textread_tables *t, const 
 			} else if ((e->check & 1) == 0) {
 				best = d->term;
 				best_length = i;
+				best_entry = e;
 			} else {
 				hand_best = d->term;
 				hand_length = i;
+				hand_entry = e;
 			}
 		}
 		c = (unsigned char)p[i];
@@ -629,45 +657,72 @@ static inline unsigned int textread_scan(const struct textread_tables *t, const 
 		 * that postfix */
 		int printed;
 		if ((e = textread_entry_of(t, s, TEXTREAD_INT)) != NULL &&
-		    (n = textread_int_length(p)) >
+		    (n = textread_int_length(p, number)) >
 			    ((printed = (e->check & 1) == 0 && c != '+') ? best_length : hand_length)) {
 			if (TEXTREAD_IS_WORD(p[n])) {
 				TEXTREAD_NOTE(furthest, p + n);
 			} else if (printed) {
 				best = TEXTREAD_INT;
 				best_length = n;
+				best_entry = e;
 			} else {
 				hand_best = TEXTREAD_INT;
 				hand_length = n;
+				hand_entry = e;
 			}
 		}
 	} else if (c == '"' && (e = textread_entry_of(t, s, TEXTREAD_STRING)) != NULL &&
-		   (n = textread_string_length(p, furthest)) > ((e->check & 1) == 0 ? best_length : hand_length)) {
+		   (n = textread_string_length(p, furthest, number)) >
+			   ((e->check & 1) == 0 ? best_length : hand_length)) {
 		if ((e->check & 1) == 0) {
 			best = TEXTREAD_STRING;
 			best_length = n;
+			best_entry = e;
 		} else {
 			hand_best = TEXTREAD_STRING;
 			hand_length = n;
+			hand_entry = e;
 		}
 	}
 	if (best != TEXTREAD_NONE) {
 		*length = best_length;
+		*entry = best_entry;
 		return best;
 	}
 	if (hand_best != TEXTREAD_NONE) {
 		*length = hand_length;
+		*entry = hand_entry;
 		return hand_best;
 	}
+	*entry = NULL;
 	*length = 1;
 	if (c == '(')
 		return TEXTREAD_OPEN;
 	if (c == ')')
 		return TEXTREAD_CLOSE;
 	*length = 0;
-	if (c == '\0' && textread_entry_of(t, s, TEXTREAD_END) != NULL)
+	if (c == '\0' && (*entry = textread_entry_of(t, s, TEXTREAD_END)) != NULL)
 		return TEXTREAD_END;
 	return TEXTREAD_NONE;
+}
+
+/* Appends the integer or string token at `p` (an integer's magnitude
+ * `number`) to the list items[top] by the production `append`: 0, with the
+ * failure's place in *failed, where its build function fails. */
+static inline int textread_append_token(struct GC_context *cx, const struct textread_production *append,
+					struct textread_item *items, unsigned long top, const char *p,
+					unsigned long long number, const char **failed)
+{
+	const char *bad = items[top].at;
+
+	items[top + 1].at = p;
+	items[top + 1].number = number;
+	items[top + 1].bare = NULL;
+	if (!append->build(cx, append->alt, items + top, &items[top].value, &bad)) {
+		*failed = bad;
+		return 0;
+	}
+	return 1;
 }
 
 /* The closed parentheses whose value the stack of `top` + 1 entries now
@@ -676,7 +731,7 @@ static inline unsigned int textread_scan(const struct textread_tables *t, const 
 #define TEXTREAD_SETTLE(items, top, closes, nclosed, ncloses) \
 	do { \
 		while ((nclosed) < (ncloses) && (closes)[nclosed].height == (top) && \
-		       t->states[(items)[top].state].value) \
+		       (t->states[(items)[top].state].flags & TEXTREAD_VALUE) != 0) \
 			(nclosed)++; \
 		if ((nclosed) == (ncloses)) \
 			(nclosed) = (ncloses) = 0; \
@@ -694,6 +749,8 @@ const char *textread_lr(struct GC_context *cx, const struct textread_tables *t, 
 	unsigned int term = TEXTREAD_NONE, state = start; /* the state on top */
 	int scanned_here = 0; /* the lookahead was scanned for the state on top */
 	size_t length = 0;
+	unsigned long long number = 0; /* the magnitude of an integer scanned */
+	const struct textread_entry *scanned = NULL; /* the entry of the token scanned */
 
 	*value = NULL;
 	if (k == NULL)
@@ -737,8 +794,33 @@ const char *textread_lr(struct GC_context *cx, const struct textread_tables *t, 
 			goto reduce;
 		}
 		if (term == TEXTREAD_NONE) {
-			TEXTREAD_SKIP(p);
-			term = textread_scan(t, s, p, &length, &furthest);
+			TEXTREAD_SKIP_BLANK(p);
+			if ((s->flags & TEXTREAD_APPEND_INTS) != 0 && nopens == 0 && ncloses == 0) {
+				/* A list of integers: each appended as it is scanned, so
+				 * long as no literal may begin where it does (the scanner
+				 * would weigh it then) and it does not run into a letter
+				 * or digit (which the scanner notes). */
+				const struct textread_production *append =
+					&t->productions[-1 - t->states[t->entries[s->base + TEXTREAD_INT].act].reduce];
+				for (;;) {
+					unsigned char c = (unsigned char)*p;
+					if (!((c >= '0' && c <= '9') || c == '-') || t->trie_root[c] != 0)
+						break;
+					length = textread_int_length(p, &number);
+					if (length == 0 || TEXTREAD_IS_WORD(p[length]))
+						break;
+					if (!textread_append_token(cx, append, items, top, p, number, &failed))
+						break;
+					work += 2;
+					p += length;
+					since_shift = 1;
+					shifted_at = top + 1;
+					TEXTREAD_SKIP_BLANK(p);
+				}
+				if (failed != NULL)
+					break;
+			}
+			term = textread_scan(t, s, p, &length, &furthest, &number, &scanned);
 			scanned_here = 1;
 			work++;
 			if (term == TEXTREAD_OPEN || term == TEXTREAD_CLOSE) {
@@ -795,7 +877,8 @@ const char *textread_lr(struct GC_context *cx, const struct textread_tables *t, 
 				break;
 			}
 		}
-		a = textread_entry_of(t, s, term);
+		/* the token scanned for this state comes with its entry */
+		a = scanned_here ? scanned : textread_entry_of(t, s, term);
 		if (a == NULL && !scanned_here) {
 			/* the token as the state before the reductions took it (a
 			 * literal ")" where this one takes a parenthesis): scanned
@@ -819,6 +902,20 @@ const char *textread_lr(struct GC_context *cx, const struct textread_tables *t, 
 				failed = closes[nclosed].at; /* failed: the parenthesis holds more than one value */
 				break;
 			}
+			if ((t->states[act].flags & TEXTREAD_APPEND_TOKEN) != 0 && nopens == 0) {
+				/* an integer or a string appended to the list on top at
+				 * once, as shifting it and reducing would: the list stays
+				 * on top, in its state */
+				prod = &t->productions[-1 - t->states[act].reduce];
+				if (!textread_append_token(cx, prod, items, top, p, number, &failed))
+					break;
+				work++;
+				p += length;
+				term = TEXTREAD_NONE;
+				since_shift = 1;
+				shifted_at = top + 1;
+				continue;
+			}
 			/* the parentheses opened since the last token hold the value
 			 * that begins here */
 			for (; nset < nopens; nset++)
@@ -829,6 +926,7 @@ const char *textread_lr(struct GC_context *cx, const struct textread_tables *t, 
 			items[top].deepest = p;
 			items[top].value = NULL;
 			items[top].bare = NULL;
+			items[top].number = number;
 			items[top].height = 0;
 			p += length;
 			term = TEXTREAD_NONE;

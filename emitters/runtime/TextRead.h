@@ -202,9 +202,14 @@
  * not read it). It does so only while no choice point stands: the value
  * then completes without the failed set, which nothing can need.
  *
- * The memo and the work allowed. A read makes at most
- * TEXTREAD_WORK_PER_BYTE frames and choice points per byte of its text;
- * textread_call and textread_choose end it past them. Once the read has
+ * The memo and the work allowed. A read does at most
+ * TEXTREAD_WORK_PER_BYTE units of work per byte of its text: frames, choice
+ * points, completions while a choice point stands (a value completes again
+ * each time the read goes back into it) and bytes of strings read (a step
+ * counts them with textread_spend: each way makes its strings anew), so
+ * that what abandoned ways allocate stays in proportion to the text too;
+ * textread_call, textread_choose and textread_spend end the going back
+ * past them. Once the read has
  * gone back, a value completed while choice points stand, none of them
  * made inside it, is kept in the memo by its step, where it was called and
  * the flags of its call (TEXTREAD_TAIL, TEXTREAD_ELEMENT); from then on
@@ -471,8 +476,9 @@ struct textread {
 	unsigned long next;    /* what a resumed choice point tries next */
 	const char *furthest;  /* the furthest position where reading failed */
 	unsigned long clock;   /* counts the choice points made and resumed */
-	unsigned long ids;     /* counts the frames made: with the choice points, the read's work */
-	unsigned long budget;  /* the frames and choice points the read may make, in proportion to the text's length */
+	unsigned long ids;     /* counts the frames made: with the choice points and `spent`, the read's work */
+	unsigned long spent;   /* counts the values completed while a choice point stood and the bytes of strings read */
+	unsigned long budget;  /* the work the read may do, in proportion to the text's length */
 	unsigned long limit;   /* the frames past which a call looks further: the budget, 0 once values are kept */
 	unsigned long made;    /* counts the choice points made */
 	unsigned long resumed; /* counts the choice points gone back to */
@@ -520,6 +526,13 @@ struct textread_alt {
 	do { \
 		while (TEXTREAD_IS_SPACE(*(p))) \
 			(p)++; \
+	} while (0)
+/* The same, quicker where one blank stands between tokens. */
+#define TEXTREAD_SKIP_BLANK(p) \
+	do { \
+		(p) += *(p) == ' '; \
+		if (TEXTREAD_IS_SPACE(*(p))) \
+			TEXTREAD_SKIP(p); \
 	} while (0)
 /* The absent tagged value: the word NULL. */
 #define TEXTREAD_IS_NULL(p) \
@@ -604,12 +617,27 @@ static inline int textread_absent(struct textread *r, const struct textread_fram
 int textread_failed_before(struct textread *r, const struct textread_frame *f);
 /* Keeps the value completed by frame `f`, which no choice point can read in another way. */
 void textread_keep(struct textread *r, const struct textread_frame *f);
+/* Past the work allowed: the read goes back no more (see textread_spend). */
+void textread_stop_going_back(struct textread *r, const char *pos);
+/* Counts `amount` more work, what a step or a completion did beside
+ * the frames and choice points: past the work allowed, the read ends its
+ * going back and goes on the way it took, as past a choice point. */
+static inline void textread_spend(struct textread *r, unsigned long amount)
+{
+	r->spent += amount;
+	if (r->spent + r->ids + r->made > r->budget)
+		textread_stop_going_back(r, r->pos);
+}
 static inline void textread_return(struct textread *r)
 {
-	unsigned long i = r->frame;
-	unsigned long kept = r->nchoices != 0 ? r->choices[r->nchoices - 1].frames : 0;
+	unsigned long i = r->frame, kept;
 	const struct textread_frame *f = &r->frames[i];
 
+	/* A value completes again each time the read goes back into it: the
+	 * completions while a choice point stands count as work. */
+	if (r->nchoices != 0)
+		textread_spend(r, 1);
+	kept = r->nchoices != 0 ? r->choices[r->nchoices - 1].frames : 0;
 	if (r->nchoices != 0) {
 		/* A choice point made inside the value may read it in another way
 		 * when the rest of the text fails: going back there goes back into
@@ -722,15 +750,35 @@ static inline int textread_follows(const char *p, const char *literal, unsigned 
  * value and its height (0 for an integer or a string, 1 for NULL, else
  * 1 + the greatest height of the values in it); `bare` where the value
  * ends with a list without brackets, where that list begins (a list
- * element may not). */
+ * element may not). For an integer, `number` is its magnitude, converted
+ * as the token was scanned, or TEXTREAD_BIG where it has more digits than
+ * a magnitude of 64 bits always holds; for a string, the length of its
+ * characters between the quotes, or TEXTREAD_BIG where it holds an escape
+ * (the build function converts those from the text). */
 struct textread_item {
 	const char *at;
 	const char *deepest;
 	void *value;
 	const char *bare;
+	unsigned long long number;
 	unsigned int state;
 	unsigned int height;
 };
+#define TEXTREAD_BIG (~0ull)
+/* The value of the integer token `it`, whose magnitude is known and within
+ * its type's limit for its sign: negative after a minus sign (the least
+ * value's magnitude has no positive counterpart: one less is negated). */
+static inline long long textread_signed(const struct textread_item *it)
+{
+	return *it->at == '-' && it->number != 0 ? -1 - (long long)(it->number - 1) : (long long)it->number;
+}
+/* Whether the magnitude of the integer token `it` is within the limit for
+ * its sign. */
+static inline int textread_in_range(const struct textread_item *it, unsigned long long negative_limit,
+				    unsigned long long positive_limit)
+{
+	return it->number <= (*it->at == '-' ? negative_limit : positive_limit);
+}
 
 /* Makes the value of a production from its symbols `items` (alternative
  * `alt` of a tagged type; for a list, 0 a new list, 1 the list items[0]
@@ -762,13 +810,20 @@ struct textread_entry {
 /* `reduce` < 0: the state's one action, a reduction, taken before the
  * next token is scanned (the next state scans it); `otherwise` < 0: the
  * reduction taken where the state has no action for the next token.
- * `value` 1 where the state is reached by a value that parentheses may
- * stand around (an integer, a string, NULL, a tagged value; not a list,
- * not a literal). */
+ * `flags`: TEXTREAD_VALUE where the state is reached by a value that
+ * parentheses may stand around (an integer, a string, NULL, a tagged
+ * value; not a list, not a literal); TEXTREAD_APPEND_TOKEN where its one
+ * reduction appends the integer or string just shifted to the list below
+ * it: the reader appends it as it scans it, the list staying on top in the
+ * state it was; TEXTREAD_APPEND_INTS where the state shifts an integer of
+ * the printed texts to such a state: the elements of a list of integers. */
 struct textread_state {
 	unsigned int base, row, gotos;
-	int reduce, otherwise, value;
+	int reduce, otherwise, flags;
 };
+#define TEXTREAD_VALUE 1
+#define TEXTREAD_APPEND_TOKEN 2
+#define TEXTREAD_APPEND_INTS 4
 /* The literals as one trie whose chains of nodes without a literal of
  * their own are joined: a node holds `length` characters `text`, the first
  * `c`. Node 0 stands for none; trie_root[c] is the node whose text begins
@@ -798,6 +853,6 @@ extern const struct textread_tables textread_tables;
  * failed, with NULL in *value. */
 const char *textread_lr(struct GC_context *cx, const struct textread_tables *t, unsigned int start, const char *text,
 			void **value);
-/* The tokens and reductions (with the backtracking machine, the frames
- * and choice points) of the latest read made with `cx`. */
+/* The tokens and reductions (with the backtracking machine, its units of
+ * work) of the latest read made with `cx`. */
 unsigned long long textread_work(struct GC_context *cx);

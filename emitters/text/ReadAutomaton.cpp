@@ -3,9 +3,12 @@
 // builds a value on a reduction and the public reader.
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "core/CSyntax.hpp"
@@ -30,6 +33,7 @@ constexpr std::string_view kBuildParams =
 // int <T>_read_build(cx, alt, items, value, failed): the body between the
 // function's braces is `body`.
 void emitBuild(Emission& e, const TypeRef& t, FunctionRef<void()> body) {
+  e.filepart({getFileName(t, ".c"), slot::kIncludes, "include limits"}, [&] { e.line("#include <limits.h>"); });
   e.filepart({getFileName(t, ".c"), slot::kReadStep, "read build"}, [&] {
     e.line("int $build$$params$", {{"build", buildName(e, t)}, {"params", kBuildParams}});
     e.line("{");
@@ -38,13 +42,47 @@ void emitBuild(Emission& e, const TypeRef& t, FunctionRef<void()> body) {
   });
 }
 
-// An integer or a string from its token at `at` into `target`; a failure
-// (a number out of range) returns 0 with its place in *failed.
-void emitScalarFromToken(Emission& e, const TypeRef& scalar, std::string_view at, std::string_view target) {
-  e.line("if ($read$ == NULL) {",
-         {{"read", e.call(TMethodName::TMread, scalar, {"at"}, {std::string(at), std::string(target), "failed"})}});
-  e.indent([&] { e.line("return 0; /* failed */"); });
-  e.line("}");
+// An integer or a string from its token `item` into `target` (a
+// pointer); a failure (a number out of range) returns 0 with its place in
+// *failed. An integer comes converted by the scanner: only its range is
+// checked here, and only a number of more digits than its magnitude holds
+// is read from the text again; a string without escapes is made from its
+// characters at once, one with escapes read from its text.
+void emitScalarFromToken(Emission& e, const TypeRef& scalar, const std::string& item, const std::string& target) {
+  const std::string readAt = e.call(TMethodName::TMread, scalar, {"at"}, {item + ".at", "&" + target, "failed"});
+  if (const auto* p = std::get_if<TypePrimInt>(&scalar)) {
+    const auto [negative, positive] = intMagnitudeLimits(*p);
+    e.block(R"(
+      if ($item$.number == TEXTREAD_BIG) {
+      	if ($read_at$ == NULL) {
+      		return 0; /* failed */
+      	}
+      } else if (!textread_in_range(&$item$, $negative$, $positive$)) {
+      	TEXTREAD_NOTE(failed, $item$.at);
+      	return 0; /* failed: out of range */
+      } else {
+      	$target$ = $value$;
+      }
+    )",
+            {{"item", item},
+             {"read_at", readAt},
+             {"negative", negative},
+             {"positive", positive},
+             {"target", target},
+             {"value", p->isSigned ? "textread_signed(&" + item + ")" : item + ".number"}});
+    return;
+  }
+  e.block(R"(
+    if ($item$.number != TEXTREAD_BIG) {
+    	$target$ = $new$;
+    	if ($item$.number != 0) {
+    		QLstring_add_chararray(cx, $target$, $item$.at + 1, (SSIZE_T)$item$.number);
+    	}
+    } else if ($read_at$ == NULL) {
+    	return 0; /* failed */
+    }
+  )",
+          {{"item", item}, {"target", target}, {"new", e.call(TMethodName::TMnew, scalar, {})}, {"read_at", readAt}});
 }
 
 // The public reader: the automaton from the type's start state.
@@ -98,7 +136,7 @@ void emitTaggedBuild(Emission& e, const TypeRef& t, const std::vector<Alternativ
           const std::string member = "obj->" + getFieldName(tag) + "." + getFieldName(fields[k]);
           const std::string item = "items[" + std::to_string(places[k]) + "]";
           if (isPrimitiveType(getType(fields[k])))
-            emitScalarFromToken(e, getType(fields[k]), item + ".at", "&" + member);
+            emitScalarFromToken(e, getType(fields[k]), item, member);
           else
             e.line("$member$ = $item$.value;", {{"member", member}, {"item", item}});
         }
@@ -132,7 +170,7 @@ void emitListBuild(Emission& e, const TypeRef& t, const FieldSpec& element) {
     )",
             {{"new", e.call(TMethodName::TMnew, t, {})}});
     if (isPrimitiveType(elem))
-      emitScalarFromToken(e, elem, "items[1].at", "&v");
+      emitScalarFromToken(e, elem, "items[1]", "v");
     else
       e.line("v = items[1].value;");
     e.block(R"(
@@ -187,15 +225,27 @@ std::string kindName(ReduceKind k) {
 // Rows packed into one array by displacement: each row (its used columns)
 // at the lowest offset where none of its columns meets a used slot, the
 // slots found through the next free one, so that a row of one column takes
-// the first free slot at once.
+// the first free slot at once. Many rows share their first two columns, and
+// the slots left free at the first are mostly taken at the second: a search
+// from the lowest offset would walk all of them again for each such row,
+// which grows with the square of the rows. Slots are only ever taken, so an
+// offset that failed at the first two columns fails for every later row of
+// the same two, whose search starts where the last one's passed them.
 class Packer {
  public:
   // The offset of a row whose used columns are `columns` (sorted, not empty).
   std::size_t place(const std::vector<unsigned>& columns) {
     std::size_t base = 0;
-    for (std::size_t slot = freeFrom(columns.front());; slot = freeFrom(slot + 1)) {
+    std::size_t* low = nullptr;  // the first offset not known to fail at the first two columns
+    if (columns.size() > 1) low = &pairLow_[static_cast<std::uint64_t>(columns[0]) << 32 | columns[1]];
+    for (std::size_t slot = freeFrom(columns.front() + (low != nullptr ? *low : 0));; slot = freeFrom(slot + 1)) {
       base = slot - columns.front();
-      if (std::all_of(columns.begin(), columns.end(), [&](unsigned c) { return !used(base + c); })) break;
+      if (low != nullptr) {
+        if (used(base + columns[1])) continue;
+        *low = base;
+        low = nullptr;
+      }
+      if (std::all_of(columns.begin() + 1, columns.end(), [&](unsigned c) { return !used(base + c); })) break;
     }
     for (const unsigned c : columns) {
       grow(base + c);
@@ -229,6 +279,7 @@ class Packer {
   std::vector<bool> used_;
   std::vector<std::size_t> next_;
   std::size_t filled_ = 0;
+  std::unordered_map<std::uint64_t, std::size_t> pairLow_;
 };
 
 // The literals as one trie: node 0 is none, the roots by first character.
@@ -303,11 +354,33 @@ struct Trie {
   }
 };
 
+// Whether the state's one action is the reduction that appends an integer
+// or a string, the token that reaches the state, to the list below it.
+bool appendsToken(const ReaderTables& tables, const textform::ReaderState& s) {
+  if (s.reduce >= 0) return false;
+  const auto& p = tables.productions[static_cast<std::size_t>(-1 - s.reduce)];
+  if (p.kind != ReduceKind::Append || p.length != 2 || p.type == nullptr) return false;
+  const auto* list = std::get_if<TypeDefContainer>(&p.type->body);
+  return list != nullptr && isPrimitiveType(getType(list->element));
+}
+
+// The state's flags (TextRead.h): reached by a value (1), it is such a
+// state (2), it shifts an integer of the printed texts to one (4).
+int stateFlags(const ReaderTables& tables, const textform::ReaderState& s) {
+  int flags = (s.value ? 1 : 0) | (appendsToken(tables, s) ? 2 : 0);
+  for (const auto& a : s.actions)
+    if (a.terminal == textform::kTermInt && !a.hand && a.action >= 0 &&
+        appendsToken(tables, tables.states[static_cast<std::size_t>(a.action)]))
+      flags |= 4;
+  return flags;
+}
+
 void emitTables(Emission& e, const ReaderTables& tables) {
   e.filepart({"00PrimInt.c", slot::kReadTables, "reader automaton"}, [&] {
     std::vector<const TypeDefSpec*> built;
+    std::unordered_set<const TypeDefSpec*> seen;
     for (const auto& p : tables.productions)
-      if (p.type != nullptr && std::find(built.begin(), built.end(), p.type) == built.end()) built.push_back(p.type);
+      if (p.type != nullptr && seen.insert(p.type).second) built.push_back(p.type);
     for (const TypeDefSpec* d : built)
       e.line("int $build$$params$;", {{"build", buildName(e, d->type)}, {"params", kBuildParams}});
     // The action rows, states that act alike sharing one, and the goto
@@ -360,7 +433,7 @@ void emitTables(Emission& e, const ReaderTables& tables) {
         const auto& s = tables.states[i];
         return "{" + std::to_string(placed[i].base) + ", " + std::to_string(placed[i].row) + ", " +
                std::to_string(placed[i].gotos) + ", " + std::to_string(s.reduce) + ", " + std::to_string(s.otherwise) +
-               ", " + (s.value ? "1" : "0") + "}";
+               ", " + std::to_string(stateFlags(tables, s)) + "}";
       });
     });
     e.line("};");

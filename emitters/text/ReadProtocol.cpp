@@ -76,14 +76,33 @@ void emitMachineReader(Emission& e, const TypeRef& t) {
 }
 
 void emitScalarRead(Emission& e, const TypeRef& scalar, std::string_view target) {
+  const std::string read = e.call(TMethodName::TMread, scalar, {"at"}, {"p", target, "&r->furthest"});
+  if (!std::holds_alternative<TypePrimString>(scalar)) {
+    e.block(R"(
+      p = $read$;
+      if (p == NULL) {
+      	textread_backtrack(r);
+      	return;
+      }
+    )",
+            {{"read", read}});
+    return;
+  }
+  // A string is made anew each time a way reads it: its bytes count as
+  // work, so that the ways the read abandons allocate in proportion to
+  // the text.
   e.block(R"(
-    p = $read$;
-    if (p == NULL) {
-    	textread_backtrack(r);
-    	return;
+    {
+    	const char *at = p;
+    	p = $read$;
+    	if (p == NULL) {
+    		textread_backtrack(r);
+    		return;
+    	}
+    	textread_spend(r, (unsigned long)(p - at));
     }
   )",
-          {{"read", e.call(TMethodName::TMread, scalar, {"at"}, {"p", target, "&r->furthest"})}});
+          {{"read", read}});
 }
 
 void emitNestedRead(Emission& e, const TypeRef& t, const TypeRef& callee, unsigned state, std::string_view flags) {

@@ -19,6 +19,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/Emission.hpp"
@@ -67,6 +68,9 @@ void emitTooDeep(Emission& e);
 void emitDepthCheck(Emission& e);
 
 // The readers of each kind of type.
+// The largest magnitudes of a number of the integer type after a minus
+// sign and without one, as C expressions.
+std::pair<std::string_view, std::string_view> intMagnitudeLimits(const TypePrimInt& p);
 void emitReadInt(Emission& e, const TypeRef& t);
 void emitReadString(Emission& e, const TypeRef& t);
 void emitReadTagged(Emission& e, const TypeRef& t, const std::vector<Alternative>& alternatives);

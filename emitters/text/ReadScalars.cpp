@@ -265,6 +265,8 @@ void emitStringReaderBody(Emission& e, const TypeRef& t) {
 
 }  // namespace
 
+std::pair<std::string_view, std::string_view> intMagnitudeLimits(const TypePrimInt& p) { return magnitudeLimits(p); }
+
 // A decimal number: an optional sign and one or more digits, converted here
 // rather than with strtoll/strtoull (which cost more than the rest of the
 // reader together). The magnitude grows digit by digit only while it stays

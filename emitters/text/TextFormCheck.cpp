@@ -11,6 +11,7 @@
 
 #include "core/CSyntax.hpp"
 #include "core/TypeQueries.hpp"
+#include "emitters/text/AlikeValues.hpp"
 #include "emitters/text/TextForm.hpp"
 #include "emitters/text/TextGrammar.hpp"
 
@@ -145,6 +146,7 @@ class Checker {
       }
     }
     automaton(defs);
+    giveExamples();
     return std::move(findings_);
   }
 
@@ -354,7 +356,10 @@ class Checker {
     for (const Finding& f : findings_) warned.insert(f.definition);
     std::map<const TypeDefSpec*, std::string> more;
     for (auto& a : findTextAmbiguities(defs, [&](const TypeDefSpec* d) { return warned.contains(d); }))
-      if (!warned.contains(a.definition)) more.emplace(a.definition, std::move(a.reason));
+      if (!warned.contains(a.definition)) {
+        if (!a.decided) undecided_.insert(a.definition);
+        more.emplace(a.definition, std::move(a.reason));
+      }
     if (more.empty()) return;
     // The findings so far are in the order of the definitions.
     std::vector<Finding> ordered;
@@ -369,6 +374,17 @@ class Checker {
     }
     ordered.insert(ordered.end(), findings_.begin() + static_cast<std::ptrdiff_t>(next), findings_.end());
     findings_ = std::move(ordered);
+  }
+
+  // The first warning of each type names two of its values that print
+  // alike, where the search finds two within its budget. Only the warned
+  // types are searched, and not those past what the automaton decides:
+  // they are warned for their size, not for a conflict.
+  void giveExamples() {
+    std::set<const TypeDefSpec*> done;
+    for (Finding& f : findings_)
+      if (!f.error && !undecided_.contains(f.definition) && done.insert(f.definition).second)
+        if (const auto alike = findValuesAlike(*f.definition)) f.message += ": " + *alike;
   }
 
   // Whether `a` and `b` are in one component of `components`.
@@ -394,6 +410,7 @@ class Checker {
   std::map<const TypeDefBody*, WordCounts> words_;
   std::map<const TypeDefBody*, std::string> names_;
   std::vector<Finding> findings_;
+  std::set<const TypeDefSpec*> undecided_;  // past the automaton's budget
 };
 
 }  // namespace

@@ -156,7 +156,8 @@ class Grammar {
       if (!(*asked_)(d))
         out.push_back({d,
                        "is past what the check decides (types that begin with one another in too long a chain): "
-                       "the compiler cannot show that its text reads back"});
+                       "the compiler cannot show that its text reads back",
+                       false});
     return out;
   }
 

@@ -62,6 +62,8 @@ namespace kelvarn::textform {
 struct TextAmbiguity {
   const TypeDefSpec* definition;
   std::string reason;
+  // Whether the automaton decided the type (false: past its budget).
+  bool decided = true;
 };
 
 // The types (first definitions only, in the order of `defs`) from whose

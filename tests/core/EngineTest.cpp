@@ -107,6 +107,34 @@ TEST(Engine, FirstPartOfAKeyWins) {
   EXPECT_EQ(parts, (Parts{{"(\"Foo.c\",5100,\"TMadd\")", "first\n"}}));
 }
 
+// A fixed part runs its body once an emission, whatever plain parts of the
+// same key come before or after it; the output is as if every one had run.
+TEST(Engine, FixedPartsRunOnceAnEmissionAndKeepTheFirstWritten) {
+  int runs = 0;
+  const auto fixed = [&](Emission& e, const char* file) {
+    e.fixedPart({file, 1, "k"}, [&] {
+      ++runs;
+      e.line("fixed");
+    });
+  };
+  auto parts = run([&](Emission& e) {
+    fixed(e, "A.c");
+    e.filepart({"A.c", 1, "k"}, [&] { e.line("plain after"); });
+    fixed(e, "A.c");
+    e.filepart({"B.c", 1, "k"}, [&] { e.line("plain before"); });
+    fixed(e, "B.c");
+    fixed(e, "B.c");
+    EXPECT_FALSE(e.claimFixedPart({"A.c", 1, "k"}));
+    EXPECT_TRUE(e.claimFixedPart({"A.c", 2, "k"}));
+  });
+  EXPECT_EQ(runs, 2);
+  EXPECT_EQ(parts, (Parts{{"(\"A.c\",1,\"k\")", "fixed\n"}, {"(\"B.c\",1,\"k\")", "plain before\n"}}));
+  // Another emission starts afresh.
+  runs = 0;
+  run([&](Emission& e) { fixed(e, "A.c"); });
+  EXPECT_EQ(runs, 1);
+}
+
 TEST(Engine, PartsAreOrderedByBaseExtensionPriorityAndSubKey) {
   auto parts = run([](Emission& e) {
     const FilePartKey keys[] = {{"Makefile", 1, ""}, {"Foo.c", 10, "y"},      {"GCapi.h", 1, ""},

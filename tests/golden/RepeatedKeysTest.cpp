@@ -100,5 +100,29 @@ TEST(RepeatedKeys, EveryExceptionIsNeeded) {
         << x.name << ": " << x.reason;
 }
 
+// The library header's fixed texts (the walks' runtime, about 26 KB) are
+// the same for every type, and every method's emitter of every type asks
+// for them: one emission writes each of them once, not once a request.
+TEST(RepeatedKeys, TheLibraryHeadersFixedTextsAreWrittenOnceAnEmission) {
+  const fs::path source(KELVARN_SOURCE_DIR);
+  const auto parts = kt::writtenParts(kt::readFile(source / "examples" / "shapes.kv"));
+  std::map<std::string, int> written;
+  std::set<std::string> sources;
+  for (const auto& part : parts) {
+    if (part.key.priority == slot::kWalkRuntime || part.key.file == "00Library.h") ++written[showFilePartKey(part.key)];
+    if (part.key.subKey == "include 00Library.h") sources.insert(part.key.file);
+  }
+  EXPECT_GT(sources.size(), 2u);  // many files ask for the header
+  for (const char* file : {"00Library.h", "00PrimInt.c"}) {
+    const std::string key = showFilePartKey({file, slot::kWalkRuntime, "walk runtime"});
+    EXPECT_EQ(written[key], 1) << key;
+  }
+  for (const auto& [key, times] : written) {
+    if (key.find("include <") != std::string::npos || key.find(",\"\")") != std::string::npos) {
+      EXPECT_EQ(times, 1) << key;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kelvarn

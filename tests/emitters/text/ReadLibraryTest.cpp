@@ -110,5 +110,30 @@ TEST_F(ReadLibrary, FamiliesReadBackInLinearWork) {
   expectPassesPlainAndSanitized(kE2eDir + "families_user.c", "families user: all checks passed");
 }
 
+// Definitions past the automaton's budget keep the reader that goes back
+// (pastbudget_user.c): printed texts read back, and a text that every
+// level reads both ways, each reading its string again, fails cleanly in
+// work and memory in proportion to its length. The library's 300 files
+// are built in parallel and without optimization, and the process's
+// memory is measured without the sanitizers.
+TEST_F(ReadLibrary, PastTheBudgetReadsInLinearWorkAndMemory) {
+  std::string definitions;
+  for (int i = 0; i < 300; ++i)
+    definitions += "C" + std::to_string(i) + " ::= [TagNaming = {TYPE}_a] " +
+                   (i + 1 < 300 ? "C" + std::to_string(i + 1) : std::string("int8")) +
+                   " int8 | [TagNaming = {TYPE}_b] \"b\" ;\n";
+  definitions +=
+      "W ::= [TagNaming = w1] \"<\" string W \">\" | [TagNaming = w2] \"<\" string W \"]\" | [TagNaming = wq] "
+      "\"q\" ;\n"
+      "S ::= [TagNaming = si] \"if\" S | [TagNaming = sie] \"if\" S \"else\" S | [TagNaming = sx] \"x\" ;\n";
+  testing::writeFile(dir / "pastbudget.kv", definitions);
+  ASSERT_NO_FATAL_FAILURE(generate("pastbudget.kv"));
+  const auto built = shell("make -C lib -j3 CFLAGS=-O0", dir);
+  ASSERT_EQ(built.status, 0) << built.out;
+  const auto run = runOn8MbStack("pastbudget_user.c", "-O0", "");
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_NE(run.out.find("past budget user: all checks passed"), std::string::npos) << run.out;
+}
+
 }  // namespace
 }  // namespace kelvarn

@@ -24,27 +24,30 @@ struct Case {
 const Case kWarnings[] = {
     {"alternatives that print alike", "A ::= [TagNaming = a1] \"a\" int32 | [TagNaming = a2] \" a\" int32 ;\n",
      "\"d.kv\" (line 1, column 1): warning: the text of A does not tell a1 from a2: their values print alike, and "
-     "read as a1\n"},
+     "read as a1: a1(1) and a2(1) both print as \"a 1\"\n"},
     {"a left-recursive alternative that ends in its own type",
      "E ::= [TagNaming = plus] E \"plus\" E | \"n\" int32 ;\n",
      "\"d.kv\" (line 1, column 1): warning: the text of E does not tell apart how values of plus nest in one another: "
-     "a chain of them reads as nested in its last field\n"},
+     "a chain of them reads as nested in its last field: plus(n(1), plus(n(1), n(1))) and plus(plus(n(1), n(1)), "
+     "n(1)) both print as \"n 1 plus n 1 plus n 1\"\n"},
     {"a left-recursive alternative beside one that ends in its own type",
      "E ::= [TagNaming = add] E \"+\" int32 | [TagNaming = neg] \"-\" E | [TagNaming = par] \"(\" E \")\" | \"n\" ;\n",
      "\"d.kv\" (line 1, column 1): warning: the text of E does not tell apart how values of add and neg nest in one "
-     "another: add holding neg reads as neg holding add\n"},
+     "another: add holding neg reads as neg holding add: add(neg(n), 1) and neg(add(n, 1)) both print as \"- n + "
+     "1\"\n"},
     {"an alternative that is its own type", "F ::= [TagNaming = g] F | \"f\" ;\n",
      "\"d.kv\" (line 1, column 1): warning: the text of F does not show g: its values print as their field, and are "
-     "never read\n"},
+     "never read: f and g(f) both print as \"f\"\n"},
     {"an alternative holding an absent value", "W ::= [TagNaming = w] U | \"t\" ;\nU ::= \"u\" ;\n",
      "\"d.kv\" (line 1, column 1): warning: the text of W does not tell w holding an absent value from an absent W: "
-     "both print as NULL\n"},
+     "both print as NULL: NULL and w(NULL) both print as \"NULL\"\n"},
     {"values that print as nothing, in a list and before another field",
      "M ::= [TagNaming = nothing] \"\" | \"just\" int32 ;\nMs ::= * M ;\nP ::= \"p\" M M | \"q\" M \";\" M ;\n",
      "\"d.kv\" (line 2, column 1): warning: the text of Ms cannot hold nothing, which prints as nothing: the list "
-     "ends there\n"
+     "ends there: [] and [nothing] both print as \"[ ]\"\n"
      "\"d.kv\" (line 3, column 1): warning: the text of P does not tell apart the fields m1 and m2 of p where m1 "
-     "holds nothing, which prints as nothing\n"},
+     "holds nothing, which prints as nothing: p(nothing, just(1)) and p(just(1), nothing) both print as \"p just "
+     "1\"\n"},
     {"an element whose literal begins like the end of the list",
      "E ::= [TagNaming = close] \"]\" | \"e\" ;\nEs ::= * E ;\n",
      "\"d.kv\" (line 2, column 1): warning: the text of Es does not tell close from the end of the list: its literal "
@@ -52,46 +55,52 @@ const Case kWarnings[] = {
     {"a left-recursive alternative beside one that ends in its own type inside another type",
      "N ::= [TagNaming = more] N \"+\" string | [TagNaming = wrap] \"w\" C | \"n\" ;\nC ::= \"c\" N ;\n",
      "\"d.kv\" (line 1, column 1): warning: the text of N does not tell apart how values of more and wrap nest in "
-     "one another: more holding wrap reads as wrap holding more\n"},
+     "one another: more holding wrap reads as wrap holding more: more(wrap(c(n)), \"s\") and wrap(c(more(n, "
+     "\"s\"))) both print as \"w c n + \\\"s\\\"\"\n"},
     {"a type that begins with itself through other types",
      "T ::= U \"p\" U ;\nU ::= [TagNaming = uq] T \"q\" | \"r\" ;\n",
      "\"d.kv\" (line 1, column 1): warning: the text of T does not read a value of T that begins with one of T "
-     "through U: such values do not read back\n"
+     "through U: such values do not read back: Tp(r, uq(Tp(uq(NULL), NULL))) and Tp(uq(Tp(r, NULL)), uq(NULL)) "
+     "both print as \"r p NULL q p NULL q\"\n"
      "\"d.kv\" (line 2, column 1): warning: the text of U does not read a value of U that begins with one of U "
-     "through T: such values do not read back\n"},
+     "through T: such values do not read back: uq(Tp(r, uq(Tp(uq(NULL), NULL)))) and uq(Tp(uq(Tp(r, NULL)), "
+     "uq(NULL))) both print as \"r p NULL q p NULL q q\"\n"},
     {"an element whose fields are all absent, in a list",
      "P ::= [TagNaming = pair] E {a} E {b} ;\nPs ::= * P ;\nE ::= \"e\" ;\n",
      "\"d.kv\" (line 2, column 1): warning: the text of Ps does not tell pair holding absent values from absent "
-     "elements: both print as NULL words\n"},
+     "elements: both print as NULL words: [NULL, NULL] and [pair(NULL, NULL)] both print as \"[ NULL NULL ]\"\n"},
     {"an element whose only field holds such a value, in a list",
      "R ::= [TagNaming = one] P | \"r\" ;\nRs ::= * R ;\nP ::= [TagNaming = pair] E E ;\nE ::= \"e\" ;\n",
      "\"d.kv\" (line 1, column 1): warning: the text of R does not tell one holding an absent value from an absent "
-     "R: both print as NULL\n"
+     "R: both print as NULL: NULL and one(NULL) both print as \"NULL\"\n"
      "\"d.kv\" (line 2, column 1): warning: the text of Rs does not tell one holding absent values from absent "
-     "elements: both print as NULL words\n"},
+     "elements: both print as NULL words: [NULL] and [one(NULL)] both print as \"[ NULL ]\"\n"},
     {"fields whose absent values run together",
      "Q ::= [TagNaming = q] \"q\" P {x} P {y} E {z} | [TagNaming = r] \"r\" P {x} \",\" P {y} "
      "| [TagNaming = s] \"s\" P {x} E {y} E {z} ;\n"
      "P ::= [TagNaming = pair] E E ;\nE ::= \"e\" ;\n",
      "\"d.kv\" (line 1, column 1): warning: the text of Q does not tell apart the fields x, y and z of q where they "
-     "hold absent values: their NULL words run together\n"},
+     "hold absent values: their NULL words run together: q(NULL, pair(e, NULL), e) and q(pair(NULL, e), NULL, e) "
+     "both print as \"q NULL e NULL e\"\n"},
     {"values that end in absent values, before absent elements or fields",
      "R ::= [TagNaming = r] \"r\" int32 P | [TagNaming = rs] \"s\" P \";\" ;\nRs ::= * R ;\n"
      "Q ::= [TagNaming = q] \"q\" R {a} P {b} | [TagNaming = qe] \"e\" R E E | [TagNaming = qs] \"s\" R \";\" P ;\n"
      "P ::= [TagNaming = pair] E E ;\nE ::= \"e\" ;\n",
      "\"d.kv\" (line 2, column 1): warning: the text of Rs does not tell how many absent values end r from the "
-     "absent elements after it: both print as NULL words\n"
+     "absent elements after it: both print as NULL words: [r(1, NULL), NULL] and [r(1, pair(NULL, NULL))] both "
+     "print as \"[ r 1 NULL NULL ]\"\n"
      "\"d.kv\" (line 3, column 1): warning: the text of Q does not tell apart the fields a and b of q where a holds "
-     "r ending in absent values: their NULL words run together\n"},
+     "r ending in absent values: their NULL words run together: q(r(1, NULL), pair(e, NULL)) and q(r(1, "
+     "pair(NULL, e)), NULL) both print as \"q r 1 NULL e NULL\"\n"},
     {"alternatives whose fields are all absent",
      "T ::= [TagNaming = two] E E | [TagNaming = too] F E | [TagNaming = three] E E E | \"t\" ;\n"
      "E ::= \"e\" ;\nF ::= \"f\" ;\n",
      "\"d.kv\" (line 1, column 1): warning: the text of T does not tell two from too where their fields are absent: "
-     "both print as NULL words alike\n"},
+     "both print as NULL words alike: two(NULL, e) and too(NULL, e) both print as \"NULL e\"\n"},
     {"the dangling else",
      "S ::= [TagNaming = si] \"if\" S | [TagNaming = sie] \"if\" S \"else\" S | [TagNaming = sx] \"x\" ;\n",
      "\"d.kv\" (line 1, column 1): warning: the text of S does not tell whether a value of si ends before \"else\" or "
-     "goes on: values may print alike\n"},
+     "goes on: values may print alike: si(sie(sx, sx)) and sie(si(sx), sx) both print as \"if if x else x\"\n"},
     {"a postfix that runs into the literal printed after it, beside a longer postfix",
      "R ::= [TagNaming = rx] \">x\" | [TagNaming = ry] \"y\" ;\n"
      "Q ::= [TagNaming = one] \"q\" R {r} \">\" R {s} | [TagNaming = two] \"q\" R {r} \">>\" R {s} ;\n",

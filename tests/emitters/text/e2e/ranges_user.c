@@ -2,7 +2,9 @@
  * Integers at and just past the limits of every integer type, read alone,
  * as the middle element of a list and as a field of a tagged value. A
  * number inside the range of its type's width reads as that value ("-0"
- * too); one outside fails at the position where the number begins.
+ * too); one outside fails at the position where the number begins. Then
+ * lists of integers in the forms a hand may write them, and where they
+ * fail.
  *
  * Prints "ranges user: all checks passed" and returns 0 when every check
  * holds; otherwise prints each failed check and returns 1.
@@ -202,6 +204,55 @@ static void check(const struct range_case *c, const char *how, const char *text,
 	}
 }
 
+/* Lists of integers, whose elements the reader takes in a loop of their
+ * own, and the texts that leave that loop for the scanner and come back:
+ * other white space, parentheses, a plus sign, leading zeros past what a
+ * magnitude holds; and where such a list fails. */
+struct list_case {
+	const char *text;
+	int fail_at;          /* offset of the failure, -1: it reads */
+	const char *elements; /* the elements read, joined by commas */
+};
+
+static const struct list_case list_cases[] = {
+	{"[1 2 3]", -1, "1,2,3"},
+	{"[\t1\n 2  3 ]", -1, "1,2,3"},
+	{"1 2 3", -1, "1,2,3"},
+	{"[1 (2) ((3)) 4]", -1, "1,2,3,4"},
+	{"[1 +2 -3 -0]", -1, "1,2,-3,0"},
+	{"[1 00000000000000000000002 3]", -1, "1,2,3"},
+	{"[]", -1, ""},
+	{"[1 2x 3]", 4, NULL},
+	{"[1 - 2]", 3, NULL},
+	{"[1 2147483648 3]", 3, NULL},
+	{"[1 2 3", 6, NULL},
+	{"[1 2 3]]", 7, NULL},
+};
+
+static void check_list(const struct list_case *c)
+{
+	struct ListI32 *v = NULL;
+	const char *r = ListI32_read(cx, c->text, &v, NULL);
+	int at = r == NULL ? -1 : (int)(r - c->text);
+	char elements[256] = "";
+	long i;
+
+	if (at != c->fail_at) {
+		failures++;
+		printf("list '%s': result %d, expected %d\n", c->text, at, c->fail_at);
+		return;
+	}
+	if (at != -1)
+		return;
+	for (i = 0; i < ListI32_length(cx, v); i++)
+		snprintf(elements + strlen(elements), sizeof elements - strlen(elements), "%s%ld", i == 0 ? "" : ",",
+			 (long)ListI32_get(cx, v, i));
+	if (strcmp(elements, c->elements) != 0) {
+		failures++;
+		printf("list '%s': elements %s, expected %s\n", c->text, elements, c->elements);
+	}
+}
+
 int main(void)
 {
 	size_t i;
@@ -235,6 +286,8 @@ int main(void)
 		value[0] = '\0';
 		check(c, "as a field", text, offset, read_as_field(c->type, text, value, sizeof value), value);
 	}
+	for (i = 0; i < sizeof list_cases / sizeof list_cases[0]; i++)
+		check_list(&list_cases[i]);
 	if (failures != 0) {
 		printf("ranges user: %d checks failed\n", failures);
 		return 1;
