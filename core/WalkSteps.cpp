@@ -9,19 +9,17 @@
 
 namespace kelvarn {
 
-void emitWalkStep(Emission& e, TMethodName method, const TypeRef& t, FunctionRef<void()> body) {
+void emitWalkStep(Emission& e, TMethodName method, const TypeRef& t, FunctionRef<void()> body,
+                  std::initializer_list<const char*> unused) {
   e.libraryFunction("unsigned long", method, t, {"step"},
-                    {Param{"struct GC_walker *", "kv_walk"}, Param{"struct GC_walk_frame *", "kv_frame"}},
-                    [&] { emitBody(e, body); });
-}
-
-void emitEnterIfNested(Emission& e, const std::vector<FieldSpec>& fields,
-                       const std::function<bool(const TypeRef&)>& nests) {
-  for (const FieldSpec& f : fields)
-    if (nests(getFieldType(f))) {
-      e.line("GC_WALK_ENTER_OBJECT(kv_walk, x);");
-      return;
-    }
+                    {Param{"struct GC_walker *", "kv_walk"}, Param{"struct GC_walk_frame *", "kv_frame"},
+                     Param{"void *", "kv_obj"}, Param{"void *", "kv_other"}, Param{"int ", "kv_at"}},
+                    [&] {
+                      emitBody(e, [&] {
+                        for (const char* name : unused) e.line("(void)$name$;", {{"name", name}});
+                        body();
+                      });
+                    });
 }
 
 WalkFieldRuns::WalkFieldRuns(Emission& e, Field flat, Nested nested, std::string end, std::string load,

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -13,15 +14,13 @@
 namespace kelvarn {
 
 // "unsigned long <T>_<method>_step(struct GC_context *cx, struct GC_walker
-// *walk, struct GC_walk_frame *frame)" with `body`, in its body's braces:
-// the one function of `t` for `method` that the walk runs.
-void emitWalkStep(Emission& e, TMethodName method, const TypeRef& t, FunctionRef<void()> body);
-
-// "GC_WALK_ENTER_OBJECT(kv_walk, x);" in the case of an alternative with a
-// field of a type that `nests` says nests: the walk guard is told of the
-// objects that the walk goes into, and only of them.
-void emitEnterIfNested(Emission& e, const std::vector<FieldSpec>& fields,
-                       const std::function<bool(const TypeRef&)>& nests);
+// *kv_walk, struct GC_walk_frame *kv_frame, void *kv_obj, void *kv_other,
+// int kv_at)" with `body`, in its body's braces: the one function of `t`
+// for `method` that the walk runs. A step that takes its object from its
+// frame rather than from kv_obj and kv_other names the parameters it does
+// not use in `unused`, which the step casts to void.
+void emitWalkStep(Emission& e, TMethodName method, const TypeRef& t, FunctionRef<void()> body,
+                  std::initializer_list<const char*> unused = {"kv_obj", "kv_other", "kv_at"});
 
 // The fields of the alternatives of a tagged step, in runs that end at a
 // field whose values the walk handles in a frame of its own (walksValues):

@@ -20,10 +20,9 @@
 // (remove keeps an emptied base chunk in the ring): the loop passes over
 // empty chunks on both sides.
 //
-// The steps tell the walk guard of the walk runtime of every object of the
-// first value whose fields or elements they go into, so that a value that
-// holds itself stops the comparison with the public function's name
-// instead of walking forever.
+// The walk's loop tells the walk guard of the objects of the first value
+// in the frames it runs, so that a value that holds itself stops the
+// comparison with the public function's name instead of walking forever.
 #include "emitters/methods/EmitIsEqual.hpp"
 
 #include <string>
@@ -100,25 +99,45 @@ void emitCompareNow(Emission& e, const TypeRef& ty, std::string_view a, std::str
 
 // The nested pair (a, b) of type `ty`, when it differs as pointers,
 // compared next in the frame above: when it is left to the loop or
-// differs, the step keeps `keep` and where it goes on (`at`) in its frame
-// and answers as the nested step did.
+// differs, the step keeps where it goes on (`at`), its objects (x and y,
+// or x and the chunk n of a container, whose other places `keep` stores)
+// in its frame and answers as the nested step did. A pair that is the step's `last` leaves it nothing to
+// do: it answers what the pair does, and its frame answers so when the
+// loop comes back to it.
 void emitNestedPair(Emission& e, const TypeRef& self, const TypeRef& ty, std::string_view a, std::string_view b,
-                    std::string_view at, std::string_view keep = "") {
-  e.line("if ($a$ != $b$) {", {{"a", a}, {"b", b}});
+                    std::string_view at, bool last, std::string_view keep = "") {
+  const std::string step = stepName(e, ty);
+  const std::initializer_list<Hole> holes{{"a", a}, {"b", b}, {"step", step}};
+  if (last) {
+    e.line("if ($a$ != $b$)", holes);
+    e.indent([&] { e.line("return GC_walk_last(cx, kv_walk, kv_frame, $step$, $a$, $b$, x);", holes); });
+    return;
+  }
+  e.line("if ($a$ != $b$) {", holes);
   e.indent([&] {
-    e.block(R"(
-      kv_frame[1].obj = $a$;
-      kv_frame[1].other = $b$;
-      if ((kv_r = GC_walk_next(cx, kv_walk, kv_frame, $step$)) <= GC_WALK_LATER) {
-    )",
-            {{"a", a}, {"b", b}, {"step", stepName(e, ty)}});
+    e.line("if ((kv_r = GC_walk_call(cx, kv_walk, kv_frame, $step$, $a$, $b$)) <= GC_WALK_LATER) {", holes);
     e.indent([&] {
       if (!keep.empty()) e.block(keep);
-      e.line("return GC_walk_keep(kv_frame, $self$, $at$, kv_r);", {{"self", stepName(e, self)}, {"at", at}});
+      e.line("return GC_walk_keep_objects(kv_frame, $self$, $at$, kv_r, x, $other$);",
+             {{"self", stepName(e, self)}, {"at", at}, {"other", keep.empty() ? "y" : "n"}});
     });
     e.line("}");
   });
   e.line("}");
+}
+
+// Whether `f`, a field of one of `alternatives`, is the last of its
+// alternative with a step.
+bool lastNested(const std::vector<Alternative>& alternatives, const FieldSpec& f) {
+  for (const Alternative& a : alternatives) {
+    bool after = false;
+    for (const FieldSpec& g : a.second) {
+      if (after && hasStep(getType(g))) return false;
+      after = after || &g == &f;
+    }
+    if (after) return true;
+  }
+  return false;
 }
 
 // The step of a tagged type: at case 0 the tags and, per alternative, the
@@ -126,53 +145,58 @@ void emitNestedPair(Emission& e, const TypeRef& self, const TypeRef& ty, std::st
 // each further case going on behind one.
 void emitTaggedIsEqual(Emission& e, const TypeRef& t, const std::vector<Alternative>& alternatives) {
   emitWalkingIsEqual(e, t);
-  bool nested = false;
+  bool nested = false, notLast = false;
   for (const Alternative& a : alternatives)
-    for (const FieldSpec& f : a.second) nested = nested || hasStep(getType(f));
-  emitWalkStep(e, kIsEqual, t, [&] {
-    e.line("$type$x = kv_frame->obj;", {{"type", getTypeType(t)}});
-    e.line("$type$y = kv_frame->other;", {{"type", getTypeType(t)}});
-    if (nested) e.line("unsigned long kv_r;");
-    e.line("(void)cx;");
-    WalkFieldRuns runs(
-        e, [](const TagSpec&, const FieldSpec&) {},
-        [&](const TagSpec& tag, const FieldSpec& f, const std::string& at) {
-          emitNestedPair(e, t, getType(f), "x->" + getFieldName(tag) + "." + getFieldName(f),
-                         "y->" + getFieldName(tag) + "." + getFieldName(f), at);
-        },
-        "break;");
-    runs.nestingBy(hasStep);
-    e.block(R"(
-      switch (kv_frame->at) {
-      case 0:
-        if (x == y) return GC_WALK_DONE;
-        if (x == NULL || y == NULL) return 0;
-        if (GETTAG(x) != GETTAG(y)) return 0;
-        switch (GETTAG(x)) {
-    )");
-    e.indent([&] {
-      emitTagCases(e, alternatives, [&](const TagSpec& tag, const std::vector<FieldSpec>& fields) {
-        emitEnterIfNested(e, fields, hasStep);
-        for (const FieldSpec& f : fields)
-          if (!hasStep(getType(f)))
-            emitCompareNow(e, getType(f), "x->" + getFieldName(tag) + "." + getFieldName(f),
-                           "y->" + getFieldName(tag) + "." + getFieldName(f));
-        runs.run(tag, fields);
-      });
-      e.block(R"(
-        default:
-          return 0;
-        }
-        break;
-      )");
-    });
-    runs.emitCases([](const TagSpec&, const FieldSpec&) {});
-    e.block(R"(
+    for (const FieldSpec& f : a.second)
+      if (hasStep(getType(f))) {
+        nested = true;
+        notLast = notLast || !lastNested(alternatives, f);
       }
-      GC_WALK_LEAVE(&kv_walk->guard, x);
-      return GC_WALK_DONE;
-    )");
-  });
+  emitWalkStep(
+      e, kIsEqual, t,
+      [&] {
+        e.line("$type$x = kv_obj;", {{"type", getTypeType(t)}});
+        e.line("$type$y = kv_other;", {{"type", getTypeType(t)}});
+        if (notLast) e.line("unsigned long kv_r;");
+        e.line("(void)cx;");
+        WalkFieldRuns runs(
+            e, [](const TagSpec&, const FieldSpec&) {},
+            [&](const TagSpec& tag, const FieldSpec& f, const std::string& at) {
+              emitNestedPair(e, t, getType(f), "x->" + getFieldName(tag) + "." + getFieldName(f),
+                             "y->" + getFieldName(tag) + "." + getFieldName(f), at, lastNested(alternatives, f));
+            },
+            "break;");
+        runs.nestingBy(hasStep);
+        e.block(R"(
+          switch (__builtin_expect(kv_at, 0)) {
+          case 0:
+            if (x == y) return GC_WALK_DONE;
+            if (x == NULL || y == NULL) return 0;
+            if (GETTAG(x) != GETTAG(y)) return 0;
+            switch (GETTAG(x)) {
+        )");
+        e.indent([&] {
+          emitTagCases(e, alternatives, [&](const TagSpec& tag, const std::vector<FieldSpec>& fields) {
+            for (const FieldSpec& f : fields)
+              if (!hasStep(getType(f)))
+                emitCompareNow(e, getType(f), "x->" + getFieldName(tag) + "." + getFieldName(f),
+                               "y->" + getFieldName(tag) + "." + getFieldName(f));
+            runs.run(tag, fields);
+          });
+          e.block(R"(
+            default:
+              return 0;
+            }
+            break;
+          )");
+        });
+        runs.emitCases([](const TagSpec&, const FieldSpec&) {});
+        e.block(R"(
+          }
+          return GC_WALK_DONE;
+        )");
+      },
+      nested ? std::initializer_list<const char*>{} : std::initializer_list<const char*>{"kv_walk", "kv_frame"});
 }
 
 // The step of a container type: the lengths (NULL has none), then the
@@ -186,42 +210,44 @@ void emitContainerIsEqual(Emission& e, const TypeRef& t, const FieldSpec& elemen
   const std::string a = "m->" + getFieldName(element) + "[xi]";
   const std::string b = "n->" + getFieldName(element) + "[yi]";
   emitWalkingIsEqual(e, t);
-  emitWalkStep(e, kIsEqual, t, [&] {
-    e.line("$type$x = kv_frame->obj;", {{"type", getTypeType(t)}});
-    e.line("$type$m;", {{"type", getTypeType(t)}});
-    e.line("$type$n;", {{"type", getTypeType(t)}});
-    e.line("int xi, yi, left;");
-    e.line(nested ? "unsigned long kv_r;" : "(void)kv_walk;");
-    e.line("(void)cx;");
-    e.line("if (kv_frame->at == 0) {");
-    e.indent([&] {
-      e.block(
-          R"(
-        n = kv_frame->other;
+  emitWalkStep(
+      e, kIsEqual, t,
+      [&] {
+        e.line("$type$x = kv_obj;", {{"type", getTypeType(t)}});
+        e.line("$type$m;", {{"type", getTypeType(t)}});
+        e.line("$type$n;", {{"type", getTypeType(t)}});
+        e.line("int xi, yi, left;");
+        if (nested) e.line("unsigned long kv_r;");
+        e.line("(void)cx;");
+        e.line("if (__builtin_expect(kv_at == 0, 1)) {");
+        e.indent([&] {
+          e.block(
+              R"(
+        n = kv_other;
         if (x == n) return GC_WALK_DONE;
         left = $lengthX$;
         if (left != $lengthN$) return 0;
         if (left == 0) return GC_WALK_DONE;
       )",
-          {{"lengthX", e.call(TMethodName::TMlength, t, {"x"})}, {"lengthN", e.call(TMethodName::TMlength, t, {"n"})}});
-      if (nested) e.line("GC_WALK_ENTER_OBJECT(kv_walk, x);");
-      e.block(R"(
+              {{"lengthX", e.call(TMethodName::TMlength, t, {"x"})},
+               {"lengthN", e.call(TMethodName::TMlength, t, {"n"})}});
+          e.block(R"(
         m = x;
         xi = 0;
         yi = 0;
       )");
-    });
-    e.line("} else {");
-    e.indent([&] {
-      e.block(R"(
+        });
+        e.line("} else {");
+        e.indent([&] {
+          e.block(R"(
         m = kv_frame->ptr.chunk;
-        n = kv_frame->other;
-        xi = kv_frame->at;
+        n = kv_other;
+        xi = kv_at;
         yi = (int)kv_frame->ofs;
         left = (int)kv_frame->size;
       )");
-    });
-    e.block(R"(
+        });
+        e.block(R"(
       }
       while (left > 0) {
         while (xi >= m->chunk_num) {
@@ -234,23 +260,22 @@ void emitContainerIsEqual(Emission& e, const TypeRef& t, const FieldSpec& elemen
         }
         left--;
     )");
-    e.indent([&] {
-      if (nested)
-        emitNestedPair(e, t, elementType, a, b, "xi + 1", R"(
+        e.indent([&] {
+          if (nested)
+            emitNestedPair(e, t, elementType, a, b, "xi + 1", false, R"(
           kv_frame->ptr.chunk = m;
-          kv_frame->other = n;
           kv_frame->ofs = (unsigned long)yi + 1;
           kv_frame->size = (unsigned long)left;
         )");
-      else
-        emitCompareNow(e, elementType, a, b);
-      e.line("xi++;");
-      e.line("yi++;");
-    });
-    e.line("}");
-    if (nested) e.line("GC_WALK_LEAVE(&kv_walk->guard, x);");
-    e.line("return GC_WALK_DONE;");
-  });
+          else
+            emitCompareNow(e, elementType, a, b);
+          e.line("xi++;");
+          e.line("yi++;");
+        });
+        e.line("}");
+        e.line("return GC_WALK_DONE;");
+      },
+      nested ? std::initializer_list<const char*>{} : std::initializer_list<const char*>{"kv_walk", "kv_frame"});
 }
 
 }  // namespace

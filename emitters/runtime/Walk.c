@@ -37,33 +37,64 @@ GC_walk_holds_itself(const char *name)
 {
         GC_stop(name, "the value holds itself");
 }
-unsigned long
-GC_walk_run(struct GC_context *cx, struct GC_walker *w, GC_walk_step *step)
+/* The loop: runs the top frame's step; when a step is done, its frame goes,
+ * with the frames below it that have nothing left to do, and the step of
+ * the frame below is called again with what it answered in w->result.
+ * Between steps that leave a frame to it, the count of frames and the top
+ * frame stay in its own variables. It tells the guard of the object of
+ * every frame on the path once: of a frame it runs from its start, and of
+ * the frames that steps called directly kept when they left a frame to it;
+ * and of leaving them when they are done. */
+static unsigned long
+GC_walk_loop(struct GC_context *cx, struct GC_walker *w)
 {
-        unsigned long r;
-        w->frames[0].step = step;
-        w->frames[0].at = 0;
-        r = 0;
-        w->n = 1;
+        unsigned long r, kept = 0, n = w->n;
+        struct GC_walk_frame *f;
+        w->cap = GC_WALK_FIRST_FRAMES;
+        GC_walk_init(&w->guard, cx);
         for (;;) {
-                struct GC_walk_frame *f;
-                unsigned long stop;
                 /* room for the frames of the steps that the step may call,
                  * so that frames stay in place while steps run */
-                while (w->cap - w->n <= GC_WALK_DIRECT_DEPTH)
+                while (w->cap - n <= GC_WALK_DIRECT_DEPTH)
                         w->frames = (struct GC_walk_frame *)GC_walk_grow(w->frames, w->first, &w->cap,
                                                                         sizeof *w->frames, w->name);
-                f = &w->frames[w->n - 1];
-                stop = w->n + GC_WALK_DIRECT_DEPTH;
-                w->stop = w->frames + (stop < w->limit ? stop : w->limit);
-                r = f->step(cx, w, f);
-                if (r == GC_WALK_LATER)
-                        continue;
-                /* the step is done: the one below goes on, or the walk ends */
-                if (r == 0 || --w->n == 0)
-                        break;
-                w->result = r;
+                /* while no object is watched and no look is due, entering
+                 * the kept frames' objects only counts them */
+                if (w->guard.held == NULL && n - 1 - kept <= w->guard.limit - w->guard.visits) {
+                        w->guard.visits += n - 1 - kept;
+                        f = &w->frames[n - 1];
+                } else {
+                        for (f = &w->frames[kept]; f < &w->frames[n - 1]; f++)
+                                if (f->obj != NULL && GC_WALK_ENTER(&w->guard, f->obj))
+                                        GC_walk_holds_itself(w->name);
+                }
+                for (;;) {
+                        w->stop = n + GC_WALK_DIRECT_DEPTH < w->limit ? f + 1 + GC_WALK_DIRECT_DEPTH
+                                                                      : w->frames + w->limit;
+                        if (f->at == 0 && f->obj != NULL && GC_WALK_ENTER(&w->guard, f->obj))
+                                GC_walk_holds_itself(w->name);
+                        r = f->step(cx, w, f, f->obj, f->other, f->at);
+                        if (r == GC_WALK_LATER)
+                                break;
+                        if (r == 0)
+                                goto done;
+                        /* the step is done: its frame goes, and those below
+                         * it with nothing left to do */
+                        do {
+                                if (__builtin_expect(f->obj == w->guard.held, 0) && f->obj != NULL)
+                                        GC_WALK_LEAVE(&w->guard, f->obj);
+                                if (--n == 0)
+                                        goto done;
+                                f--;
+                        } while (f->step == NULL);
+                        w->result = r;
+                }
+                /* the frames above this one up to the new top were kept
+                 * by steps called directly */
+                kept = n;
+                n = w->n;
         }
+done:
         GC_walk_end(&w->guard);
         if (w->frames != w->first) {
                 w->first[0].obj = w->frames[0].obj;
@@ -71,19 +102,40 @@ GC_walk_run(struct GC_context *cx, struct GC_walker *w, GC_walk_step *step)
         }
         return r;
 }
+unsigned long
+GC_walk_run(struct GC_context *cx, struct GC_walker *w, GC_walk_step *step, void *obj, void *other,
+            unsigned long limit, const char *name)
+{
+        unsigned long r;
+        w->frames = w->first;
+        w->stop = w->first + (limit < GC_WALK_DIRECT_DEPTH + 1 ? limit : GC_WALK_DIRECT_DEPTH + 1);
+        w->limit = limit;
+        w->name = name;
+        w->first[0].obj = obj;
+        w->first[0].other = other;
+        w->first[0].at = 0;
+        r = step(cx, w, w->first, obj, other, 0);
+        if (__builtin_expect(r != GC_WALK_LATER, 1))
+                return r;
+        return GC_walk_loop(cx, w);
+}
 struct QLstring *
 GC_walk_append(struct GC_context *cx, struct QLstring *tail, GC_walk_step *step, void *obj, unsigned int *length,
                const char *name)
 {
         struct GC_walker w;
         unsigned long r;
-        GC_walk_begin(&w, cx, name);
         w.tail = tail;
-        w.first[0].obj = obj;
-        r = GC_walk_run(cx, &w, step);
+        r = GC_walk_run(cx, &w, step, obj, NULL, (unsigned long)-1, name);
         if (length != NULL)
                 *length = (unsigned int)r;
         return w.tail;
+}
+struct QLstring *
+GC_walk_text(struct GC_context *cx, GC_walk_step *step, void *obj, struct QLstring *tail, const char *name)
+{
+        struct GC_walker w;
+        return (struct QLstring *)GC_walk_run(cx, &w, step, obj, tail, (unsigned long)-1, name);
 }
 int
 GC_walk_isequal(struct GC_context *cx, GC_walk_step *step, void *x, void *y, const char *name)
@@ -91,10 +143,7 @@ GC_walk_isequal(struct GC_context *cx, GC_walk_step *step, void *x, void *y, con
         struct GC_walker w;
         if (x == y)
                 return 1;
-        GC_walk_begin(&w, cx, name);
-        w.first[0].obj = x;
-        w.first[0].other = y;
-        return GC_walk_run(cx, &w, step) != 0;
+        return GC_walk_run(cx, &w, step, x, y, (unsigned long)-1, name) != 0;
 }
 unsigned int
 TLV_decode_run(struct GC_context *cx, GC_walk_step *step, const char *str, unsigned long size, unsigned int depth,
@@ -105,13 +154,10 @@ TLV_decode_run(struct GC_context *cx, GC_walk_step *step, const char *str, unsig
         *x = NULL;
         if (depth >= TLV_DECODE_MAX_DEPTH)
                 return 0;
-        GC_walk_begin(&w, cx, name);
-        w.limit = TLV_DECODE_MAX_DEPTH - depth;
         w.depth = depth;
         w.first[0].ptr.in = str;
         w.first[0].size = size;
-        w.first[0].obj = NULL;
-        used = GC_walk_run(cx, &w, step);
+        used = GC_walk_run(cx, &w, step, NULL, NULL, TLV_DECODE_MAX_DEPTH - depth, name);
         if (used != 0)
                 *x = w.first[0].obj;
         return (unsigned int)used;

@@ -9,29 +9,35 @@
  * the other, a frame for every object the walk is inside of, in an array
  * that starts in the walk itself, on the C stack of the call, so a shallow
  * value allocates nothing, and moves to the heap and doubles (GC_walk_grow)
- * once the value nests deeper. A step handles a nested object by filling
- * the frame above its own and calling GC_walk_next: while fewer than
- * GC_WALK_DIRECT_DEPTH steps run in the C stack, that calls the nested
- * step at once, the fast way for the common shallow value; at that depth
- * it leaves the nested frame to the walk's loop and answers GC_WALK_LATER,
- * and every step running then keeps in its frame where it goes on (`at`)
- * and answers GC_WALK_LATER in turn. The loop (GC_walk_run) runs the top
- * frame's step; when a step is done, its frame goes and the step of the
- * frame below is called again, from its `at`, with what the one done
- * answered in the walk's `result`. So the C stack that a method takes does
- * not grow with the nesting of the value, and every method walks the same
- * way: only its steps are its own.
+ * once the value nests deeper. GC_walk_run calls the first step at once; a
+ * step handles a nested object through GC_walk_call, which, while fewer
+ * than GC_WALK_DIRECT_DEPTH steps run in the C stack, calls the nested step
+ * with the object as arguments (the fast way for the common shallow value,
+ * which writes no frame); at that depth it writes the object into the frame
+ * above and leaves it to the walk's loop (GC_walk_hand), answering
+ * GC_WALK_LATER, and every step running then keeps in its frame its objects
+ * and where it goes on (`at`) and answers GC_WALK_LATER in turn; a step
+ * whose last nested object leaves it nothing to do (GC_walk_last) keeps no
+ * step, and its frame is passed over. The loop (GC_walk_run, then
+ * GC_walk_loop) runs the top frame's step; when a step is done, its frame
+ * goes and the step of the frame below is called again, from its `at`,
+ * with what the one done answered in the walk's `result`. So the C stack
+ * that a method takes does not grow with the nesting of the value, and
+ * every method walks the same way: only its steps are its own.
  *
  * A step answers 0 when the walk ends there (a refused record, values that
  * differ), GC_WALK_LATER as above, and otherwise that it is done: the byte
- * count of its record (the TLV codec, 4 or more) or GC_WALK_DONE.
+ * count of its record (the TLV codec, 4 or more), the string's new last
+ * chunk (show, whose step gets the last chunk as `other`) or GC_WALK_DONE.
  *
- * Every walk tells the guard below of the objects it enters and leaves; a
- * value that holds itself, which would make a walk that never ends, is
- * reported as "<function>: the value holds itself" (GC_walk_holds_itself)
- * and memory that runs out for the frames as "<function>: out of memory",
- * both through GC_stop, which writes the message without allocating and
- * aborts.
+ * Only a walk that reaches the loop can be one that never ends, so the loop
+ * alone tells the guard below of the objects on the walk's path, each once
+ * (the frames it runs from their start and those that steps kept), and of
+ * leaving them; a shallow walk pays nothing for it. A value that holds
+ * itself is reported as "<function>: the value holds itself"
+ * (GC_walk_holds_itself) and memory that runs out for the frames as
+ * "<function>: out of memory", both through GC_stop, which writes the
+ * message without allocating and aborts.
  */
 #include <stddef.h>
 struct GC_context;
@@ -100,17 +106,22 @@ void GC_walk_holds_itself(const char *name) __attribute__((noreturn, cold));
  * The walk: its frames and its loop.
  */
 #define GC_WALK_DIRECT_DEPTH 64
-#define GC_WALK_FIRST_FRAMES 72
+#define GC_WALK_FIRST_FRAMES 136
 #define GC_WALK_LATER 1UL
 #define GC_WALK_DONE 2UL
 struct GC_walker;
 struct GC_walk_frame;
-typedef unsigned long GC_walk_step(struct GC_context *cx, struct GC_walker *w, struct GC_walk_frame *f);
-/* A frame: the step and what it handles, set by the step of the frame below
- * before the step runs, then what the step goes on from, which it keeps
- * there when it answers GC_WALK_LATER. */
+/* A step, for the object (or pair) `obj` and `other` in its frame `f`,
+ * from `at` (0 at the start). */
+typedef unsigned long GC_walk_step(struct GC_context *cx, struct GC_walker *w, struct GC_walk_frame *f, void *obj,
+                                   void *other, int at);
+/* A frame: what the loop runs, the step and the object, then what the step
+ * goes on from, which it keeps there when it answers GC_WALK_LATER. A step
+ * called directly gets its object as arguments, and its frame holds
+ * nothing until it keeps its state there. */
 struct GC_walk_frame {
-        GC_walk_step *step;
+        GC_walk_step *step;     /* NULL: the frame answers what the frame
+                                 * above it answered (nothing left to do) */
         void *obj;              /* the object (isequal: of the first value;
                                  * a decoder: the value it made) */
         void *other;            /* isequal: the second value's (a container's
@@ -130,9 +141,9 @@ struct GC_walk_frame {
 };
 struct GC_walker {
         struct GC_walk_frame *frames;   /* `first`, or on the heap once deeper */
-        unsigned long n, cap;           /* the frames the loop runs; room */
         struct GC_walk_frame *stop;     /* a nested frame here goes to the loop */
         unsigned long limit;            /* frames from here on lie too deep */
+        unsigned long n, cap;           /* the frames the loop runs; room */
         unsigned long result;           /* what the step done last answered */
         struct QLstring *tail;          /* show, tlvencode: the string's last chunk */
         unsigned int depth;             /* a decoder: the depth of the first frame */
@@ -140,38 +151,61 @@ struct GC_walker {
         struct GC_walk guard;
         struct GC_walk_frame first[GC_WALK_FIRST_FRAMES];
 };
-/* Sets up the walk of `name`; the caller then fills the first frame
- * (w->first[0]) and runs the walk. */
-static inline void
-GC_walk_begin(struct GC_walker *w, struct GC_context *cx, const char *name)
+/* Runs the walk of `name` from `step` for `obj` and `other` in the first
+ * frame, of at most `limit` frames, until it is done or ends; answers what
+ * the first frame's step answered last (0 when the walk ended before), its
+ * object in w->first[0].obj. The first step is called at once; the loop
+ * runs only once a value nests deeper than GC_WALK_DIRECT_DEPTH. */
+unsigned long GC_walk_run(struct GC_context *cx, struct GC_walker *w, GC_walk_step *step, void *obj, void *other,
+                          unsigned long limit, const char *name);
+/* The frame above `f` handed to the loop for `step` (`obj`, `other`): it
+ * answers GC_WALK_LATER, or 0 when the frame lies past the walk's limit. */
+static inline unsigned long
+GC_walk_hand(struct GC_walker *w, struct GC_walk_frame *f, GC_walk_step *step, void *obj, void *other)
 {
-        w->frames = w->first;
-        w->cap = GC_WALK_FIRST_FRAMES;
-        w->limit = (unsigned long)-1;
-        w->name = name;
-        GC_walk_init(&w->guard, cx);
+        struct GC_walk_frame *next = f + 1;
+        if ((unsigned long)(next - w->frames) >= w->limit)
+                return 0;
+        next->step = step;
+        next->obj = obj;
+        next->other = other;
+        next->at = 0;
+        w->n = (unsigned long)(next - w->frames) + 1;
+        return GC_WALK_LATER;
 }
-/* Runs the walk from `step` in the first frame until it is done or ends;
- * answers what the first frame's step answered last (0 when the walk ended
- * before), its object in w->first[0].obj. */
-unsigned long GC_walk_run(struct GC_context *cx, struct GC_walker *w, GC_walk_step *step);
-/* The object handled in the frame above `f` (which the caller has filled)
- * by `step`: by a call of `step`, which answers as a step does, while the
- * walk allows one; or left to the loop (GC_WALK_LATER); or refused (0) when
- * it lies past the walk's limit. */
+/* The object `obj` (and `other`) handled in the frame above `f` by `step`:
+ * by a call of `step`, which answers as a step does, while the walk allows
+ * one; or left to the loop (GC_WALK_LATER); or refused (0) when it lies
+ * past the walk's limit. */
+static inline unsigned long
+GC_walk_call(struct GC_context *cx, struct GC_walker *w, struct GC_walk_frame *f, GC_walk_step *step, void *obj,
+             void *other)
+{
+        if (__builtin_expect(f + 1 != w->stop, 1))
+                return step(cx, w, f + 1, obj, other, 0);
+        return GC_walk_hand(w, f, step, obj, other);
+}
+/* The same for a step that takes its object from its frame: the caller has
+ * filled the frame above `f` (its obj and other at least). */
 static inline unsigned long
 GC_walk_next(struct GC_context *cx, struct GC_walker *w, struct GC_walk_frame *f, GC_walk_step *step)
 {
-        struct GC_walk_frame *next = f + 1;
-        next->at = 0;
-        if (next == w->stop) {
-                if ((unsigned long)(next - w->frames) >= w->limit)
-                        return 0;
-                next->step = step;
-                w->n = (unsigned long)(next - w->frames) + 1;
-                return GC_WALK_LATER;
+        f[1].at = 0;
+        return GC_walk_call(cx, w, f, step, f[1].obj, f[1].other);
+}
+/* The last object that a step handles, after which it has nothing left to
+ * do: it answers what that object's step answers, and when that is left to
+ * the loop, its frame answers so when the loop comes back to it. */
+static inline unsigned long
+GC_walk_last(struct GC_context *cx, struct GC_walker *w, struct GC_walk_frame *f, GC_walk_step *step, void *obj,
+             void *other, void *own)
+{
+        unsigned long r = GC_walk_call(cx, w, f, step, obj, other);
+        if (__builtin_expect(r == GC_WALK_LATER, 0)) {
+                f->step = NULL;
+                f->obj = own;
         }
-        return step(cx, w, next);
+        return r;
 }
 /* What a step answers `r` with when it leaves its frame `f` to the loop, or
  * the walk ends below it (0): it keeps in the frame its own `step`, which
@@ -183,19 +217,26 @@ GC_walk_keep(struct GC_walk_frame *f, GC_walk_step *step, int at, unsigned long 
         f->at = at;
         return r;
 }
-/* Before a step walks into `obj` (not NULL): the walk guard, which ends
- * the process when the walk is inside `obj` already. */
-#define GC_WALK_ENTER_OBJECT(w, obj) \
-    do { \
-        if (GC_WALK_ENTER(&(w)->guard, (obj))) \
-            GC_walk_holds_itself((w)->name); \
-    } while (0)
+/* The same for a step called with its objects as arguments, which keeps
+ * them in its frame too. */
+static inline unsigned long
+GC_walk_keep_objects(struct GC_walk_frame *f, GC_walk_step *step, int at, unsigned long r, void *obj, void *other)
+{
+        f->obj = obj;
+        f->other = other;
+        return GC_walk_keep(f, step, at, r);
+}
 /* Runs the walk of `name` from `step` for `obj`, which writes at the end of
  * the string that `tail` belongs to (show, tlvencode); returns its new last
  * chunk, and stores what the step answered last through `length` (when not
  * NULL): a record's byte count. */
 struct QLstring *GC_walk_append(struct GC_context *cx, struct QLstring *tail, GC_walk_step *step, void *obj,
                                 unsigned int *length, const char *name);
+/* Runs the walk of `name` from `step` for `obj`, which writes its text at
+ * the end of the string that `tail` belongs to (show): a step gets the last
+ * chunk as `other` and answers the new one; returns the new last chunk. */
+struct QLstring *GC_walk_text(struct GC_context *cx, GC_walk_step *step, void *obj, struct QLstring *tail,
+                              const char *name);
 /* Runs the walk of `name` from `step` for the pair (x, y) (isequal): 1 when
  * they are equal, 0 when not. */
 int GC_walk_isequal(struct GC_context *cx, GC_walk_step *step, void *x, void *y, const char *name);
@@ -208,12 +249,13 @@ TLV_encode_add(unsigned long total, unsigned long more)
 		abort();
 	return total + more;
 }
-/* Ends the record of `obj`, entered before, of `total` bytes: leaves the
- * object and writes the length word at `head`; answers `total`. */
+/* Ends the record of `obj` of `total` bytes: writes the length word at
+ * `head`; answers `total`. */
 static inline unsigned long
 TLV_encode_end(struct GC_walker *w, void *obj, unsigned char *head, unsigned long total)
 {
-	GC_WALK_LEAVE(&w->guard, obj);
+	(void)w;
+	(void)obj;
 	head[0] = (unsigned char)((total >> 24) & 0xFF);
 	head[1] = (unsigned char)((total >> 16) & 0xFF);
 	head[2] = (unsigned char)((total >> 8) & 0xFF);

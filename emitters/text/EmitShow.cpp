@@ -8,12 +8,13 @@
 // printers are fixed text.
 //
 // A type whose values are walked (walksValues) prints through the walk of
-// the walk runtime (Walk.h), which show and show_append start: its step,
-// <Type>_show_step, writes the text of one object at the end of the walk's
-// string (walk->tail) and the objects nested in it through the walk, going
-// on behind each from where its frame says. The steps tell the walk guard
-// of every object they enter, which finds a value that holds itself. Any
-// other type prints by plain calls, as deep as its definitions go.
+// the walk runtime (Walk.h), which show and show_append start
+// (GC_walk_text): its step, <Type>_show_step, gets the object and the
+// string's last chunk as arguments, writes the object's text and, through
+// the walk, the objects nested in it, and answers the new last chunk; a
+// step left to the loop and called again from where its frame says takes
+// the last chunk from what the step done last answered. Any other type
+// prints by plain calls, as deep as its definitions go.
 #include "emitters/text/EmitShow.hpp"
 
 #include <cctype>
@@ -99,42 +100,30 @@ void emitWalkEntries(Emission& e, const TypeRef& t) {
         struct QLstring *retval;
         GC_REQUIRE(cx != NULL, "$show$", "NULL context");
         retval = QLstring_new(cx);
-        (void)GC_walk_append(cx, retval, $step$, x, NULL, "$show$");
+        (void)GC_walk_text(cx, $step$, x, retval, "$show$");
         return retval;
       }
     )",
             {{"show", show}, {"step", step}});
   });
   emitAppendFunction(e, TMethodName::TMshow, t, {Param{getTypeType(t), "x"}}, [&] {
-    e.line("return GC_walk_append(cx, tail, $step$, x, NULL, \"$append$\");", {{"append", append}, {"step", step}});
+    e.line("return GC_walk_text(cx, $step$, x, tail, \"$append$\");", {{"append", append}, {"step", step}});
   });
 }
 
 // The value `value` of a walking type, printed next in the frame above:
 // when it is left to the loop, the step keeps in its frame where it goes
-// on (`at`) and `keep` and answers GC_WALK_LATER; otherwise the string's
-// last chunk is taken back into `tail`.
+// on (`at`), its object and `chunk`, and answers GC_WALK_LATER; otherwise
+// `tail` is the string's new last chunk.
 void emitNext(Emission& e, const TypeRef& self, const TypeRef& type, std::string_view value, std::string_view at,
-              std::string_view keep = "") {
-  e.line("kv_frame[1].obj = $value$;", {{"value", value}});
-  e.line("kv_walk->tail = tail;");
-  e.line("if (GC_walk_next(cx, kv_walk, kv_frame, $step$) == GC_WALK_LATER) {",
-         {{"step", e.name(TMethodName::TMshow, type, {"step"})}});
+              std::string_view chunk = "NULL") {
+  e.line("if ((kv_r = GC_walk_call(cx, kv_walk, kv_frame, $step$, $value$, tail)) == GC_WALK_LATER)",
+         {{"step", e.name(TMethodName::TMshow, type, {"step"})}, {"value", value}});
   e.indent([&] {
-    if (!keep.empty()) e.line(keep);
-    e.line("return GC_walk_keep(kv_frame, $self$, $at$, GC_WALK_LATER);",
-           {{"self", e.name(TMethodName::TMshow, self, {"step"})}, {"at", at}});
+    e.line("return GC_walk_keep_objects(kv_frame, $self$, $at$, GC_WALK_LATER, x, $chunk$);",
+           {{"self", e.name(TMethodName::TMshow, self, {"step"})}, {"at", at}, {"chunk", chunk}});
   });
-  e.line("}");
-  e.line("tail = kv_walk->tail;");
-}
-
-// The end of a step: the object left, the string's last chunk handed to
-// the walk after `last`.
-void emitStepEnd(Emission& e, std::string_view object, std::string_view last) {
-  e.line("GC_WALK_LEAVE(&kv_walk->guard, $object$);", {{"object", object}});
-  e.line("kv_walk->tail = $last$;", {{"last", last}});
-  e.line("return GC_WALK_DONE;");
+  e.line("tail = (struct QLstring *)kv_r;");
 }
 
 // The text of a field that holds no walk: "tail = <printer>(...);" and
@@ -164,46 +153,53 @@ void emitShowTagged(Emission& e, const TypeRef& t, const std::vector<Alternative
     return;
   }
   // The step: at case 0 the literal and the fields up to the first that
-  // walks, at case k (the k-th walking field printed) its closer and the
-  // fields up to the next; then the object is left.
+  // walks, at case k (the k-th walking field printed, where the loop calls
+  // the step again) its closer and the fields up to the next.
   const auto member = [](const TagSpec& tag, const FieldSpec& field) {
     return "x->" + getFieldName(tag) + "." + getFieldName(field);
   };
+  bool nested = false;
+  for (const Alternative& a : alternatives)
+    for (const FieldSpec& f : a.second) nested = nested || walks(getType(f));
   emitWalkEntries(e, t);
-  emitWalkStep(e, TMethodName::TMshow, t, [&] {
-    e.line("$type$ x = kv_frame->obj;", {{"type", getTypeType(t)}});
-    e.line("struct QLstring *tail = kv_walk->tail;");
-    WalkFieldRuns runs(
-        e, [&](const TagSpec& tag, const FieldSpec& field) { emitFlatField(e, field, member(tag, field)); },
-        [&](const TagSpec& tag, const FieldSpec& field, const std::string& at) {
-          emitNext(e, t, getType(field), member(tag, field), at);
+  emitWalkStep(
+      e, TMethodName::TMshow, t,
+      [&] {
+        e.line("$type$ x = kv_obj;", {{"type", getTypeType(t)}});
+        e.line("struct QLstring *tail = kv_other;");
+        if (nested) e.line("unsigned long kv_r;");
+        WalkFieldRuns runs(
+            e, [&](const TagSpec& tag, const FieldSpec& field) { emitFlatField(e, field, member(tag, field)); },
+            [&](const TagSpec& tag, const FieldSpec& field, const std::string& at) {
+              emitNext(e, t, getType(field), member(tag, field), at);
+              emitAppendText(e, fieldCloser(field));
+            },
+            "break;");
+        e.line("switch (__builtin_expect(kv_at, 0)) {");
+        e.line("case 0:");
+        e.indent([&] {
+          e.line("if (x == NULL)");
+          e.indent([&] {
+            e.line("return (unsigned long)$append$;", {{"append", appendText(std::string(textform::kAbsent) + " ")}});
+          });
+          e.line("switch (GETTAG(x)) {");
+          emitTagCases(e, alternatives, [&](const TagSpec& tag, const std::vector<FieldSpec>& fields) {
+            emitAppendText(e, getTagLiteral(tag) + " ");
+            runs.run(tag, fields);
+          });
+          e.line("default:");
+          e.indent([&] { e.line("break;"); });
+          e.line("}");
+          e.line("break;");
+        });
+        runs.emitCases([&](const TagSpec&, const FieldSpec& field) {
+          e.line("tail = (struct QLstring *)kv_walk->result;");
           emitAppendText(e, fieldCloser(field));
-        },
-        "break;");
-    e.line("switch (kv_frame->at) {");
-    e.line("case 0:");
-    e.indent([&] {
-      e.line("if (x == NULL) {");
-      e.indent([&] {
-        e.line("kv_walk->tail = $append$;", {{"append", appendText(std::string(textform::kAbsent) + " ")}});
-        e.line("return GC_WALK_DONE;");
-      });
-      e.line("}");
-      e.line("switch (GETTAG(x)) {");
-      emitTagCases(e, alternatives, [&](const TagSpec& tag, const std::vector<FieldSpec>& fields) {
-        emitEnterIfNested(e, fields, walks);
-        emitAppendText(e, getTagLiteral(tag) + " ");
-        runs.run(tag, fields);
-      });
-      e.line("default:");
-      e.indent([&] { e.line("break;"); });
-      e.line("}");
-      e.line("break;");
-    });
-    runs.emitCases([&](const TagSpec&, const FieldSpec& field) { emitAppendText(e, fieldCloser(field)); });
-    e.line("}");
-    emitStepEnd(e, "x", "tail");
-  });
+        });
+        e.line("}");
+        e.line("return (unsigned long)tail;");
+      },
+      nested ? std::initializer_list<const char*>{} : std::initializer_list<const char*>{"kv_walk", "kv_frame"});
 }
 
 // "[", every element of every chunk of the ring from the base chunk, "]".
@@ -239,53 +235,53 @@ void emitShowContainer(Emission& e, const TypeRef& t, const FieldSpec& element) 
   emitWalkEntries(e, t);
   if (!walks(getType(element))) {
     // a container walked for its width alone: its elements by plain calls
-    emitWalkStep(e, TMethodName::TMshow, t, [&] {
-      e.line("$type$ x = kv_frame->obj;", {{"type", getTypeType(t)}});
-      e.line("struct QLstring *tail = kv_walk->tail;");
-      flat();
-      e.line("kv_walk->tail = tail;");
-      e.line("return GC_WALK_DONE;");
-    });
+    emitWalkStep(e, TMethodName::TMshow, t,
+                 [&] {
+                   e.line("$type$ x = kv_obj;", {{"type", getTypeType(t)}});
+                   e.line("struct QLstring *tail = kv_other;");
+                   flat();
+                   e.line("return (unsigned long)tail;");
+                 },
+                 {"kv_walk", "kv_frame", "kv_at"});
     return;
   }
-  // The step: at case 0 it begins the container; then it goes on at
+  // The step: at `at` 0 it begins the container; then it goes on at
   // element `at` of chunk `other`.
-  emitWalkStep(e, TMethodName::TMshow, t, [&] {
-    e.line("$type$ x = kv_frame->obj;", {{"type", getTypeType(t)}});
-    e.line("$type$ m;", {{"type", getTypeType(t)}});
-    e.line("struct QLstring *tail = kv_walk->tail;");
-    e.line("int i;");
-    e.line("if (kv_frame->at == 0) {");
-    e.indent([&] {
-      emitAppendText(e, "[");
-      e.line("if (x == NULL) {");
-      e.indent([&] {
-        e.line("kv_walk->tail = $append$;", {{"append", appendText("]")}});
-        e.line("return GC_WALK_DONE;");
-      });
-      e.line("}");
-      e.line("GC_WALK_ENTER_OBJECT(kv_walk, x);");
-      e.line("m = x;");
-      e.line("i = 0;");
-    });
-    e.line("} else {");
-    e.indent([&] {
-      e.line("m = kv_frame->other;");
-      e.line("i = kv_frame->at;");
-    });
-    e.line("}");
-    e.line("do {");
-    e.indent([&] {
-      e.line("for (; i < m->chunk_num; i++) {");
-      e.indent([&] {
-        emitNext(e, t, getType(element), "m->" + getFieldName(element) + "[i]", "i + 1", "kv_frame->other = m;");
-      });
-      e.line("}");
-      e.line("i = 0;");
-    });
-    e.line("} while ((m = m->next) != x);");
-    emitStepEnd(e, "x", appendText("]"));
-  });
+  emitWalkStep(
+      e, TMethodName::TMshow, t,
+      [&] {
+        e.line("$type$ x = kv_obj;", {{"type", getTypeType(t)}});
+        e.line("$type$ m;", {{"type", getTypeType(t)}});
+        e.line("struct QLstring *tail;");
+        e.line("unsigned long kv_r;");
+        e.line("int i;");
+        e.line("if (__builtin_expect(kv_at == 0, 1)) {");
+        e.indent([&] {
+          e.line("tail = kv_other;");
+          emitAppendText(e, "[");
+          e.line("if (x == NULL)");
+          e.indent([&] { e.line("return (unsigned long)$append$;", {{"append", appendText("]")}}); });
+          e.line("m = x;");
+          e.line("i = 0;");
+        });
+        e.line("} else {");
+        e.indent([&] {
+          e.line("tail = (struct QLstring *)kv_walk->result;");
+          e.line("m = kv_other;");
+          e.line("i = kv_at;");
+        });
+        e.line("}");
+        e.line("do {");
+        e.indent([&] {
+          e.line("for (; i < m->chunk_num; i++) {");
+          e.indent([&] { emitNext(e, t, getType(element), "m->" + getFieldName(element) + "[i]", "i + 1", "m"); });
+          e.line("}");
+          e.line("i = 0;");
+        });
+        e.line("} while ((m = m->next) != x);");
+        e.line("return (unsigned long)$append$;", {{"append", appendText("]")}});
+      },
+      {});
 }
 
 }  // namespace

@@ -292,7 +292,6 @@ void emitTLVEncodeTagged(Emission& e, const TypeRef& t, const std::vector<Altern
         "break;", "tail = kv_walk->tail;", "kv_walk->tail = tail;");
     e.indent([&] {
       emitTagCases(e, alternatives, [&](const TagSpec& tag, const std::vector<FieldSpec>& fields) {
-        emitEnterIfNested(e, fields, walksValues);
         emitHeaderWord(e, 0, std::to_string(getTagTLVType(tag)) + "UL", "room");
         runs.run(tag, fields);
       });
@@ -347,7 +346,6 @@ void emitTLVEncodeContainer(Emission& e, const TypeRef& t, const FieldSpec& elem
       });
       e.block(R"(
         }
-        GC_WALK_ENTER_OBJECT(kv_walk, base);
         total = 4;
         x = base;
         i = 0;

@@ -113,13 +113,13 @@ TEST(CtorCalls, IsEqualCallsFollowFunctionNaming) {
   ASSERT_TRUE(step);
   EXPECT_NE(step->find("\nRecIsequalStep(struct GC_context *cx, struct GC_walker *kv_walk"), std::string::npos)
       << *step;
-  EXPECT_NE(step->find("GC_walk_next(cx, kv_walk, kv_frame, RecIsequalStep)"), std::string::npos) << *step;
+  EXPECT_NE(step->find("GC_walk_last(cx, kv_walk, kv_frame, RecIsequalStep, "), std::string::npos) << *step;
   // The string type's functions keep their names: its fixed source defines them.
   EXPECT_NE(step->find("\t\tif (!QLstring_isequal(cx, x->m1.s, y->m1.s)) return 0;\n"), std::string::npos) << *step;
   const auto container = parts.part("Recs.c", slot::kDefinition, "TMisequalstep");
   ASSERT_TRUE(container);
   EXPECT_NE(container->find("if (left != RecsLength(cx, n)) return 0;\n"), std::string::npos) << *container;
-  EXPECT_NE(container->find("GC_walk_next(cx, kv_walk, kv_frame, RecIsequalStep)"), std::string::npos) << *container;
+  EXPECT_NE(container->find("GC_walk_call(cx, kv_walk, kv_frame, RecIsequalStep, "), std::string::npos) << *container;
 }
 
 // Integer and string types get no constructor and no apply; every integer

@@ -35,11 +35,15 @@ struct QLstring *Pair_tlvencode_append(struct GC_context *cx, struct QLstring *t
 	return tail;
 }
 
-unsigned long Nest_tlvencode_step(struct GC_context *cx, struct GC_walker *walk, struct GC_walk_frame *frame)
+unsigned long Nest_tlvencode_step(struct GC_context *cx, struct GC_walker *walk, struct GC_walk_frame *frame, void *obj,
+                                  void *other, int at)
 {
 	(void)cx;
 	(void)walk;
 	(void)frame;
+	(void)obj;
+	(void)other;
+	(void)at;
 	return reported;
 }
 
