@@ -96,6 +96,33 @@ GC_walk_isequal(struct GC_context *cx, GC_walk_step *step, void *x, void *y, con
         w.first[0].other = y;
         return GC_walk_run(cx, &w, step) != 0;
 }
+unsigned long
+TLV_encode_finish(struct GC_context *cx, struct GC_walker *w, struct GC_walk_frame *f)
+{
+	unsigned long total = w->result;
+	(void)cx;
+	/* the records below that end with this one end here too: the loop goes
+	 * on below the last of them */
+	for (;;) {
+		total = TLV_encode_end(w, f->obj, f->ptr.out, TLV_encode_add(f->size, total));
+		if (f == w->frames || f[-1].step != TLV_encode_finish)
+			return total;
+		f--;
+		w->n--;
+	}
+}
+unsigned long
+TLV_decode_finish(struct GC_context *cx, struct GC_walker *w, struct GC_walk_frame *f)
+{
+	(void)cx;
+	for (;;) {
+		memcpy(f->other, &f[1].obj, sizeof f[1].obj);
+		if (f == w->frames || f[-1].step != TLV_decode_finish)
+			return f->size;
+		f--;
+		w->n--;
+	}
+}
 unsigned int
 TLV_decode_run(struct GC_context *cx, GC_walk_step *step, const char *str, unsigned long size, unsigned int depth,
                void **x, const char *name)
