@@ -37,6 +37,11 @@ WalkFieldRuns& WalkFieldRuns::nestingBy(std::function<bool(const TypeRef&)> nest
   return *this;
 }
 
+WalkFieldRuns& WalkFieldRuns::lastBy(Field last) {
+  last_ = std::move(last);
+  return *this;
+}
+
 bool WalkFieldRuns::run(const TagSpec& tag, const std::vector<FieldSpec>& fields, std::size_t from) {
   const bool flat = from < fields.size() && !nests_(getFieldType(fields[from]));
   if (flat && !load_.empty()) e_.block(load_);
@@ -47,6 +52,11 @@ bool WalkFieldRuns::run(const TagSpec& tag, const std::vector<FieldSpec>& fields
       continue;
     }
     if (flat && !save_.empty()) e_.block(save_);
+    if (last_ && from + 1 == fields.size()) {
+      last_(tag, f);
+      e_.line(end_);
+      return true;
+    }
     pending_.push_back({&tag, &fields, from + 1});
     const std::string at = std::to_string(pending_.size());
     nested_(tag, f, at);

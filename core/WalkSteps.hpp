@@ -43,6 +43,11 @@ class WalkFieldRuns {
   // The fields that nest are those of types `nests` says so of (rather
   // than those walksValues says so of).
   WalkFieldRuns& nestingBy(std::function<bool(const TypeRef&)> nests);
+  // A field that nests and is the last of its alternative is written by
+  // `last`, followed by the run's end: no case goes on behind it, since
+  // the step keeps another function in its frame when it leaves that
+  // field's object to the loop.
+  WalkFieldRuns& lastBy(Field last);
   // The run of `fields` from `from` on; whether it ends at a field that nests.
   bool run(const TagSpec& tag, const std::vector<FieldSpec>& fields, std::size_t from = 0);
   // The further cases, including those they reveal: "case <n>:" with
@@ -59,6 +64,7 @@ class WalkFieldRuns {
   Emission& e_;
   Field flat_;
   Nested nested_;
+  Field last_;
   std::string end_, load_, save_;
   std::function<bool(const TypeRef&)> nests_;
   std::vector<Pending> pending_;

@@ -145,6 +145,42 @@ GC_walk_isequal(struct GC_context *cx, GC_walk_step *step, void *x, void *y, con
                 return 1;
         return GC_walk_run(cx, &w, step, x, y, (unsigned long)-1, name) != 0;
 }
+unsigned long
+TLV_encode_finish(struct GC_context *cx, struct GC_walker *w, struct GC_walk_frame *f, void *obj, void *other,
+                  int at)
+{
+        unsigned long total = w->result;
+        (void)cx;
+        (void)other;
+        (void)at;
+        /* the records below that end with this one end here too; their
+         * frames are left with nothing to do, and the loop goes on below
+         * the last of them */
+        for (;;) {
+                total = TLV_encode_end(w, obj, f->ptr.out, TLV_encode_add(f->size, total));
+                if (f == w->frames || f[-1].step != TLV_encode_finish)
+                        return total;
+                f--;
+                f->step = NULL;
+                obj = f->obj;
+        }
+}
+unsigned long
+TLV_decode_finish(struct GC_context *cx, struct GC_walker *w, struct GC_walk_frame *f, void *obj, void *other,
+                  int at)
+{
+        (void)cx;
+        (void)obj;
+        (void)at;
+        for (;;) {
+                memcpy(other, &f[1].obj, sizeof f[1].obj);
+                if (f == w->frames || f[-1].step != TLV_decode_finish)
+                        return f->size;
+                f--;
+                f->step = NULL;
+                other = f->other;
+        }
+}
 unsigned int
 TLV_decode_run(struct GC_context *cx, GC_walk_step *step, const char *str, unsigned long size, unsigned int depth,
                void **x, const char *name)

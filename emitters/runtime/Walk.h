@@ -185,14 +185,6 @@ GC_walk_call(struct GC_context *cx, struct GC_walker *w, struct GC_walk_frame *f
                 return step(cx, w, f + 1, obj, other, 0);
         return GC_walk_hand(w, f, step, obj, other);
 }
-/* The same for a step that takes its object from its frame: the caller has
- * filled the frame above `f` (its obj and other at least). */
-static inline unsigned long
-GC_walk_next(struct GC_context *cx, struct GC_walker *w, struct GC_walk_frame *f, GC_walk_step *step)
-{
-        f[1].at = 0;
-        return GC_walk_call(cx, w, f, step, f[1].obj, f[1].other);
-}
 /* The last object that a step handles, after which it has nothing left to
  * do: it answers what that object's step answers, and when that is left to
  * the loop, its frame answers so when the loop comes back to it. */
@@ -249,6 +241,25 @@ TLV_encode_add(unsigned long total, unsigned long more)
 		abort();
 	return total + more;
 }
+/* Writes the low 32 bits of `v` at `p`, most significant byte first: a
+ * word of a record's header. */
+static inline void
+TLV_put_word(unsigned char *p, unsigned long v)
+{
+	unsigned int u = (unsigned int)(v & 0xFFFFFFFFUL);
+	p[0] = (unsigned char)(u >> 24);
+	p[1] = (unsigned char)(u >> 16);
+	p[2] = (unsigned char)(u >> 8);
+	p[3] = (unsigned char)u;
+}
+/* The word of a record's header at `s`, most significant byte first. */
+static inline unsigned long
+TLV_get_word(const char *s)
+{
+	const unsigned char *p = (const unsigned char *)s;
+	return ((unsigned long)p[0] << 24) | ((unsigned long)p[1] << 16) | ((unsigned long)p[2] << 8) |
+	       (unsigned long)p[3];
+}
 /* Ends the record of `obj` of `total` bytes: writes the length word at
  * `head`; answers `total`. */
 static inline unsigned long
@@ -256,18 +267,33 @@ TLV_encode_end(struct GC_walker *w, void *obj, unsigned char *head, unsigned lon
 {
 	(void)w;
 	(void)obj;
-	head[0] = (unsigned char)((total >> 24) & 0xFF);
-	head[1] = (unsigned char)((total >> 16) & 0xFF);
-	head[2] = (unsigned char)((total >> 8) & 0xFF);
-	head[3] = (unsigned char)(total & 0xFF);
+	TLV_put_word(head, total);
 	return total;
 }
+/* The step that an encoder's step keeps in its frame when the record it
+ * leaves to the loop is the last of its own: the bytes of the one nested
+ * are added to those kept in the frame (`size`) and the record ends there,
+ * its object and length word kept in `obj` and `ptr.out` (and `at` 1: the
+ * loop goes on in the frame, which it entered before). So a step is not
+ * called again only to end its record; and the frames below whose step is
+ * this one end with it, left with nothing to do, so that the loop takes
+ * them down without calling a step: a value that nests through the last
+ * field of its records ends its levels in one call of a step. */
+unsigned long TLV_encode_finish(struct GC_context *cx, struct GC_walker *w, struct GC_walk_frame *f, void *obj,
+                                void *other, int at);
 /* The depth of the records nested in that of `f`, for a decoder. */
 static inline unsigned int
 TLV_decode_depth(const struct GC_walker *w, const struct GC_walk_frame *f)
 {
 	return w->depth + (unsigned int)(f - w->frames) + 1;
 }
+/* The step that a decoder's step keeps in its frame when the record it
+ * leaves to the loop is the last of its own: the value of the one nested
+ * goes to the field at `other`, and the record, of the length kept in
+ * `size`, is whole; and so are those of the frames below whose step is
+ * this one, as TLV_encode_finish ends them. */
+unsigned long TLV_decode_finish(struct GC_context *cx, struct GC_walker *w, struct GC_walk_frame *f, void *obj,
+                                void *other, int at);
 /* Decodes the record at `str`, `size` bytes of room, with `step` at `depth`
  * into `*x`; answers its length, or 0 and NULL in `*x` when it is refused.
  * Where memory for its frames runs out, the process ends with a message

@@ -16,7 +16,8 @@
 // (4 or more), its value in its frame's `obj`, or 0 when it is refused;
 // the walk's result is the length of the nested record done last. A frame
 // is a few words, and every level takes at least a header of 4 bytes of
-// the input.
+// the input. A step reads the integer fields of a tagged record itself,
+// after one check of the room of each run of them.
 //
 // A record is refused, with the result 0 and NULL in `*x`, when its header
 // does not fit into `size`, its length word is below its header or above
@@ -71,9 +72,9 @@ void emitDecoder(Emission& e, const TypeRef& t, std::vector<std::string> suffix,
   emitDecoder(e, t, std::move(suffix), std::span<const Param>(params.begin(), params.size()), body);
 }
 
-// uint32_tlvdecode(cx, <at>, <into>);
+// "<into> = TLV_get_word(<at>);": a word of the header.
 void emitWordRead(Emission& e, std::string_view at, std::string_view into) {
-  e.line("$read$;", {{"read", e.call(kDecode, TypeRef{kUint32}, {at, into})}});
+  e.line("$into$ = TLV_get_word($at$);", {{"into", into}, {"at", at}});
 }
 
 // Decodes the flat field or element of type `t` (an integer, a string or a
@@ -108,21 +109,28 @@ void emitFlatDecode(Emission& e, const TypeRef& t, std::string_view target, std:
 
 // The record of a field or element that nests, of type `type`, decoded
 // next in the frame above with the room left: when it is left to the loop
-// or refused, the step keeps in its frame the length, the offset and where
-// it goes on (`at`) and answers as the nested step did; otherwise the
-// record's length is in `n` and its value in the frame above.
-void emitNext(Emission& e, const TypeRef& self, const TypeRef& type, std::string_view at) {
+// or refused, the step keeps in its frame the length, `keep` and the
+// function that goes on, and answers as the nested step did (`resume`);
+// otherwise the record's length is in `n` and its value in the frame above.
+void emitNext(Emission& e, const TypeRef& type, std::string_view keep, std::string_view resume) {
   e.block(R"(
     kv_frame[1].ptr.in = str + ofs;
     kv_frame[1].size = length - ofs;
-    kv_frame[1].obj = NULL;
-    if ((n = GC_walk_next(cx, kv_walk, kv_frame, $step$)) <= GC_WALK_LATER) {
-      kv_frame->size = length;
-      kv_frame->ofs = ofs;
-      return GC_walk_keep(kv_frame, $self$, $at$, n);
-    }
+    if ((n = GC_walk_call(cx, kv_walk, kv_frame, $step$, NULL, NULL)) <= GC_WALK_LATER) {
   )",
-          {{"step", e.name(kDecode, type, kStep)}, {"self", e.name(kDecode, self, kStep)}, {"at", at}});
+          {{"step", e.name(kDecode, type, kStep)}});
+  e.indent([&] {
+    e.line("kv_frame->size = length;");
+    e.line(keep);
+    e.block(resume);
+  });
+  e.line("}");
+}
+
+// The step itself goes on at `at`, from the offset kept.
+void emitNextThenStep(Emission& e, const TypeRef& self, const TypeRef& type, std::string_view at) {
+  emitNext(e, type, "kv_frame->ofs = ofs;",
+           "return GC_walk_keep(kv_frame, " + e.name(kDecode, self, kStep) + ", " + std::string(at) + ", n);");
 }
 
 // What a step goes on from when the loop calls it again: its object and
@@ -219,17 +227,19 @@ void emitDirectDecoder(Emission& e, const TypeRef& t, int header, bool fields, F
 // The step of T: the record at frame->ptr.in, frame->size bytes of room
 // (its length once read, when the step goes on), and its locals; then
 // `body`. `flat`: the record has fields or elements read by a call
-// (integers, strings, records of a plain type), `plain` some of a plain
+// (strings, records of a plain type, a container's integers; a tagged
+// record's integers are read in the step), `plain` some of a plain
 // type, which are given the walk's depth; `nests`: it has some that nest.
 void emitStep(Emission& e, const TypeRef& t, bool flat, bool plain, bool nests, FunctionRef<void()> body) {
-  emitWalkStep(e, kDecode, t, [&] {
+  const auto stepBody = [&] {
     e.line("const char *str = kv_frame->ptr.in;");
     e.line("unsigned long size = kv_frame->size, length = size, ofs;");
     e.line("$type$x;", {{"type", getTypeType(t)}});
     if (flat || nests) e.line("unsigned long n;");
     if (!nests && !plain) e.line("(void)kv_walk;");
     body();
-  });
+  };
+  emitWalkStep(e, kDecode, t, stepBody, {"kv_obj", "kv_other"});
 }
 
 // How deep the decoders of tagged and container records may nest, in
@@ -323,8 +333,8 @@ void emitDirectTagged(Emission& e, const TypeRef& t, const std::vector<Alternati
   emitDirectDecoder(
       e, t, 8, fields, [&] { e.line(fields ? "unsigned long t, length, ofs;" : "unsigned long t, length;"); },
       [&] {
-        emitWordRead(e, "str", "&t");
-        emitWordRead(e, "str + 4", "&length");
+        emitWordRead(e, "str", "t");
+        emitWordRead(e, "str + 4", "length");
       },
       [&] {
         e.line("switch (t) {");
@@ -356,7 +366,7 @@ void emitDirectContainer(Emission& e, const TypeRef& t, const FieldSpec& element
         e.line("unsigned long length, ofs;");
         e.line("$element$ field;", {{"element", getTypeType(element)}});
       },
-      [&] { emitWordRead(e, "str", "&length"); },
+      [&] { emitWordRead(e, "str", "length"); },
       [&] {
         e.line("*x = $new$;", {{"new", e.call(TMethodName::TMnew, t, {})}});
         e.line("while (ofs < length) {");
@@ -369,60 +379,93 @@ void emitDirectContainer(Emission& e, const TypeRef& t, const FieldSpec& element
       });
 }
 
-// Case 0 of the step reads the header and makes the object of the
-// alternative of the type number, then decodes its fields up to the first
-// that nests; every further case goes on behind one that nested. A type
-// number of no alternative (0xFFFFFFFF stands for a NULL object) gives NULL,
-// and the record is stepped over whole.
+// Whether a step of `alternatives` goes on behind a field that nests: one
+// that is not the last of its alternative.
+bool resumes(const std::vector<Alternative>& alternatives) {
+  for (const Alternative& a : alternatives)
+    for (std::size_t i = 0; i + 1 < a.second.size(); ++i)
+      if (walksValues(getFieldType(a.second[i]))) return true;
+  return false;
+}
+
+// The step reads the header and makes the object of the alternative of the
+// type number, then decodes its fields up to the first that nests; a case
+// of the step goes on behind one that nested, and behind the last field of
+// an alternative TLV_decode_finish does. A type number of no alternative
+// (0xFFFFFFFF stands for a NULL object) gives NULL, and the record is
+// stepped over whole.
 void emitTLVDecodeTagged(Emission& e, const TypeRef& t, const std::vector<Alternative>& alternatives) {
-  bool flat = false, plain = false, nests = false;
+  bool calls = false, plain = false, nests = false;
   for (const Alternative& a : alternatives)
     for (const FieldSpec& f : a.second) {
-      (walksValues(getFieldType(f)) ? nests : flat) = true;
-      plain = plain || tlvDirect(getFieldType(f));
+      const TypeRef& type = getFieldType(f);
+      nests = nests || walksValues(type);
+      calls = calls || (!walksValues(type) && !std::holds_alternative<TypePrimInt>(type));
+      plain = plain || tlvDirect(type);
     }
   emitIncludePart(e, t, true);
   emitEntries(e, t);
   if (tlvDirect(t)) return emitDirectTagged(e, t, alternatives);
   emitWalkedDecoder(e, t);
-  emitStep(e, t, flat, plain, nests, [&] {
+  const bool goesOn = resumes(alternatives);
+  emitStep(e, t, calls, plain, nests, [&] {
+    const auto field = [&](const TagSpec& tag, const FieldSpec& f) {
+      return "x->" + getFieldName(tag) + "." + getFieldName(f);
+    };
     // The field nested last goes to its place when its record was decoded
     // at once and when the step goes on.
     WalkFieldRuns runs(
         e,
         [&](const TagSpec& tag, const FieldSpec& f) {
-          emitFlatDecode(e, getFieldType(f), "&x->" + getFieldName(tag) + "." + getFieldName(f), kWalkDepth);
-          e.line("ofs += n;");
+          const auto* integer = std::get_if<TypePrimInt>(&getFieldType(f));
+          if (integer == nullptr) {
+            emitFlatDecode(e, getFieldType(f), "&" + field(tag, f), kWalkDepth);
+            e.line("ofs += n;");
+            return;
+          }
+          // the room of a run of integers is checked at its first
+          const std::vector<FieldSpec>& fields = tlvFieldsOf(alternatives, tag);
+          const TLVIntegerRun run = tlvIntegerRun(fields, tlvFieldIndex(fields, f));
+          if (run.before == 0) {
+            e.line("if (length - ofs < $bytes$)", {{"bytes", std::to_string(run.bytes)}});
+            e.indent([&] { e.line("return 0;"); });
+          }
+          emitDecoding(e, getFieldType(f), "(str + ofs)", field(tag, f));
+          e.line("ofs += $bytes$;", {{"bytes", std::to_string(tlvIntegerBytes(*integer))}});
         },
         [&](const TagSpec& tag, const FieldSpec& f, const std::string& at) {
-          emitNext(e, t, getFieldType(f), at);
+          emitNextThenStep(e, t, getFieldType(f), at);
           emitTakeNested(e, tag, f);
         },
         "return length;");
-    e.line("switch (kv_frame->at) {");
-    e.line("case 0: {");
-    e.indent([&] {
-      e.line("unsigned long t;");
-      emitHeaderChecks(e, 8, [&] {
-        emitWordRead(e, "str", "&t");
-        emitWordRead(e, "str + 4", "&length");
-      });
-      e.line("switch (t) {");
-      emitTagCases(
-          e, alternatives,
-          [&](const TagSpec& tag, const std::vector<FieldSpec>& fields) {
-            e.line("kv_frame->obj = x = $new$;", {{"new", e.call(TMethodName::TMnew, t, {getTagName(tag)}, {})}});
-            runs.run(tag, fields);
-          },
-          CaseLabel::kTLVType);
-      e.block(R"(
-        default:
-          break;
-        }
-        return length;
-      )");
+    runs.lastBy([&](const TagSpec& tag, const FieldSpec& f) {
+      emitNext(e, getFieldType(f), "kv_frame->other = &" + field(tag, f) + ";",
+               "return GC_walk_keep(kv_frame, TLV_decode_finish, 1, n);");
+      e.line("$field$ = kv_frame[1].obj;", {{"field", field(tag, f)}});
     });
-    e.line("}");
+    if (!goesOn) e.line("(void)kv_at;");
+    if (goesOn) {
+      e.line("if (kv_at != 0)");
+      e.indent([&] { e.line("goto kv_resume;"); });
+    }
+    emitHeaderChecks(e, 8, [&] { emitWordRead(e, "str + 4", "length"); });
+    e.line("switch (TLV_get_word(str)) {");
+    emitTagCases(
+        e, alternatives,
+        [&](const TagSpec& tag, const std::vector<FieldSpec>& fields) {
+          e.line("kv_frame->obj = x = $new$;", {{"new", e.call(TMethodName::TMnew, t, {getTagName(tag)}, {})}});
+          runs.run(tag, fields);
+        },
+        CaseLabel::kTLVType);
+    e.block(R"(
+      default:
+        kv_frame->obj = NULL;
+        return length;
+      }
+    )");
+    if (!goesOn) return;
+    e.line("kv_resume:");
+    e.line("switch (kv_at) {");
     runs.emitCases([&](const TagSpec& tag, const FieldSpec& f) {
       emitResume(e);
       emitTakeNested(e, tag, f);
@@ -443,7 +486,7 @@ void emitTLVDecodeContainer(Emission& e, const TypeRef& t, const FieldSpec& elem
   emitWalkedDecoder(e, t);
   emitStep(e, t, !nests, tlvDirect(getFieldType(element)), nests, [&] {
     const auto start = [&] {
-      emitHeaderChecks(e, 4, [&] { emitWordRead(e, "str", "&length"); });
+      emitHeaderChecks(e, 4, [&] { emitWordRead(e, "str", "length"); });
       e.line("kv_frame->obj = x = $new$;", {{"new", e.call(TMethodName::TMnew, t, {})}});
     };
     // the element decoded last, added
@@ -452,7 +495,7 @@ void emitTLVDecodeContainer(Emission& e, const TypeRef& t, const FieldSpec& elem
       e.line("ofs += $used$;", {{"used", used}});
     };
     if (nests) {
-      e.line("if (kv_frame->at == 0) {");
+      e.line("if (kv_at == 0) {");
       e.indent(start);
       e.line("} else {");
       e.indent([&] {
@@ -462,12 +505,13 @@ void emitTLVDecodeContainer(Emission& e, const TypeRef& t, const FieldSpec& elem
       e.line("}");
       e.line("while (ofs < length) {");
       e.indent([&] {
-        emitNext(e, t, getFieldType(element), "1");
+        emitNextThenStep(e, t, getFieldType(element), "1");
         add("kv_frame[1].obj", "n");
       });
       e.line("}");
     } else {
       e.line("$element$ field;", {{"element", getTypeType(element)}});
+      e.line("(void)kv_at;");
       start();
       e.line("while (ofs < length) {");
       e.indent([&] {

@@ -16,7 +16,8 @@
 // and answers the record's byte count; the walk's result is the byte count
 // of the nested record done last. The walk tells the walk guard of every
 // object it enters, and a value that holds itself ends the process with a
-// message.
+// message. A step writes the integer fields of a tagged record itself, a
+// run of them into room taken once (the first run with the header).
 //
 // An integer record is exactly as wide as its type (4 bytes for int32 and
 // uint32 although their C type "long" may be 8 bytes), so the buffer and the
@@ -39,6 +40,28 @@ namespace kelvarn {
 int tlvIntegerBytes(const TypePrimInt& t) { return t.bits == 0 ? 4 : t.bits / 8; }
 
 bool tlvDirect(const TypeRef& t) { return std::holds_alternative<TypeName>(t) && !walksValues(t); }
+
+TLVIntegerRun tlvIntegerRun(const std::vector<FieldSpec>& fields, std::size_t i) {
+  const auto bytes = [&](std::size_t k) {
+    const auto* p = std::get_if<TypePrimInt>(&getFieldType(fields[k]));
+    return p == nullptr ? 0 : tlvIntegerBytes(*p);
+  };
+  TLVIntegerRun run{i, 0, 0};
+  while (run.first > 0 && bytes(run.first - 1) > 0) run.before += bytes(--run.first);
+  run.bytes = run.before;
+  for (std::size_t k = i; k < fields.size() && bytes(k) > 0; ++k) run.bytes += bytes(k);
+  return run;
+}
+
+const std::vector<FieldSpec>& tlvFieldsOf(const std::vector<Alternative>& alternatives, const TagSpec& tag) {
+  for (const Alternative& a : alternatives)
+    if (&a.first == &tag) return a.second;
+  throw CompilerError("TLV: no alternative of the tag");
+}
+
+std::size_t tlvFieldIndex(const std::vector<FieldSpec>& fields, const FieldSpec& f) {
+  return static_cast<std::size_t>(&f - fields.data());
+}
 
 namespace {
 
@@ -139,23 +162,27 @@ void emitAppendPiece(Emission& e, const TypeRef& type, std::string_view value, s
 
 // The record of a field or element that nests, `value` of type `type`,
 // written next in the frame above: when it is left to the loop, the step
-// keeps in its frame the length word, the bytes so far, `keep` and where it
-// goes on (`at`) and answers GC_WALK_LATER; otherwise its bytes add to
-// `total`.
-void emitNext(Emission& e, const TypeRef& self, const TypeRef& type, std::string_view value, std::string_view at,
-              std::string_view keep = "") {
-  e.line("kv_frame[1].obj = $value$;", {{"value", value}});
-  e.line("if ((kv_r = GC_walk_next(cx, kv_walk, kv_frame, $step$)) == GC_WALK_LATER) {",
-         {{"step", e.name(kEncode, type, kStep)}});
+// keeps in its frame the length word, the bytes so far, its objects and the
+// function that goes on (`resume`: the step itself at `at`, or
+// TLV_encode_finish) and answers GC_WALK_LATER; otherwise its bytes add to
+// `total`. Called directly, the nested step gets `value` as its argument.
+void emitNext(Emission& e, const TypeRef& type, std::string_view value, std::string_view resume) {
+  e.line("if ((kv_r = GC_walk_call(cx, kv_walk, kv_frame, $step$, $value$, NULL)) == GC_WALK_LATER) {",
+         {{"step", e.name(kEncode, type, kStep)}, {"value", value}});
   e.indent([&] {
     e.line("kv_frame->ptr.out = head;");
     e.line("kv_frame->size = total;");
-    if (!keep.empty()) e.line(keep);
-    e.line("return GC_walk_keep(kv_frame, $self$, $at$, GC_WALK_LATER);",
-           {{"self", e.name(kEncode, self, kStep)}, {"at", at}});
+    e.block(resume);
   });
   e.line("}");
   e.line("total = TLV_encode_add(total, kv_r);");
+}
+
+// "return GC_walk_keep_objects(kv_frame, <step>, <at>, GC_WALK_LATER,
+// <objects>);": a step called directly keeps its objects in its frame too.
+std::string keepStep(std::string_view step, std::string_view at, std::string_view objects) {
+  return "return GC_walk_keep_objects(kv_frame, " + std::string(step) + ", " + std::string(at) + ", GC_WALK_LATER, " +
+         std::string(objects) + ");";
 }
 
 // <into>[offset..offset+3] = the header word `value`, most significant byte
@@ -243,75 +270,110 @@ void emitDirectContainer(Emission& e, const TypeRef& t, const FieldSpec& element
   });
 }
 
-// The tagged record: the type number goes into the header when the object
-// is entered, the length word when the fields are in. A NULL object and a
-// tag of none of the alternatives give the number 0xFFFFFFFF and no fields.
-// Case 0 of the step begins the record and writes fields up to the first
-// that is left to the loop; every further case goes on behind one, from
-// the length word and the bytes kept in the frame.
+// Whether a step of `alternatives` goes on behind a field that nests: one
+// that is not the last of its alternative.
+bool resumes(const std::vector<Alternative>& alternatives) {
+  for (const Alternative& a : alternatives)
+    for (std::size_t i = 0; i + 1 < a.second.size(); ++i)
+      if (walksValues(getFieldType(a.second[i]))) return true;
+  return false;
+}
+
+// The tagged record: the header is taken and the type number written when
+// the object is entered, the length word when the fields are in. A NULL
+// object and a tag of none of the alternatives give the number 0xFFFFFFFF
+// and no fields. The step begins the record and writes fields up to the
+// first that is left to the loop; a case of the step goes on behind one,
+// from the length word and the bytes kept in the frame. Behind the last
+// field of an alternative, TLV_encode_finish does.
 void emitTLVEncodeTagged(Emission& e, const TypeRef& t, const std::vector<Alternative>& alternatives) {
   emitIncludePart(e, t);
   if (tlvDirect(t)) return emitDirectTagged(e, t, alternatives);
   emitEntries(e, t);
-  bool flat = false, nests = false;
+  bool flat = false, pieces = false, nests = false;
   for (const Alternative& a : alternatives)
-    for (const FieldSpec& f : a.second) (walksValues(getFieldType(f)) ? nests : flat) = true;
-  emitWalkStep(e, kEncode, t, [&] {
-    e.line("$type$x = kv_frame->obj;", {{"type", getTypeType(t)}});
+    for (const FieldSpec& f : a.second) {
+      (walksValues(getFieldType(f)) ? nests : flat) = true;
+      pieces = pieces || (!walksValues(getFieldType(f)) && !std::holds_alternative<TypePrimInt>(getFieldType(f)));
+    }
+  const bool goesOn = resumes(alternatives);
+  const std::string step = e.name(kEncode, t, kStep);
+  const auto stepBody = [&] {
+    e.line("$type$x = kv_obj;", {{"type", getTypeType(t)}});
     e.line("unsigned char *room, *head;");
     if (flat) e.line("struct QLstring *tail;");
-    if (flat) e.line("unsigned int l;");
+    if (pieces) e.line("unsigned int l;");
     e.line(nests ? "unsigned long total, kv_r;" : "unsigned long total;");
-    e.block(R"(
-      switch (kv_frame->at) {
-      case 0:
-        room = QLstring_append_room(cx, &kv_walk->tail, 8);
-        if (x == NULL) {
-    )");
-    e.indent([&] {
-      e.indent([&] {
-        emitHeaderWord(e, 0, "0xFFFFFFFFUL", "room");
-        emitHeaderWord(e, 4, "8U", "room");
-        e.line("return 8;");
-      });
-      e.block(R"(
-        }
-        head = room + 4;
-        total = 8;
-        switch (GETTAG(x)) {
-      )");
-    });
+    e.line("(void)kv_other;");
+    if (!goesOn) e.line("(void)kv_at;");
+    if (goesOn) {
+      e.line("if (kv_at != 0)");
+      e.indent([&] { e.line("goto kv_resume;"); });
+    }
+    const auto field = [&](const TagSpec& tag, const FieldSpec& f) {
+      return "x->" + getFieldName(tag) + "." + getFieldName(f);
+    };
     WalkFieldRuns runs(
         e,
         [&](const TagSpec& tag, const FieldSpec& f) {
-          emitAppendPiece(e, getFieldType(f), "x->" + getFieldName(tag) + "." + getFieldName(f), "tail", "total");
+          if (!std::holds_alternative<TypePrimInt>(getFieldType(f)))
+            return emitAppendPiece(e, getFieldType(f), field(tag, f), "tail", "total");
+          // integers go into room taken for their run, the first run into
+          // the header's
+          const std::vector<FieldSpec>& fields = tlvFieldsOf(alternatives, tag);
+          const TLVIntegerRun run = tlvIntegerRun(fields, tlvFieldIndex(fields, f));
+          if (run.first > 0 && run.before == 0)
+            e.block(R"(
+              room = QLstring_append_room(cx, &tail, $bytes$);
+              total = TLV_encode_add(total, $bytes$);
+            )",
+                    {{"bytes", std::to_string(run.bytes)}});
+          emitEncoding(e, getFieldType(f), field(tag, f), "room", run.before + (run.first == 0 ? 8 : 0));
         },
         [&](const TagSpec& tag, const FieldSpec& f, const std::string& at) {
-          emitNext(e, t, getFieldType(f), "x->" + getFieldName(tag) + "." + getFieldName(f), at);
+          emitNext(e, getFieldType(f), field(tag, f), keepStep(step, at, "x, NULL"));
         },
-        "break;", "tail = kv_walk->tail;", "kv_walk->tail = tail;");
+        "return TLV_encode_end(kv_walk, x, head, total);", "tail = kv_walk->tail;", "kv_walk->tail = tail;");
+    runs.lastBy([&](const TagSpec& tag, const FieldSpec& f) {
+      emitNext(e, getFieldType(f), field(tag, f), keepStep("TLV_encode_finish", "1", "x, NULL"));
+    });
+    e.line("if (x != NULL) {");
     e.indent([&] {
+      e.line("switch (GETTAG(x)) {");
       emitTagCases(e, alternatives, [&](const TagSpec& tag, const std::vector<FieldSpec>& fields) {
-        emitHeaderWord(e, 0, std::to_string(getTagTLVType(tag)) + "UL", "room");
+        const bool leads = !fields.empty() && std::holds_alternative<TypePrimInt>(getFieldType(fields[0]));
+        const std::string header = std::to_string(8 + (leads ? tlvIntegerRun(fields, 0).bytes : 0));
+        e.line("room = QLstring_append_room(cx, &kv_walk->tail, $bytes$);", {{"bytes", header}});
+        e.line("TLV_put_word(room, $number$UL);", {{"number", std::to_string(getTagTLVType(tag))}});
+        e.line("head = room + 4;");
+        e.line("total = $bytes$;", {{"bytes", header}});
         runs.run(tag, fields);
       });
-      e.line("default:");
-      e.indent([&] {
-        emitHeaderWord(e, 0, "0xFFFFFFFFUL", "room");
-        e.line("break;");
-      });
-      e.line("}");
-      e.line("break;");
+      e.block(R"(
+        default:
+          break;
+        }
+      )");
     });
-    runs.emitCases([&](const TagSpec&, const FieldSpec&) {
-      e.line("head = kv_frame->ptr.out;");
-      e.line("total = TLV_encode_add(kv_frame->size, kv_walk->result);");
-    });
-    e.line("default:");
-    e.indent([&] { e.line("abort();"); });
+    e.block(R"(
+      }
+      room = QLstring_append_room(cx, &kv_walk->tail, 8);
+      TLV_put_word(room, 0xFFFFFFFFUL);
+      TLV_put_word(room + 4, 8);
+      return 8;
+    )");
+    if (!goesOn) return;
+    e.block(R"(
+      kv_resume:
+      head = kv_frame->ptr.out;
+      total = TLV_encode_add(kv_frame->size, kv_walk->result);
+      switch (kv_at) {
+    )");
+    runs.emitCases([](const TagSpec&, const FieldSpec&) {});
     e.line("}");
-    e.line("return TLV_encode_end(kv_walk, x, head, total);");
-  });
+    e.line("abort();");
+  };
+  emitWalkStep(e, kEncode, t, stepBody, {});
 }
 
 // The container record: the length word goes into room taken at the start
@@ -325,9 +387,9 @@ void emitTLVEncodeContainer(Emission& e, const TypeRef& t, const FieldSpec& elem
   emitEntries(e, t);
   const bool nests = walksValues(getFieldType(element));
   const std::string value = "x->" + getFieldName(element) + "[i]";
-  emitWalkStep(e, kEncode, t, [&] {
+  const auto stepBody = [&] {
     e.block(R"(
-      $type$base = kv_frame->obj;
+      $type$base = kv_obj;
       $type$x;
       unsigned char *head;
       unsigned long total;
@@ -335,7 +397,11 @@ void emitTLVEncodeContainer(Emission& e, const TypeRef& t, const FieldSpec& elem
     )",
             {{"type", getTypeType(t)}});
     e.line(nests ? "unsigned long kv_r;" : "unsigned int l;");
-    if (!nests) e.line("struct QLstring *tail;");
+    if (!nests) {
+      e.line("struct QLstring *tail;");
+      e.line("(void)kv_other;");
+      e.line("(void)kv_at;");
+    }
     // the record begun and entered, from its first element
     const auto start = [&] {
       e.line("head = QLstring_append_room(cx, &kv_walk->tail, 4);");
@@ -352,20 +418,23 @@ void emitTLVEncodeContainer(Emission& e, const TypeRef& t, const FieldSpec& elem
       )");
     };
     if (nests) {
-      e.line("if (kv_frame->at == 0) {");
+      e.line("if (kv_at == 0) {");
       e.indent(start);
       e.block(R"(
         } else {
           head = kv_frame->ptr.out;
           total = TLV_encode_add(kv_frame->size, kv_walk->result);
-          x = kv_frame->other;
-          i = kv_frame->at;
+          x = kv_other;
+          i = kv_at;
         }
         do {
           for (; i < x->chunk_num; i++) {
       )");
-      e.indent(
-          [&] { e.indent([&] { emitNext(e, t, getFieldType(element), value, "i + 1", "kv_frame->other = x;"); }); });
+      e.indent([&] {
+        e.indent([&] {
+          emitNext(e, getFieldType(element), value, keepStep(e.name(kEncode, t, kStep), "i + 1", "base, x"));
+        });
+      });
       e.block(R"(
           }
           i = 0;
@@ -387,7 +456,8 @@ void emitTLVEncodeContainer(Emission& e, const TypeRef& t, const FieldSpec& elem
       )");
     }
     e.line("return TLV_encode_end(kv_walk, base, head, total);");
-  });
+  };
+  emitWalkStep(e, kEncode, t, stepBody, {});
 }
 
 }  // namespace

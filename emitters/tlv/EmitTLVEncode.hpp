@@ -1,6 +1,9 @@
 // The TLV encoders of every type.
 #pragma once
 
+#include <cstddef>
+#include <vector>
+
 #include "core/Emission.hpp"
 
 namespace kelvarn {
@@ -20,5 +23,21 @@ int tlvIntegerBytes(const TypePrimInt& t);
 // and its decoder of a given depth are then plain functions that call those
 // of the records nested in it.
 bool tlvDirect(const TypeRef& t);
+
+// The run of integer fields, one after the other in `fields`, that
+// fields[i] belongs to (an integer field), which the walk's steps write
+// into room taken once and read after one check of the room: its first
+// field, its bytes and those of the fields before fields[i] in it.
+struct TLVIntegerRun {
+  std::size_t first;
+  int bytes;
+  int before;
+};
+TLVIntegerRun tlvIntegerRun(const std::vector<FieldSpec>& fields, std::size_t i);
+
+// The fields of the alternative of `alternatives` whose tag is `tag` (the
+// very object) and the place of `f` (one of them) among them.
+const std::vector<FieldSpec>& tlvFieldsOf(const std::vector<Alternative>& alternatives, const TagSpec& tag);
+std::size_t tlvFieldIndex(const std::vector<FieldSpec>& fields, const FieldSpec& f);
 
 }  // namespace kelvarn
