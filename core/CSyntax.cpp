@@ -338,26 +338,32 @@ DecodeTypes decodeTypes(int n) {
   }
 }
 
-// The byte terms of the unsigned value, one line each, the last ended by
-// `last`.
-void emitDecodeTerms(Emission& e, int n, bool bigEndian, const char* unsignedType, const char* last) {
+// The byte terms of the unsigned value of the bytes at `from`, one line
+// each, the last ended by `last`.
+void emitDecodeTerms(Emission& e, int n, bool bigEndian, const char* unsignedType, std::string_view from,
+                     const char* last) {
   for (int i = 0; i < n; ++i)
-    e.line("(($type$)(unsigned char)str[$i$] << $shift$)$end$", {{"type", unsignedType},
-                                                                 {"i", std::to_string(i)},
-                                                                 {"shift", std::to_string(byteShift(i, n, bigEndian))},
-                                                                 {"end", i + 1 < n ? " +" : last}});
+    e.line("(($type$)(unsigned char)$from$[$i$] << $shift$)$end$",
+           {{"type", unsignedType},
+            {"from", from},
+            {"i", std::to_string(i)},
+            {"shift", std::to_string(byteShift(i, n, bigEndian))},
+            {"end", i + 1 < n ? " +" : last}});
 }
 
-}  // namespace
-
-void emitEncoding(Emission& e, const TypeRef& t, bool bigEndian) {
+void emitEncodingOf(Emission& e, const TypeRef& t, bool bigEndian, std::string_view value, std::string_view into,
+                    int offset) {
   const int n = byteCount(requireInt(t));
   for (int i = 0; i < n; ++i)
-    e.line("buf[$i$] = (unsigned char)((x >> $shift$) & 0xFF);",
-           {{"i", std::to_string(i)}, {"shift", std::to_string(byteShift(i, n, bigEndian))}});
+    e.line("$into$[$i$] = (unsigned char)(($value$ >> $shift$) & 0xFF);",
+           {{"into", into},
+            {"i", std::to_string(offset + i)},
+            {"value", value},
+            {"shift", std::to_string(byteShift(i, n, bigEndian))}});
 }
 
-void emitDecoding(Emission& e, const TypeRef& t, bool bigEndian) {
+// The statements that set `target` from the bytes at `from`.
+void emitDecodingOf(Emission& e, const TypeRef& t, bool bigEndian, std::string_view from, std::string_view target) {
   const TypePrimInt& p = requireInt(t);
   const int n = byteCount(p);
   const DecodeTypes d = decodeTypes(n);
@@ -368,16 +374,32 @@ void emitDecoding(Emission& e, const TypeRef& t, bool bigEndian) {
     e.line("{");
     e.indent([&] {
       e.line("$unsigned$ u =", {{"unsigned", d.unsignedType}});
-      emitDecodeTerms(e, n, bigEndian, d.unsignedType, ";");
-      e.line("*x = (u & $top$) ? -($signed$)(~u & $low$) - 1 : ($signed$)u;",
-             {{"top", d.topBit}, {"signed", d.signedType}, {"low", d.lowBits}});
+      emitDecodeTerms(e, n, bigEndian, d.unsignedType, from, ";");
+      e.line("$target$ = (u & $top$) ? -($signed$)(~u & $low$) - 1 : ($signed$)u;",
+             {{"target", target}, {"top", d.topBit}, {"signed", d.signedType}, {"low", d.lowBits}});
     });
     e.line("}");
   } else {
-    e.line("*x =");
-    emitDecodeTerms(e, n, bigEndian, d.unsignedType, ";");
+    e.line("$target$ =", {{"target", target}});
+    emitDecodeTerms(e, n, bigEndian, d.unsignedType, from, ";");
   }
-  e.line("return $n$;", {{"n", std::to_string(n)}});
+}
+
+}  // namespace
+
+void emitEncoding(Emission& e, const TypeRef& t, bool bigEndian) { emitEncodingOf(e, t, bigEndian, "x", "buf", 0); }
+
+void emitEncoding(Emission& e, const TypeRef& t, std::string_view value, std::string_view into, int offset) {
+  emitEncodingOf(e, t, true, value, into, offset);
+}
+
+void emitDecoding(Emission& e, const TypeRef& t, bool bigEndian) {
+  emitDecodingOf(e, t, bigEndian, "str", "*x");
+  e.line("return $n$;", {{"n", std::to_string(byteCount(requireInt(t)))}});
+}
+
+void emitDecoding(Emission& e, const TypeRef& t, std::string_view from, std::string_view target) {
+  emitDecodingOf(e, t, true, from, target);
 }
 
 }  // namespace kelvarn

@@ -108,10 +108,17 @@ void emitPriorDecl(Emission& e, const TypeRef& owner, const TypeRef& referenced)
 
 // One line per byte: "buf[i] = (unsigned char)((x >> s) & 0xFF);".
 void emitEncoding(Emission& e, const TypeRef& t, bool bigEndian);
+// The same of the integer `value`, most significant byte first, into
+// <into>[offset] and on.
+void emitEncoding(Emission& e, const TypeRef& t, std::string_view value, std::string_view into, int offset);
 // The statements that set *x from the bytes at str, built in an unsigned type
 // of the full width and, for signed types, sign-extended from the top bit;
 // they end with the one line "return N;" (N the byte count), so the caller
 // writes no return of its own.
 void emitDecoding(Emission& e, const TypeRef& t, bool bigEndian);
+// The same statements, most significant byte first, that set `target` from
+// the bytes at `from` (an expression that may stand before "[i]"), without
+// the return.
+void emitDecoding(Emission& e, const TypeRef& t, std::string_view from, std::string_view target);
 
 }  // namespace kelvarn

@@ -43,7 +43,7 @@
           ("PRIMINT_H_INCLUDED", "KELVARN_LIBRARY_H_INCLUDED", "Int_CONTAINER_CHUNK_SIZE",                    \
            "QLstring_CONTAINER_CHUNK_SIZE"), ("QLstring.h", "Walk.h", "Walk.c"))                                 \
   FEATURE(Show, perType, text, (show),                                                                           \
-          ("x", "cx", "tail", "retval", "field", "show_sw", "show_obj", "show_chunk", "show_state", "show_depth"),   \
+          ("x", "cx", "tail", "retval", "field", "kv_walk", "kv_frame"),                                           \
           (), ("QLstring.h", "GCengine.h", "Walk.h", "Walk.c"))                                                  \
   FEATURE(New, perType, methods, (new), ("x", "cx"), (), ("GCengine.h"))                                         \
   FEATURE(Getroot, perType, methods, (getroot), ("x", "cx"), (), ("GCengine.h"))                                 \
@@ -51,7 +51,7 @@
   FEATURE(Apply, perType, methods, (apply), ("x", "cx"), (), ())                                                 \
   FEATURE(Add, perType, methods, (add), ("x", "cx"), (), ("GCengine.h"))                                         \
   FEATURE(Addlist, perType, methods, (addlist), ("x", "cx"), (), ())                                             \
-  FEATURE(IsEqual, perType, methods, (isequal), ("x", "y", "cx", "eq_walk", "eq_frame", "eq_x", "eq_y", "eq_depth", "eq_r"), (), \
+  FEATURE(IsEqual, perType, methods, (isequal), ("x", "y", "cx", "kv_walk", "kv_frame", "kv_r"), (),                     \
           ("Walk.c", "Walk.h", "GCengine.h", "QLstring.h"))                                                      \
   FEATURE(Remove, perType, methods, (remove), ("x", "cx"), (), ())                                               \
   FEATURE(Removeall, perType, methods, (removeall), ("x", "cx"), (), ())                                         \
@@ -68,11 +68,11 @@
   FEATURE(Newset, perType, methods, (newset), ("x", "cx"), (), ())                                               \
   FEATURE(Makefile, perType, build, (makefile), (), (), ())                                                      \
   FEATURE(TLVEncode, perType, tlv, (tlvencode),                                                                  \
-          ("x", "cx", "l", "length", "head", "tail", "total", "tid", "retval", "tlv_walk", "tlv_frame", "tlv_base",        \
-           "room", "tlv_obj", "tlv_at"),                                                                         \
+          ("x", "cx", "l", "length", "head", "tail", "total", "tid", "retval", "kv_walk", "kv_frame", "room",          \
+           "kv_r"),                                                                                              \
           (), ("QLstring.h", "GCengine.h", "Walk.h", "Walk.c"))                                                  \
   FEATURE(TLVDecode, perType, tlv, (tlvdecode),                                                                  \
-          ("x", "cx", "length", "field", "tlv_walk", "tlv_frame", "tlv_at"),                                     \
+          ("x", "cx", "length", "field", "kv_walk", "kv_frame"),                                                 \
           ("TLV_DECODE_MAX_DEPTH"), ("QLstring.h", "Walk.h", "Walk.c"))                                          \
   FEATURE(Delete, listed, methods, (delete), (), (), ())
 // clang-format on

@@ -221,4 +221,6 @@ bool nestsShallow(const TypeRef& t) {
   return body != nullptr && body->graph.nestsShallow;
 }
 
+bool walksValues(const TypeRef& t) { return std::holds_alternative<TypeName>(t) && !nestsShallow(t); }
+
 }  // namespace kelvarn

@@ -1,7 +1,8 @@
 // The questions about the graph of the definitions, answered for every
 // definition in one pass over the graph's strongly connected components:
 // whether a type's values can nest without bound, and whether they nest so
-// shallowly that nested records can be handled by plain calls. The answers
+// shallowly that nested records can be handled by plain calls (and so
+// whether the methods that walk a value walk them). The answers
 // are kept in each definition's body (TypeDefBody::graph).
 #pragma once
 
@@ -31,5 +32,13 @@ std::uint64_t answerTypeGraph(std::span<TypeDefSpec> defs);
 // its records nest shallowly (TypeGraphFacts).
 bool nestsWithoutBound(const TypeRef& t);
 bool nestsShallow(const TypeRef& t);
+
+// Whether the methods that walk a value (show, tlvencode, the TLV decoders,
+// isequal) handle values of `t` through the walk runtime (Walk.h): a tagged
+// or container type whose records may nest deeper than kShallowLevels, with
+// or without bound. The methods of every other type are plain functions
+// that call those of what their values hold: the C stack that takes is
+// bounded by the definitions, and a call costs less than a frame of a walk.
+bool walksValues(const TypeRef& t);
 
 }  // namespace kelvarn

@@ -383,14 +383,13 @@ const NameSet& guardNames() {
 }
 
 // The struct, union and enum tags that the generated sources see besides
-// the types' and tags' own: the fixed texts', the generated code's (its
-// walks' frames and the tag enumeration) and those of the C headers the
-// library includes (with _GNU_SOURCE, not counting the reserved ones).
+// the types' and tags' own: the fixed texts' (the walks' and the reader's
+// among them), the generated code's tag enumeration and those of the C
+// headers the library includes (with _GNU_SOURCE, not counting the
+// reserved ones).
 const NameSet& libraryTags() {
   static const NameSet names = [] {
-    NameSet tags = {"Tags",           "show_walk",        "show_frame",   "TLV_encoder", "TLV_encode_frame",
-                    "TLV_decoder",    "TLV_decode_frame", "drand48_data", "iovec",       "obstack",
-                    "pthread_attr_t", "random_data",      "timespec",     "timeval"};
+    NameSet tags = {"Tags", "drand48_data", "iovec", "obstack", "pthread_attr_t", "random_data", "timespec", "timeval"};
     for (const FixedName& fixed : fixedNames())
       if (fixed.kind == FixedName::Kind::tag) tags.insert(fixed.name);
     return tags;

@@ -37,164 +37,164 @@ GC_walk_holds_itself(const char *name)
 {
         GC_stop(name, "the value holds itself");
 }
-struct QLstring *
-TLV_encode_run(struct GC_context *cx, struct QLstring *tail,
-               unsigned int (*step)(struct GC_context *, struct TLV_encoder *, struct TLV_encode_frame *, void *, int),
-               void *obj, unsigned int *length, const char *name)
+/* The loop: runs the top frame's step; when a step is done, its frame goes,
+ * with the frames below it that have nothing left to do, and the step of
+ * the frame below is called again with what it answered in w->result.
+ * Between steps that leave a frame to it, the count of frames and the top
+ * frame stay in its own variables. It tells the guard of the object of
+ * every frame on the path once: of a frame it runs from its start, and of
+ * the frames that steps called directly kept when they left a frame to it;
+ * and of leaving them when they are done. */
+static unsigned long
+GC_walk_loop(struct GC_context *cx, struct GC_walker *w)
 {
-	struct TLV_encoder w;
-	unsigned int total;
-	w.tail = tail;
-	w.frames = w.first;
-	w.n = 1;
-	w.cap = TLV_FIRST_FRAMES;
-	w.name = name;
-	GC_walk_init(&w.guard, cx);
-	w.first[0].step = step;
-	w.first[0].obj = obj;
-	w.first[0].at = 0;
-	do {
-		struct TLV_encode_frame *f;
-		while (w.cap - w.n <= TLV_DIRECT_DEPTH)
-			w.frames = (struct TLV_encode_frame *)GC_walk_grow(w.frames, w.first, &w.cap, sizeof *w.frames, name);
-		f = &w.frames[w.n - 1];
-		w.stop = f + 1 + TLV_DIRECT_DEPTH;
-		total = f->step(cx, &w, f, f->obj, f->at);
-		if (total == 0)
-			continue;
-		/* the record is whole: it adds to the one it is nested in, and ends
-		 * those that end with it */
-		while (--w.n > 0) {
-			f = &w.frames[w.n - 1];
-			f->total = TLV_encode_add(f->total, total);
-			if (f->at >= 0)
-				break;
-			total = TLV_encode_end(&w, f->obj, f->head, f->total);
-		}
-	} while (w.n > 0);
-	GC_walk_end(&w.guard);
-	if (w.frames != w.first)
-		free(w.frames);
-	if (length != NULL)
-		*length = total;
-	return w.tail;
-}
-
-void
-TLV_encode_holds_itself(struct TLV_encoder *w)
-{
-	GC_walk_holds_itself(w->name);
-}
-unsigned int
-TLV_decode_run(struct GC_context *cx,
-               unsigned long (*step)(struct GC_context *, struct TLV_decoder *, struct TLV_decode_frame *, const char *, unsigned long, int),
-               const char *str, unsigned long size, unsigned int depth, void **x, const char *name)
-{
-	struct TLV_decoder w;
-	unsigned long used = 0;
-	w.frames = w.first;
-	w.n = 1;
-	w.cap = TLV_FIRST_FRAMES;
-	w.limit = depth < TLV_DECODE_MAX_DEPTH ? TLV_DECODE_MAX_DEPTH - depth : 0;
-	w.depth = depth;
-	*x = NULL;
-	if (w.limit == 0)
-		return 0;
-	TLV_decode_start(&w.first[0], step, str, size);
-	for (;;) {
-		struct TLV_decode_frame *f;
-		unsigned long stop;
-		while (w.cap - w.n <= TLV_DECODE_DIRECT_DEPTH)
-			w.frames = (struct TLV_decode_frame *)GC_walk_grow(w.frames, w.first, &w.cap, sizeof *w.frames, name);
-		f = &w.frames[w.n - 1];
-		stop = w.n + TLV_DECODE_DIRECT_DEPTH;
-		w.stop = w.frames + (stop < w.limit ? stop : w.limit);
-		used = f->step(cx, &w, f, f->str, f->size, f->at);
-		if (used == 1)
-			continue;
-		if (used == 0)
-			break;
-		/* the record is whole: the one it is nested in goes on, or is whole
-		 * with it */
-		for (;;) {
-			w.value = f->obj;
-			if (--w.n == 0)
-				break;
-			f = &w.frames[w.n - 1];
-			if (f->at >= 0)
-				break;
-			memcpy((char *)f->obj + f->ofs, &w.value, sizeof w.value);
-			used = f->size;
-		}
-		if (w.n == 0) {
-			*x = w.value;
-			break;
-		}
-		w.used = used;
-	}
-	if (w.frames != w.first)
-		free(w.frames);
-	return (unsigned int)used;
-}
-/*
- * The walk behind isequal. Its stack of frames starts in the walk's own
- * structure and moves to the heap past it, freed when the comparison ends.
- */
-void
-GC_isequal_grow(struct GC_isequal *q)
-{
-        unsigned long n = (unsigned long)(q->end - q->stack);
-        size_t used = (size_t)(q->top - q->stack);
-        q->stack = (struct GC_isequal_frame *)GC_walk_grow(q->stack, q->first, &n, sizeof *q->stack, q->name);
-        q->top = q->stack + used;
-        q->end = q->stack + n;
-}
-static int
-GC_isequal_leave(struct GC_isequal *q, struct GC_isequal_frame *f)
-{
-        GC_WALK_LEAVE(&q->walk, f->x);
-        return 1;
-}
-int
-GC_isequal_leave_later(struct GC_isequal *q, void *obj)
-{
-        GC_ISEQUAL_PUSH(q, GC_isequal_leave, obj, NULL);
-        return 0;
-}
-int
-GC_isequal_from(struct GC_isequal *q, GC_isequal_step_t *step, void *x, void *y)
-{
-        size_t base = (size_t)(q->top - q->stack);
-        struct GC_isequal_frame *f;
-        int r = 1;
-        GC_ISEQUAL_PUSH(q, step, x, y);
-        /* A step takes its frame off the stack (the loop has popped it) or
-         * keeps it by pushing it back first. */
-        while (r > 0 && (size_t)(q->top - q->stack) > base) {
-                f = --q->top;
-                r = f->step(q, f);
+        unsigned long r, kept = 0, n = w->n;
+        struct GC_walk_frame *f;
+        w->cap = GC_WALK_FIRST_FRAMES;
+        GC_walk_init(&w->guard, cx);
+        for (;;) {
+                /* room for the frames of the steps that the step may call,
+                 * so that frames stay in place while steps run */
+                while (w->cap - n <= GC_WALK_DIRECT_DEPTH)
+                        w->frames = (struct GC_walk_frame *)GC_walk_grow(w->frames, w->first, &w->cap,
+                                                                        sizeof *w->frames, w->name);
+                /* while no object is watched and no look is due, entering
+                 * the kept frames' objects only counts them */
+                if (w->guard.held == NULL && n - 1 - kept <= w->guard.limit - w->guard.visits) {
+                        w->guard.visits += n - 1 - kept;
+                        f = &w->frames[n - 1];
+                } else {
+                        for (f = &w->frames[kept]; f < &w->frames[n - 1]; f++)
+                                if (f->obj != NULL && GC_WALK_ENTER(&w->guard, f->obj))
+                                        GC_walk_holds_itself(w->name);
+                }
+                for (;;) {
+                        w->stop = n + GC_WALK_DIRECT_DEPTH < w->limit ? f + 1 + GC_WALK_DIRECT_DEPTH
+                                                                      : w->frames + w->limit;
+                        if (f->at == 0 && f->obj != NULL && GC_WALK_ENTER(&w->guard, f->obj))
+                                GC_walk_holds_itself(w->name);
+                        r = f->step(cx, w, f, f->obj, f->other, f->at);
+                        if (r == GC_WALK_LATER)
+                                break;
+                        if (r == 0)
+                                goto done;
+                        /* the step is done: its frame goes, and those below
+                         * it with nothing left to do */
+                        do {
+                                if (__builtin_expect(f->obj == w->guard.held, 0) && f->obj != NULL)
+                                        GC_WALK_LEAVE(&w->guard, f->obj);
+                                if (--n == 0)
+                                        goto done;
+                                f--;
+                        } while (f->step == NULL);
+                        w->result = r;
+                }
+                /* the frames above this one up to the new top were kept
+                 * by steps called directly */
+                kept = n;
+                n = w->n;
         }
-        q->top = q->stack + base;
+done:
+        GC_walk_end(&w->guard);
+        if (w->frames != w->first) {
+                w->first[0].obj = w->frames[0].obj;
+                free(w->frames);
+        }
         return r;
 }
-int
-GC_isequal_run(struct GC_context *cx, const char *name, GC_isequal_direct_t *direct, void *x, void *y)
+unsigned long
+GC_walk_run(struct GC_context *cx, struct GC_walker *w, GC_walk_step *step, void *obj, void *other,
+            unsigned long limit, const char *name)
 {
-        struct GC_isequal q;
-        int r;
+        unsigned long r;
+        w->frames = w->first;
+        w->stop = w->first + (limit < GC_WALK_DIRECT_DEPTH + 1 ? limit : GC_WALK_DIRECT_DEPTH + 1);
+        w->limit = limit;
+        w->name = name;
+        w->first[0].obj = obj;
+        w->first[0].other = other;
+        w->first[0].at = 0;
+        r = step(cx, w, w->first, obj, other, 0);
+        if (__builtin_expect(r != GC_WALK_LATER, 1))
+                return r;
+        return GC_walk_loop(cx, w);
+}
+struct QLstring *
+GC_walk_append(struct GC_context *cx, struct QLstring *tail, GC_walk_step *step, void *obj, unsigned int *length,
+               const char *name)
+{
+        struct GC_walker w;
+        unsigned long r;
+        w.tail = tail;
+        r = GC_walk_run(cx, &w, step, obj, NULL, (unsigned long)-1, name);
+        if (length != NULL)
+                *length = (unsigned int)r;
+        return w.tail;
+}
+struct QLstring *
+GC_walk_text(struct GC_context *cx, GC_walk_step *step, void *obj, struct QLstring *tail, const char *name)
+{
+        struct GC_walker w;
+        return (struct QLstring *)GC_walk_run(cx, &w, step, obj, tail, (unsigned long)-1, name);
+}
+int
+GC_walk_isequal(struct GC_context *cx, GC_walk_step *step, void *x, void *y, const char *name)
+{
+        struct GC_walker w;
         if (x == y)
                 return 1;
-        q.cx = cx;
-        q.name = name;
-        q.stack = q.first;
-        q.top = q.first;
-        q.end = q.first + sizeof q.first / sizeof q.first[0];
-        GC_walk_init(&q.walk, cx);
-        r = direct(&q, x, y, 0);
-        GC_walk_end(&q.walk);
-        if (q.stack != q.first)
-                free(q.stack);
-        if (r < 0)
-                GC_walk_holds_itself(name);
-        return r;
+        return GC_walk_run(cx, &w, step, x, y, (unsigned long)-1, name) != 0;
+}
+unsigned long
+TLV_encode_finish(struct GC_context *cx, struct GC_walker *w, struct GC_walk_frame *f, void *obj, void *other,
+                  int at)
+{
+        unsigned long total = w->result;
+        (void)cx;
+        (void)other;
+        (void)at;
+        /* the records below that end with this one end here too; their
+         * frames are left with nothing to do, and the loop goes on below
+         * the last of them */
+        for (;;) {
+                total = TLV_encode_end(w, obj, f->ptr.out, TLV_encode_add(f->size, total));
+                if (f == w->frames || f[-1].step != TLV_encode_finish)
+                        return total;
+                f--;
+                f->step = NULL;
+                obj = f->obj;
+        }
+}
+unsigned long
+TLV_decode_finish(struct GC_context *cx, struct GC_walker *w, struct GC_walk_frame *f, void *obj, void *other,
+                  int at)
+{
+        (void)cx;
+        (void)obj;
+        (void)at;
+        for (;;) {
+                memcpy(other, &f[1].obj, sizeof f[1].obj);
+                if (f == w->frames || f[-1].step != TLV_decode_finish)
+                        return f->size;
+                f--;
+                f->step = NULL;
+                other = f->other;
+        }
+}
+unsigned int
+TLV_decode_run(struct GC_context *cx, GC_walk_step *step, const char *str, unsigned long size, unsigned int depth,
+               void **x, const char *name)
+{
+        struct GC_walker w;
+        unsigned long used;
+        *x = NULL;
+        if (depth >= TLV_DECODE_MAX_DEPTH)
+                return 0;
+        w.depth = depth;
+        w.first[0].ptr.in = str;
+        w.first[0].size = size;
+        used = GC_walk_run(cx, &w, step, NULL, NULL, TLV_DECODE_MAX_DEPTH - depth, name);
+        if (used != 0)
+                *x = w.first[0].obj;
+        return (unsigned int)used;
 }

@@ -7,18 +7,14 @@
 // printing takes time linear in the size of the value. The string type's
 // printers are fixed text.
 //
-// A type whose values can nest without bound prints through a walk that
-// takes the same C stack at any depth: its direct printer calls the direct
-// printers of its fields down to SHOW_DIRECT_DEPTH levels (the fast way
-// for the common shallow value), and below that the value is printed by
-// steps whose pending continuations are kept on the heap: a step writes up
-// to its next nested value, pushes its own continuation and the nested
-// value's step, and returns; a loop pops and runs steps until none is
-// left (the walk runtime's show_walk). The steps tell the walk guard of
-// every object they enter, which finds a value that holds itself: such a
-// value nests without end, so it always reaches the steps, and the direct
-// printers, bounded in depth, need not tell the guard. Any other type prints directly, as deep
-// as its definitions go.
+// A type whose values are walked (walksValues) prints through the walk of
+// the walk runtime (Walk.h), which show and show_append start
+// (GC_walk_text): its step, <Type>_show_step, gets the object and the
+// string's last chunk as arguments, writes the object's text and, through
+// the walk, the objects nested in it, and answers the new last chunk; a
+// step left to the loop and called again from where its frame says takes
+// the last chunk from what the step done last answered. Any other type
+// prints by plain calls, as deep as its definitions go.
 #include "emitters/text/EmitShow.hpp"
 
 #include <cctype>
@@ -30,6 +26,7 @@
 #include "core/FunctionShapes.hpp"
 #include "core/TypeGraph.hpp"
 #include "core/TypeQueries.hpp"
+#include "core/WalkSteps.hpp"
 #include "emitters/text/TextForm.hpp"
 
 namespace kelvarn {
@@ -86,36 +83,14 @@ std::string fieldCloser(const FieldSpec& field) {
   return postfix;
 }
 
-// Whether values of the type can nest without bound: a type of a loop of
-// definitions is reached from it. Its printer walks; the printer of any
-// other type calls its fields' printers directly, as deep as its
-// definitions go and no deeper.
-bool walks(const TypeRef& t) { return nestsWithoutBound(t); }
+// Whether values of the type are printed by the walk.
+bool walks(const TypeRef& t) { return walksValues(t); }
 
-// The step's parameters besides the context.
-const std::initializer_list<Param> kStepParams{Param{"struct show_walk *", "show_sw"},
-                                               Param{"struct QLstring *", "tail"}, Param{"void *", "show_obj"},
-                                               Param{"void *", "show_chunk"}, Param{"unsigned int ", "show_state"}};
-
-// "show_push(show_sw, <type's step>, <obj>, <chunk>, <state>);"
-void emitPush(Emission& e, const TypeRef& t, std::string_view obj, std::string_view chunk, std::string_view state) {
-  e.line("show_push(show_sw, $step$, $obj$, $chunk$, $state$);",
-         {{"step", e.name(TMethodName::TMshow, t, {"step"})}, {"obj", obj}, {"chunk", chunk}, {"state", state}});
-}
-
-// "if (GC_WALK_ENTER(&show_sw->guard, x)) show_holds_itself(show_sw);"
-void emitEnter(Emission& e) {
-  e.block(R"(
-    if (GC_WALK_ENTER(&show_sw->guard, x))
-      show_holds_itself(show_sw);
-  )");
-}
-
-// show and show_append of a walking type: each starts a walk at the type's
-// direct printer, naming itself for the message about a value that holds
+// show and show_append of a walking type: each runs the walk from the
+// type's step, naming itself for the message about a value that holds
 // itself; show stops, naming itself, on a NULL context.
 void emitWalkEntries(Emission& e, const TypeRef& t) {
-  const std::string direct = e.name(TMethodName::TMshow, t, {"direct"});
+  const std::string step = e.name(TMethodName::TMshow, t, {"step"});
   const std::string show = e.name(TMethodName::TMshow, t);
   const std::string append = e.name(TMethodName::TMshow, t, kAppendSuffix);
   emitLibraryHeader(e, getFileName(t, ".c"));
@@ -123,65 +98,32 @@ void emitWalkEntries(Emission& e, const TypeRef& t) {
     e.block(R"(
       {
         struct QLstring *retval;
-        struct show_walk show_sw;
         GC_REQUIRE(cx != NULL, "$show$", "NULL context");
         retval = QLstring_new(cx);
-        show_walk_init(&show_sw, cx, "$show$");
-        (void)$direct$(cx, &show_sw, retval, x, 0);
-        show_walk_end(&show_sw);
+        (void)GC_walk_text(cx, $step$, x, retval, "$show$");
         return retval;
       }
     )",
-            {{"show", show}, {"direct", direct}});
+            {{"show", show}, {"step", step}});
   });
   emitAppendFunction(e, TMethodName::TMshow, t, {Param{getTypeType(t), "x"}}, [&] {
-    e.block(R"(
-      struct show_walk show_sw;
-      show_walk_init(&show_sw, cx, "$append$");
-      tail = $direct$(cx, &show_sw, tail, x, 0);
-      show_walk_end(&show_sw);
-      return tail;
-    )",
-            {{"append", append}, {"direct", direct}});
+    e.line("return GC_walk_text(cx, $step$, x, tail, \"$append$\");", {{"append", append}, {"step", step}});
   });
 }
 
-// The direct printer's parameters besides the context.
-const std::initializer_list<Param> kDirectParams{Param{"struct show_walk *", "show_sw"},
-                                                 Param{"struct QLstring *", "tail"}, Param{"void *", "show_obj"},
-                                                 Param{"unsigned int ", "show_depth"}};
-
-// "tail = <printer of the value>;": a type that walks is printed by its
-// direct printer one level deeper, or below SHOW_DIRECT_DEPTH by a walk
-// from its step; any other by its appending printer.
-void emitAppendNested(Emission& e, const FieldSpec& value, const std::string& argument) {
-  const TypeRef& type = getType(value);
-  if (!walks(type)) {
-    emitAppendShown(e, value, argument);
-    return;
-  }
-  e.block(R"(
-    if (show_depth < SHOW_DIRECT_DEPTH)
-      tail = $direct$(cx, show_sw, tail, $value$, show_depth + 1);
-    else
-      tail = show_walk_from(cx, show_sw, tail, $step$, $value$);
-  )",
-          {{"direct", e.name(TMethodName::TMshow, type, {"direct"})},
-           {"step", e.name(TMethodName::TMshow, type, {"step"})},
-           {"value", argument}});
-}
-
-// show and show_append, and the direct printer of a walking type, whose
-// body declares "<T> x = show_obj;" before `body`; the walk itself is the
-// walk runtime's (show_walk, in the library's header).
-void emitDirect(Emission& e, const TypeRef& t, FunctionRef<void()> body) {
-  emitWalkEntries(e, t);
-  e.libraryFunction("struct QLstring *", TMethodName::TMshow, t, {"direct"}, kDirectParams, [&] {
-    emitBody(e, [&] {
-      e.line("$type$ x = show_obj;", {{"type", getTypeType(t)}});
-      body();
-    });
+// The value `value` of a walking type, printed next in the frame above:
+// when it is left to the loop, the step keeps in its frame where it goes
+// on (`at`), its object and `chunk`, and answers GC_WALK_LATER; otherwise
+// `tail` is the string's new last chunk.
+void emitNext(Emission& e, const TypeRef& self, const TypeRef& type, std::string_view value, std::string_view at,
+              std::string_view chunk = "NULL") {
+  e.line("if ((kv_r = GC_walk_call(cx, kv_walk, kv_frame, $step$, $value$, tail)) == GC_WALK_LATER)",
+         {{"step", e.name(TMethodName::TMshow, type, {"step"})}, {"value", value}});
+  e.indent([&] {
+    e.line("return GC_walk_keep_objects(kv_frame, $self$, $at$, GC_WALK_LATER, x, $chunk$);",
+           {{"self", e.name(TMethodName::TMshow, self, {"step"})}, {"at", at}, {"chunk", chunk}});
   });
+  e.line("tail = (struct QLstring *)kv_r;");
 }
 
 // The text of a field that holds no walk: "tail = <printer>(...);" and
@@ -210,70 +152,54 @@ void emitShowTagged(Emission& e, const TypeRef& t, const std::vector<Alternative
     });
     return;
   }
-  emitDirect(e, t, [&] {
-    e.line("if (x == NULL) {");
-    e.indent([&] { e.line("return $append$;", {{"append", appendText(std::string(textform::kAbsent) + " ")}}); });
-    e.line("}");
-    emitTagSwitchBreaking(e, alternatives, [&](const TagSpec& tag, const std::vector<FieldSpec>& fields) {
-      emitAppendText(e, getTagLiteral(tag) + " ");
-      for (const FieldSpec& field : fields) {
-        emitAppendNested(e, field, "x->" + getFieldName(tag) + "." + getFieldName(field));
-        emitAppendText(e, fieldCloser(field));
-      }
-    });
-    e.line("return tail;");
-  });
-  // The step: at state 0 the literal and the fields up to the first that
-  // walks, at state k (the k-th walking field printed) its closer and the
-  // fields up to the next; the last state leaves the object.
-  e.libraryFunction("struct QLstring *", TMethodName::TMshow, t, {"step"}, kStepParams, [&] {
-    emitBody(e, [&] {
-      e.line("$type$ x = show_obj;", {{"type", getTypeType(t)}});
-      e.line("(void)show_chunk;");
-      e.line("if (x == NULL) {");
-      e.indent([&] { e.line("return $append$;", {{"append", appendText(std::string(textform::kAbsent) + " ")}}); });
-      e.line("}");
-      emitTagSwitchBreaking(e, alternatives, [&](const TagSpec& tag, const std::vector<FieldSpec>& fields) {
-        const auto member = [&](const FieldSpec& field) {
-          return "x->" + getFieldName(tag) + "." + getFieldName(field);
-        };
-        bool nested = false;
-        for (const FieldSpec& field : fields) nested = nested || walks(getType(field));
-        if (!nested) {
-          emitAppendText(e, getTagLiteral(tag) + " ");
-          for (const FieldSpec& field : fields) emitFlatField(e, field, member(field));
-          return;
-        }
-        e.line("switch (show_state) {");
+  // The step: at case 0 the literal and the fields up to the first that
+  // walks, at case k (the k-th walking field printed, where the loop calls
+  // the step again) its closer and the fields up to the next.
+  const auto member = [](const TagSpec& tag, const FieldSpec& field) {
+    return "x->" + getFieldName(tag) + "." + getFieldName(field);
+  };
+  bool nested = false;
+  for (const Alternative& a : alternatives)
+    for (const FieldSpec& f : a.second) nested = nested || walks(getType(f));
+  emitWalkEntries(e, t);
+  emitWalkStep(
+      e, TMethodName::TMshow, t,
+      [&] {
+        e.line("$type$ x = kv_obj;", {{"type", getTypeType(t)}});
+        e.line("struct QLstring *tail = kv_other;");
+        if (nested) e.line("unsigned long kv_r;");
+        WalkFieldRuns runs(
+            e, [&](const TagSpec& tag, const FieldSpec& field) { emitFlatField(e, field, member(tag, field)); },
+            [&](const TagSpec& tag, const FieldSpec& field, const std::string& at) {
+              emitNext(e, t, getType(field), member(tag, field), at);
+              emitAppendText(e, fieldCloser(field));
+            },
+            "break;");
+        e.line("switch (__builtin_expect(kv_at, 0)) {");
         e.line("case 0:");
-        unsigned state = 0;
         e.indent([&] {
-          emitEnter(e);
-          emitAppendText(e, getTagLiteral(tag) + " ");
-        });
-        for (const FieldSpec& field : fields) {
-          if (!walks(getType(field))) {
-            e.indent([&] { emitFlatField(e, field, member(field)); });
-            continue;
-          }
-          ++state;
+          e.line("if (x == NULL)");
           e.indent([&] {
-            emitPush(e, t, "x", "NULL", std::to_string(state));
-            emitPush(e, getType(field), member(field), "NULL", "0");
-            e.line("return tail;");
+            e.line("return (unsigned long)$append$;", {{"append", appendText(std::string(textform::kAbsent) + " ")}});
           });
-          e.line("case $state$:", {{"state", std::to_string(state)}});
-          e.indent([&] { emitAppendText(e, fieldCloser(field)); });
-        }
-        e.indent([&] { e.line("break;"); });
-        e.line("default:");
-        e.indent([&] { e.line("break;"); });
+          e.line("switch (GETTAG(x)) {");
+          emitTagCases(e, alternatives, [&](const TagSpec& tag, const std::vector<FieldSpec>& fields) {
+            emitAppendText(e, getTagLiteral(tag) + " ");
+            runs.run(tag, fields);
+          });
+          e.line("default:");
+          e.indent([&] { e.line("break;"); });
+          e.line("}");
+          e.line("break;");
+        });
+        runs.emitCases([&](const TagSpec&, const FieldSpec& field) {
+          e.line("tail = (struct QLstring *)kv_walk->result;");
+          emitAppendText(e, fieldCloser(field));
+        });
         e.line("}");
-        e.line("GC_WALK_LEAVE(&show_sw->guard, x);");
-      });
-      e.line("return tail;");
-    });
-  });
+        e.line("return (unsigned long)tail;");
+      },
+      nested ? std::initializer_list<const char*>{} : std::initializer_list<const char*>{"kv_walk", "kv_frame"});
 }
 
 // "[", every element of every chunk of the ring from the base chunk, "]".
@@ -282,78 +208,80 @@ void emitShowTagged(Emission& e, const TypeRef& t, const std::vector<Alternative
 // otherwise run together into one number; the texts of other elements end
 // or begin with their own delimiters.
 void emitShowContainer(Emission& e, const TypeRef& t, const FieldSpec& element) {
-  if (!walks(t)) {
+  // "[", the elements by plain calls, "]", into `tail`
+  const auto flat = [&] {
     const bool integers = std::holds_alternative<TypePrimInt>(element.type);
+    e.line("$type$ m = x;", {{"type", getTypeType(t)}});
+    e.line("int i;");
+    if (integers) e.line("int separate = 0;");
+    emitAppendText(e, "[");
+    emitElementWalk(e, "x", "m", [&] {
+      if (integers) {
+        e.line("if (separate)");
+        e.indent([&] { emitAppendText(e, " "); });
+        e.line("separate = 1;");
+      }
+      emitAppendShown(e, element, "m->" + getFieldName(element) + "[i]");
+    });
+    emitAppendText(e, "]");
+  };
+  if (!walks(t)) {
     emitShowFunctions(e, t, [&] {
-      e.line("$type$ m = x;", {{"type", getTypeType(t)}});
-      e.line("int i;");
-      if (integers) e.line("int separate = 0;");
-      emitAppendText(e, "[");
-      emitElementWalk(e, "x", "m", [&] {
-        if (integers) {
-          e.line("if (separate)");
-          e.indent([&] { emitAppendText(e, " "); });
-          e.line("separate = 1;");
-        }
-        emitAppendShown(e, element, "m->" + getFieldName(element) + "[i]");
-      });
-      emitAppendText(e, "]");
+      flat();
       e.line("return tail;");
     });
     return;
   }
-  emitDirect(e, t, [&] {
-    e.line("$type$ m = x;", {{"type", getTypeType(t)}});
-    e.line("int i;");
-    emitAppendText(e, "[");
-    e.line("if (x == NULL)");
-    e.indent([&] { e.line("return $append$;", {{"append", appendText("]")}}); });
-    e.line("do{");
-    e.indent([&] {
-      e.line("for(i = 0; i < m->chunk_num; i++) {");
-      e.indent([&] { emitAppendNested(e, element, "m->" + getFieldName(element) + "[i]"); });
-      e.line("}");
-    });
-    e.line("} while((m = m->next) != x);");
-    emitAppendText(e, "]");
-    e.line("return tail;");
-  });
-  // The step: without a chunk it begins the container; then it goes on at
-  // element `show_state` of chunk `show_chunk`, pushing its continuation
-  // before each element that walks.
-  const std::string elementAt = "m->" + getFieldName(element) + "[i]";
-  e.libraryFunction("struct QLstring *", TMethodName::TMshow, t, {"step"}, kStepParams, [&] {
-    emitBody(e, [&] {
-      e.line("$type$ x = show_obj;", {{"type", getTypeType(t)}});
-      e.line("$type$ m = show_chunk;", {{"type", getTypeType(t)}});
-      e.line("int i = (int)show_state;");
-      e.line("if (m == NULL) {");
-      e.indent([&] {
-        emitAppendText(e, "[");
-        e.line("if (x == NULL)");
-        e.indent([&] { e.line("return $append$;", {{"append", appendText("]")}}); });
-        emitEnter(e);
-        e.line("m = x;");
-      });
-      e.line("}");
-      e.line("for (;;) {");
-      e.indent([&] {
-        e.line("if (i < m->chunk_num) {");
+  emitWalkEntries(e, t);
+  if (!walks(getType(element))) {
+    // a container walked for its width alone: its elements by plain calls
+    emitWalkStep(e, TMethodName::TMshow, t,
+                 [&] {
+                   e.line("$type$ x = kv_obj;", {{"type", getTypeType(t)}});
+                   e.line("struct QLstring *tail = kv_other;");
+                   flat();
+                   e.line("return (unsigned long)tail;");
+                 },
+                 {"kv_walk", "kv_frame", "kv_at"});
+    return;
+  }
+  // The step: at `at` 0 it begins the container; then it goes on at
+  // element `at` of chunk `other`.
+  emitWalkStep(
+      e, TMethodName::TMshow, t,
+      [&] {
+        e.line("$type$ x = kv_obj;", {{"type", getTypeType(t)}});
+        e.line("$type$ m;", {{"type", getTypeType(t)}});
+        e.line("struct QLstring *tail;");
+        e.line("unsigned long kv_r;");
+        e.line("int i;");
+        e.line("if (__builtin_expect(kv_at == 0, 1)) {");
         e.indent([&] {
-          emitPush(e, t, "x", "m", "(unsigned int)i + 1");
-          emitPush(e, getType(element), elementAt, "NULL", "0");
-          e.line("return tail;");
+          e.line("tail = kv_other;");
+          emitAppendText(e, "[");
+          e.line("if (x == NULL)");
+          e.indent([&] { e.line("return (unsigned long)$append$;", {{"append", appendText("]")}}); });
+          e.line("m = x;");
+          e.line("i = 0;");
+        });
+        e.line("} else {");
+        e.indent([&] {
+          e.line("tail = (struct QLstring *)kv_walk->result;");
+          e.line("m = kv_other;");
+          e.line("i = kv_at;");
         });
         e.line("}");
-        e.line("i = 0;");
-        e.line("if ((m = m->next) == x)");
-        e.indent([&] { e.line("break;"); });
-      });
-      e.line("}");
-      e.line("GC_WALK_LEAVE(&show_sw->guard, x);");
-      e.line("return $append$;", {{"append", appendText("]")}});
-    });
-  });
+        e.line("do {");
+        e.indent([&] {
+          e.line("for (; i < m->chunk_num; i++) {");
+          e.indent([&] { emitNext(e, t, getType(element), "m->" + getFieldName(element) + "[i]", "i + 1", "m"); });
+          e.line("}");
+          e.line("i = 0;");
+        });
+        e.line("} while ((m = m->next) != x);");
+        e.line("return (unsigned long)$append$;", {{"append", appendText("]")}});
+      },
+      {});
 }
 
 }  // namespace

@@ -5,19 +5,19 @@
 //   T_tlvdecode(cx, str, x)              the record is trusted to be whole;
 //   T_tlvdecode_bounded(cx, str, size, x) at most `size` bytes may be read;
 //   T_tlvdecode_nested(cx, str, size, x, depth)
-// The first two call the third from depth 0, a plain function that calls
-// those of the records nested in it one level deeper. For a type whose
-// values nest at most a few records deep (tlvDirect) that is all. For any
-// other, the plain calls go down to TLV_DIRECT_DEPTH - 1 levels; a record
-// at that depth (and at every multiple of it, less one) is decoded with all
-// it holds by the walk runtime's TLV_decode_run from T's step function,
-// T_tlvdecode_step, which decodes T's record on from where its frame
-// stands. A record nested in it gets a frame on the walk's own stack (with
-// the room left in the enclosing record and one more level of depth) and is
-// decoded by a call of its step down to TLV_DECODE_DIRECT_DEPTH steps running, and
-// below them by the walk's loop, so a decoder's C stack is bounded however
-// deep the record nests; a frame is a few words, and every level takes at
-// least a header of 4 bytes of the input.
+// The first two call the third from depth 0. For a type whose records are
+// not walked (tlvDirect) that is a plain function that calls those of the
+// records nested in it one level deeper. For any other, it runs the walk of
+// the walk runtime (Walk.h, TLV_decode_run) from the type's step,
+// T_tlvdecode_step, which decodes T's record in a frame of the walk: the
+// header, then the fields or elements, the records nested in them through
+// the walk, each in the frame above with the room left in the enclosing
+// record (and one more level of depth). A step answers the record's length
+// (4 or more), its value in its frame's `obj`, or 0 when it is refused;
+// the walk's result is the length of the nested record done last. A frame
+// is a few words, and every level takes at least a header of 4 bytes of
+// the input. A step reads the integer fields of a tagged record itself,
+// after one check of the room of each run of them.
 //
 // A record is refused, with the result 0 and NULL in `*x`, when its header
 // does not fit into `size`, its length word is below its header or above
@@ -39,7 +39,9 @@
 #include "core/CSyntax.hpp"
 #include "core/FileSlots.hpp"
 #include "core/FunctionShapes.hpp"
+#include "core/TypeGraph.hpp"
 #include "core/TypeQueries.hpp"
+#include "core/WalkSteps.hpp"
 #include "emitters/tlv/EmitTLVEncode.hpp"
 
 namespace kelvarn {
@@ -55,7 +57,7 @@ const Param kStr{"const char *", "str"};
 const Param kSize{"unsigned long ", "size"};
 const Param kDepth{"unsigned int ", "depth"};
 // The depth of the records nested in the one a step decodes.
-const char* const kWalkDepth = "TLV_decode_depth(tlv_walk, tlv_frame)";
+const char* const kWalkDepth = "TLV_decode_depth(kv_walk, kv_frame)";
 
 // "<T> *x": the decoder's target.
 Param targetParam(const TypeRef& t) { return Param{getTypeType(t) + "*", "x"}; }
@@ -70,9 +72,9 @@ void emitDecoder(Emission& e, const TypeRef& t, std::vector<std::string> suffix,
   emitDecoder(e, t, std::move(suffix), std::span<const Param>(params.begin(), params.size()), body);
 }
 
-// uint32_tlvdecode(cx, <at>, <into>);
+// "<into> = TLV_get_word(<at>);": a word of the header.
 void emitWordRead(Emission& e, std::string_view at, std::string_view into) {
-  e.line("$read$;", {{"read", e.call(kDecode, TypeRef{kUint32}, {at, into})}});
+  e.line("$into$ = TLV_get_word($at$);", {{"into", into}, {"at", at}});
 }
 
 // Decodes the flat field or element of type `t` (an integer, a string or a
@@ -105,25 +107,38 @@ void emitFlatDecode(Emission& e, const TypeRef& t, std::string_view target, std:
           {{"decode", decode}, {"refuse", refuse}});
 }
 
-// The record of a field or element that nests, decoded next with the room
-// left: when it is left to the loop or refused, the step of `self` keeps
-// in its frame what it goes on from (`at`, the offset `keep`) and returns;
+// The record of a field or element that nests, of type `type`, decoded
+// next in the frame above with the room left: when it is left to the loop
+// or refused, the step keeps in its frame the length, `keep` and the
+// function that goes on, and answers as the nested step did (`resume`);
 // otherwise the record's length is in `n` and its value in the frame above.
-void emitNext(Emission& e, const TypeRef& self, const TypeRef& type, std::string_view at,
-              std::string_view keep = "ofs") {
-  e.line("if ((n = TLV_decode_next(cx, tlv_walk, tlv_frame, $step$, str + ofs, length - ofs)) <= 1)",
-         {{"step", e.name(kDecode, type, kStep)}});
+void emitNext(Emission& e, const TypeRef& type, std::string_view keep, std::string_view resume) {
+  e.block(R"(
+    kv_frame[1].ptr.in = str + ofs;
+    kv_frame[1].size = length - ofs;
+    if ((n = GC_walk_call(cx, kv_walk, kv_frame, $step$, NULL, NULL)) <= GC_WALK_LATER) {
+  )",
+          {{"step", e.name(kDecode, type, kStep)}});
   e.indent([&] {
-    e.line("return TLV_decode_leave(tlv_frame, n, $self$, str, length, $at$, $keep$);",
-           {{"self", e.name(kDecode, self, kStep)}, {"at", at}, {"keep", keep}});
+    e.line("kv_frame->size = length;");
+    e.line(keep);
+    e.block(resume);
   });
+  e.line("}");
+}
+
+// The step itself goes on at `at`, from the offset kept.
+void emitNextThenStep(Emission& e, const TypeRef& self, const TypeRef& type, std::string_view at) {
+  emitNext(e, type, "kv_frame->ofs = ofs;",
+           "return GC_walk_keep(kv_frame, " + e.name(kDecode, self, kStep) + ", " + std::string(at) + ", n);");
 }
 
 // What a step goes on from when the loop calls it again: its object and
-// offset, kept in its frame.
+// offset, kept in its frame, and the length of the record nested last.
 void emitResume(Emission& e) {
-  e.line("x = tlv_frame->obj;");
-  e.line("ofs = tlv_frame->ofs;");
+  e.line("x = kv_frame->obj;");
+  e.line("ofs = kv_frame->ofs;");
+  e.line("n = kv_walk->result;");
 }
 
 // The header of a record of `header` bytes, which `reads` reads into
@@ -165,31 +180,32 @@ void emitEntries(Emission& e, const TypeRef& t) {
               [&] { entry({kBounded}, "str != NULL || size == 0", "size"); });
 }
 
-// T_tlvdecode_nested: the header, checked as by a step, then `fields`; a
-// field refused refuses the record. `header` is the header's size, `fields`
-// whether there are any. The fields are read by plain calls one level
-// deeper. For a type that nests (`walked`), so are its fields that nest,
-// down to TLV_DIRECT_DEPTH - 1 levels: at every level that is a multiple of
-// TLV_DIRECT_DEPTH less one, the record and all it holds go to the walk from
-// T's step function, so the plain calls above a walk are bounded too, and
-// records of the usual shallow trees never pay for frames.
-void emitDirectDecoder(Emission& e, const TypeRef& t, bool walked, int header, bool fields, FunctionRef<void()> locals,
+// T_tlvdecode_nested of a type whose records are walked: the walk from
+// T's step at `depth`.
+void emitWalkedDecoder(Emission& e, const TypeRef& t) {
+  emitDecoder(e, t, {kNested}, {kStr, kSize, targetParam(t), kDepth}, [&] {
+    e.block(R"(
+      {
+        void *value;
+        unsigned int used = TLV_decode_run(cx, $step$, str, size, depth, &value, "$name$");
+        *x = value;
+        return used;
+      }
+    )",
+            {{"step", e.name(kDecode, t, kStep)}, {"name", e.name(kDecode, t, {kNested})}});
+  });
+}
+
+// T_tlvdecode_nested of a type whose records are not walked: the header,
+// then `fields`; a field refused refuses the record. `header` is the
+// header's size, `fields` whether there are any. The fields are read by
+// plain calls one level deeper.
+void emitDirectDecoder(Emission& e, const TypeRef& t, int header, bool fields, FunctionRef<void()> locals,
                        FunctionRef<void()> reads, FunctionRef<void()> body) {
   emitDecoder(e, t, {kNested}, {kStr, kSize, targetParam(t), kDepth}, [&] {
     emitBody(e, [&] {
       locals();
       if (fields) e.line("unsigned int n;");
-      if (walked) {
-        e.block(R"(
-          if (depth % TLV_DIRECT_DEPTH == TLV_DIRECT_DEPTH - 1) {
-            void *value;
-            unsigned int used = TLV_decode_run(cx, $step$, str, size, depth, &value, "$name$");
-            *x = value;
-            return used;
-          }
-        )",
-                {{"step", e.name(kDecode, t, kStep)}, {"name", e.name(kDecode, t, {kNested})}});
-      }
       e.line("*x = NULL;");
       e.line("if (depth >= TLV_DECODE_MAX_DEPTH || size < $bytes$)", {{"bytes", std::to_string(header)}});
       e.indent([&] { e.line("return 0;"); });
@@ -208,25 +224,22 @@ void emitDirectDecoder(Emission& e, const TypeRef& t, bool walked, int header, b
   });
 }
 
-// "unsigned long <T>_tlvdecode_step(struct GC_context *cx, struct
-// TLV_decoder *tlv_walk, struct TLV_decode_frame *tlv_frame, const char
-// *str, unsigned long size, int tlv_at)": its locals, then `body`. `flat`:
-// the record has fields or elements read by a call (integers, strings,
-// records of a plain type), `plain` some of a plain type, which are given
-// the walk's depth; `nests`: it has some that nest.
+// The step of T: the record at frame->ptr.in, frame->size bytes of room
+// (its length once read, when the step goes on), and its locals; then
+// `body`. `flat`: the record has fields or elements read by a call
+// (strings, records of a plain type, a container's integers; a tagged
+// record's integers are read in the step), `plain` some of a plain
+// type, which are given the walk's depth; `nests`: it has some that nest.
 void emitStep(Emission& e, const TypeRef& t, bool flat, bool plain, bool nests, FunctionRef<void()> body) {
-  e.libraryFunction("unsigned long", kDecode, t, kStep,
-                    {Param{"struct TLV_decoder *", "tlv_walk"}, Param{"struct TLV_decode_frame *", "tlv_frame"}, kStr,
-                     Param{"unsigned long ", "size"}, Param{"int ", "tlv_at"}},
-                    [&] {
-                      emitBody(e, [&] {
-                        e.line("unsigned long length = size, ofs;");
-                        e.line("$type$x;", {{"type", getTypeType(t)}});
-                        if (flat || nests) e.line("unsigned long n;");
-                        if (!nests && !plain) e.line("(void)tlv_walk;");
-                        body();
-                      });
-                    });
+  const auto stepBody = [&] {
+    e.line("const char *str = kv_frame->ptr.in;");
+    e.line("unsigned long size = kv_frame->size, length = size, ofs;");
+    e.line("$type$x;", {{"type", getTypeType(t)}});
+    if (flat || nests) e.line("unsigned long n;");
+    if (!nests && !plain) e.line("(void)kv_walk;");
+    body();
+  };
+  emitWalkStep(e, kDecode, t, stepBody, {"kv_obj", "kv_other"});
 }
 
 // How deep the decoders of tagged and container records may nest, in
@@ -306,12 +319,11 @@ void emitIncludePart(Emission& e, const TypeRef& t, bool tagged) {
   emitLibraryHeader(e, getFileName(t, ".c"));
 }
 
-// "x-><tag>.<field> = <value>; ofs += <used>;": the nested field decoded
+// "x-><tag>.<field> = kv_frame[1].obj; ofs += n;": the nested field decoded
 // last, taken into its place.
-void emitTakeNested(Emission& e, const TagSpec& tag, const FieldSpec& f, std::string_view value,
-                    std::string_view used) {
-  e.line("x->$tag$.$field$ = $value$;", {{"tag", getFieldName(tag)}, {"field", getFieldName(f)}, {"value", value}});
-  e.line("ofs += $used$;", {{"used", used}});
+void emitTakeNested(Emission& e, const TagSpec& tag, const FieldSpec& f) {
+  e.line("x->$tag$.$field$ = kv_frame[1].obj;", {{"tag", getFieldName(tag)}, {"field", getFieldName(f)}});
+  e.line("ofs += n;");
 }
 
 // The tagged record of a type read by plain calls: the object of the
@@ -319,11 +331,10 @@ void emitTakeNested(Emission& e, const TagSpec& tag, const FieldSpec& f, std::st
 void emitDirectTagged(Emission& e, const TypeRef& t, const std::vector<Alternative>& alternatives) {
   const bool fields = getFieldNum(alternatives) > 0;
   emitDirectDecoder(
-      e, t, !tlvDirect(t), 8, fields,
-      [&] { e.line(fields ? "unsigned long t, length, ofs;" : "unsigned long t, length;"); },
+      e, t, 8, fields, [&] { e.line(fields ? "unsigned long t, length, ofs;" : "unsigned long t, length;"); },
       [&] {
-        emitWordRead(e, "str", "&t");
-        emitWordRead(e, "str + 4", "&length");
+        emitWordRead(e, "str", "t");
+        emitWordRead(e, "str + 4", "length");
       },
       [&] {
         e.line("switch (t) {");
@@ -350,12 +361,12 @@ void emitDirectTagged(Emission& e, const TypeRef& t, const std::vector<Alternati
 // The container record of a type read by plain calls.
 void emitDirectContainer(Emission& e, const TypeRef& t, const FieldSpec& element) {
   emitDirectDecoder(
-      e, t, !tlvDirect(t), 4, true,
+      e, t, 4, true,
       [&] {
         e.line("unsigned long length, ofs;");
         e.line("$element$ field;", {{"element", getTypeType(element)}});
       },
-      [&] { emitWordRead(e, "str", "&length"); },
+      [&] { emitWordRead(e, "str", "length"); },
       [&] {
         e.line("*x = $new$;", {{"new", e.call(TMethodName::TMnew, t, {})}});
         e.line("while (ofs < length) {");
@@ -368,67 +379,96 @@ void emitDirectContainer(Emission& e, const TypeRef& t, const FieldSpec& element
       });
 }
 
-// Case 0 of the step reads the header and makes the object of the
-// alternative of the type number, then decodes its fields up to the first
-// that nests; every further case goes on behind one that nested. A type
-// number of no alternative (0xFFFFFFFF stands for a NULL object) gives NULL,
-// and the record is stepped over whole.
+// Whether a step of `alternatives` goes on behind a field that nests: one
+// that is not the last of its alternative.
+bool resumes(const std::vector<Alternative>& alternatives) {
+  for (const Alternative& a : alternatives)
+    for (std::size_t i = 0; i + 1 < a.second.size(); ++i)
+      if (walksValues(getFieldType(a.second[i]))) return true;
+  return false;
+}
+
+// The step reads the header and makes the object of the alternative of the
+// type number, then decodes its fields up to the first that nests; a case
+// of the step goes on behind one that nested, and behind the last field of
+// an alternative TLV_decode_finish does. A type number of no alternative
+// (0xFFFFFFFF stands for a NULL object) gives NULL, and the record is
+// stepped over whole.
 void emitTLVDecodeTagged(Emission& e, const TypeRef& t, const std::vector<Alternative>& alternatives) {
-  bool flat = false, plain = false, nests = false;
+  bool calls = false, plain = false, nests = false;
   for (const Alternative& a : alternatives)
     for (const FieldSpec& f : a.second) {
-      (tlvNests(getFieldType(f)) ? nests : flat) = true;
-      plain = plain || tlvDirect(getFieldType(f));
+      const TypeRef& type = getFieldType(f);
+      nests = nests || walksValues(type);
+      calls = calls || (!walksValues(type) && !std::holds_alternative<TypePrimInt>(type));
+      plain = plain || tlvDirect(type);
     }
   emitIncludePart(e, t, true);
   emitEntries(e, t);
-  emitDirectTagged(e, t, alternatives);
-  if (tlvDirect(t)) return;
-  emitStep(e, t, flat, plain, nests, [&] {
-    // The field nested last goes to its place at once when its record was
-    // decoded at once, when the step goes on, or, as the alternative's last,
-    // at its byte offset when the loop ends the record.
-    TLVFieldRuns runs(
+  if (tlvDirect(t)) return emitDirectTagged(e, t, alternatives);
+  emitWalkedDecoder(e, t);
+  const bool goesOn = resumes(alternatives);
+  emitStep(e, t, calls, plain, nests, [&] {
+    const auto field = [&](const TagSpec& tag, const FieldSpec& f) {
+      return "x->" + getFieldName(tag) + "." + getFieldName(f);
+    };
+    // The field nested last goes to its place when its record was decoded
+    // at once and when the step goes on.
+    WalkFieldRuns runs(
         e,
         [&](const TagSpec& tag, const FieldSpec& f) {
-          emitFlatDecode(e, getFieldType(f), "&x->" + getFieldName(tag) + "." + getFieldName(f), kWalkDepth);
-          e.line("ofs += n;");
+          const auto* integer = std::get_if<TypePrimInt>(&getFieldType(f));
+          if (integer == nullptr) {
+            emitFlatDecode(e, getFieldType(f), "&" + field(tag, f), kWalkDepth);
+            e.line("ofs += n;");
+            return;
+          }
+          // the room of a run of integers is checked at its first
+          const std::vector<FieldSpec>& fields = tlvFieldsOf(alternatives, tag);
+          const TLVIntegerRun run = tlvIntegerRun(fields, tlvFieldIndex(fields, f));
+          if (run.before == 0) {
+            e.line("if (length - ofs < $bytes$)", {{"bytes", std::to_string(run.bytes)}});
+            e.indent([&] { e.line("return 0;"); });
+          }
+          emitDecoding(e, getFieldType(f), "(str + ofs)", field(tag, f));
+          e.line("ofs += $bytes$;", {{"bytes", std::to_string(tlvIntegerBytes(*integer))}});
         },
         [&](const TagSpec& tag, const FieldSpec& f, const std::string& at) {
-          emitNext(e, t, getFieldType(f), at,
-                   at == "-1"
-                       ? "(unsigned long)((char *)&x->" + getFieldName(tag) + "." + getFieldName(f) + " - (char *)x)"
-                       : "ofs");
-          emitTakeNested(e, tag, f, "tlv_frame[1].obj", "n");
+          emitNextThenStep(e, t, getFieldType(f), at);
+          emitTakeNested(e, tag, f);
         },
         "return length;");
-    e.line("switch (tlv_at) {");
-    e.line("case 0: {");
-    e.indent([&] {
-      e.line("unsigned long t;");
-      emitHeaderChecks(e, 8, [&] {
-        emitWordRead(e, "str", "&t");
-        emitWordRead(e, "str + 4", "&length");
-      });
-      e.line("switch (t) {");
-      emitTagCases(
-          e, alternatives,
-          [&](const TagSpec& tag, const std::vector<FieldSpec>& fields) {
-            e.line("tlv_frame->obj = x = $new$;", {{"new", e.call(TMethodName::TMnew, t, {getTagName(tag)}, {})}});
-            runs.run(tag, fields);
-          },
-          CaseLabel::kTLVType);
-      e.block(R"(
-        default:
-          break;
-        }
-        return length;
-      )");
+    runs.lastBy([&](const TagSpec& tag, const FieldSpec& f) {
+      emitNext(e, getFieldType(f), "kv_frame->other = &" + field(tag, f) + ";",
+               "return GC_walk_keep(kv_frame, TLV_decode_finish, 1, n);");
+      e.line("$field$ = kv_frame[1].obj;", {{"field", field(tag, f)}});
     });
-    e.line("}");
+    if (!goesOn) e.line("(void)kv_at;");
+    if (goesOn) {
+      e.line("if (kv_at != 0)");
+      e.indent([&] { e.line("goto kv_resume;"); });
+    }
+    emitHeaderChecks(e, 8, [&] { emitWordRead(e, "str + 4", "length"); });
+    e.line("switch (TLV_get_word(str)) {");
+    emitTagCases(
+        e, alternatives,
+        [&](const TagSpec& tag, const std::vector<FieldSpec>& fields) {
+          e.line("kv_frame->obj = x = $new$;", {{"new", e.call(TMethodName::TMnew, t, {getTagName(tag)}, {})}});
+          runs.run(tag, fields);
+        },
+        CaseLabel::kTLVType);
+    e.block(R"(
+      default:
+        kv_frame->obj = NULL;
+        return length;
+      }
+    )");
+    if (!goesOn) return;
+    e.line("kv_resume:");
+    e.line("switch (kv_at) {");
     runs.emitCases([&](const TagSpec& tag, const FieldSpec& f) {
       emitResume(e);
-      emitTakeNested(e, tag, f, "tlv_walk->value", "tlv_walk->used");
+      emitTakeNested(e, tag, f);
     });
     e.line("}");
     e.line("return 0;");
@@ -439,15 +479,15 @@ void emitTLVDecodeTagged(Emission& e, const TypeRef& t, const std::vector<Altern
 // a plain type are all decoded in one step, and an element that nests is
 // decoded next and added when it is whole, at once or when the step goes on.
 void emitTLVDecodeContainer(Emission& e, const TypeRef& t, const FieldSpec& element) {
-  const bool nests = tlvNests(getFieldType(element));
+  const bool nests = walksValues(getFieldType(element));
   emitIncludePart(e, t, false);
   emitEntries(e, t);
-  emitDirectContainer(e, t, element);
-  if (tlvDirect(t)) return;
+  if (tlvDirect(t)) return emitDirectContainer(e, t, element);
+  emitWalkedDecoder(e, t);
   emitStep(e, t, !nests, tlvDirect(getFieldType(element)), nests, [&] {
     const auto start = [&] {
-      emitHeaderChecks(e, 4, [&] { emitWordRead(e, "str", "&length"); });
-      e.line("tlv_frame->obj = x = $new$;", {{"new", e.call(TMethodName::TMnew, t, {})}});
+      emitHeaderChecks(e, 4, [&] { emitWordRead(e, "str", "length"); });
+      e.line("kv_frame->obj = x = $new$;", {{"new", e.call(TMethodName::TMnew, t, {})}});
     };
     // the element decoded last, added
     const auto add = [&](std::string_view value, std::string_view used) {
@@ -455,23 +495,23 @@ void emitTLVDecodeContainer(Emission& e, const TypeRef& t, const FieldSpec& elem
       e.line("ofs += $used$;", {{"used", used}});
     };
     if (nests) {
-      e.line("if (tlv_at == 0) {");
+      e.line("if (kv_at == 0) {");
       e.indent(start);
       e.line("} else {");
       e.indent([&] {
         emitResume(e);
-        add("tlv_walk->value", "tlv_walk->used");
+        add("kv_frame[1].obj", "n");
       });
       e.line("}");
       e.line("while (ofs < length) {");
       e.indent([&] {
-        emitNext(e, t, getFieldType(element), "1");
-        add("tlv_frame[1].obj", "n");
+        emitNextThenStep(e, t, getFieldType(element), "1");
+        add("kv_frame[1].obj", "n");
       });
       e.line("}");
     } else {
       e.line("$element$ field;", {{"element", getTypeType(element)}});
-      e.line("(void)tlv_at;");
+      e.line("(void)kv_at;");
       start();
       e.line("while (ofs < length) {");
       e.indent([&] {

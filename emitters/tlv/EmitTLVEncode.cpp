@@ -7,17 +7,17 @@
 // straight into the chunk. Header words whose value is known only at the end
 // (the length) are written into room taken before the fields.
 //
-// A tagged or container type whose values nest at most a few records deep,
-// as its definitions alone decide (tlvDirect), is written by plain
-// functions that call those of the records nested in it. Any other such
-// record is written by its type's step function, <Type>_tlvencode_step,
-// which the walk runtime's TLV_encode_run calls. Each record it is inside of has a
-// frame on the walk's own stack; a record nested in it is written by a call
-// of the nested step down to TLV_DIRECT_DEPTH steps running, and below them
-// by the walk's loop, which goes on from the frames that the steps left, so
-// the C stack of an encoder is bounded however deep its value nests. The
-// walk tells the walk guard of every object it enters, and a value
-// that holds itself ends the process with a message.
+// A tagged or container type whose values are not walked (tlvDirect) is
+// written by plain functions that call those of the records nested in it.
+// Any other such record is written by its type's step,
+// <Type>_tlvencode_step, in a frame of the walk runtime's walk (Walk.h),
+// which the encoders start (GC_walk_append): the step writes the header,
+// the fields or elements, and the records nested in them through the walk,
+// and answers the record's byte count; the walk's result is the byte count
+// of the nested record done last. The walk tells the walk guard of every
+// object it enters, and a value that holds itself ends the process with a
+// message. A step writes the integer fields of a tagged record itself, a
+// run of them into room taken once (the first run with the header).
 //
 // An integer record is exactly as wide as its type (4 bytes for int32 and
 // uint32 although their C type "long" may be 8 bytes), so the buffer and the
@@ -33,20 +33,34 @@
 #include "core/FunctionShapes.hpp"
 #include "core/TypeGraph.hpp"
 #include "core/TypeQueries.hpp"
+#include "core/WalkSteps.hpp"
 
 namespace kelvarn {
 
 int tlvIntegerBytes(const TypePrimInt& t) { return t.bits == 0 ? 4 : t.bits / 8; }
 
-// Records of a type whose values hold records nested at most a few deep
-// (kShallowLevels, their own counted) are written and read by plain calls, a
-// call of the nested type's function for each nested record: the C stack
-// that takes is bounded by the definitions, and a call costs less than a
-// frame of the walk.
-bool tlvDirect(const TypeRef& t) { return std::holds_alternative<TypeName>(t) && nestsShallow(t); }
+bool tlvDirect(const TypeRef& t) { return std::holds_alternative<TypeName>(t) && !walksValues(t); }
 
-bool tlvNests(const TypeRef& t) {
-  return !std::holds_alternative<TypePrimInt>(t) && !std::holds_alternative<TypePrimString>(t) && !tlvDirect(t);
+TLVIntegerRun tlvIntegerRun(const std::vector<FieldSpec>& fields, std::size_t i) {
+  const auto bytes = [&](std::size_t k) {
+    const auto* p = std::get_if<TypePrimInt>(&getFieldType(fields[k]));
+    return p == nullptr ? 0 : tlvIntegerBytes(*p);
+  };
+  TLVIntegerRun run{i, 0, 0};
+  while (run.first > 0 && bytes(run.first - 1) > 0) run.before += bytes(--run.first);
+  run.bytes = run.before;
+  for (std::size_t k = i; k < fields.size() && bytes(k) > 0; ++k) run.bytes += bytes(k);
+  return run;
+}
+
+const std::vector<FieldSpec>& tlvFieldsOf(const std::vector<Alternative>& alternatives, const TagSpec& tag) {
+  for (const Alternative& a : alternatives)
+    if (&a.first == &tag) return a.second;
+  throw CompilerError("TLV: no alternative of the tag");
+}
+
+std::size_t tlvFieldIndex(const std::vector<FieldSpec>& fields, const FieldSpec& f) {
+  return static_cast<std::size_t>(&f - fields.data());
 }
 
 namespace {
@@ -146,21 +160,29 @@ void emitAppendPiece(Emission& e, const TypeRef& type, std::string_view value, s
           {{"tail", tail}, {"total", total}, {"append", e.call(kEncode, type, kAppendSuffix, {tail, value, "&l"})}});
 }
 
-// The record of a field or element that nests, written next: when it is
-// left to the loop, the step of `self` keeps in its frame what it goes on
-// from (`at`, its object `obj`) and returns 0; otherwise its bytes add to
-// `total`. `keep` is what else the frame keeps before.
-void emitNext(Emission& e, const TypeRef& self, std::string_view obj, const TypeRef& type, std::string_view value,
-              std::string_view at, std::string_view keep = "") {
-  e.line("if ((l = TLV_encode_next(cx, tlv_walk, tlv_frame, $step$, $value$)) == 0) {",
+// The record of a field or element that nests, `value` of type `type`,
+// written next in the frame above: when it is left to the loop, the step
+// keeps in its frame the length word, the bytes so far, its objects and the
+// function that goes on (`resume`: the step itself at `at`, or
+// TLV_encode_finish) and answers GC_WALK_LATER; otherwise its bytes add to
+// `total`. Called directly, the nested step gets `value` as its argument.
+void emitNext(Emission& e, const TypeRef& type, std::string_view value, std::string_view resume) {
+  e.line("if ((kv_r = GC_walk_call(cx, kv_walk, kv_frame, $step$, $value$, NULL)) == GC_WALK_LATER) {",
          {{"step", e.name(kEncode, type, kStep)}, {"value", value}});
   e.indent([&] {
-    if (!keep.empty()) e.line(keep);
-    e.line("return TLV_encode_leave(tlv_frame, $step$, $obj$, head, total, $at$);",
-           {{"step", e.name(kEncode, self, kStep)}, {"obj", obj}, {"at", at}});
+    e.line("kv_frame->ptr.out = head;");
+    e.line("kv_frame->size = total;");
+    e.block(resume);
   });
   e.line("}");
-  e.line("total = TLV_encode_add(total, l);");
+  e.line("total = TLV_encode_add(total, kv_r);");
+}
+
+// "return GC_walk_keep_objects(kv_frame, <step>, <at>, GC_WALK_LATER,
+// <objects>);": a step called directly keeps its objects in its frame too.
+std::string keepStep(std::string_view step, std::string_view at, std::string_view objects) {
+  return "return GC_walk_keep_objects(kv_frame, " + std::string(step) + ", " + std::string(at) + ", GC_WALK_LATER, " +
+         std::string(objects) + ");";
 }
 
 // <into>[offset..offset+3] = the header word `value`, most significant byte
@@ -170,16 +192,6 @@ void emitHeaderWord(Emission& e, int offset, std::string_view value, std::string
     e.line(
         "$into$[$at$] = (unsigned char)(($value$ >> $shift$) & 0xFF);",
         {{"into", into}, {"at", std::to_string(offset + i)}, {"value", value}, {"shift", std::to_string(24 - 8 * i)}});
-}
-
-// "unsigned int <T>_tlvencode_step(struct GC_context *cx, struct
-// TLV_encoder *tlv_walk, struct TLV_encode_frame *tlv_frame, void *tlv_obj,
-// int tlv_at)" with `body`.
-void emitStep(Emission& e, const TypeRef& t, FunctionRef<void()> body) {
-  e.libraryFunction("unsigned int", kEncode, t, kStep,
-                    {Param{"struct TLV_encoder *", "tlv_walk"}, Param{"struct TLV_encode_frame *", "tlv_frame"},
-                     Param{"void *", "tlv_obj"}, Param{"int ", "tlv_at"}},
-                    [&] { emitBody(e, body); });
 }
 
 // T_tlvencode and T_tlvencode_append: the walk from T's step. T_tlvencode
@@ -192,14 +204,14 @@ void emitEntries(Emission& e, const TypeRef& t) {
         struct QLstring *retval;
         GC_REQUIRE(cx != NULL, "$name$", "NULL context");
         retval = QLstring_new(cx);
-        (void)TLV_encode_run(cx, retval, $step$, x, length, "$name$");
+        (void)GC_walk_append(cx, retval, $step$, x, length, "$name$");
         return retval;
       }
     )",
             {{"step", step}, {"name", e.name(kEncode, t)}});
   });
   emitAppendFunction(e, kEncode, t, {Param{getTypeType(t), "x"}, kLength}, [&] {
-    e.line("return TLV_encode_run(cx, tail, $step$, x, length, \"$name$\");",
+    e.line("return GC_walk_append(cx, tail, $step$, x, length, \"$name$\");",
            {{"step", step}, {"name", e.name(kEncode, t, kAppendSuffix)}});
   });
 }
@@ -258,75 +270,110 @@ void emitDirectContainer(Emission& e, const TypeRef& t, const FieldSpec& element
   });
 }
 
-// The tagged record: the type number goes into the header when the object
-// is entered, the length word when the fields are in. A NULL object and a
-// tag of none of the alternatives give the number 0xFFFFFFFF and no fields.
-// Case 0 of the step begins the record and writes fields up to the first
-// that is left to the loop; every further case goes on behind one, from
-// the length word and the bytes kept in the frame.
+// Whether a step of `alternatives` goes on behind a field that nests: one
+// that is not the last of its alternative.
+bool resumes(const std::vector<Alternative>& alternatives) {
+  for (const Alternative& a : alternatives)
+    for (std::size_t i = 0; i + 1 < a.second.size(); ++i)
+      if (walksValues(getFieldType(a.second[i]))) return true;
+  return false;
+}
+
+// The tagged record: the header is taken and the type number written when
+// the object is entered, the length word when the fields are in. A NULL
+// object and a tag of none of the alternatives give the number 0xFFFFFFFF
+// and no fields. The step begins the record and writes fields up to the
+// first that is left to the loop; a case of the step goes on behind one,
+// from the length word and the bytes kept in the frame. Behind the last
+// field of an alternative, TLV_encode_finish does.
 void emitTLVEncodeTagged(Emission& e, const TypeRef& t, const std::vector<Alternative>& alternatives) {
   emitIncludePart(e, t);
   if (tlvDirect(t)) return emitDirectTagged(e, t, alternatives);
   emitEntries(e, t);
-  bool flat = false;
+  bool flat = false, pieces = false, nests = false;
   for (const Alternative& a : alternatives)
-    for (const FieldSpec& f : a.second) flat = flat || !tlvNests(getFieldType(f));
-  emitStep(e, t, [&] {
-    e.line("$type$x = tlv_obj;", {{"type", getTypeType(t)}});
+    for (const FieldSpec& f : a.second) {
+      (walksValues(getFieldType(f)) ? nests : flat) = true;
+      pieces = pieces || (!walksValues(getFieldType(f)) && !std::holds_alternative<TypePrimInt>(getFieldType(f)));
+    }
+  const bool goesOn = resumes(alternatives);
+  const std::string step = e.name(kEncode, t, kStep);
+  const auto stepBody = [&] {
+    e.line("$type$x = kv_obj;", {{"type", getTypeType(t)}});
     e.line("unsigned char *room, *head;");
     if (flat) e.line("struct QLstring *tail;");
-    e.line("unsigned int total, l;");
-    e.block(R"(
-      switch (tlv_at) {
-      case 0:
-        room = QLstring_append_room(cx, &tlv_walk->tail, 8);
-        if (x == NULL) {
-    )");
-    e.indent([&] {
-      e.indent([&] {
-        emitHeaderWord(e, 0, "0xFFFFFFFFUL", "room");
-        emitHeaderWord(e, 4, "8U", "room");
-        e.line("return 8;");
-      });
-      e.block(R"(
-        }
-        TLV_ENCODE_ENTER(tlv_walk, x);
-        head = room + 4;
-        total = 8;
-        switch (GETTAG(x)) {
-      )");
-    });
-    TLVFieldRuns runs(
+    if (pieces) e.line("unsigned int l;");
+    e.line(nests ? "unsigned long total, kv_r;" : "unsigned long total;");
+    e.line("(void)kv_other;");
+    if (!goesOn) e.line("(void)kv_at;");
+    if (goesOn) {
+      e.line("if (kv_at != 0)");
+      e.indent([&] { e.line("goto kv_resume;"); });
+    }
+    const auto field = [&](const TagSpec& tag, const FieldSpec& f) {
+      return "x->" + getFieldName(tag) + "." + getFieldName(f);
+    };
+    WalkFieldRuns runs(
         e,
         [&](const TagSpec& tag, const FieldSpec& f) {
-          emitAppendPiece(e, getFieldType(f), "x->" + getFieldName(tag) + "." + getFieldName(f), "tail", "total");
+          if (!std::holds_alternative<TypePrimInt>(getFieldType(f)))
+            return emitAppendPiece(e, getFieldType(f), field(tag, f), "tail", "total");
+          // integers go into room taken for their run, the first run into
+          // the header's
+          const std::vector<FieldSpec>& fields = tlvFieldsOf(alternatives, tag);
+          const TLVIntegerRun run = tlvIntegerRun(fields, tlvFieldIndex(fields, f));
+          if (run.first > 0 && run.before == 0)
+            e.block(R"(
+              room = QLstring_append_room(cx, &tail, $bytes$);
+              total = TLV_encode_add(total, $bytes$);
+            )",
+                    {{"bytes", std::to_string(run.bytes)}});
+          emitEncoding(e, getFieldType(f), field(tag, f), "room", run.before + (run.first == 0 ? 8 : 0));
         },
         [&](const TagSpec& tag, const FieldSpec& f, const std::string& at) {
-          emitNext(e, t, "x", getFieldType(f), "x->" + getFieldName(tag) + "." + getFieldName(f), at);
+          emitNext(e, getFieldType(f), field(tag, f), keepStep(step, at, "x, NULL"));
         },
-        "break;", "tail = tlv_walk->tail;", "tlv_walk->tail = tail;");
+        "return TLV_encode_end(kv_walk, x, head, total);", "tail = kv_walk->tail;", "kv_walk->tail = tail;");
+    runs.lastBy([&](const TagSpec& tag, const FieldSpec& f) {
+      emitNext(e, getFieldType(f), field(tag, f), keepStep("TLV_encode_finish", "1", "x, NULL"));
+    });
+    e.line("if (x != NULL) {");
     e.indent([&] {
+      e.line("switch (GETTAG(x)) {");
       emitTagCases(e, alternatives, [&](const TagSpec& tag, const std::vector<FieldSpec>& fields) {
-        emitHeaderWord(e, 0, std::to_string(getTagTLVType(tag)) + "UL", "room");
+        const bool leads = !fields.empty() && std::holds_alternative<TypePrimInt>(getFieldType(fields[0]));
+        const std::string header = std::to_string(8 + (leads ? tlvIntegerRun(fields, 0).bytes : 0));
+        e.line("room = QLstring_append_room(cx, &kv_walk->tail, $bytes$);", {{"bytes", header}});
+        e.line("TLV_put_word(room, $number$UL);", {{"number", std::to_string(getTagTLVType(tag))}});
+        e.line("head = room + 4;");
+        e.line("total = $bytes$;", {{"bytes", header}});
         runs.run(tag, fields);
       });
-      e.line("default:");
-      e.indent([&] {
-        emitHeaderWord(e, 0, "0xFFFFFFFFUL", "room");
-        e.line("break;");
-      });
-      e.line("}");
-      e.line("break;");
+      e.block(R"(
+        default:
+          break;
+        }
+      )");
     });
-    runs.emitCases([&](const TagSpec&, const FieldSpec&) {
-      e.line("head = tlv_frame->head;");
-      e.line("total = tlv_frame->total;");
-    });
-    e.line("default:");
-    e.indent([&] { e.line("abort();"); });
+    e.block(R"(
+      }
+      room = QLstring_append_room(cx, &kv_walk->tail, 8);
+      TLV_put_word(room, 0xFFFFFFFFUL);
+      TLV_put_word(room + 4, 8);
+      return 8;
+    )");
+    if (!goesOn) return;
+    e.block(R"(
+      kv_resume:
+      head = kv_frame->ptr.out;
+      total = TLV_encode_add(kv_frame->size, kv_walk->result);
+      switch (kv_at) {
+    )");
+    runs.emitCases([](const TagSpec&, const FieldSpec&) {});
     e.line("}");
-    e.line("return TLV_encode_end(tlv_walk, x, head, total);");
-  });
+    e.line("abort();");
+  };
+  emitWalkStep(e, kEncode, t, stepBody, {});
 }
 
 // The container record: the length word goes into room taken at the start
@@ -338,60 +385,65 @@ void emitTLVEncodeContainer(Emission& e, const TypeRef& t, const FieldSpec& elem
   emitIncludePart(e, t);
   if (tlvDirect(t)) return emitDirectContainer(e, t, element);
   emitEntries(e, t);
-  const bool nests = tlvNests(getFieldType(element));
+  const bool nests = walksValues(getFieldType(element));
   const std::string value = "x->" + getFieldName(element) + "[i]";
-  emitStep(e, t, [&] {
+  const auto stepBody = [&] {
     e.block(R"(
-      $type$tlv_base = tlv_obj;
+      $type$base = kv_obj;
       $type$x;
       unsigned char *head;
-      unsigned int total, l;
+      unsigned long total;
       int i;
     )",
             {{"type", getTypeType(t)}});
-    if (!nests) e.line("struct QLstring *tail;");
+    e.line(nests ? "unsigned long kv_r;" : "unsigned int l;");
+    if (!nests) {
+      e.line("struct QLstring *tail;");
+      e.line("(void)kv_other;");
+      e.line("(void)kv_at;");
+    }
     // the record begun and entered, from its first element
     const auto start = [&] {
-      e.line("head = QLstring_append_room(cx, &tlv_walk->tail, 4);");
-      e.line("if (tlv_base == NULL) {");
+      e.line("head = QLstring_append_room(cx, &kv_walk->tail, 4);");
+      e.line("if (base == NULL) {");
       e.indent([&] {
         emitHeaderWord(e, 0, "4U");
         e.line("return 4;");
       });
       e.block(R"(
         }
-        TLV_ENCODE_ENTER(tlv_walk, tlv_base);
         total = 4;
-        x = tlv_base;
+        x = base;
         i = 0;
       )");
     };
     if (nests) {
-      e.line("if (tlv_at == 0) {");
+      e.line("if (kv_at == 0) {");
       e.indent(start);
       e.block(R"(
         } else {
-          head = tlv_frame->head;
-          total = tlv_frame->total;
-          x = tlv_frame->chunk;
-          i = tlv_at - 1;
+          head = kv_frame->ptr.out;
+          total = TLV_encode_add(kv_frame->size, kv_walk->result);
+          x = kv_other;
+          i = kv_at;
         }
         do {
           for (; i < x->chunk_num; i++) {
       )");
       e.indent([&] {
-        e.indent([&] { emitNext(e, t, "tlv_base", getFieldType(element), value, "i + 2", "tlv_frame->chunk = x;"); });
+        e.indent([&] {
+          emitNext(e, getFieldType(element), value, keepStep(e.name(kEncode, t, kStep), "i + 1", "base, x"));
+        });
       });
       e.block(R"(
           }
           i = 0;
-        } while ((x = x->next) != tlv_base);
+        } while ((x = x->next) != base);
       )");
     } else {
-      e.line("(void)tlv_at;");
       start();
       e.block(R"(
-        tail = tlv_walk->tail;
+        tail = kv_walk->tail;
         do {
           for (; i < x->chunk_num; i++) {
       )");
@@ -399,57 +451,16 @@ void emitTLVEncodeContainer(Emission& e, const TypeRef& t, const FieldSpec& elem
       e.block(R"(
           }
           i = 0;
-        } while ((x = x->next) != tlv_base);
-        tlv_walk->tail = tail;
+        } while ((x = x->next) != base);
+        kv_walk->tail = tail;
       )");
     }
-    e.line("return TLV_encode_end(tlv_walk, tlv_base, head, total);");
-  });
+    e.line("return TLV_encode_end(kv_walk, base, head, total);");
+  };
+  emitWalkStep(e, kEncode, t, stepBody, {});
 }
 
 }  // namespace
-
-TLVFieldRuns::TLVFieldRuns(Emission& e, Field flat, Nested nested, std::string end, std::string load, std::string save)
-    : e_(e),
-      flat_(std::move(flat)),
-      nested_(std::move(nested)),
-      end_(std::move(end)),
-      load_(std::move(load)),
-      save_(std::move(save)) {}
-
-bool TLVFieldRuns::run(const TagSpec& tag, const std::vector<FieldSpec>& fields, std::size_t from) {
-  const bool flat = from < fields.size() && !tlvNests(getFieldType(fields[from]));
-  if (flat && !load_.empty()) e_.block(load_);
-  for (; from < fields.size(); ++from) {
-    const FieldSpec& f = fields[from];
-    if (!tlvNests(getFieldType(f))) {
-      flat_(tag, f);
-      continue;
-    }
-    if (flat && !save_.empty()) e_.block(save_);
-    pending_.push_back({&tag, &fields, from + 1});
-    const std::string at = std::to_string(pending_.size());
-    nested_(tag, f, from + 1 == fields.size() ? "-1" : at);
-    e_.line("goto tlv_at$at$;", {{"at", at}});
-    return true;
-  }
-  if (flat && !save_.empty()) e_.block(save_);
-  e_.line(end_);
-  return false;
-}
-
-void TLVFieldRuns::emitCases(const Field& resume) {
-  for (std::size_t i = 0; i < pending_.size(); ++i) {
-    const Pending p = pending_[i];
-    const std::string at = std::to_string(i + 1);
-    if (p.from < p.fields->size()) {
-      e_.line("case $at$:", {{"at", at}});
-      e_.indent([&] { resume(*p.tag, (*p.fields)[p.from - 1]); });
-    }
-    e_.line("tlv_at$at$:", {{"at", at}});
-    e_.indent([&] { run(*p.tag, *p.fields, p.from); });
-  }
-}
 
 void emitTLVEncode(Emission& e, const TypeRef& t) {
   emitType(

@@ -2,8 +2,6 @@
 #pragma once
 
 #include <cstddef>
-#include <functional>
-#include <string>
 #include <vector>
 
 #include "core/Emission.hpp"
@@ -21,53 +19,25 @@ void emitTLVEncode(Emission& e, const TypeRef& t);
 int tlvIntegerBytes(const TypePrimInt& t);
 
 // Whether the records of type `t`, a tagged or container type, are written
-// and read by plain calls: its values hold records nested a few levels deep
-// at most, as its definitions alone decide (it does not hold itself). Its
-// encoder and its decoder of a given depth are then plain functions that
-// call those of the records nested in it.
+// and read by plain calls, its values not walked (walksValues). Its encoder
+// and its decoder of a given depth are then plain functions that call those
+// of the records nested in it.
 bool tlvDirect(const TypeRef& t);
 
-// Whether a field or element of type `t` is a record that may nest deep (a
-// tagged or container record not written by plain calls), which the
-// encoders and decoders walk on their own stack rather than by a call.
-bool tlvNests(const TypeRef& t);
-
-// The fields of the alternatives of a tagged step, in runs that end at a
-// field that nests: case 0 runs up to the first in each alternative, and
-// each further case, numbered in the order such fields are met, runs on
-// from behind one. `nested` writes the code of such a field, given the
-// case that goes on behind it, or -1 when it is the alternative's last (the
-// walk's loop ends the record then, without calling the step): its record
-// is done next, and when that is done at once, the code goes on to the
-// case's label tlv_at<case>.
-class TLVFieldRuns {
- public:
-  using Field = std::function<void(const TagSpec&, const FieldSpec&)>;
-  using Nested = std::function<void(const TagSpec&, const FieldSpec&, const std::string& at)>;
-  // `flat` emits a field that does not nest; `nested` the one that does,
-  // `end` the end of a run without one. A run with a field that does not
-  // nest begins with `load` and ends, or comes to its nested field, with
-  // `save` (when not empty).
-  TLVFieldRuns(Emission& e, Field flat, Nested nested, std::string end, std::string load = "", std::string save = "");
-  // The run of `fields` from `from` on; whether it ends at a field that nests.
-  bool run(const TagSpec& tag, const std::vector<FieldSpec>& fields, std::size_t from = 0);
-  // The further cases, including those they reveal: "case <n>:" with
-  // `resume` of the field it runs on behind, when the step is called again
-  // (not for an alternative's last field), then the label where the step
-  // goes on at once.
-  void emitCases(const Field& resume);
-
- private:
-  struct Pending {
-    const TagSpec* tag;
-    const std::vector<FieldSpec>* fields;
-    std::size_t from;
-  };
-  Emission& e_;
-  Field flat_;
-  Nested nested_;
-  std::string end_, load_, save_;
-  std::vector<Pending> pending_;
+// The run of integer fields, one after the other in `fields`, that
+// fields[i] belongs to (an integer field), which the walk's steps write
+// into room taken once and read after one check of the room: its first
+// field, its bytes and those of the fields before fields[i] in it.
+struct TLVIntegerRun {
+  std::size_t first;
+  int bytes;
+  int before;
 };
+TLVIntegerRun tlvIntegerRun(const std::vector<FieldSpec>& fields, std::size_t i);
+
+// The fields of the alternative of `alternatives` whose tag is `tag` (the
+// very object) and the place of `f` (one of them) among them.
+const std::vector<FieldSpec>& tlvFieldsOf(const std::vector<Alternative>& alternatives, const TagSpec& tag);
+std::size_t tlvFieldIndex(const std::vector<FieldSpec>& fields, const FieldSpec& f);
 
 }  // namespace kelvarn

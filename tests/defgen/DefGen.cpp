@@ -94,7 +94,7 @@ const std::vector<std::string> kMacroNames{"NULL",  "EOF",     "errno", "unix", 
 // A type clashes where its union would: with the tags of the library and
 // of the C headers, and with the library's files.
 const std::vector<std::string> kLibraryTypeNames{"GCfunc",  "QLstring", "Tags",      "iovec",
-                                                 "timeval", "textread", "show_walk", "GC_context"};
+                                                 "timeval", "textread", "GC_walker", "GC_context"};
 const std::vector<std::string> kLibraryTagNames{"exit", "free", "malloc", "x", "head", "QLstring", "printf", "a-b"};
 
 // The three case forms of the naming patterns, with the encoding of every

@@ -51,10 +51,10 @@ TEST(FixedNames, TheTextsAreRead) {
   EXPECT_TRUE(has("GC_REQUIRE", FixedName::Kind::macro, "GCengine.h"));
   EXPECT_TRUE(has("QLstring", FixedName::Kind::tag, "QLstring.h"));
   EXPECT_TRUE(has("SSIZE_T", FixedName::Kind::macro, "QLstring.h"));
-  EXPECT_TRUE(has("GC_isequal_step_t", FixedName::Kind::ordinary, "Walk.h"));
-  EXPECT_TRUE(has("show_walk", FixedName::Kind::tag, "Walk.h"));
-  EXPECT_TRUE(has("TLV_encode_run", FixedName::Kind::ordinary, "Walk.h"));
-  EXPECT_TRUE(has("TLV_FIRST_FRAMES", FixedName::Kind::macro, "Walk.h"));
+  EXPECT_TRUE(has("GC_walk_step", FixedName::Kind::ordinary, "Walk.h"));
+  EXPECT_TRUE(has("GC_walker", FixedName::Kind::tag, "Walk.h"));
+  EXPECT_TRUE(has("GC_walk_run", FixedName::Kind::ordinary, "Walk.h"));
+  EXPECT_TRUE(has("GC_WALK_FIRST_FRAMES", FixedName::Kind::macro, "Walk.h"));
   EXPECT_TRUE(has("QLSTRING_SIZE", FixedName::Kind::macro, "QLstring.c"));
   // Names of a function's body are no file's names.
   EXPECT_FALSE(std::any_of(fixedNames().begin(), fixedNames().end(),

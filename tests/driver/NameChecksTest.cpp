@@ -111,8 +111,8 @@ TEST(GeneratedNameCheck, ClashesAreRefusedWithTheirPositionAndNothingIsWritten) 
        "\"d.kv\" (line 1, column 1): Type name is used by the generated library: GCfunc; rename the type\n"
        "\"d.kv\" (line 2, column 1): Type name is used by the generated library: Tags; rename the type\n"},
       {"type names that are struct, union or enum tags of the generated code or the C headers",
-       "show_walk ::= \"s\" ;\ntimeval ::= \"t\" ;\ndrand48_data ::= \"d\" ;\n",
-       "\"d.kv\" (line 1, column 1): Type name is used by the generated library: show_walk; rename the type\n"
+       "GC_walker ::= \"s\" ;\ntimeval ::= \"t\" ;\ndrand48_data ::= \"d\" ;\n",
+       "\"d.kv\" (line 1, column 1): Type name is used by the generated library: GC_walker; rename the type\n"
        "\"d.kv\" (line 2, column 1): Type name is used by the generated library: timeval; rename the type\n"
        "\"d.kv\" (line 3, column 1): Type name is used by the generated library: drand48_data; rename the type\n"},
       {"tags named like struct tags of the C headers", "X ::= \"timeval\" int8 | \"random_data\" ;\n",

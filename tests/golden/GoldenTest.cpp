@@ -27,6 +27,7 @@
 #include <sstream>
 #include <string_view>
 
+#include "support/FixedFiles.hpp"
 #include "support/RunKelvarn.hpp"
 
 namespace kelvarn {
@@ -144,25 +145,11 @@ std::string ownParts(const std::string& output, const std::string& libraryOutput
   return out;
 }
 
-// The fixed files by their text, as the source tree holds them.
-std::map<std::string, std::string> fixedFiles() {
-  std::map<std::string, std::string> byText;
-  const fs::path dir = fs::path(KELVARN_SOURCE_DIR) / "emitters" / "runtime";
-  for (const auto& e : fs::directory_iterator(dir))
-    if (e.path().extension() == ".c" || e.path().extension() == ".h")
-      byText.emplace(kt::readFile(e.path()), "emitters/runtime/" + e.path().filename().string());
-  return byText;
-}
-
 // An output with the text of every part that is a fixed file replaced by a
 // line naming the file.
 std::string nameFixedFiles(const std::string& output) {
-  static const std::map<std::string, std::string> fixed = fixedFiles();
   std::string out;
-  for (const auto& p : splitParts(output)) {
-    const auto file = fixed.find(p.text);
-    out += p.header + (file == fixed.end() ? p.text : "/* the text of " + file->second + ", byte for byte */\n");
-  }
+  for (const auto& p : splitParts(output)) out += p.header + kt::namedIfFixed(p.text);
   return out;
 }
 

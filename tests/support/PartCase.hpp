@@ -11,6 +11,7 @@
 #include <string>
 
 #include "support/EmittedParts.hpp"
+#include "support/FixedFiles.hpp"
 #include "support/PartGoldens.hpp"
 
 namespace kelvarn::testing {
@@ -40,18 +41,26 @@ inline std::ostream& operator<<(std::ostream& os, const FileCase& c) { return os
 // The test name of a row (PartCase, FileCase, ...): its name.
 inline constexpr auto partCaseName = [](const auto& param) { return std::string(param.param.name); };
 
-// Checks the row's part in `out` against `goldens`.
+// Checks the row's part in `out` against `goldens`; a part that is a fixed
+// file stands as the line naming it.
 inline void expectPart(PartGoldens& goldens, const Emitted& out, const PartCase& c) {
   SCOPED_TRACE("definitions: " + c.definitions + "\npart: " + c.file + " " + std::to_string(c.priority) + " \"" +
                c.subKey + "\"");
   const std::optional<std::string> found = out.part(c.file, c.priority, c.subKey);
-  goldens.check(c.name, found);
+  goldens.check(c.name, found ? std::optional<std::string>(namedIfFixed(*found)) : std::nullopt);
 }
 
-// Checks the row's file in `out` against `goldens`.
+// Checks the row's file in `out` against `goldens`; a part that is a fixed file byte for byte stands as the line naming
+// it (FixedFiles.hpp).
 inline void expectFile(PartGoldens& goldens, const Emitted& out, const FileCase& c) {
   SCOPED_TRACE("definitions: " + c.definitions + "\nfile: " + c.file);
-  goldens.check(c.name, out.hasFile(c.file) ? std::optional<std::string>(out.file(c.file)) : std::nullopt);
+  std::optional<std::string> text;
+  if (out.hasFile(c.file)) {
+    text.emplace();
+    for (const auto& p : out.parts)
+      if (p.key.file == c.file) *text += namedIfFixed(p.text);
+  }
+  goldens.check(c.name, text);
 }
 
 }  // namespace kelvarn::testing

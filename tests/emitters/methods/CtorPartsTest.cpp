@@ -68,14 +68,12 @@ const PartCase kCases[] = {
     {"TaggedIsEqual", kRec, "Rec.c", slot::kDefinition, "TMisequal"},
     {"TaggedIsEqualPrototype", kRec, "Rec.h", slot::kPrototype, "TMisequal"},
     {"ContainerIsEqual", kShapes, "Shapes.c", slot::kDefinition, "TMisequal"},
-    {"TaggedIsEqualStep", kRec, "Rec.c", slot::kDefinition, "isequal step"},
-    {"TaggedIsEqualStepPrototype", kRec, "Rec.c", slot::kDeclarations, "prototype for isequal step Rec"},
-    {"AlternativesWithNestedFieldsEnterTheWalk", kExpr, "Expr.c", slot::kDefinition, "isequal step"},
-    {"ContainerIsEqualStep", kShapes, "Shapes.c", slot::kDefinition, "isequal step"},
-    {"ContainerIsEqualCursor", kShapes, "Shapes.c", slot::kDefinition, "isequal elements"},
-    {"ElementStepPrototype", kShapes, "Shapes.c", slot::kDeclarations, "prototype for isequal step Shape"},
-    {"IntegerListComparesAtOnce", "Ints ::= * int32 ;", "Ints.c", slot::kDefinition, "isequal elements"},
-    {"StringListComparesAtOnce", "Strs ::= * string ;", "Strs.c", slot::kDefinition, "isequal elements"},
+    {"TaggedIsEqualStep", kRec, "Rec.c", slot::kDefinition, "TMisequalstep"},
+    {"TaggedIsEqualStepPrototype", kRec, "00Library.h", slot::kPrototype, "Rec TMisequalstep"},
+    {"AlternativesWithNestedFieldsEnterTheWalk", kExpr, "Expr.c", slot::kDefinition, "TMisequalstep"},
+    {"ContainerIsEqualStep", kShapes, "Shapes.c", slot::kDefinition, "TMisequalstep"},
+    {"IntegerListComparesAtOnce", "Ints ::= * int32 ;", "Ints.c", slot::kDefinition, "TMisequalstep"},
+    {"StringListComparesAtOnce", "Strs ::= * string ;", "Strs.c", slot::kDefinition, "TMisequalstep"},
 
     // ---- apply
     {"ApplyCallbackTypesAndMacro", kExpr, "Expr.h", slot::kCallbackTypedef, "typedef Expr_foreach_func_t"},
@@ -109,32 +107,19 @@ TEST(CtorCalls, IsEqualCallsFollowFunctionNaming) {
   const auto parts = emitAll(std::string(kPascal) + kRec + "Recs ::= * Rec ;");
   const auto tagged = parts.part("Rec.c", slot::kDefinition, "TMisequal");
   ASSERT_TRUE(tagged);
-  EXPECT_NE(tagged->find("\treturn GC_isequal_run(cx, \"RecIsequal\", RecIsequalDirect, x, y);\n"), std::string::npos)
+  EXPECT_NE(tagged->find("\treturn GC_walk_isequal(cx, RecIsequalStep, x, y, \"RecIsequal\");\n"), std::string::npos)
       << *tagged;
-  const auto direct = parts.part("Rec.c", slot::kDefinition, "isequal direct");
-  ASSERT_TRUE(direct);
-  EXPECT_NE(direct->find("\nRecIsequalDirect(struct GC_isequal *eq_walk"), std::string::npos) << *direct;
-  EXPECT_NE(direct->find("GC_ISEQUAL_NESTED(eq_walk, eq_depth, RecIsequalDirect, RecIsequalStep, x->m1.next, "
-                         "y->m1.next)"),
-            std::string::npos)
-      << *direct;
-  const auto containerDirect = parts.part("Recs.c", slot::kDefinition, "isequal direct");
-  ASSERT_TRUE(containerDirect);
-  EXPECT_NE(containerDirect->find("\tif (left != RecsLength(cx, n)) return 0;\n"), std::string::npos)
-      << *containerDirect;
-  const auto step = parts.part("Rec.c", slot::kDefinition, "isequal step");
+  const auto step = parts.part("Rec.c", slot::kDefinition, "TMisequalstep");
   ASSERT_TRUE(step);
-  EXPECT_NE(step->find("\nRecIsequalStep(struct GC_isequal *eq_walk"), std::string::npos) << *step;
+  EXPECT_NE(step->find("\nRecIsequalStep(struct GC_context *cx, struct GC_walker *kv_walk"), std::string::npos)
+      << *step;
+  EXPECT_NE(step->find("GC_walk_last(cx, kv_walk, kv_frame, RecIsequalStep, "), std::string::npos) << *step;
   // The string type's functions keep their names: its fixed source defines them.
   EXPECT_NE(step->find("\t\tif (!QLstring_isequal(cx, x->m1.s, y->m1.s)) return 0;\n"), std::string::npos) << *step;
-  const auto container = parts.part("Recs.c", slot::kDefinition, "isequal step");
+  const auto container = parts.part("Recs.c", slot::kDefinition, "TMisequalstep");
   ASSERT_TRUE(container);
-  EXPECT_NE(container->find("\tif (n != RecsLength(cx, y)) return 0;\n"), std::string::npos) << *container;
-  EXPECT_NE(container->find("GC_ISEQUAL_PUSH(eq_walk, RecsIsequalElements, x, y);"), std::string::npos) << *container;
-  const auto cursor = parts.part("Recs.c", slot::kDefinition, "isequal elements");
-  ASSERT_TRUE(cursor);
-  EXPECT_NE(cursor->find("GC_ISEQUAL_PUSH(eq_walk, RecIsequalStep, m->m1[xi], n->m1[yi]);"), std::string::npos)
-      << *cursor;
+  EXPECT_NE(container->find("if (left != RecsLength(cx, n)) return 0;\n"), std::string::npos) << *container;
+  EXPECT_NE(container->find("GC_walk_call(cx, kv_walk, kv_frame, RecIsequalStep, "), std::string::npos) << *container;
 }
 
 // Integer and string types get no constructor and no apply; every integer

@@ -58,8 +58,7 @@ TEST_F(LibraryBuild, EveryHeaderCompilesAsTheFirstAndOnlyInclude) {
     const std::string header = entry.path().filename().string();
     if (header != "00Library.h") {
       const std::string text = readFile(entry.path());
-      for (const char* machinery : {"_step(", "_direct(", "show_walk", "TLV_encode", "TLV_decoder", "TLV_more_frames",
-                                    "GC_isequal", "textread", "GC_walk"})
+      for (const char* machinery : {"_step(", "_direct(", "TLV_encode", "TLV_decode_run", "textread", "GC_walk"})
         EXPECT_EQ(text.find(machinery), std::string::npos) << header << " declares " << machinery;
     }
     writeFile(dir / "alone.c", "#include \"" + header + "\"\nint main(void) { return 0; }\n");

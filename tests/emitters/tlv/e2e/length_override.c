@@ -35,13 +35,14 @@ struct QLstring *Pair_tlvencode_append(struct GC_context *cx, struct QLstring *t
 	return tail;
 }
 
-unsigned int Nest_tlvencode_step(struct GC_context *cx, struct TLV_encoder *walk, struct TLV_encode_frame *frame,
-                                 void *obj, int at)
+unsigned long Nest_tlvencode_step(struct GC_context *cx, struct GC_walker *walk, struct GC_walk_frame *frame, void *obj,
+                                  void *other, int at)
 {
 	(void)cx;
 	(void)walk;
 	(void)frame;
 	(void)obj;
+	(void)other;
 	(void)at;
 	return reported;
 }
