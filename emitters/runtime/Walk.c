@@ -150,6 +150,11 @@ TLV_encode_finish(struct GC_context *cx, struct GC_walker *w, struct GC_walk_fra
                   int at)
 {
         unsigned long total = w->result;
+        /* The loop runs a frame's own step, so this is TLV_encode_finish.
+         * Naming the function in its own body would make gcc put it first
+         * in the object, before the function whose clash names the rule
+         * that a program holds one library. */
+        GC_walk_step *const self = f->step;
         (void)cx;
         (void)other;
         (void)at;
@@ -158,7 +163,7 @@ TLV_encode_finish(struct GC_context *cx, struct GC_walker *w, struct GC_walk_fra
          * the last of them */
         for (;;) {
                 total = TLV_encode_end(w, obj, f->ptr.out, TLV_encode_add(f->size, total));
-                if (f == w->frames || f[-1].step != TLV_encode_finish)
+                if (f == w->frames || f[-1].step != self)
                         return total;
                 f--;
                 f->step = NULL;
@@ -169,12 +174,13 @@ unsigned long
 TLV_decode_finish(struct GC_context *cx, struct GC_walker *w, struct GC_walk_frame *f, void *obj, void *other,
                   int at)
 {
+        GC_walk_step *const self = f->step; /* TLV_decode_finish, as above */
         (void)cx;
         (void)obj;
         (void)at;
         for (;;) {
                 memcpy(other, &f[1].obj, sizeof f[1].obj);
-                if (f == w->frames || f[-1].step != TLV_decode_finish)
+                if (f == w->frames || f[-1].step != self)
                         return f->size;
                 f--;
                 f->step = NULL;
