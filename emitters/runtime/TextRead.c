@@ -245,6 +245,32 @@ static inline unsigned int textread_scan(const struct textread_tables *t, const 
 	return TEXTREAD_NONE;
 }
 
+/* The token at `p` (after white space) that a state tests first (its
+ * `quick`), where the whole scan would take it, and its length; else
+ * TEXTREAD_NONE. */
+static inline unsigned int textread_quick(const struct textread_tables *t, unsigned int quick, const char *p,
+					  size_t *length, const char **furthest, unsigned long long *number)
+{
+	unsigned char c = (unsigned char)*p;
+	size_t n = 0;
+
+	if (quick >> 3 != 0 && c == (unsigned char)*t->literals[(quick >> 3) - TEXTREAD_LITERALS]) {
+		const char *l = t->literals[(quick >> 3) - TEXTREAD_LITERALS];
+		while (l[n] != '\0' && p[n] == l[n])
+			n++;
+		if (l[n] != '\0' || ((quick & TEXTREAD_QUICK_WORD) != 0 && TEXTREAD_IS_WORD(p[n])))
+			return TEXTREAD_NONE;
+		*length = n;
+		return quick >> 3;
+	}
+	if ((quick & TEXTREAD_QUICK_INT) != 0 && ((c >= '0' && c <= '9') || c == '-')) {
+		*length = n = textread_int_length(p, number);
+		return n != 0 && !TEXTREAD_IS_WORD(p[n]) ? TEXTREAD_INT : TEXTREAD_NONE;
+	}
+	*length = (quick & TEXTREAD_QUICK_STRING) != 0 && c == '"' ? textread_string_length(p, furthest, number) : 0;
+	return *length != 0 ? TEXTREAD_STRING : TEXTREAD_NONE;
+}
+
 /* Appends the integer or string token at `p` (an integer's magnitude
  * `number`) to the list items[top] by the production `append`: 0, with the
  * failure's place in *failed, where its build function fails. */
@@ -359,7 +385,11 @@ const char *textread_lr(struct GC_context *cx, const struct textread_tables *t, 
 				if (failed != NULL)
 					break;
 			}
-			term = textread_scan(t, s, p, &length, &furthest, &number, &scanned);
+			term = textread_quick(t, s->quick, p, &length, &furthest, &number);
+			if (term != TEXTREAD_NONE)
+				scanned = &t->entries[s->base + term];
+			else
+				term = textread_scan(t, s, p, &length, &furthest, &number, &scanned);
 			scanned_here = 1;
 			work++;
 			if (TEXTREAD_RARE(term == TEXTREAD_OPEN || term == TEXTREAD_CLOSE)) {

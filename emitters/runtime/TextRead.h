@@ -223,7 +223,16 @@ struct textread_entry {
 struct textread_state {
 	unsigned int base, row, gotos;
 	int reduce, otherwise, flags;
+	unsigned int quick;
 };
+/* `quick`: what the scanner tries first, where it is the token the whole
+ * scan would find: an integer, a string, where no literal the state acts
+ * on may begin where it does; from bit 3 on the state's one literal of
+ * the printed texts but "]" and NULL (a word: TEXTREAD_QUICK_WORD), where
+ * no other literal the state acts on begins with it or it with that one. */
+#define TEXTREAD_QUICK_INT 1u
+#define TEXTREAD_QUICK_STRING 2u
+#define TEXTREAD_QUICK_WORD 4u
 #define TEXTREAD_VALUE 1
 #define TEXTREAD_APPEND_INTS 4
 #define TEXTREAD_HAND 1u
@@ -247,6 +256,7 @@ struct textread_tables {
 	const struct textread_production *productions;
 	const struct textread_node *trie;
 	const unsigned int *trie_root;
+	const char *const *literals; /* the text of literal TEXTREAD_LITERALS + i */
 	unsigned int nonterminals;
 };
 

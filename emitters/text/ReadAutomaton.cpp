@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -375,6 +376,42 @@ int stateFlags(const ReaderTables& tables, const textform::ReaderState& s) {
   return flags;
 }
 
+// What the scanner tests first in the state (TextRead.h, `quick`): an
+// integer (1) or a string (2) of the printed texts where no literal that
+// the state acts on may begin where it does, and the state's one literal
+// of the printed texts (besides "]" and NULL) shifted in at bit 3, with its word
+// flag (4), where no other literal that the state acts on begins with it
+// or it with that one and it does not begin where an integer or a string
+// may: in each case the token is the one the whole scan would find.
+unsigned quickOf(const ReaderTables& tables, const textform::ReaderState& s) {
+  std::vector<std::size_t> acted, printed;  // the literals the state acts on, those of the printed texts
+  bool printedInt = false, printedString = false;
+  for (const auto& a : s.actions) {
+    printedInt |= a.terminal == textform::kTermInt && !a.hand;
+    printedString |= a.terminal == textform::kTermString && !a.hand;
+    if (a.terminal < textform::kFirstLiteral) continue;
+    acted.push_back(static_cast<std::size_t>(a.terminal - textform::kFirstLiteral));
+    if (!a.hand) printed.push_back(acted.back());
+  }
+  const auto begins = [&](std::string_view firsts) {
+    return std::any_of(acted.begin(), acted.end(),
+                       [&](std::size_t l) { return firsts.find(tables.literals[l][0]) != std::string_view::npos; });
+  };
+  unsigned quick = (printedInt && !begins("-0123456789") ? 1U : 0U) | (printedString && !begins("\"") ? 2U : 0U);
+  if (printed.size() > 1)
+    std::erase_if(printed, [&](std::size_t l) { return tables.literals[l] == "]" || tables.literals[l] == "NULL"; });
+  if (printed.size() != 1) return quick;
+  const std::string& text = tables.literals[printed[0]];
+  // the scanner compares the text up to its end (a NUL)
+  if (text.empty() || std::string_view("-+\"0123456789").find(text[0]) != std::string_view::npos ||
+      text.find('\0') != std::string::npos)
+    return quick;
+  for (const std::size_t l : acted)
+    if (l != printed[0] && (tables.literals[l].starts_with(text) || text.starts_with(tables.literals[l]))) return quick;
+  return quick | (tables.words[printed[0]] ? 4U : 0U) |
+         static_cast<unsigned>(textform::kFirstLiteral + static_cast<int>(printed[0])) << 3;
+}
+
 void emitTables(Emission& e, const ReaderTables& tables) {
   e.filepart({"00PrimInt.c", slot::kReadTables, "reader automaton"}, [&] {
     std::vector<const TypeDefSpec*> built;
@@ -434,11 +471,11 @@ void emitTables(Emission& e, const ReaderTables& tables) {
     if (entries.empty()) entries.resize(terminals, {~0U, 0});
     e.line("static const struct textread_state textread_states[] = {");
     e.indent([&] {
-      emitEntries(e, tables.states.size(), "{0, 0, 0, 0, 0, 0}", [&](std::size_t i) {
+      emitEntries(e, tables.states.size(), "{0, 0, 0, 0, 0, 0, 0}", [&](std::size_t i) {
         const auto& s = tables.states[i];
         return "{" + std::to_string(placed[i].base) + ", " + std::to_string(placed[i].row) + ", " +
                std::to_string(placed[i].gotos) + ", " + std::to_string(s.reduce) + ", " + std::to_string(s.otherwise) +
-               ", " + std::to_string(stateFlags(tables, s)) + "}";
+               ", " + std::to_string(stateFlags(tables, s)) + ", " + std::to_string(quickOf(tables, s)) + "}";
       });
     });
     e.line("};");
@@ -477,6 +514,12 @@ void emitTables(Emission& e, const ReaderTables& tables) {
       });
     });
     e.line("};");
+    e.line("static const char *const textread_literals[] = {");
+    e.indent([&] {
+      emitEntries(e, tables.literals.size(), "NULL",
+                  [&](std::size_t i) { return "\"" + cStringText(tables.literals[i]) + "\""; });
+    });
+    e.line("};");
     e.line("static const unsigned int textread_trie_root[256] = {");
     e.indent(
         [&] { emitEntries(e, trie.roots.size(), "", [&](std::size_t i) { return std::to_string(trie.roots[i]); }); });
@@ -484,7 +527,7 @@ void emitTables(Emission& e, const ReaderTables& tables) {
     e.block(R"(
       const struct textread_tables textread_tables = {
       	textread_states, textread_entries, textread_gotos, textread_productions, textread_trie, textread_trie_root,
-      	$nonterminals$
+      	textread_literals, $nonterminals$
       };
     )",
             {{"nonterminals", std::to_string(tables.nonterminals)}});

@@ -187,6 +187,21 @@ static const struct read_case read_cases[] = {
 	{SHAPE, "  square", 2, NULL, 0}, /* the word no alternative begins with */
 	{WIDE, "wide -1 -2 -3 -4 -5 1 2 3 4 5", -1, "wide -1 -2 -3 -4 -5 1 2 3 4 5 ", 0},
 	{WIDE, "wide -1 -2 -3 -4 -5 1 2 3 4", 27, NULL, 0},
+	/* where a state expects one token above all (an integer, a string, a
+	 * single literal), that token read as every other: running into a
+	 * letter or digit, cut short, a sign without digits, a postfix taken
+	 * from the front of a word, a literal spelled short */
+	{WIDE, "widex -1 -2 -3 -4 -5 1 2 3 4 5", 4, NULL, 0},
+	{WIDE, "wide1 -2 -3 -4 -5 1 2 3 4 5 6", 4, NULL, 0},
+	{WIDE, "wide -1 -2x -3 -4 -5 1 2 3 4 5", 10, NULL, 0},
+	{WIDE, "wide -1 - -3 -4 -5 1 2 3 4 5", 8, NULL, 0},
+	{WIDE, "wide -1 -2 -3 -4 -5 1 2 3 4 +5", -1, "wide -1 -2 -3 -4 -5 1 2 3 4 5 ", 0},
+	{SHAPE, "named \"hi", 9, NULL, 0},
+	{SHAPE, "named \"hi\"x", 10, NULL, 0},
+	{SHAPE, "rect 3 ; 4)", 7, NULL, 0},
+	{UNIT, "r -1 lox 2 2hi", 7, NULL, 0},
+	{UNIT, "r -1 l 2 2hi", 5, NULL, 0},
+	{UNIT, "r -1 lo 2 2h", 10, NULL, 0},
 	{QUOTED, "say\"\\ 5\\\"", -1, "say\"\\ 5\\\"", 0},
 	{QUOTED, "say\"\\ 5 \\", 8, NULL, 0},
 	{QUOTED, "lists [1] [\"x\" \"\"]", -1, "lists [1] [ \"x\" \"\"] ", 0},
