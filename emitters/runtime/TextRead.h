@@ -41,8 +41,10 @@
  * longest literal (one that ends in a letter or digit not before another
  * letter or digit), the word NULL, an integer, a string; a literal before a
  * number or string of the same length. Then, where none stands, those of
- * the hand-written forms the same way. White space goes before every
- * token and after the value.
+ * the hand-written forms the same way. A state that expects one token
+ * above the others (`quick`: its one literal of the printed texts, an
+ * integer, a string) tests that one first, where the whole scan would find
+ * the same. White space goes before every token and after the value.
  *
  * Parentheses. Any value but a list may stand in any number of pairs of
  * parentheses. They are not in the automaton: where the scanner finds no
