@@ -227,11 +227,9 @@ struct textread_state {
 	int reduce, otherwise, flags;
 	unsigned int quick;
 };
-/* `quick`: what the scanner tries first, where it is the token the whole
- * scan would find: an integer, a string, where no literal the state acts
- * on may begin where it does; from bit 3 on the state's one literal of
- * the printed texts but "]" and NULL (a word: TEXTREAD_QUICK_WORD), where
- * no other literal the state acts on begins with it or it with that one. */
+/* `quick`: an integer, a string, from bit 3 on a literal (a word:
+ * TEXTREAD_QUICK_WORD) that the scanner tries first, where no literal that
+ * the state acts on makes the whole scan find another token there. */
 #define TEXTREAD_QUICK_INT 1u
 #define TEXTREAD_QUICK_STRING 2u
 #define TEXTREAD_QUICK_WORD 4u
