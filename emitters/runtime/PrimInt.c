@@ -1,19 +1,17 @@
 /*
- * What the functions of the integer types share, in 00PrimInt.c: each of
- * them is a typed wrapper that passes its type's limits or width to these.
- * They are always inlined so that, given constants, they compile to what a
- * function written out for one type would.
+ * What the functions of the integer types share, in 00PrimInt.c: each is a
+ * typed wrapper that passes its type's limits or width to these, which are
+ * inlined so that it compiles as if written out for its type.
  */
-/* The decimal number at `p`, after blanks and opening parentheses, which it
- * closes after the number: an optional sign and digits, converted here
- * rather than with strtoll/strtoull (which cost more than the rest of the
- * reader together). The magnitude grows digit by digit only while it stays
- * within `negative_limit` after a minus sign, else `positive_limit`, so it
- * never overflows; a number past its limit fails where it begins. Once the
- * digits are read within the limit, it sets *magnitude and *negative, then
- * checks what follows: a letter or digit may not, and each parenthesis
- * opened before must be closed. Answers the position after the number, or
- * NULL with the failure noted in *furthest. */
+/* The decimal number at `p` after blanks and opening parentheses, which it
+ * closes after the number: an optional sign and digits, whose magnitude
+ * grows only while it stays within `negative_limit` after a minus sign,
+ * else `positive_limit` (so it never overflows; a number past its limit
+ * fails where it begins). With the digits read it sets *magnitude and
+ * *negative, then checks what follows: no letter or digit, and the closing
+ * parentheses. Answers the position after them, or NULL with the failure
+ * noted in *furthest. (strtoll and strtoull cost more than the rest of the
+ * reader together.) */
 static inline const char *textread_decimal(const char *p, unsigned long long negative_limit,
 					   unsigned long long positive_limit, unsigned long long *magnitude,
 					   int *negative, const char **furthest) __attribute__((always_inline));
