@@ -95,7 +95,6 @@ GC_walk_loop(struct GC_context *cx, struct GC_walker *w)
                 n = w->n;
         }
 done:
-        GC_walk_end(&w->guard);
         if (w->frames != w->first) {
                 w->first[0].obj = w->frames[0].obj;
                 free(w->frames);

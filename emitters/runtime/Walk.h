@@ -42,22 +42,16 @@
 #include <stddef.h>
 struct GC_context;
 /*
- * A walk over a value (show, tlvencode, isequal) keeps what grows with the
- * nesting on the heap and tells the engine of the objects it enters and
- * leaves. Values are trees, or share objects without holding themselves,
- * and then no object is entered again while the walk is inside it; a value
- * that holds itself makes a walk that never ends, which does. The guard
- * watches one object of the path at a time (`held`): the object entered at
- * the first look, after GC_WALK_FIRST_LIMIT objects, and again each time
- * the count of objects entered doubles; and, whenever the watched object is
- * left, the next one entered. An endless walk comes back, after a fixed
- * number of objects, into an object that stays on its path, and once the
- * doubled counts leave it room for that turn it watches such an object and
- * is told GC_WALK_ENTER 1 on its next turn: the caller says so and stops.
- * So a value that holds itself is found after a number of objects
- * proportional to the walk up to it, whatever else the context holds, and
- * the guard allocates nothing. A walk pays one count and two comparisons
- * per object it enters, one comparison per object it leaves.
+ * The walk guard. A value that holds itself makes a walk that never ends,
+ * which comes back into an object on its path after a fixed number of
+ * objects. The guard watches one object of the path at a time (`held`):
+ * the one entered when the count of objects entered first passes
+ * GC_WALK_FIRST_LIMIT and again each time it doubles, and whenever the
+ * watched one is left, the next one entered. GC_WALK_ENTER answers 1 when
+ * the walk comes back into the watched object: such a value is found after
+ * a number of objects proportional to the walk up to it, whatever else the
+ * context holds; the guard allocates nothing and costs one count and two
+ * comparisons per object entered, one comparison per object left.
  */
 struct GC_walk {
         size_t visits;          /* the objects entered */
@@ -67,8 +61,8 @@ struct GC_walk {
 };
 #define GC_WALK_FIRST_LIMIT ((size_t)1 << 16)
 int   GC_walk_check(struct GC_walk *w, const void *obj);
-/* A walk begins and ends in every call of a method that walks a value,
- * shallow or deep, so both are here to be inlined. */
+/* A walk begins in every call of a method that walks a value, shallow or
+ * deep, so this is here to be inlined. */
 static inline void
 GC_walk_init(struct GC_walk *w, struct GC_context *cx)
 {
@@ -77,11 +71,6 @@ GC_walk_init(struct GC_walk *w, struct GC_context *cx)
         w->limit = GC_WALK_FIRST_LIMIT;
         w->mark = GC_WALK_FIRST_LIMIT;
         w->held = NULL;
-}
-static inline void
-GC_walk_end(struct GC_walk *w)
-{
-        (void)w;
 }
 /* Before walking into `obj` (not NULL): 1 when the walk is inside it already. */
 #define GC_WALK_ENTER(w, obj) \

@@ -8,6 +8,8 @@
 #include "core/TypeQueries.hpp"
 #include "emitters/text/ReadProtocol.hpp"
 
+extern const std::string_view kelvarn_text_PrimInt_c;
+
 namespace kelvarn::textread {
 
 namespace {
@@ -34,25 +36,6 @@ std::pair<std::string_view, std::string_view> magnitudeLimits(const TypePrimInt&
   if (p.isSigned) return {limits->signedNegative, limits->signedPositive};
   return {"0", limits->unsignedMax};
 }
-
-// One digit more of the magnitude. A limit below 2^32 leaves room for one
-// more digit in the magnitude: compare after the step.
-constexpr std::string_view kNarrowDigitStep = R"(
-  magnitude = magnitude * 10 + digit;
-  if (magnitude > limit) {
-  	TEXTREAD_NOTE(furthest, p);
-  	return NULL; /* failed: out of range */
-  }
-)";
-// The limits of 64 bits and of plain int and uint (whose width the compiler
-// does not know): compare before the step.
-constexpr std::string_view kWideDigitStep = R"(
-  if (magnitude > limit / 10 || limit - magnitude * 10 < digit) {
-  	TEXTREAD_NOTE(furthest, p);
-  	return NULL; /* failed: out of range */
-  }
-  magnitude = magnitude * 10 + digit;
-)";
 
 // Opening parentheses before a value: counted, closed after it.
 constexpr std::string_view kOpenParens = R"(
@@ -89,7 +72,8 @@ void emitReaderAt(Emission& e, const TypeRef& t, FunctionRef<void()> body) {
 // <type>_read(cx, str, x, cont0): the whole text is one value; a NULL
 // context, text or target stops the program with the reader's name. A failed
 // read of a value held by pointer (the string) leaves NULL in *x rather
-// than what was read before the failure.
+// than what was read before the failure; an integer's ends in the
+// integers' shared textread_whole.
 void emitScalarReader(Emission& e, const TypeRef& t, bool byPointer) {
   const Param params[] = {{"const char *", "str"}, {getTypeType(t) + "*", "x"}, {"void *", "cont0"}};
   e.function("const char *", TMethodName::TMread, t, {}, params, [&] {
@@ -101,6 +85,15 @@ void emitScalarReader(Emission& e, const TypeRef& t, bool byPointer) {
       	const char *furthest = str;
       	const char *p = $read_at$;
       	(void)cont0;
+    )",
+            {{"read_at", e.call(TMethodName::TMread, t, {"at"}, {"str", "x", "&furthest"})},
+             {"read", e.name(TMethodName::TMread, t)}});
+    if (!byPointer) {
+      e.line("\treturn textread_whole(p, furthest);");
+      e.line("}");
+      return;
+    }
+    e.block(R"(
       	if (p != NULL) {
       		TEXTREAD_SKIP(p);
       		if (*p == '\0') {
@@ -108,62 +101,29 @@ void emitScalarReader(Emission& e, const TypeRef& t, bool byPointer) {
       		}
       		TEXTREAD_NOTE(&furthest, p);
       	}
-    )",
-            {{"read_at", e.call(TMethodName::TMread, t, {"at"}, {"str", "x", "&furthest"})},
-             {"read", e.name(TMethodName::TMread, t)}});
-    if (byPointer) e.line("\t*x = NULL;");
-    e.block(R"(
+      	*x = NULL;
       	return furthest; /* failed */
       }
     )");
   });
 }
 
+// The number through textread_decimal, which sets `negative` once its digits
+// are read within the limits: the value is stored then, also when what
+// follows the number fails the read.
 void emitIntReaderBody(Emission& e, const TypeRef& t) {
   const auto& p = std::get<TypePrimInt>(t);
   const auto limits = magnitudeLimits(p);
   e.block(R"(
-    const char *end;
-    unsigned long long magnitude, limit;
-    unsigned digit;
-    int negative;
-    unsigned long parens = 0;
+    unsigned long long magnitude;
+    int negative = -1;
     (void)cx;
-  )");
-  e.block(kOpenParens);
-  e.block(R"(
-    negative = *p == '-';
-    end = negative || *p == '+' ? p + 1 : p;
-    digit = (unsigned)(*end - '0');
-    if (digit > 9) {
-    	TEXTREAD_NOTE(furthest, p);
-    	return NULL; /* failed */
-    }
-    limit = negative ? $negative_limit$ : $positive_limit$;
-    magnitude = 0;
-    do {
+    p = textread_decimal(p, $negative_limit$, $positive_limit$, &magnitude, &negative, furthest);
+    if (negative >= 0)
   )",
           {{"negative_limit", limits.first}, {"positive_limit", limits.second}});
-  e.indent([&] {
-    e.block(p.bits == 8 || p.bits == 16 || p.bits == 32 ? kNarrowDigitStep : kWideDigitStep);
-    e.line("digit = (unsigned)(*++end - '0');");
-  });
-  e.line("} while (digit <= 9);");
-  if (p.isSigned)
-    e.block(R"(
-      /* the least value's magnitude has no positive counterpart: negate one less */
-      *x = negative && magnitude != 0 ? -1 - (long long)(magnitude - 1) : (long long)magnitude;
-    )");
-  else
-    e.line("*x = magnitude;");
-  e.block(R"(
-    p = end;
-    if (TEXTREAD_IS_WORD(*p)) {
-    	TEXTREAD_NOTE(furthest, p);
-    	return NULL; /* failed: need at least one space between words */
-    }
-  )");
-  e.block(kCloseParens);
+  e.indent([&] { e.line(p.isSigned ? "*x = textread_signed_decimal(magnitude, negative);" : "*x = magnitude;"); });
+  e.line("return p;");
 }
 
 // The escapes of one character each: the character after the backslash and
@@ -267,16 +227,13 @@ void emitStringReaderBody(Emission& e, const TypeRef& t) {
 
 std::pair<std::string_view, std::string_view> intMagnitudeLimits(const TypePrimInt& p) { return magnitudeLimits(p); }
 
-// A decimal number: an optional sign and one or more digits, converted here
-// rather than with strtoll/strtoull (which cost more than the rest of the
-// reader together). The magnitude grows digit by digit only while it stays
-// within its type's limit for the sign read, so it never overflows; a number
-// past the limit fails where it begins. The value is stored only when it
-// lies within its type's range. A letter or digit may not follow it.
+// A decimal number: an optional sign and one or more digits within its
+// type's limits, read by the integers' shared reader (PrimInt.c).
 void emitReadInt(Emission& e, const TypeRef& t) {
   emitReadIncludes(e, t);
   emitReadMachine(e);
   e.filepart({"00PrimInt.c", slot::kIncludes, "include limits"}, [&] { e.line("#include <limits.h>"); });
+  e.filepart({"00PrimInt.c", slot::kWalkRuntime, "integers"}, [&] { emitFixedText(e, kelvarn_text_PrimInt_c); });
   emitReaderAt(e, t, [&] { emitIntReaderBody(e, t); });
   emitScalarReader(e, t, false);
 }

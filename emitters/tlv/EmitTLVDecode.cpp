@@ -44,6 +44,9 @@
 #include "core/WalkSteps.hpp"
 #include "emitters/tlv/EmitTLVEncode.hpp"
 
+// The integers' shared functions, embedded from emitters/runtime/PrimInt.c.
+extern const std::string_view kelvarn_text_PrimInt_c;
+
 namespace kelvarn {
 
 namespace {
@@ -267,14 +270,22 @@ void emitDepthLimit(Emission& e) {
 
 void emitTLVDecodeInt(Emission& e, const TypeRef& t) {
   emitDepthLimit(e);
+  e.filepart({"00PrimInt.c", slot::kWalkRuntime, "integers"}, [&] { emitFixedText(e, kelvarn_text_PrimInt_c); });
   emitDecoder(e, t, {}, {kStr, targetParam(t)}, [&] { emitReturnBody(e, e.call(kDecode, t, {"big"}, {"str", "x"})); });
   // The byte-order variants read nothing but `str`.
   for (const bool bigEndian : {true, false}) {
     emitDecoder(e, t, {bigEndian ? "big" : "little"}, {kStr, targetParam(t)}, [&] {
-      emitBody(e, [&] {
-        e.line("(void)cx;");
-        emitDecoding(e, t, bigEndian);
-      });
+      const std::string bytes = std::to_string(tlvIntegerBytes(std::get<TypePrimInt>(t)));
+      const std::string get = "TLV_get_integer(str, " + bytes + ", " + (bigEndian ? "1" : "0") + ")";
+      e.block(R"(
+        {
+        	(void)cx;
+        	*x = $value$;
+        	return $bytes$;
+        }
+      )",
+              {{"value", std::get<TypePrimInt>(t).isSigned ? "TLV_signed(" + get + ", " + bytes + ")" : get},
+               {"bytes", bytes}});
     });
   }
 }

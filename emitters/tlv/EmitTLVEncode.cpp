@@ -35,6 +35,9 @@
 #include "core/TypeQueries.hpp"
 #include "core/WalkSteps.hpp"
 
+// The integers' shared functions, embedded from emitters/runtime/PrimInt.c.
+extern const std::string_view kelvarn_text_PrimInt_c;
+
 namespace kelvarn {
 
 int tlvIntegerBytes(const TypePrimInt& t) { return t.bits == 0 ? 4 : t.bits / 8; }
@@ -80,16 +83,14 @@ void emitWalk(Emission& e) {
 }
 
 // "struct QLstring *<name>(struct GC_context *cx, <value type>x, unsigned
-// int *length)", the encoder of an integer or its byte-order variant: its
-// `locals`, then a stop naming it on a NULL context, then `statements`.
-void emitIntegerEncoder(Emission& e, const TypeRef& t, std::vector<std::string> suffix, FunctionRef<void()> locals,
-                        FunctionRef<void()> statements) {
+// int *length)", the encoder of an integer or its byte-order variant: a stop
+// naming it on a NULL context, then `statement`.
+void emitIntegerEncoder(Emission& e, const TypeRef& t, std::vector<std::string> suffix, const std::string& statement) {
   const std::string name = e.name(kEncode, t, suffix);
   e.function("struct QLstring *", kEncode, t, std::move(suffix), {Param{getTypeType(t), "x"}, kLength}, [&] {
     emitBody(e, [&] {
-      locals();
       e.line("GC_REQUIRE(cx != NULL, \"$name$\", \"NULL context\");", {{"name", name}});
-      statements();
+      e.line(statement);
     });
   });
 }
@@ -99,17 +100,7 @@ void emitIntegerVariant(Emission& e, const TypeRef& t, bool bigEndian) {
   const std::string bytes = std::to_string(tlvIntegerBytes(std::get<TypePrimInt>(t)));
   emitIntegerEncoder(
       e, t, {bigEndian ? "big" : "little"},
-      [&] {
-        e.line("unsigned int l = $bytes$;", {{"bytes", bytes}});
-        e.line("char buf[$bytes$];", {{"bytes", bytes}});
-      },
-      [&] {
-        emitEncoding(e, t, bigEndian);
-        e.block(R"(
-      if (length != NULL) *length = l;
-      return QLstring_new_from_chararray(cx, buf, l);
-    )");
-      });
+      "return TLV_encode_integer(cx, (unsigned long long)x, " + bytes + ", " + (bigEndian ? "1" : "0") + ", length);");
 }
 
 // The bytes most significant first, written into the room at the end of
@@ -117,20 +108,14 @@ void emitIntegerVariant(Emission& e, const TypeRef& t, bool bigEndian) {
 void emitIntegerAppend(Emission& e, const TypeRef& t) {
   const std::string bytes = std::to_string(tlvIntegerBytes(std::get<TypePrimInt>(t)));
   emitAppendFunction(e, kEncode, t, {Param{getTypeType(t), "x"}, kLength}, [&] {
-    e.line("unsigned char *buf = QLstring_append_room(cx, &tail, $bytes$);", {{"bytes", bytes}});
-    emitEncoding(e, t, true);
-    e.line("if (length != NULL) *length = $bytes$;", {{"bytes", bytes}});
-    e.line("return tail;");
+    e.line("return TLV_append_integer(cx, tail, (unsigned long long)x, $bytes$, length);", {{"bytes", bytes}});
   });
 }
 
 void emitTLVEncodeInt(Emission& e, const TypeRef& t) {
   emitWalk(e);
-  emitIntegerEncoder(
-      e, t, {}, [] {},
-      [&] {
-        e.line("return $big$;", {{"big", e.call(kEncode, t, {"big"}, {"x", "length"})}});
-      });
+  e.filepart({"00PrimInt.c", slot::kWalkRuntime, "integers"}, [&] { emitFixedText(e, kelvarn_text_PrimInt_c); });
+  emitIntegerEncoder(e, t, {}, "return " + e.call(kEncode, t, {"big"}, {"x", "length"}) + ";");
   emitIntegerVariant(e, t, false);
   emitIntegerVariant(e, t, true);
   emitIntegerAppend(e, t);

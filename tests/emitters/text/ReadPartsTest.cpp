@@ -78,39 +78,36 @@ INSTANTIATE_TEST_SUITE_P(Reader, ReadPart, goldens.rows(kCases), testing::partCa
 
 // Each integer type limits the magnitude by its sign to the range of its
 // own width (of the C type for int and uint); an unsigned number may carry
-// a minus sign only before 0. Below 32 bits the magnitude is compared after
-// each step; for 64 bits and plain int and uint, whose width may be 64, the
-// step is checked before it is taken, so the magnitude never wraps.
+// a minus sign only before 0. Every reader passes its limits to the shared
+// decimal reader and stores a signed magnitude by its sign.
 TEST(ReadInteger, RangeOfEveryType) {
   const auto parts = emitText("");
-  const std::string afterStep = "\t\tif (magnitude > limit) {\n";
-  const std::string beforeStep = "\t\tif (magnitude > limit / 10 || limit - magnitude * 10 < digit) {\n";
   const struct {
     const char* type;
-    const char* limit;
-    const std::string& check;
+    const char* limits;
   } cases[] = {
-      {"int8", "\tlimit = negative ? 128 : 127;\n", afterStep},
-      {"int16", "\tlimit = negative ? 32768 : 32767;\n", afterStep},
-      {"int32", "\tlimit = negative ? 2147483648ull : 2147483647ull;\n", afterStep},
-      {"int64", "\tlimit = negative ? 9223372036854775808ull : 9223372036854775807ull;\n", beforeStep},
-      {"int", "\tlimit = negative ? (unsigned long long)-(INT_MIN + 1) + 1 : INT_MAX;\n", beforeStep},
-      {"uint8", "\tlimit = negative ? 0 : 255;\n", afterStep},
-      {"uint16", "\tlimit = negative ? 0 : 65535;\n", afterStep},
-      {"uint32", "\tlimit = negative ? 0 : 4294967295ull;\n", afterStep},
-      {"uint64", "\tlimit = negative ? 0 : 18446744073709551615ull;\n", beforeStep},
-      {"uint", "\tlimit = negative ? 0 : UINT_MAX;\n", beforeStep},
+      {"int8", "128, 127"},
+      {"int16", "32768, 32767"},
+      {"int32", "2147483648ull, 2147483647ull"},
+      {"int64", "9223372036854775808ull, 9223372036854775807ull"},
+      {"int", "(unsigned long long)-(INT_MIN + 1) + 1, INT_MAX"},
+      {"uint8", "0, 255"},
+      {"uint16", "0, 65535"},
+      {"uint32", "0, 4294967295ull"},
+      {"uint64", "0, 18446744073709551615ull"},
+      {"uint", "0, UINT_MAX"},
   };
   for (const auto& c : cases) {
     const auto reader = parts.part("00PrimInt.c", slot::kDefinition, std::string("TMread") + c.type + "at");
     ASSERT_TRUE(reader.has_value()) << c.type;
-    EXPECT_NE(reader->find(c.limit), std::string::npos) << *reader;
-    EXPECT_NE(reader->find(c.check), std::string::npos) << *reader;
+    EXPECT_NE(
+        reader->find(std::string("\tp = textread_decimal(p, ") + c.limits + ", &magnitude, &negative, furthest);\n"),
+        std::string::npos)
+        << *reader;
     const bool isSigned = c.type[0] == 'i';
-    EXPECT_NE(reader->find(isSigned ? "\t*x = negative && magnitude != 0 ? -1 - (long long)(magnitude - 1) : "
-                                      "(long long)magnitude;\n"
-                                    : "\t*x = magnitude;\n"),
-              std::string::npos)
+    EXPECT_NE(
+        reader->find(isSigned ? "\t\t*x = textread_signed_decimal(magnitude, negative);\n" : "\t\t*x = magnitude;\n"),
+        std::string::npos)
         << *reader;
   }
 }

@@ -64,7 +64,6 @@ static int walk(struct GC_context *cx, struct Node *root, size_t *entered) {
         side[n++] = 0;
     }
     *entered = w.visits;
-    GC_walk_end(&w);
     free(stack);
     free(side);
     return inside;
