@@ -229,6 +229,9 @@ struct QLstring *GC_walk_append(struct GC_context *cx, struct QLstring *tail, GC
  * chunk as `other` and answers the new one; returns the new last chunk. */
 struct QLstring *GC_walk_text(struct GC_context *cx, GC_walk_step *step, void *obj, struct QLstring *tail,
                               const char *name);
+/* What a show step appends its texts with: QLstring_append_chararray
+ * without the checks (QLstring.c), which the walk's start makes once. */
+struct QLstring *QLstring_put(struct GC_context *cx, struct QLstring *tail, const char *buff, long n);
 /* Runs the walk of `name` from `step` for the pair (x, y) (isequal): 1 when
  * they are equal, 0 when not. */
 int GC_walk_isequal(struct GC_context *cx, GC_walk_step *step, void *x, void *y, const char *name);
