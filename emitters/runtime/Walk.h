@@ -186,18 +186,16 @@ GC_walk_call(struct GC_context *cx, struct GC_walker *w, struct GC_walk_frame *f
         return GC_walk_hand(w, f, step, obj, other);
 }
 /* The last object that a step handles, after which it has nothing left to
- * do: it answers what that object's step answers, and when that is left to
- * the loop, its frame answers so when the loop comes back to it. */
+ * do: it answers what that object's step answers, and its frame answers so
+ * when that is left to the loop. The frame is set first, so the call is the
+ * step's last act, which the compiler makes a jump. */
 static inline unsigned long
 GC_walk_last(struct GC_context *cx, struct GC_walker *w, struct GC_walk_frame *f, GC_walk_step *step, void *obj,
              void *other, void *own)
 {
-        unsigned long r = GC_walk_call(cx, w, f, step, obj, other);
-        if (__builtin_expect(r == GC_WALK_LATER, 0)) {
-                f->step = NULL;
-                f->obj = own;
-        }
-        return r;
+        f->step = NULL;
+        f->obj = own;
+        return GC_walk_call(cx, w, f, step, obj, other);
 }
 /* What a step answers `r` with when it leaves its frame `f` to the loop, or
  * the walk ends below it (0): it keeps in the frame its own `step`, which
