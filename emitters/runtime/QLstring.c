@@ -612,9 +612,12 @@ QLstring_show(struct GC_context* cx, const struct QLstring* x)
         (void)QLstring_show_append(cx, retval, x);
         return retval;
 }
-int
-QLstring_isequal(struct GC_context *cx __attribute__((unused)),
-                 struct QLstring *str1, struct QLstring *str2)
+/* Chains of more than one chunk: the bytes in order, wherever each chain
+ * breaks into chunks (out of line, which leaves the common case a call of
+ * nothing). */
+static int QLstring_isequal_chains(const struct QLstring *str1, const struct QLstring *str2) __attribute__((noinline));
+static int
+QLstring_isequal_chains(const struct QLstring *str1, const struct QLstring *str2)
 {
         const struct QLstring *p1;
         const struct QLstring *p2;
@@ -624,11 +627,6 @@ QLstring_isequal(struct GC_context *cx __attribute__((unused)),
         int restlen2;
         int len;
 
-        /* NULL (a field that new left unset) is the empty chain: it prints
-         * and encodes as the empty string and equals it. */
-        if (str1 == str2) {
-                return 1;
-        }
         p1 = str1;
         p2 = str2;
         pos1 = 0;
@@ -665,6 +663,31 @@ QLstring_isequal(struct GC_context *cx __attribute__((unused)),
         }
         for (; p2 != NULL; p2 = p2->next, pos2 = 0) {
                 if (p2->length > pos2) {
+                        return 0;
+                }
+        }
+        return 1;
+}
+/* NULL (a field that new left unset) is the empty chain: it prints and
+ * encodes as the empty string and equals it. Two strings of one chunk
+ * each, as most are, compare without a call. */
+int
+QLstring_isequal(struct GC_context *cx __attribute__((unused)),
+                 struct QLstring *str1, struct QLstring *str2)
+{
+        int i;
+
+        if (str1 == str2) {
+                return 1;
+        }
+        if (str1 == NULL || str2 == NULL || str1->next != NULL || str2->next != NULL) {
+                return QLstring_isequal_chains(str1, str2);
+        }
+        if (str1->length != str2->length) {
+                return 0;
+        }
+        for (i = 0; i < str1->length; i++) {
+                if (str1->buff[i] != str2->buff[i]) {
                         return 0;
                 }
         }
