@@ -3,15 +3,18 @@
 // carry the same tag and equal fields; two containers when they are the same
 // object or hold pairwise equal elements in ring order. Equality is deep.
 //
-// A comparison keeps the C stack it takes bounded whatever the nesting:
-// `X_isequal` runs the walk of the walk runtime (Walk.h, GC_walk_isequal)
+// A type whose values the walk handles (walksValues) compares through the
+// walk of the walk runtime (Walk.h): `X_isequal` runs it (GC_walk_isequal)
 // from X's step, `X_isequal_step`, which compares a pair in a frame of the
-// walk: what it can at once (tags, integers, strings, lengths), then, in
-// the fields' or elements' order, the nested pairs that differ as pointers
-// through the walk, each in the frame above; it answers 0 as soon as a pair
-// differs, which ends the walk. Every tagged and container type has a
-// step: nested comparisons go through the steps, not through the public
-// functions, which -w lets a program replace.
+// walk: what it can at once (tags, integers, strings, lengths, the values
+// of types that do not walk), then, in the fields' or elements' order, the
+// nested pairs that differ as pointers through the walk, each in the frame
+// above; it answers 0 as soon as a pair differs, which ends the walk. A
+// step gets two different pointers: the entry and every nested pair answer
+// equal pointers at once. Nested pairs of walking types go through the
+// steps, not through the public functions, which -w lets a program
+// replace. Any other type compares in a plain function, which calls those
+// of what its values hold, as deep as its definitions go (as show prints).
 //
 // A NULL tagged value (a field that `new` left unset) equals only NULL. A
 // NULL container equals every empty container, as it prints and encodes as
@@ -29,6 +32,7 @@
 
 #include "core/CSyntax.hpp"
 #include "core/FileSlots.hpp"
+#include "core/TypeGraph.hpp"
 #include "core/TypeQueries.hpp"
 #include "core/WalkSteps.hpp"
 
@@ -40,11 +44,10 @@ constexpr TMethodName kIsEqual = TMethodName::TMisequal;
 
 std::string stepName(const Emission& e, const TypeRef& t) { return e.name(kIsEqual, t, {"step"}); }
 
-// Whether values of `t` are compared by a step of their own (tagged and
-// container types), rather than at once (integers, strings).
-bool hasStep(const TypeRef& t) {
-  return !std::holds_alternative<TypePrimInt>(t) && !std::holds_alternative<TypePrimString>(t);
-}
+// Whether values of `t` are compared by a step of their own (types whose
+// values the walk handles), rather than at once (integers, strings, and by
+// plain calls the tagged and container types that do not walk).
+bool hasStep(const TypeRef& t) { return walksValues(t); }
 
 // The walk (of the walk runtime, in the library's header) and the includes
 // that 00PrimInt.c needs for it.
@@ -87,14 +90,16 @@ void emitIntegerIsEqual(Emission& e, const TypeRef& t) {
   });
 }
 
-// The comparison of the values `a` and `b` of type `ty` (an integer or a
-// string) at once.
-void emitCompareNow(Emission& e, const TypeRef& ty, std::string_view a, std::string_view b) {
+// The comparison of the values `a` and `b` of type `ty`, which has no step,
+// at once: an integer's, a string's, or by the call of a type's isequal.
+void emitCompareNow(Emission& e, const TypeRef& ty, const std::string& a, const std::string& b) {
   const std::initializer_list<Hole> holes{{"a", a}, {"b", b}};
   if (std::holds_alternative<TypePrimString>(ty))
     e.line("if (!QLstring_isequal(cx, $a$, $b$)) return 0;", holes);
-  else
+  else if (std::holds_alternative<TypePrimInt>(ty))
     e.line("if ($a$ != $b$) return 0;", holes);
+  else
+    e.line("if (!$call$) return 0;", {{"call", e.call(kIsEqual, ty, {a, b})}});
 }
 
 // The nested pair (a, b) of type `ty`, when it differs as pointers,
@@ -140,47 +145,91 @@ bool lastNested(const std::vector<Alternative>& alternatives, const FieldSpec& f
   return false;
 }
 
-// The step of a tagged type: at case 0 the tags and, per alternative, the
-// integers and strings at once, then the nested pairs in the fields' order,
-// each further case going on behind one.
-void emitTaggedIsEqual(Emission& e, const TypeRef& t, const std::vector<Alternative>& alternatives) {
-  emitWalkingIsEqual(e, t);
-  bool nested = false, notLast = false;
+// The fields of `tag` that have no step compared at once.
+void emitFieldsNow(Emission& e, const TagSpec& tag, const std::vector<FieldSpec>& fields) {
+  for (const FieldSpec& f : fields)
+    if (!hasStep(getType(f)))
+      emitCompareNow(e, getType(f), "x->" + getFieldName(tag) + "." + getFieldName(f),
+                     "y->" + getFieldName(tag) + "." + getFieldName(f));
+}
+
+// X_isequal of a tagged type whose values do not walk: the tags, then
+// every field at once.
+void emitPlainTaggedIsEqual(Emission& e, const TypeRef& t, const std::vector<Alternative>& alternatives) {
+  bool calls = false;
   for (const Alternative& a : alternatives)
-    for (const FieldSpec& f : a.second)
+    for (const FieldSpec& f : a.second) calls = calls || !std::holds_alternative<TypePrimInt>(getType(f));
+  emitIsEqualFunction(e, t, [&] {
+    e.line("{");
+    e.indent([&] {
+      if (!calls) e.line("(void)cx;");
+      e.block(R"(
+        if (x == y) return 1;
+        if (x == NULL || y == NULL) return 0;
+        if (GETTAG(x) != GETTAG(y)) return 0;
+        switch (GETTAG(x)) {
+      )");
+      emitTagCases(e, alternatives, [&](const TagSpec& tag, const std::vector<FieldSpec>& fields) {
+        emitFieldsNow(e, tag, fields);
+        e.line("break;");
+      });
+      e.block(R"(
+        default:
+          return 0;
+        }
+        return 1;
+      )");
+    });
+    e.line("}");
+  });
+}
+
+// The step of a tagged type: at case 0 the tags and, per alternative, the
+// fields without a step at once, then the nested pairs in the fields'
+// order, each further case going on behind one.
+void emitTaggedIsEqual(Emission& e, const TypeRef& t, const std::vector<Alternative>& alternatives) {
+  if (!walksValues(t)) {
+    emitPlainTaggedIsEqual(e, t, alternatives);
+    return;
+  }
+  emitWalkingIsEqual(e, t);
+  bool nested = false, notLast = false, calls = false;
+  for (const Alternative& a : alternatives)
+    for (const FieldSpec& f : a.second) {
+      calls = calls || !std::holds_alternative<TypePrimInt>(getType(f));
       if (hasStep(getType(f))) {
         nested = true;
         notLast = notLast || !lastNested(alternatives, f);
       }
+    }
   emitWalkStep(
       e, kIsEqual, t,
       [&] {
         e.line("$type$x = kv_obj;", {{"type", getTypeType(t)}});
         e.line("$type$y = kv_other;", {{"type", getTypeType(t)}});
         if (notLast) e.line("unsigned long kv_r;");
-        e.line("(void)cx;");
+        if (!nested && !calls) e.line("(void)cx;");
+        const auto pair = [&](const TagSpec& tag, const FieldSpec& f, const std::string& at, bool last) {
+          emitNestedPair(e, t, getType(f), "x->" + getFieldName(tag) + "." + getFieldName(f),
+                         "y->" + getFieldName(tag) + "." + getFieldName(f), at, last);
+        };
         WalkFieldRuns runs(
             e, [](const TagSpec&, const FieldSpec&) {},
             [&](const TagSpec& tag, const FieldSpec& f, const std::string& at) {
-              emitNestedPair(e, t, getType(f), "x->" + getFieldName(tag) + "." + getFieldName(f),
-                             "y->" + getFieldName(tag) + "." + getFieldName(f), at, lastNested(alternatives, f));
+              pair(tag, f, at, lastNested(alternatives, f));
             },
             "break;");
-        runs.nestingBy(hasStep);
+        runs.nestingBy(hasStep).lastBy([&](const TagSpec& tag, const FieldSpec& f) { pair(tag, f, "", true); });
         e.block(R"(
           switch (__builtin_expect(kv_at, 0)) {
           case 0:
-            if (x == y) return GC_WALK_DONE;
             if (x == NULL || y == NULL) return 0;
             if (GETTAG(x) != GETTAG(y)) return 0;
             switch (GETTAG(x)) {
         )");
         e.indent([&] {
           emitTagCases(e, alternatives, [&](const TagSpec& tag, const std::vector<FieldSpec>& fields) {
-            for (const FieldSpec& f : fields)
-              if (!hasStep(getType(f)))
-                emitCompareNow(e, getType(f), "x->" + getFieldName(tag) + "." + getFieldName(f),
-                               "y->" + getFieldName(tag) + "." + getFieldName(f));
+            emitFieldsNow(e, tag, fields);
             runs.run(tag, fields);
           });
           e.block(R"(
@@ -199,68 +248,96 @@ void emitTaggedIsEqual(Emission& e, const TypeRef& t, const std::vector<Alternat
       nested ? std::initializer_list<const char*>{} : std::initializer_list<const char*>{"kv_walk", "kv_frame"});
 }
 
-// The step of a container type: the lengths (NULL has none), then the
-// elements in ring order, with their chunks in m and n and their places in
-// them in xi and yi, passing over empty chunks; `left` counts the pairs
-// still to compare. The step goes on behind an element pair left to the
-// loop from the chunks and places kept in its frame.
+// The elements of two containers in ring order, with their chunks in m and
+// n and their places in them in xi and yi, passing over empty chunks;
+// `left` counts the pairs still to compare, and `pair` compares the pair
+// at xi and yi.
+void emitElementPairs(Emission& e, FunctionRef<void()> pair) {
+  e.block(R"(
+    while (left > 0) {
+      while (xi >= m->chunk_num) {
+        m = m->next;
+        xi = 0;
+      }
+      while (yi >= n->chunk_num) {
+        n = n->next;
+        yi = 0;
+      }
+      left--;
+  )");
+  e.indent([&] {
+    pair();
+    e.line("xi++;");
+    e.line("yi++;");
+  });
+  e.line("}");
+}
+
+// The lengths of the containers x and `other` (NULL has none): "left = ";
+// unequal lengths answer 0, none at all `none`.
+void emitLengths(Emission& e, const TypeRef& t, std::string_view other, std::string_view none) {
+  e.block(R"(
+    left = $lengthX$;
+    if (left != $lengthN$) return 0;
+    if (left == 0) return $none$;
+  )",
+          {{"lengthX", e.call(TMethodName::TMlength, t, {"x"})},
+           {"lengthN", e.call(TMethodName::TMlength, t, {std::string(other)})},
+           {"none", none}});
+}
+
+// The step of a container type, or X_isequal when its values do not walk:
+// the lengths, then the element pairs. The step goes on behind an element
+// pair left to the loop from the chunks and places kept in its frame.
 void emitContainerIsEqual(Emission& e, const TypeRef& t, const FieldSpec& element) {
   const TypeRef& elementType = getType(element);
   const bool nested = hasStep(elementType);
   const std::string a = "m->" + getFieldName(element) + "[xi]";
   const std::string b = "n->" + getFieldName(element) + "[yi]";
+  if (!walksValues(t)) {
+    emitIsEqualFunction(e, t, [&] {
+      e.line("{");
+      e.indent([&] {
+        e.line("$type$m = x;", {{"type", getTypeType(t)}});
+        e.line("$type$n = y;", {{"type", getTypeType(t)}});
+        e.line("int xi = 0, yi = 0, left;");
+        e.line("if (x == y) return 1;");
+        emitLengths(e, t, "y", "1");
+        emitElementPairs(e, [&] { emitCompareNow(e, elementType, a, b); });
+        e.line("return 1;");
+      });
+      e.line("}");
+    });
+    return;
+  }
   emitWalkingIsEqual(e, t);
   emitWalkStep(
       e, kIsEqual, t,
       [&] {
         e.line("$type$x = kv_obj;", {{"type", getTypeType(t)}});
         e.line("$type$m;", {{"type", getTypeType(t)}});
-        e.line("$type$n;", {{"type", getTypeType(t)}});
+        e.line("$type$n = kv_other;", {{"type", getTypeType(t)}});
         e.line("int xi, yi, left;");
         if (nested) e.line("unsigned long kv_r;");
-        e.line("(void)cx;");
         e.line("if (__builtin_expect(kv_at == 0, 1)) {");
         e.indent([&] {
-          e.block(
-              R"(
-        n = kv_other;
-        if (x == n) return GC_WALK_DONE;
-        left = $lengthX$;
-        if (left != $lengthN$) return 0;
-        if (left == 0) return GC_WALK_DONE;
-      )",
-              {{"lengthX", e.call(TMethodName::TMlength, t, {"x"})},
-               {"lengthN", e.call(TMethodName::TMlength, t, {"n"})}});
+          emitLengths(e, t, "n", "GC_WALK_DONE");
           e.block(R"(
         m = x;
-        xi = 0;
-        yi = 0;
+        xi = yi = 0;
       )");
         });
         e.line("} else {");
         e.indent([&] {
           e.block(R"(
         m = kv_frame->ptr.chunk;
-        n = kv_other;
         xi = kv_at;
         yi = (int)kv_frame->ofs;
         left = (int)kv_frame->size;
       )");
         });
-        e.block(R"(
-      }
-      while (left > 0) {
-        while (xi >= m->chunk_num) {
-          m = m->next;
-          xi = 0;
-        }
-        while (yi >= n->chunk_num) {
-          n = n->next;
-          yi = 0;
-        }
-        left--;
-    )");
-        e.indent([&] {
+        e.line("}");
+        emitElementPairs(e, [&] {
           if (nested)
             emitNestedPair(e, t, elementType, a, b, "xi + 1", false, R"(
           kv_frame->ptr.chunk = m;
@@ -269,10 +346,7 @@ void emitContainerIsEqual(Emission& e, const TypeRef& t, const FieldSpec& elemen
         )");
           else
             emitCompareNow(e, elementType, a, b);
-          e.line("xi++;");
-          e.line("yi++;");
         });
-        e.line("}");
         e.line("return GC_WALK_DONE;");
       },
       nested ? std::initializer_list<const char*>{} : std::initializer_list<const char*>{"kv_walk", "kv_frame"});

@@ -2,9 +2,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/uio.h>
-#include "QLstring.h"
-#include "GCengine.h"
-#include "00PrimInt.h"
+#include "00Library.h"
 /* The first definition of every object of a library: a linker that meets the
    objects of two kelvarn runs names the rule first. */
 void kelvarn_link_one_library_per_program_QLstring(void);
@@ -295,13 +293,45 @@ QLstring_append_chararray(struct GC_context* cx, struct QLstring* tail, const ch
         }
         return p;
 }
+/*
+ * QLstring_append_chararray without its checks, for the library's own
+ * printers (00Library.h), whose arguments are known good. Their texts are
+ * short: one that fits in the last chunk is copied by two loads and stores
+ * that may overlap, in less time than a call of memcpy takes.
+ */
+struct QLstring*
+QLstring_put(struct GC_context* cx, struct QLstring* tail, const char* buff, long bufflen)
+{
+        struct QLstring* p;
+        char* d;
+
+        for (p = tail; p->next != NULL; p = p->next) {
+        }
+        if (bufflen <= 0 || bufflen > 16 || bufflen > (long)QLSTRING_BUFF_SIZE - p->length) {
+                return QLstring_append_chararray(cx, p, buff, (SSIZE_T)bufflen);
+        }
+        d = p->buff + p->length;
+        p->length += (int)bufflen;
+        if (bufflen < 4) {
+                d[0] = buff[0];
+                d[bufflen / 2] = buff[bufflen / 2];
+                d[bufflen - 1] = buff[bufflen - 1];
+        } else if (bufflen <= 8) {
+                memcpy(d, buff, 4);
+                memcpy(d + bufflen - 4, buff + bufflen - 4, 4);
+        } else {
+                memcpy(d, buff, 8);
+                memcpy(d + bufflen - 8, buff + bufflen - 8, 8);
+        }
+        return p;
+}
 struct QLstring*
 QLstring_append_cstring(struct GC_context* cx, struct QLstring* tail, const char* buff)
 {
         GC_REQUIRE(cx != NULL, "QLstring_append_cstring", "NULL context");
         GC_REQUIRE(tail != NULL, "QLstring_append_cstring", "NULL string");
         GC_REQUIRE(buff != NULL, "QLstring_append_cstring", "NULL C string");
-        return QLstring_append_chararray(cx, tail, buff, (SSIZE_T)strlen(buff));
+        return QLstring_put(cx, tail, buff, (long)strlen(buff));
 }
 /*
  * `n' bytes of room at the end of the chain of *tail, all in one chunk: when
@@ -356,7 +386,7 @@ QLstring_append_decimal(struct GC_context* cx, struct QLstring* tail, unsigned l
         if (negative) {
                 *--d = '-';
         }
-        return QLstring_append_chararray(cx, tail, d, (SSIZE_T)(digits + sizeof(digits) - d));
+        return QLstring_put(cx, tail, d, (long)(digits + sizeof(digits) - d));
 }
 SSIZE_T
 QLstring_write(struct GC_context* cx __attribute__((unused)),
@@ -424,7 +454,7 @@ QLstring_tlvencode_append(struct GC_context* cx, struct QLstring* tail, const st
                 if (total > 0xFFFFFFFFULL) {
                         abort();
                 }
-                tail = QLstring_append_chararray(cx, tail, p->buff, p->length);
+                tail = QLstring_put(cx, tail, p->buff, p->length);
         }
         head[0] = (unsigned char)((total >> 24) & 0xFF);
         head[1] = (unsigned char)((total >> 16) & 0xFF);
@@ -482,277 +512,53 @@ QLstring_show_append(struct GC_context* cx, struct QLstring* tail, const struct 
                 char* ch;
         } ctbl[256] = {
                 /* 0 - 017 */
-                CTBL_GEN("\\0"),
-                CTBL_GEN("\\001"),
-                CTBL_GEN("\\002"),
-                CTBL_GEN("\\003"),
-                CTBL_GEN("\\004"),
-                CTBL_GEN("\\005"),
-                CTBL_GEN("\\006"),
-                CTBL_GEN("\\a"),
-                CTBL_GEN("\\b"),
-                CTBL_GEN("\\t"),
-                CTBL_GEN("\\n"),
-                CTBL_GEN("\\v"),
-                CTBL_GEN("\\f"),
-                CTBL_GEN("\\r"),
-                CTBL_GEN("\\016"),
-                CTBL_GEN("\\017"),
+                CTBL_GEN("\\0"), CTBL_GEN("\\001"), CTBL_GEN("\\002"), CTBL_GEN("\\003"), CTBL_GEN("\\004"), CTBL_GEN("\\005"), CTBL_GEN("\\006"), CTBL_GEN("\\a"),
+                CTBL_GEN("\\b"), CTBL_GEN("\\t"), CTBL_GEN("\\n"), CTBL_GEN("\\v"), CTBL_GEN("\\f"), CTBL_GEN("\\r"), CTBL_GEN("\\016"), CTBL_GEN("\\017"),
                 /* 020 - 037 */
-                CTBL_GEN("\\020"),
-                CTBL_GEN("\\021"),
-                CTBL_GEN("\\022"),
-                CTBL_GEN("\\023"),
-                CTBL_GEN("\\024"),
-                CTBL_GEN("\\025"),
-                CTBL_GEN("\\026"),
-                CTBL_GEN("\\027"),
-                CTBL_GEN("\\030"),
-                CTBL_GEN("\\031"),
-                CTBL_GEN("\\032"),
-                CTBL_GEN("\\033"),
-                CTBL_GEN("\\034"),
-                CTBL_GEN("\\035"),
-                CTBL_GEN("\\036"),
-                CTBL_GEN("\\037"),
+                CTBL_GEN("\\020"), CTBL_GEN("\\021"), CTBL_GEN("\\022"), CTBL_GEN("\\023"), CTBL_GEN("\\024"), CTBL_GEN("\\025"), CTBL_GEN("\\026"), CTBL_GEN("\\027"),
+                CTBL_GEN("\\030"), CTBL_GEN("\\031"), CTBL_GEN("\\032"), CTBL_GEN("\\033"), CTBL_GEN("\\034"), CTBL_GEN("\\035"), CTBL_GEN("\\036"), CTBL_GEN("\\037"),
                 /* 040 - 057 */
-                CTBL_GEN(" "),
-                CTBL_GEN("!"),
-                CTBL_GEN("\\\""),
-                CTBL_GEN("#"),
-                CTBL_GEN("$"),
-                CTBL_GEN("%"),
-                CTBL_GEN("&"),
-                CTBL_GEN("'"),
-                CTBL_GEN("("),
-                CTBL_GEN(")"),
-                CTBL_GEN("*"),
-                CTBL_GEN("+"),
-                CTBL_GEN(","),
-                CTBL_GEN("-"),
-                CTBL_GEN("."),
-                CTBL_GEN("/"),
+                CTBL_GEN(" "), CTBL_GEN("!"), CTBL_GEN("\\\""), CTBL_GEN("#"), CTBL_GEN("$"), CTBL_GEN("%"), CTBL_GEN("&"), CTBL_GEN("'"),
+                CTBL_GEN("("), CTBL_GEN(")"), CTBL_GEN("*"), CTBL_GEN("+"), CTBL_GEN(","), CTBL_GEN("-"), CTBL_GEN("."), CTBL_GEN("/"),
                 /* 060 - 077 */
-                CTBL_GEN("0"),
-                CTBL_GEN("1"),
-                CTBL_GEN("2"),
-                CTBL_GEN("3"),
-                CTBL_GEN("4"),
-                CTBL_GEN("5"),
-                CTBL_GEN("6"),
-                CTBL_GEN("7"),
-                CTBL_GEN("8"),
-                CTBL_GEN("9"),
-                CTBL_GEN(":"),
-                CTBL_GEN(";"),
-                CTBL_GEN("<"),
-                CTBL_GEN("="),
-                CTBL_GEN(">"),
-                CTBL_GEN("?"),
+                CTBL_GEN("0"), CTBL_GEN("1"), CTBL_GEN("2"), CTBL_GEN("3"), CTBL_GEN("4"), CTBL_GEN("5"), CTBL_GEN("6"), CTBL_GEN("7"),
+                CTBL_GEN("8"), CTBL_GEN("9"), CTBL_GEN(":"), CTBL_GEN(";"), CTBL_GEN("<"), CTBL_GEN("="), CTBL_GEN(">"), CTBL_GEN("?"),
                 /* 100 - 117 */
-                CTBL_GEN("@"),
-                CTBL_GEN("A"),
-                CTBL_GEN("B"),
-                CTBL_GEN("C"),
-                CTBL_GEN("D"),
-                CTBL_GEN("E"),
-                CTBL_GEN("F"),
-                CTBL_GEN("G"),
-                CTBL_GEN("H"),
-                CTBL_GEN("I"),
-                CTBL_GEN("J"),
-                CTBL_GEN("K"),
-                CTBL_GEN("L"),
-                CTBL_GEN("M"),
-                CTBL_GEN("N"),
-                CTBL_GEN("O"),
+                CTBL_GEN("@"), CTBL_GEN("A"), CTBL_GEN("B"), CTBL_GEN("C"), CTBL_GEN("D"), CTBL_GEN("E"), CTBL_GEN("F"), CTBL_GEN("G"),
+                CTBL_GEN("H"), CTBL_GEN("I"), CTBL_GEN("J"), CTBL_GEN("K"), CTBL_GEN("L"), CTBL_GEN("M"), CTBL_GEN("N"), CTBL_GEN("O"),
                 /* 120 - 137 */
-                CTBL_GEN("P"),
-                CTBL_GEN("Q"),
-                CTBL_GEN("R"),
-                CTBL_GEN("S"),
-                CTBL_GEN("T"),
-                CTBL_GEN("U"),
-                CTBL_GEN("V"),
-                CTBL_GEN("W"),
-                CTBL_GEN("X"),
-                CTBL_GEN("Y"),
-                CTBL_GEN("Z"),
-                CTBL_GEN("["),
-                CTBL_GEN("\\\\"),
-                CTBL_GEN("]"),
-                CTBL_GEN("^"),
-                CTBL_GEN("_"),
+                CTBL_GEN("P"), CTBL_GEN("Q"), CTBL_GEN("R"), CTBL_GEN("S"), CTBL_GEN("T"), CTBL_GEN("U"), CTBL_GEN("V"), CTBL_GEN("W"),
+                CTBL_GEN("X"), CTBL_GEN("Y"), CTBL_GEN("Z"), CTBL_GEN("["), CTBL_GEN("\\\\"), CTBL_GEN("]"), CTBL_GEN("^"), CTBL_GEN("_"),
                 /* 140 - 157 */
-                CTBL_GEN("`"),
-                CTBL_GEN("a"),
-                CTBL_GEN("b"),
-                CTBL_GEN("c"),
-                CTBL_GEN("d"),
-                CTBL_GEN("e"),
-                CTBL_GEN("f"),
-                CTBL_GEN("g"),
-                CTBL_GEN("h"),
-                CTBL_GEN("i"),
-                CTBL_GEN("j"),
-                CTBL_GEN("k"),
-                CTBL_GEN("l"),
-                CTBL_GEN("m"),
-                CTBL_GEN("n"),
-                CTBL_GEN("o"),
+                CTBL_GEN("`"), CTBL_GEN("a"), CTBL_GEN("b"), CTBL_GEN("c"), CTBL_GEN("d"), CTBL_GEN("e"), CTBL_GEN("f"), CTBL_GEN("g"),
+                CTBL_GEN("h"), CTBL_GEN("i"), CTBL_GEN("j"), CTBL_GEN("k"), CTBL_GEN("l"), CTBL_GEN("m"), CTBL_GEN("n"), CTBL_GEN("o"),
                 /* 160 - 177 */
-                CTBL_GEN("p"),
-                CTBL_GEN("q"),
-                CTBL_GEN("r"),
-                CTBL_GEN("s"),
-                CTBL_GEN("t"),
-                CTBL_GEN("u"),
-                CTBL_GEN("v"),
-                CTBL_GEN("w"),
-                CTBL_GEN("x"),
-                CTBL_GEN("y"),
-                CTBL_GEN("z"),
-                CTBL_GEN("{"),
-                CTBL_GEN("|"),
-                CTBL_GEN("}"),
-                CTBL_GEN("~"),
-                CTBL_GEN("\\177"),
+                CTBL_GEN("p"), CTBL_GEN("q"), CTBL_GEN("r"), CTBL_GEN("s"), CTBL_GEN("t"), CTBL_GEN("u"), CTBL_GEN("v"), CTBL_GEN("w"),
+                CTBL_GEN("x"), CTBL_GEN("y"), CTBL_GEN("z"), CTBL_GEN("{"), CTBL_GEN("|"), CTBL_GEN("}"), CTBL_GEN("~"), CTBL_GEN("\\177"),
                 /* 200 - 217 */
-                CTBL_GEN("\\200"),
-                CTBL_GEN("\\201"),
-                CTBL_GEN("\\202"),
-                CTBL_GEN("\\203"),
-                CTBL_GEN("\\204"),
-                CTBL_GEN("\\205"),
-                CTBL_GEN("\\206"),
-                CTBL_GEN("\\207"),
-                CTBL_GEN("\\210"),
-                CTBL_GEN("\\211"),
-                CTBL_GEN("\\212"),
-                CTBL_GEN("\\213"),
-                CTBL_GEN("\\214"),
-                CTBL_GEN("\\215"),
-                CTBL_GEN("\\216"),
-                CTBL_GEN("\\217"),
+                CTBL_GEN("\\200"), CTBL_GEN("\\201"), CTBL_GEN("\\202"), CTBL_GEN("\\203"), CTBL_GEN("\\204"), CTBL_GEN("\\205"), CTBL_GEN("\\206"), CTBL_GEN("\\207"),
+                CTBL_GEN("\\210"), CTBL_GEN("\\211"), CTBL_GEN("\\212"), CTBL_GEN("\\213"), CTBL_GEN("\\214"), CTBL_GEN("\\215"), CTBL_GEN("\\216"), CTBL_GEN("\\217"),
                 /* 220 - 237 */
-                CTBL_GEN("\\220"),
-                CTBL_GEN("\\221"),
-                CTBL_GEN("\\222"),
-                CTBL_GEN("\\223"),
-                CTBL_GEN("\\224"),
-                CTBL_GEN("\\225"),
-                CTBL_GEN("\\226"),
-                CTBL_GEN("\\227"),
-                CTBL_GEN("\\230"),
-                CTBL_GEN("\\231"),
-                CTBL_GEN("\\232"),
-                CTBL_GEN("\\233"),
-                CTBL_GEN("\\234"),
-                CTBL_GEN("\\235"),
-                CTBL_GEN("\\236"),
-                CTBL_GEN("\\237"),
+                CTBL_GEN("\\220"), CTBL_GEN("\\221"), CTBL_GEN("\\222"), CTBL_GEN("\\223"), CTBL_GEN("\\224"), CTBL_GEN("\\225"), CTBL_GEN("\\226"), CTBL_GEN("\\227"),
+                CTBL_GEN("\\230"), CTBL_GEN("\\231"), CTBL_GEN("\\232"), CTBL_GEN("\\233"), CTBL_GEN("\\234"), CTBL_GEN("\\235"), CTBL_GEN("\\236"), CTBL_GEN("\\237"),
                 /* 240 - 257 */
-                CTBL_GEN("\\240"),
-                CTBL_GEN("\\241"),
-                CTBL_GEN("\\242"),
-                CTBL_GEN("\\243"),
-                CTBL_GEN("\\244"),
-                CTBL_GEN("\\245"),
-                CTBL_GEN("\\246"),
-                CTBL_GEN("\\247"),
-                CTBL_GEN("\\250"),
-                CTBL_GEN("\\251"),
-                CTBL_GEN("\\252"),
-                CTBL_GEN("\\253"),
-                CTBL_GEN("\\254"),
-                CTBL_GEN("\\255"),
-                CTBL_GEN("\\256"),
-                CTBL_GEN("\\257"),
+                CTBL_GEN("\\240"), CTBL_GEN("\\241"), CTBL_GEN("\\242"), CTBL_GEN("\\243"), CTBL_GEN("\\244"), CTBL_GEN("\\245"), CTBL_GEN("\\246"), CTBL_GEN("\\247"),
+                CTBL_GEN("\\250"), CTBL_GEN("\\251"), CTBL_GEN("\\252"), CTBL_GEN("\\253"), CTBL_GEN("\\254"), CTBL_GEN("\\255"), CTBL_GEN("\\256"), CTBL_GEN("\\257"),
                 /* 260 - 277 */
-                CTBL_GEN("\\260"),
-                CTBL_GEN("\\261"),
-                CTBL_GEN("\\262"),
-                CTBL_GEN("\\263"),
-                CTBL_GEN("\\264"),
-                CTBL_GEN("\\265"),
-                CTBL_GEN("\\266"),
-                CTBL_GEN("\\267"),
-                CTBL_GEN("\\270"),
-                CTBL_GEN("\\271"),
-                CTBL_GEN("\\272"),
-                CTBL_GEN("\\273"),
-                CTBL_GEN("\\274"),
-                CTBL_GEN("\\275"),
-                CTBL_GEN("\\276"),
-                CTBL_GEN("\\277"),
+                CTBL_GEN("\\260"), CTBL_GEN("\\261"), CTBL_GEN("\\262"), CTBL_GEN("\\263"), CTBL_GEN("\\264"), CTBL_GEN("\\265"), CTBL_GEN("\\266"), CTBL_GEN("\\267"),
+                CTBL_GEN("\\270"), CTBL_GEN("\\271"), CTBL_GEN("\\272"), CTBL_GEN("\\273"), CTBL_GEN("\\274"), CTBL_GEN("\\275"), CTBL_GEN("\\276"), CTBL_GEN("\\277"),
                 /* 300 - 317 */
-                CTBL_GEN("\\300"),
-                CTBL_GEN("\\301"),
-                CTBL_GEN("\\302"),
-                CTBL_GEN("\\303"),
-                CTBL_GEN("\\304"),
-                CTBL_GEN("\\305"),
-                CTBL_GEN("\\306"),
-                CTBL_GEN("\\307"),
-                CTBL_GEN("\\310"),
-                CTBL_GEN("\\311"),
-                CTBL_GEN("\\312"),
-                CTBL_GEN("\\313"),
-                CTBL_GEN("\\314"),
-                CTBL_GEN("\\315"),
-                CTBL_GEN("\\316"),
-                CTBL_GEN("\\317"),
+                CTBL_GEN("\\300"), CTBL_GEN("\\301"), CTBL_GEN("\\302"), CTBL_GEN("\\303"), CTBL_GEN("\\304"), CTBL_GEN("\\305"), CTBL_GEN("\\306"), CTBL_GEN("\\307"),
+                CTBL_GEN("\\310"), CTBL_GEN("\\311"), CTBL_GEN("\\312"), CTBL_GEN("\\313"), CTBL_GEN("\\314"), CTBL_GEN("\\315"), CTBL_GEN("\\316"), CTBL_GEN("\\317"),
                 /* 320 - 337 */
-                CTBL_GEN("\\320"),
-                CTBL_GEN("\\321"),
-                CTBL_GEN("\\322"),
-                CTBL_GEN("\\323"),
-                CTBL_GEN("\\324"),
-                CTBL_GEN("\\325"),
-                CTBL_GEN("\\326"),
-                CTBL_GEN("\\327"),
-                CTBL_GEN("\\330"),
-                CTBL_GEN("\\331"),
-                CTBL_GEN("\\332"),
-                CTBL_GEN("\\333"),
-                CTBL_GEN("\\334"),
-                CTBL_GEN("\\335"),
-                CTBL_GEN("\\336"),
-                CTBL_GEN("\\337"),
+                CTBL_GEN("\\320"), CTBL_GEN("\\321"), CTBL_GEN("\\322"), CTBL_GEN("\\323"), CTBL_GEN("\\324"), CTBL_GEN("\\325"), CTBL_GEN("\\326"), CTBL_GEN("\\327"),
+                CTBL_GEN("\\330"), CTBL_GEN("\\331"), CTBL_GEN("\\332"), CTBL_GEN("\\333"), CTBL_GEN("\\334"), CTBL_GEN("\\335"), CTBL_GEN("\\336"), CTBL_GEN("\\337"),
                 /* 340 - 357 */
-                CTBL_GEN("\\340"),
-                CTBL_GEN("\\341"),
-                CTBL_GEN("\\342"),
-                CTBL_GEN("\\343"),
-                CTBL_GEN("\\344"),
-                CTBL_GEN("\\345"),
-                CTBL_GEN("\\346"),
-                CTBL_GEN("\\347"),
-                CTBL_GEN("\\350"),
-                CTBL_GEN("\\351"),
-                CTBL_GEN("\\352"),
-                CTBL_GEN("\\353"),
-                CTBL_GEN("\\354"),
-                CTBL_GEN("\\355"),
-                CTBL_GEN("\\356"),
-                CTBL_GEN("\\357"),
+                CTBL_GEN("\\340"), CTBL_GEN("\\341"), CTBL_GEN("\\342"), CTBL_GEN("\\343"), CTBL_GEN("\\344"), CTBL_GEN("\\345"), CTBL_GEN("\\346"), CTBL_GEN("\\347"),
+                CTBL_GEN("\\350"), CTBL_GEN("\\351"), CTBL_GEN("\\352"), CTBL_GEN("\\353"), CTBL_GEN("\\354"), CTBL_GEN("\\355"), CTBL_GEN("\\356"), CTBL_GEN("\\357"),
                 /* 360 - 377 */
-                CTBL_GEN("\\360"),
-                CTBL_GEN("\\361"),
-                CTBL_GEN("\\362"),
-                CTBL_GEN("\\363"),
-                CTBL_GEN("\\364"),
-                CTBL_GEN("\\365"),
-                CTBL_GEN("\\366"),
-                CTBL_GEN("\\367"),
-                CTBL_GEN("\\370"),
-                CTBL_GEN("\\371"),
-                CTBL_GEN("\\372"),
-                CTBL_GEN("\\373"),
-                CTBL_GEN("\\374"),
-                CTBL_GEN("\\375"),
-                CTBL_GEN("\\376"),
-                CTBL_GEN("\\377"),
+                CTBL_GEN("\\360"), CTBL_GEN("\\361"), CTBL_GEN("\\362"), CTBL_GEN("\\363"), CTBL_GEN("\\364"), CTBL_GEN("\\365"), CTBL_GEN("\\366"), CTBL_GEN("\\367"),
+                CTBL_GEN("\\370"), CTBL_GEN("\\371"), CTBL_GEN("\\372"), CTBL_GEN("\\373"), CTBL_GEN("\\374"), CTBL_GEN("\\375"), CTBL_GEN("\\376"), CTBL_GEN("\\377"),
         };
         const struct QLstring* p_x;
         const struct QLstring* p_next;
@@ -765,7 +571,7 @@ QLstring_show_append(struct GC_context* cx, struct QLstring* tail, const struct 
 
         GC_REQUIRE(cx != NULL, "QLstring_show_append", "NULL context");
         GC_REQUIRE(tail != NULL, "QLstring_show_append", "NULL string");
-        tail = QLstring_append_chararray(cx, tail, " \"", 2);
+        tail = QLstring_put(cx, tail, " \"", 2);
         for (p_x = x; p_x != NULL; p_x = p_x->next) {
                 buf = (const unsigned char *)p_x->buff;
                 start = 0;
@@ -773,7 +579,7 @@ QLstring_show_append(struct GC_context* cx, struct QLstring* tail, const struct 
                         if (ctbl[buf[i]].len == 1) {
                                 continue;
                         }
-                        tail = QLstring_append_chararray(cx, tail, p_x->buff + start, i - start);
+                        tail = QLstring_put(cx, tail, p_x->buff + start, i - start);
                         text = ctbl[buf[i]].ch;
                         textlen = ctbl[buf[i]].len;
                         if (buf[i] == 0) {
@@ -789,12 +595,12 @@ QLstring_show_append(struct GC_context* cx, struct QLstring* tail, const struct 
                                         textlen = 4;
                                 }
                         }
-                        tail = QLstring_append_chararray(cx, tail, text, textlen);
+                        tail = QLstring_put(cx, tail, text, textlen);
                         start = i + 1;
                 }
-                tail = QLstring_append_chararray(cx, tail, p_x->buff + start, p_x->length - start);
+                tail = QLstring_put(cx, tail, p_x->buff + start, p_x->length - start);
         }
-        return QLstring_append_chararray(cx, tail, "\"", 1);
+        return QLstring_put(cx, tail, "\"", 1);
 }
 struct QLstring*
 QLstring_show(struct GC_context* cx, const struct QLstring* x)
@@ -806,9 +612,12 @@ QLstring_show(struct GC_context* cx, const struct QLstring* x)
         (void)QLstring_show_append(cx, retval, x);
         return retval;
 }
-int
-QLstring_isequal(struct GC_context *cx __attribute__((unused)),
-                 struct QLstring *str1, struct QLstring *str2)
+/* Chains of more than one chunk: the bytes in order, wherever each chain
+ * breaks into chunks (out of line, which leaves the common case a call of
+ * nothing). */
+static int QLstring_isequal_chains(const struct QLstring *str1, const struct QLstring *str2) __attribute__((noinline));
+static int
+QLstring_isequal_chains(const struct QLstring *str1, const struct QLstring *str2)
 {
         const struct QLstring *p1;
         const struct QLstring *p2;
@@ -818,11 +627,6 @@ QLstring_isequal(struct GC_context *cx __attribute__((unused)),
         int restlen2;
         int len;
 
-        /* NULL (a field that new left unset) is the empty chain: it prints
-         * and encodes as the empty string and equals it. */
-        if (str1 == str2) {
-                return 1;
-        }
         p1 = str1;
         p2 = str2;
         pos1 = 0;
@@ -859,6 +663,31 @@ QLstring_isequal(struct GC_context *cx __attribute__((unused)),
         }
         for (; p2 != NULL; p2 = p2->next, pos2 = 0) {
                 if (p2->length > pos2) {
+                        return 0;
+                }
+        }
+        return 1;
+}
+/* NULL (a field that new left unset) is the empty chain: it prints and
+ * encodes as the empty string and equals it. Two strings of one chunk
+ * each, as most are, compare without a call. */
+int
+QLstring_isequal(struct GC_context *cx __attribute__((unused)),
+                 struct QLstring *str1, struct QLstring *str2)
+{
+        int i;
+
+        if (str1 == str2) {
+                return 1;
+        }
+        if (str1 == NULL || str2 == NULL || str1->next != NULL || str2->next != NULL) {
+                return QLstring_isequal_chains(str1, str2);
+        }
+        if (str1->length != str2->length) {
+                return 0;
+        }
+        for (i = 0; i < str1->length; i++) {
+                if (str1->buff[i] != str2->buff[i]) {
                         return 0;
                 }
         }

@@ -134,6 +134,8 @@ struct QLstring *
 GC_walk_text(struct GC_context *cx, GC_walk_step *step, void *obj, struct QLstring *tail, const char *name)
 {
         struct GC_walker w;
+        GC_REQUIRE(cx != NULL, name, "NULL context");
+        GC_REQUIRE(tail != NULL, name, "NULL string");
         return (struct QLstring *)GC_walk_run(cx, &w, step, obj, tail, (unsigned long)-1, name);
 }
 int

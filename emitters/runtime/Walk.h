@@ -175,18 +175,16 @@ GC_walk_call(struct GC_context *cx, struct GC_walker *w, struct GC_walk_frame *f
         return GC_walk_hand(w, f, step, obj, other);
 }
 /* The last object that a step handles, after which it has nothing left to
- * do: it answers what that object's step answers, and when that is left to
- * the loop, its frame answers so when the loop comes back to it. */
+ * do: it answers what that object's step answers, and its frame answers so
+ * when that is left to the loop. The frame is set first, so the call is the
+ * step's last act, which the compiler makes a jump. */
 static inline unsigned long
 GC_walk_last(struct GC_context *cx, struct GC_walker *w, struct GC_walk_frame *f, GC_walk_step *step, void *obj,
              void *other, void *own)
 {
-        unsigned long r = GC_walk_call(cx, w, f, step, obj, other);
-        if (__builtin_expect(r == GC_WALK_LATER, 0)) {
-                f->step = NULL;
-                f->obj = own;
-        }
-        return r;
+        f->step = NULL;
+        f->obj = own;
+        return GC_walk_call(cx, w, f, step, obj, other);
 }
 /* What a step answers `r` with when it leaves its frame `f` to the loop, or
  * the walk ends below it (0): it keeps in the frame its own `step`, which
@@ -218,6 +216,9 @@ struct QLstring *GC_walk_append(struct GC_context *cx, struct QLstring *tail, GC
  * chunk as `other` and answers the new one; returns the new last chunk. */
 struct QLstring *GC_walk_text(struct GC_context *cx, GC_walk_step *step, void *obj, struct QLstring *tail,
                               const char *name);
+/* What a show step appends its texts with: QLstring_append_chararray
+ * without the checks (QLstring.c), which the walk's start makes once. */
+struct QLstring *QLstring_put(struct GC_context *cx, struct QLstring *tail, const char *buff, long n);
 /* Runs the walk of `name` from `step` for the pair (x, y) (isequal): 1 when
  * they are equal, 0 when not. */
 int GC_walk_isequal(struct GC_context *cx, GC_walk_step *step, void *x, void *y, const char *name);

@@ -40,34 +40,51 @@ void emitShowFunctions(Emission& e, const TypeRef& t, FunctionRef<void()> statem
   emitAppendingFunctions(e, TMethodName::TMshow, t, {Param{getTypeType(t), "x"}}, statements);
 }
 
-// "QLstring_append_chararray(cx, tail, "<text>", <bytes>)"
-std::string appendText(const std::string& text) {
-  return "QLstring_append_chararray(cx, tail, \"" + cStringText(text) + "\", " + std::to_string(text.size()) + ")";
+// Who writes a text: a public printer, through the string type's append,
+// which checks its arguments, or a step, through the same append without
+// the checks (QLstring_put), since the walk's start checked the context and
+// the string once.
+enum class Writer { kPublic, kStep };
+
+// The arguments of QLstring_append_decimal for the integer `value`: its
+// magnitude, taken in unsigned arithmetic, where the smallest value's cannot
+// overflow, and whether it is negative.
+std::string decimalArguments(bool isSigned, const std::string& value) {
+  if (!isSigned) return "(unsigned long long)" + value + ", 0";
+  return value + " < 0 ? 0ULL - (unsigned long long)" + value + " : (unsigned long long)" + value + ", " + value +
+         " < 0";
+}
+
+// "QLstring_append_chararray(cx, tail, "<text>", <bytes>)", or QLstring_put
+// for a step; appending to `to` rather than to tail.
+std::string appendText(const std::string& text, Writer w, std::string_view to = "tail") {
+  return std::string(w == Writer::kStep ? "QLstring_put" : "QLstring_append_chararray") + "(cx, " + std::string(to) +
+         ", \"" + cStringText(text) + "\", " + std::to_string(text.size()) + ")";
 }
 
 // "tail = QLstring_append_chararray(cx, tail, "<text>", <bytes>);"
-void emitAppendText(Emission& e, const std::string& text) {
-  e.line("tail = $append$;", {{"append", appendText(text)}});
+void emitAppendText(Emission& e, const std::string& text, Writer w, std::string_view to = "tail") {
+  e.line("tail = $append$;", {{"append", appendText(text, w, to)}});
 }
 
-// "tail = " and the appending printer of `value`'s type applied to `argument`.
-void emitAppendShown(Emission& e, const FieldSpec& value, std::string_view argument) {
+// "tail = " and the appending printer of `value`'s type applied to
+// `argument`; in a step, an integer's decimal text without the call of its
+// printer.
+void emitAppendShown(Emission& e, const FieldSpec& value, const std::string& argument, Writer w) {
+  if (const auto* integer = std::get_if<TypePrimInt>(&value.type); integer != nullptr && w == Writer::kStep) {
+    e.line("tail = QLstring_append_decimal(cx, tail, $args$);",
+           {{"args", decimalArguments(integer->isSigned, argument)}});
+    return;
+  }
   e.line("tail = $show$;", {{"show", e.call(TMethodName::TMshow, getType(value), kAppendSuffix, {"tail", argument})}});
 }
 
 // The decimal text of the value, written into the last chunk without going
-// through snprintf: the magnitude, with "-" for a negative value (the
-// magnitude of the smallest value is taken in unsigned arithmetic, where it
-// cannot overflow).
+// through snprintf.
 void emitShowInt(Emission& e, const TypeRef& t) {
   const bool isSigned = std::get<TypePrimInt>(t).isSigned;
   emitShowFunctions(e, t, [&] {
-    if (isSigned)
-      e.line(
-          "return QLstring_append_decimal(cx, tail, x < 0 ? 0ULL - (unsigned long long)x : (unsigned long long)x, "
-          "x < 0);");
-    else
-      e.line("return QLstring_append_decimal(cx, tail, (unsigned long long)x, 0);");
+    e.line("return QLstring_append_decimal(cx, tail, $args$);", {{"args", decimalArguments(isSigned, "x")}});
   });
 }
 
@@ -114,23 +131,27 @@ void emitWalkEntries(Emission& e, const TypeRef& t) {
 // The value `value` of a walking type, printed next in the frame above:
 // when it is left to the loop, the step keeps in its frame where it goes
 // on (`at`), its object and `chunk`, and answers GC_WALK_LATER; otherwise
-// `tail` is the string's new last chunk.
+// `tail` is the string's new last chunk, after which `closer` goes when
+// there is one.
 void emitNext(Emission& e, const TypeRef& self, const TypeRef& type, std::string_view value, std::string_view at,
-              std::string_view chunk = "NULL") {
+              const std::string& closer = "", std::string_view chunk = "NULL") {
   e.line("if ((kv_r = GC_walk_call(cx, kv_walk, kv_frame, $step$, $value$, tail)) == GC_WALK_LATER)",
          {{"step", e.name(TMethodName::TMshow, type, {"step"})}, {"value", value}});
   e.indent([&] {
     e.line("return GC_walk_keep_objects(kv_frame, $self$, $at$, GC_WALK_LATER, x, $chunk$);",
            {{"self", e.name(TMethodName::TMshow, self, {"step"})}, {"at", at}, {"chunk", chunk}});
   });
-  e.line("tail = (struct QLstring *)kv_r;");
+  if (closer.empty())
+    e.line("tail = (struct QLstring *)kv_r;");
+  else
+    emitAppendText(e, closer, Writer::kStep, "(struct QLstring *)kv_r");
 }
 
 // The text of a field that holds no walk: "tail = <printer>(...);" and
 // its closer.
-void emitFlatField(Emission& e, const FieldSpec& field, const std::string& value) {
-  emitAppendShown(e, field, value);
-  emitAppendText(e, fieldCloser(field));
+void emitFlatField(Emission& e, const FieldSpec& field, const std::string& value, Writer w) {
+  emitAppendShown(e, field, value, w);
+  emitAppendText(e, fieldCloser(field), w);
 }
 
 // The alternative's literal and a blank, then every field followed by its
@@ -141,12 +162,14 @@ void emitShowTagged(Emission& e, const TypeRef& t, const std::vector<Alternative
   if (!walks(t)) {
     emitShowFunctions(e, t, [&] {
       e.line("if (x == NULL) {");
-      e.indent([&] { e.line("return $append$;", {{"append", appendText(std::string(textform::kAbsent) + " ")}}); });
+      e.indent([&] {
+        e.line("return $append$;", {{"append", appendText(std::string(textform::kAbsent) + " ", Writer::kPublic)}});
+      });
       e.line("}");
       emitTagSwitchBreaking(e, alternatives, [&](const TagSpec& tag, const std::vector<FieldSpec>& fields) {
-        emitAppendText(e, getTagLiteral(tag) + " ");
+        emitAppendText(e, getTagLiteral(tag) + " ", Writer::kPublic);
         for (const FieldSpec& field : fields)
-          emitFlatField(e, field, "x->" + getFieldName(tag) + "." + getFieldName(field));
+          emitFlatField(e, field, "x->" + getFieldName(tag) + "." + getFieldName(field), Writer::kPublic);
       });
       e.line("return tail;");
     });
@@ -169,10 +192,12 @@ void emitShowTagged(Emission& e, const TypeRef& t, const std::vector<Alternative
         e.line("struct QLstring *tail = kv_other;");
         if (nested) e.line("unsigned long kv_r;");
         WalkFieldRuns runs(
-            e, [&](const TagSpec& tag, const FieldSpec& field) { emitFlatField(e, field, member(tag, field)); },
+            e,
+            [&](const TagSpec& tag, const FieldSpec& field) {
+              emitFlatField(e, field, member(tag, field), Writer::kStep);
+            },
             [&](const TagSpec& tag, const FieldSpec& field, const std::string& at) {
-              emitNext(e, t, getType(field), member(tag, field), at);
-              emitAppendText(e, fieldCloser(field));
+              emitNext(e, t, getType(field), member(tag, field), at, fieldCloser(field));
             },
             "break;");
         e.line("switch (__builtin_expect(kv_at, 0)) {");
@@ -180,11 +205,12 @@ void emitShowTagged(Emission& e, const TypeRef& t, const std::vector<Alternative
         e.indent([&] {
           e.line("if (x == NULL)");
           e.indent([&] {
-            e.line("return (unsigned long)$append$;", {{"append", appendText(std::string(textform::kAbsent) + " ")}});
+            e.line("return (unsigned long)$append$;",
+                   {{"append", appendText(std::string(textform::kAbsent) + " ", Writer::kStep)}});
           });
           e.line("switch (GETTAG(x)) {");
           emitTagCases(e, alternatives, [&](const TagSpec& tag, const std::vector<FieldSpec>& fields) {
-            emitAppendText(e, getTagLiteral(tag) + " ");
+            emitAppendText(e, getTagLiteral(tag) + " ", Writer::kStep);
             runs.run(tag, fields);
           });
           e.line("default:");
@@ -193,8 +219,7 @@ void emitShowTagged(Emission& e, const TypeRef& t, const std::vector<Alternative
           e.line("break;");
         });
         runs.emitCases([&](const TagSpec&, const FieldSpec& field) {
-          e.line("tail = (struct QLstring *)kv_walk->result;");
-          emitAppendText(e, fieldCloser(field));
+          emitAppendText(e, fieldCloser(field), Writer::kStep, "(struct QLstring *)kv_walk->result");
         });
         e.line("}");
         e.line("return (unsigned long)tail;");
@@ -208,26 +233,26 @@ void emitShowTagged(Emission& e, const TypeRef& t, const std::vector<Alternative
 // otherwise run together into one number; the texts of other elements end
 // or begin with their own delimiters.
 void emitShowContainer(Emission& e, const TypeRef& t, const FieldSpec& element) {
-  // "[", the elements by plain calls, "]", into `tail`
-  const auto flat = [&] {
+  // "[", the elements by plain calls, "]", into `tail`, written by `w`
+  const auto flat = [&](Writer w) {
     const bool integers = std::holds_alternative<TypePrimInt>(element.type);
     e.line("$type$ m = x;", {{"type", getTypeType(t)}});
     e.line("int i;");
     if (integers) e.line("int separate = 0;");
-    emitAppendText(e, "[");
+    emitAppendText(e, "[", w);
     emitElementWalk(e, "x", "m", [&] {
       if (integers) {
         e.line("if (separate)");
-        e.indent([&] { emitAppendText(e, " "); });
+        e.indent([&] { emitAppendText(e, " ", w); });
         e.line("separate = 1;");
       }
-      emitAppendShown(e, element, "m->" + getFieldName(element) + "[i]");
+      emitAppendShown(e, element, "m->" + getFieldName(element) + "[i]", w);
     });
-    emitAppendText(e, "]");
+    emitAppendText(e, "]", w);
   };
   if (!walks(t)) {
     emitShowFunctions(e, t, [&] {
-      flat();
+      flat(Writer::kPublic);
       e.line("return tail;");
     });
     return;
@@ -239,7 +264,7 @@ void emitShowContainer(Emission& e, const TypeRef& t, const FieldSpec& element) 
                  [&] {
                    e.line("$type$ x = kv_obj;", {{"type", getTypeType(t)}});
                    e.line("struct QLstring *tail = kv_other;");
-                   flat();
+                   flat(Writer::kStep);
                    e.line("return (unsigned long)tail;");
                  },
                  {"kv_walk", "kv_frame", "kv_at"});
@@ -258,9 +283,9 @@ void emitShowContainer(Emission& e, const TypeRef& t, const FieldSpec& element) 
         e.line("if (__builtin_expect(kv_at == 0, 1)) {");
         e.indent([&] {
           e.line("tail = kv_other;");
-          emitAppendText(e, "[");
+          emitAppendText(e, "[", Writer::kStep);
           e.line("if (x == NULL)");
-          e.indent([&] { e.line("return (unsigned long)$append$;", {{"append", appendText("]")}}); });
+          e.indent([&] { e.line("return (unsigned long)$append$;", {{"append", appendText("]", Writer::kStep)}}); });
           e.line("m = x;");
           e.line("i = 0;");
         });
@@ -274,12 +299,12 @@ void emitShowContainer(Emission& e, const TypeRef& t, const FieldSpec& element) 
         e.line("do {");
         e.indent([&] {
           e.line("for (; i < m->chunk_num; i++) {");
-          e.indent([&] { emitNext(e, t, getType(element), "m->" + getFieldName(element) + "[i]", "i + 1", "m"); });
+          e.indent([&] { emitNext(e, t, getType(element), "m->" + getFieldName(element) + "[i]", "i + 1", "", "m"); });
           e.line("}");
           e.line("i = 0;");
         });
         e.line("} while ((m = m->next) != x);");
-        e.line("return (unsigned long)$append$;", {{"append", appendText("]")}});
+        e.line("return (unsigned long)$append$;", {{"append", appendText("]", Writer::kStep)}});
       },
       {});
 }

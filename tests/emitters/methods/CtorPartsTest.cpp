@@ -71,9 +71,11 @@ const PartCase kCases[] = {
     {"TaggedIsEqualStep", kRec, "Rec.c", slot::kDefinition, "TMisequalstep"},
     {"TaggedIsEqualStepPrototype", kRec, "00Library.h", slot::kPrototype, "Rec TMisequalstep"},
     {"AlternativesWithNestedFieldsEnterTheWalk", kExpr, "Expr.c", slot::kDefinition, "TMisequalstep"},
-    {"ContainerIsEqualStep", kShapes, "Shapes.c", slot::kDefinition, "TMisequalstep"},
-    {"IntegerListComparesAtOnce", "Ints ::= * int32 ;", "Ints.c", slot::kDefinition, "TMisequalstep"},
-    {"StringListComparesAtOnce", "Strs ::= * string ;", "Strs.c", slot::kDefinition, "TMisequalstep"},
+    {"ContainerIsEqualStep", std::string(kRec) + "Recs ::= * Rec ;", "Recs.c", slot::kDefinition, "TMisequalstep"},
+    {"IntegerListComparesAtOnce", "Ints ::= * int32 ;", "Ints.c", slot::kDefinition, "TMisequal"},
+    {"StringListComparesAtOnce", "Strs ::= * string ;", "Strs.c", slot::kDefinition, "TMisequal"},
+    {"FlatTaggedComparesFieldsAtOnce", "Pair ::= \"p\" Shapes string ;\n" + std::string(kShapes), "Pair.c",
+     slot::kDefinition, "TMisequal"},
 
     // ---- apply
     {"ApplyCallbackTypesAndMacro", kExpr, "Expr.h", slot::kCallbackTypedef, "typedef Expr_foreach_func_t"},

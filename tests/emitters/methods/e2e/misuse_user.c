@@ -171,6 +171,8 @@ static void bin_read_nocx(struct GC_context *cx)
 	(void)Bin_read(NULL, "leaf 1", &b, NULL);
 }
 static void bin_show_nocx(struct GC_context *cx) { (void)Bin_show(NULL, Bin_new_leaf(cx)); }
+static void bin_show_append_nocx(struct GC_context *cx) { (void)Bin_show_append(NULL, QLstring_new(cx), NULL); }
+static void bin_show_append_null(struct GC_context *cx) { (void)Bin_show_append(cx, NULL, Bin_new_leaf(cx)); }
 static void bin_encode_nocx(struct GC_context *cx) { (void)Bin_tlvencode(NULL, Bin_new_leaf(cx), NULL); }
 static void ints_show_nocx(struct GC_context *cx) { (void)Ints_show(NULL, Ints_new(cx)); }
 static void ints_encode_nocx(struct GC_context *cx) { (void)Ints_tlvencode(NULL, Ints_new(cx), NULL); }
@@ -267,6 +269,8 @@ int main(void)
 		{bin_set_nocx, "Bin_set_bin_m1: NULL context\n"},
 		{bin_read_nocx, "Bin_read: NULL context\n"},
 		{bin_show_nocx, "Bin_show: NULL context\n"},
+		{bin_show_append_nocx, "Bin_show_append: NULL context\n"},
+		{bin_show_append_null, "Bin_show_append: NULL string\n"},
 		{bin_encode_nocx, "Bin_tlvencode: NULL context\n"},
 		{ints_show_nocx, "Ints_show: NULL context\n"},
 		{ints_encode_nocx, "Ints_tlvencode: NULL context\n"},

@@ -42,6 +42,33 @@ test_append_bytes(struct GC_context *cx)
         CHECK(holds(s, expect, 2 * BUFF + 13));
 }
 
+/* The library's unchecked append, for every short length (copied in place
+   by loads and stores that may overlap) and longer ones, into a last chunk
+   with room to spare, exactly enough room and too little, from the chain's
+   head: the bytes land whole and in order, and the last chunk comes back. */
+static void
+test_put(struct GC_context *cx)
+{
+        static const int lengths[] = {0, 1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 40, BUFF, BUFF + 1};
+        char bytes[2 * 128];
+        char expect[4 * 128];
+        int k, filled;
+
+        pattern(bytes, (long)sizeof(bytes), 3);
+        for (k = 0; k < (int)(sizeof lengths / sizeof lengths[0]); k++) {
+                for (filled = BUFF - 20; filled <= BUFF; filled++) {
+                        int n = lengths[k];
+                        struct QLstring *s = QLstring_new_from_chararray(cx, bytes + 100, filled);
+                        const struct QLstring *t = QLstring_put(cx, s, bytes, n);
+                        memcpy(expect, bytes + 100, (size_t)filled);
+                        memcpy(expect + filled, bytes, (size_t)n);
+                        CHECK(t == last_chunk(s));
+                        CHECK(holds(s, expect, filled + n));
+                        CHECK_EQ(chunk_count(s), 1 + (filled + n - 1) / BUFF);
+                }
+        }
+}
+
 static void
 test_append_room(struct GC_context *cx)
 {
@@ -175,6 +202,7 @@ main(void)
 {
         struct GC_context *cx = fake_cx();
         test_append_bytes(cx);
+        test_put(cx);
         test_append_room(cx);
         test_append_decimal(cx);
         test_string_codecs(cx);
