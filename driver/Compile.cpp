@@ -364,19 +364,19 @@ void doCompile(const Options& options, std::vector<Stmt> stmts, std::ostream& ou
   }
   // How each type is read decides the functions its reader has, which the
   // check of generated names looks at: the reader automaton, the longest
-  // step before the emission, is built beside the run stamp and the names'
-  // setup, which neither asks nor says anything of it.
+  // step before the emission, is built beside the run stamp, the names'
+  // setup and what each type's text may begin with (decided once for the
+  // text check and every reader), none of which asks or says anything of
+  // it.
   auto automaton =
       std::async(std::launch::async | std::launch::deferred, [&env] { textform::answerReaderTables(env->defs); });
   emitterEnv.runStamp = runStamp(env->defs);
   auto names = std::make_unique<GeneratedNames>(*env, emitterEnv, out);
+  textform::answerFirstSets(env->defs);
   automaton.get();
   // Definitions that cannot give working C need not be emitted: the whole
   // check runs at once and ends the run.
   if (!names->definitionsPassed()) names->checkAll();
-  // What each type's text may begin with, decided once for the text check
-  // and every reader.
-  textform::answerFirstSets(env->defs);
   // The check of the text form, whose warnings and refusals go to standard
   // error and standard output like any other check's, runs beside the
   // emission.
