@@ -21,7 +21,12 @@ std::string methodKey(const FunctionNameParts& name) {
 }
 
 std::string paramList(std::span<const Param> params) {
-  std::string text = "(struct GC_context *cx";
+  constexpr std::string_view kContext = "(struct GC_context *cx";
+  std::size_t size = kContext.size() + 1;
+  for (const Param& p : params) size += 2 + p.type.size() + p.name.size();
+  std::string text;
+  text.reserve(size);
+  text += kContext;
   for (const Param& p : params) {
     text += ", ";
     text += p.type;
@@ -33,6 +38,15 @@ std::string paramList(std::span<const Param> params) {
 
 namespace {
 
+// The texts joined, as one line.
+template <class... T>
+std::string joined(const T&... texts) {
+  std::string line;
+  line.reserve((std::string_view(texts).size() + ...));
+  (line.append(texts), ...);
+  return line;
+}
+
 // The prototype in the type's header, or for one of the library's own
 // functions in the library's header (after the prototypes of the types
 // before it), shared by both declaration formatters.
@@ -42,7 +56,7 @@ void emitPrototypePart(Emission& e, std::string_view ret, const std::string& nam
       e.declaringLibraryFunction()
           ? FilePartKey{std::string(kLibraryHeader), slot::kPrototype, getFileName(function.type, " ") + key}
           : FilePartKey{getFileName(function.type, ".h"), slot::kPrototype, key};
-  e.filepart(where, [&] { e.line("$ret$ $name$$params$;", {{"ret", ret}, {"name", name}, {"params", params}}); });
+  e.filepart(where, [&] { e.line(joined(ret, std::string_view(" "), name, params, std::string_view(";"))); });
 }
 
 }  // namespace
@@ -81,7 +95,7 @@ void declareFunction(Emission& e, std::string_view ret, const FunctionNameParts&
   emitPrototypePart(e, ret, name, list, function, key);
   e.filepart(FilePartKey{getFileName(function.type, ".c"), slot::kDefinition, key}, [&] {
     e.line(ret);
-    e.line("$name$$params$", {{"name", name}, {"params", list}});
+    e.line(joined(name, list));
     body();
   });
 }

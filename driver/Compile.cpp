@@ -9,6 +9,7 @@
 #include <iterator>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <sstream>
 
 #include "core/TypeQueries.hpp"
@@ -29,7 +30,6 @@
 #include "frontend/Parser.hpp"
 
 namespace kelvarn {
-
 namespace {
 
 std::string programName(const std::string& invoked) {
@@ -110,12 +110,70 @@ std::size_t tablesWriter(const TypeEnv& env) {
   return env.defs.size();
 }
 
+// The check of the text form, run beside the emission: it reads the
+// definitions, which the emission does not change, and the reader
+// automaton, which answers one question at a time: the check asks once the
+// piece that makes the automaton's tables is done with it (or once the
+// emission is over). Its findings are told once the emission is over or
+// has failed, before anything else the run tells, as if it had run first:
+// warnings on standard error; a refusal ends the run in place of the
+// emission, whose temporary files go.
+class TextFormCheck {
+ public:
+  explicit TextFormCheck(const std::vector<TypeDefSpec>& defs)
+      : findings_(std::async(std::launch::async | std::launch::deferred, [this, &defs] {
+                    automatonFree_.wait();
+                    return textform::checkTextForm(defs);
+                  }).share()) {}
+  TextFormCheck(const TextFormCheck&) = delete;
+  TextFormCheck& operator=(const TextFormCheck&) = delete;
+  // A run that stops before the findings are told still lets the check end.
+  ~TextFormCheck() { release(); }
+
+  // The automaton is free for the check: its tables are made, or will not
+  // be made by this emission.
+  void release() {
+    std::call_once(released_, [this] { free_.set_value(); });
+  }
+
+  // Tells the findings, the first time; a refusal (or a failure of the
+  // check) removes the temporary files at `paths` and ends the run.
+  void report(std::ostream& out, std::ostream& err, const std::vector<std::string>& paths) {
+    release();
+    if (reported_) return;
+    reported_ = true;
+    try {
+      bool refused = false;
+      for (const auto& finding : findings_.get()) {
+        (finding.error ? out : err) << finding.message << '\n';
+        refused = refused || finding.error;
+      }
+      if (refused) throw StepFailure("checkTextForm");
+    } catch (...) {
+      removeTemporaries(paths);
+      throw;
+    }
+  }
+
+ private:
+  std::promise<void> free_;
+  std::shared_future<void> automatonFree_ = free_.get_future().share();
+  std::once_flag released_;
+  std::shared_future<std::vector<textform::Finding>> findings_;
+  bool reported_ = false;
+};
+
 // Runs the fixed files' emitters (when `fixed`), then every per-type
 // emitter on the built-in types (when `fixed`) and on the user's types
 // [from, to). The readers' tables are made by the range whose type writes
-// them, while the other ranges are emitted.
-void emitRange(Emission& e, const TypeEnv& env, bool fixed, std::size_t from, std::size_t to) {
-  if (const std::size_t writer = tablesWriter(env); from <= writer && writer < to) textform::noteReaderTables(env.defs);
+// them, while the other ranges are emitted; then the check of the text
+// form (when given) may ask the automaton.
+void emitRange(Emission& e, const TypeEnv& env, bool fixed, std::size_t from, std::size_t to,
+               TextFormCheck* textCheck = nullptr) {
+  if (const std::size_t writer = tablesWriter(env); from <= writer && writer < to) {
+    textform::noteReaderTables(env.defs);
+    if (textCheck) textCheck->release();
+  }
   if (fixed) {
     runFixedFileEmitters(e);
     for (const auto& def : builtinDeclarations()) runTypeEmitters(e, def.type);
@@ -166,12 +224,12 @@ std::size_t pieceCount(const TypeEnv& env) { return 1 + (env.defs.size() + kType
 // Writes piece `i` of the emission, recording the functions it declares
 // for the check of generated names, which ends the run before anything is
 // put in place.
-void emitPiece(Emission& e, const TypeEnv& env, GeneratedNames& names, std::size_t i) {
+void emitPiece(Emission& e, const TypeEnv& env, GeneratedNames& names, TextFormCheck& textCheck, std::size_t i) {
   GeneratedNames::Recording recording(names);
   if (i == 0)
-    emitRange(e, env, true, 0, 0);
+    emitRange(e, env, true, 0, 0, &textCheck);
   else
-    emitRange(e, env, false, (i - 1) * kTypesPerPiece, std::min(env.defs.size(), i * kTypesPerPiece));
+    emitRange(e, env, false, (i - 1) * kTypesPerPiece, std::min(env.defs.size(), i * kTypesPerPiece), &textCheck);
   recording.finish();
 }
 
@@ -209,23 +267,31 @@ class TemporaryFileWriter {
   bool failed_ = false;
 };
 
-// The whole emission held in memory.
-EmittedFiles emitAll(GeneratedNames& names, std::size_t pieces,
-                     const std::function<void(Emission&, std::size_t)>& piece, unsigned threads) {
+// The whole emission held in memory; the check of the text form is told
+// once it is over.
+EmittedFiles emitAll(GeneratedNames& names, TextFormCheck& textCheck, std::size_t pieces,
+                     const std::function<void(Emission&, std::size_t)>& piece, unsigned threads, std::ostream& out,
+                     std::ostream& err) {
+  std::optional<EmittedFiles> files;
   try {
-    return runEmissions(names.formatters(), pieces, piece, threads);
+    files.emplace(runEmissions(names.formatters(), pieces, piece, threads));
   } catch (...) {
+    textCheck.report(out, err, {});
     failEmission(names, {}, true);
   }
+  textCheck.report(out, err, {});
+  return std::move(*files);
 }
 
-}  // namespace
-
-void doCompileMain(const Options& options, GeneratedNames& names, const TypeEnv& env, std::ostream& out,
-                   std::ostream& err) {
+// Runs the emission with the formatters of `names` and writes its parts to
+// `out` or into the output directory, unless the generated functions clash
+// or the check of the text form, which runs beside it, refuses the
+// definitions.
+void doCompileMain(const Options& options, GeneratedNames& names, const TypeEnv& env, TextFormCheck& textCheck,
+                   std::ostream& out, std::ostream& err) {
   const unsigned threads = usableProcessors();
   const std::size_t pieces = pieceCount(env);
-  const auto piece = [&env, &names](Emission& e, std::size_t i) { emitPiece(e, env, names, i); };
+  const auto piece = [&env, &names, &textCheck](Emission& e, std::size_t i) { emitPiece(e, env, names, textCheck, i); };
   std::vector<std::string> paths;
   if (options.optOutputDir) {
     // A type's files are written as soon as its piece is done, which keeps
@@ -240,19 +306,21 @@ void doCompileMain(const Options& options, GeneratedNames& names, const TypeEnv&
     } catch (...) {
       // An emitter's error leaves no temporary file, as when nothing had
       // been written yet; a failed write leaves them as they are.
+      textCheck.report(out, err, writer.written());
       failEmission(names, writer.written(), writer.failed());
     }
+    textCheck.report(out, err, writer.written());
     if (fileNames) {
       checkFunctions(names, writer.written());
       for (const auto& name : *fileNames) paths.push_back(dir + "/" + name);
     } else {
       removeTemporaries(writer.written());
-      const EmittedFiles files = emitAll(names, pieces, piece, threads);
+      const EmittedFiles files = emitAll(names, textCheck, pieces, piece, threads, out, err);
       checkFunctions(names, {});
       paths = writeFilesDir(files, dir, threads);
     }
   } else {
-    const EmittedFiles files = emitAll(names, pieces, piece, threads);
+    const EmittedFiles files = emitAll(names, textCheck, pieces, piece, threads, out, err);
     checkFunctions(names, {});
     writeFilesStdout(out, files);
   }
@@ -277,20 +345,11 @@ void doCompileMain(const Options& options, GeneratedNames& names, const TypeEnv&
   flushNotes();
 }
 
+}  // namespace
+
 // Runs `work(i)` for every i in [0, count) on all the processors the run may use.
 static void onAllProcessors(std::size_t count, const std::function<void(std::size_t)>& work) {
   parallelFor(count, usableProcessors(), work);
-}
-
-// The check of the text form: warnings go to standard error, refusals end
-// the run like any other check.
-static void reportTextForm(const std::vector<TypeDefSpec>& defs, std::ostream& out, std::ostream& err) {
-  bool refused = false;
-  for (const auto& finding : textform::checkTextForm(defs)) {
-    (finding.error ? out : err) << finding.message << '\n';
-    refused = refused || finding.error;
-  }
-  if (refused) throw StepFailure("checkTextForm");
 }
 
 void doCompile(const Options& options, std::vector<Stmt> stmts, std::ostream& out, std::ostream& err) {
@@ -305,21 +364,24 @@ void doCompile(const Options& options, std::vector<Stmt> stmts, std::ostream& ou
   }
   // How each type is read decides the functions its reader has, which the
   // check of generated names looks at: the reader automaton, the longest
-  // step before the emission, is built beside the run stamp and the names'
-  // setup, which neither asks nor says anything of it.
+  // step before the emission, is built beside the run stamp, the names'
+  // setup and what each type's text may begin with (decided once for the
+  // text check and every reader), none of which asks or says anything of
+  // it.
   auto automaton =
       std::async(std::launch::async | std::launch::deferred, [&env] { textform::answerReaderTables(env->defs); });
   emitterEnv.runStamp = runStamp(env->defs);
   auto names = std::make_unique<GeneratedNames>(*env, emitterEnv, out);
+  textform::answerFirstSets(env->defs);
   automaton.get();
   // Definitions that cannot give working C need not be emitted: the whole
   // check runs at once and ends the run.
   if (!names->definitionsPassed()) names->checkAll();
-  // What each type's text may begin with, decided once for the text check
-  // and every reader.
-  textform::answerFirstSets(env->defs);
-  reportTextForm(env->defs, out, err);
-  doCompileMain(options, *names, *env, out, err);
+  // The check of the text form, whose warnings and refusals go to standard
+  // error and standard output like any other check's, runs beside the
+  // emission.
+  TextFormCheck textCheck(env->defs);
+  doCompileMain(options, *names, *env, textCheck, out, err);
   if (keepToTheEnd) {
     keptEnv = env.release();
     keptNames = names.release();

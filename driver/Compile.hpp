@@ -13,8 +13,6 @@
 
 namespace kelvarn {
 
-class GeneratedNames;
-
 // The whole run; returns the exit status. `args` holds the program name
 // first, as invoked.
 int runMain(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
@@ -41,10 +39,5 @@ std::string debugListing(const TypeEnv& env);
 // Runs every emitter over every type: the fixed-file emitters once, then the
 // per-type emitters for the built-in types and the user's types.
 void emitDeclarations(Emission& e, const TypeEnv& env);
-
-// Runs the emission with the formatters of `names` and writes its parts to
-// `out` or into the output directory, unless the generated functions clash.
-void doCompileMain(const Options& options, GeneratedNames& names, const TypeEnv& env, std::ostream& out,
-                   std::ostream& err);
 
 }  // namespace kelvarn

@@ -3,9 +3,9 @@
 // builds a value on a reduction and the public reader.
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -189,13 +189,31 @@ void emitListBuild(Emission& e, const TypeRef& t, const FieldSpec& element) {
   });
 }
 
-// Writes `count` entries, eight to a line, each by `entry`, and a closing
-// dummy where there are none (C has no empty arrays).
+// Appends the decimal text of `n` to `out`, without a string of its own.
+template <class N>
+void appendNumber(std::string& out, N n) {
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+  out.append(digits, end);
+}
+
+// Appends `{a, b, ...}` of numbers to `out`.
+template <class... N>
+void appendBraced(std::string& out, N... n) {
+  out += '{';
+  const char* sep = "";
+  ((out += sep, appendNumber(out, n), sep = ", "), ...);
+  out += '}';
+}
+
+// Writes `count` entries, eight to a line, each appended to the line by
+// `entry(i, line)`, and a closing dummy where there are none (C has no
+// empty arrays).
 template <class F>
 void emitEntries(Emission& e, std::size_t count, std::string_view dummy, F&& entry) {
   std::string line;
   for (std::size_t i = 0; i < count; ++i) {
-    line += entry(i);
+    entry(i, line);
     line += ',';
     if (i % 8 == 7 || i + 1 == count) {
       e.line(line);
@@ -412,6 +430,18 @@ unsigned quickOf(const ReaderTables& tables, const textform::ReaderState& s) {
          static_cast<unsigned>(textform::kFirstLiteral + static_cast<int>(printed[0])) << 3;
 }
 
+// A hash of a state's actions, for the rows that states share.
+struct ActionRowHash {
+  std::size_t operator()(const std::vector<textform::ReaderAction>& row) const {
+    std::uint64_t h = row.size();
+    for (const auto& a : row)
+      h = (h ^ (static_cast<std::uint64_t>(static_cast<unsigned>(a.terminal)) << 33 ^
+                static_cast<std::uint64_t>(static_cast<unsigned>(a.action)) << 1 ^ (a.hand ? 1 : 0))) *
+          0x9E3779B97F4A7C15ull;
+    return static_cast<std::size_t>(h ^ (h >> 29));
+  }
+};
+
 void emitTables(Emission& e, const ReaderTables& tables) {
   e.filepart({"00PrimInt.c", slot::kReadTables, "reader automaton"}, [&] {
     std::vector<const TypeDefSpec*> built;
@@ -426,19 +456,20 @@ void emitTables(Emission& e, const ReaderTables& tables) {
       std::size_t base = 0, row = 0, gotos = 0;
     };
     std::vector<Placed> placed(tables.states.size());
-    std::map<std::vector<textform::ReaderAction>, std::size_t> rows;
+    std::unordered_map<std::vector<textform::ReaderAction>, std::size_t, ActionRowHash> rows;
     std::vector<std::size_t> rowBase;
     constexpr std::size_t kNoRow = 0x7FFFFFFE;
     std::vector<std::pair<unsigned, int>> entries;  // check, act
     std::vector<unsigned> gotos;
     Packer actionPacker, gotoPacker;
+    std::vector<unsigned> columns;  // of the row being placed
     const auto terminals = static_cast<std::size_t>(textform::kFirstLiteral) + tables.literals.size();
     for (std::size_t i = 0; i < tables.states.size(); ++i) {
       const auto& s = tables.states[i];
       if (!s.actions.empty()) {
-        const auto [it, added] = rows.emplace(s.actions, rowBase.size());
+        const auto [it, added] = rows.try_emplace(s.actions, rowBase.size());
         if (added) {
-          std::vector<unsigned> columns;
+          columns.clear();
           for (const auto& a : s.actions) columns.push_back(static_cast<unsigned>(a.terminal));
           const std::size_t base = actionPacker.place(columns);
           rowBase.push_back(base);
@@ -458,7 +489,7 @@ void emitTables(Emission& e, const ReaderTables& tables) {
         placed[i].row = kNoRow;  // meets no entry's check
       }
       if (!s.gotos.empty()) {
-        std::vector<unsigned> columns;
+        columns.clear();
         for (const auto& [lhs, to] : s.gotos) columns.push_back(static_cast<unsigned>(lhs));
         placed[i].gotos = gotoPacker.place(columns);
         for (const auto& [lhs, to] : s.gotos) {
@@ -471,31 +502,44 @@ void emitTables(Emission& e, const ReaderTables& tables) {
     if (entries.empty()) entries.resize(terminals, {~0U, 0});
     e.line("static const struct textread_state textread_states[] = {");
     e.indent([&] {
-      emitEntries(e, tables.states.size(), "{0, 0, 0, 0, 0, 0, 0}", [&](std::size_t i) {
+      emitEntries(e, tables.states.size(), "{0, 0, 0, 0, 0, 0, 0}", [&](std::size_t i, std::string& out) {
         const auto& s = tables.states[i];
-        return "{" + std::to_string(placed[i].base) + ", " + std::to_string(placed[i].row) + ", " +
-               std::to_string(placed[i].gotos) + ", " + std::to_string(s.reduce) + ", " + std::to_string(s.otherwise) +
-               ", " + std::to_string(stateFlags(tables, s)) + ", " + std::to_string(quickOf(tables, s)) + "}";
+        appendBraced(out, placed[i].base, placed[i].row, placed[i].gotos, s.reduce, s.otherwise, stateFlags(tables, s),
+                     quickOf(tables, s));
       });
     });
     e.line("};");
     e.line("static const struct textread_entry textread_entries[] = {");
     e.indent([&] {
-      emitEntries(e, entries.size(), "{0, 0}", [&](std::size_t i) {
-        return "{" + std::to_string(entries[i].first) + "u, " + std::to_string(entries[i].second) + "}";
+      emitEntries(e, entries.size(), "{0, 0}", [&](std::size_t i, std::string& out) {
+        out += '{';
+        appendNumber(out, entries[i].first);
+        out += "u, ";
+        appendNumber(out, entries[i].second);
+        out += '}';
       });
     });
     e.line("};");
     e.line("static const unsigned int textread_gotos[] = {");
-    e.indent([&] { emitEntries(e, gotos.size(), "0", [&](std::size_t i) { return std::to_string(gotos[i]); }); });
+    e.indent([&] {
+      emitEntries(e, gotos.size(), "0", [&](std::size_t i, std::string& out) { appendNumber(out, gotos[i]); });
+    });
     e.line("};");
     e.line("static const struct textread_production textread_productions[] = {");
     e.indent([&] {
-      emitEntries(e, tables.productions.size(), "{NULL, 0, 0, 0, 0, 0}", [&](std::size_t i) {
+      emitEntries(e, tables.productions.size(), "{NULL, 0, 0, 0, 0, 0}", [&](std::size_t i, std::string& out) {
         const auto& p = tables.productions[i];
-        return "{" + (p.type != nullptr ? buildName(e, p.type->type) : std::string("NULL")) + ", " +
-               std::to_string(p.lhs) + ", " + std::to_string(p.length) + ", " + kindName(p.kind) + ", " +
-               std::to_string(p.alt) + ", " + (p.tokens ? "1" : "0") + "}";
+        out += '{';
+        out += p.type != nullptr ? buildName(e, p.type->type) : std::string("NULL");
+        out += ", ";
+        appendNumber(out, p.lhs);
+        out += ", ";
+        appendNumber(out, p.length);
+        out += ", ";
+        out += kindName(p.kind);
+        out += ", ";
+        appendNumber(out, p.alt);
+        out += p.tokens ? ", 1}" : ", 0}";
       });
     });
     e.line("};");
@@ -506,23 +550,35 @@ void emitTables(Emission& e, const ReaderTables& tables) {
     trie.compress();
     e.line("static const struct textread_node textread_trie[] = {");
     e.indent([&] {
-      emitEntries(e, trie.nodes.size(), "", [&](std::size_t i) {
+      emitEntries(e, trie.nodes.size(), "", [&](std::size_t i, std::string& out) {
         const Trie::Node& n = trie.nodes[i];
-        return "{\"" + cStringText(n.text) + "\", " + std::to_string(n.text.size()) + ", " + std::to_string(n.term) +
-               ", " + std::to_string(n.child) + ", " + std::to_string(n.sibling) + ", " + std::to_string(n.c) + ", " +
-               (n.word ? "1" : "0") + "}";
+        out += "{\"";
+        out += cStringText(n.text);
+        out += "\", ";
+        appendNumber(out, n.text.size());
+        for (const auto number : {n.term, n.child, n.sibling}) {
+          out += ", ";
+          appendNumber(out, number);
+        }
+        out += ", ";
+        appendNumber(out, n.c);
+        out += n.word ? ", 1}" : ", 0}";
       });
     });
     e.line("};");
     e.line("static const char *const textread_literals[] = {");
     e.indent([&] {
-      emitEntries(e, tables.literals.size(), "NULL",
-                  [&](std::size_t i) { return "\"" + cStringText(tables.literals[i]) + "\""; });
+      emitEntries(e, tables.literals.size(), "NULL", [&](std::size_t i, std::string& out) {
+        out += '"';
+        out += cStringText(tables.literals[i]);
+        out += '"';
+      });
     });
     e.line("};");
     e.line("static const unsigned int textread_trie_root[256] = {");
-    e.indent(
-        [&] { emitEntries(e, trie.roots.size(), "", [&](std::size_t i) { return std::to_string(trie.roots[i]); }); });
+    e.indent([&] {
+      emitEntries(e, trie.roots.size(), "", [&](std::size_t i, std::string& out) { appendNumber(out, trie.roots[i]); });
+    });
     e.line("};");
     e.block(R"(
       const struct textread_tables textread_tables = {

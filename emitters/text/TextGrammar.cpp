@@ -694,10 +694,10 @@ class Grammar {
   }
 
   // The state of a kernel with the ids of its items' lookaheads (in
-  // key_): the one that has them, or a new one, queued to make its moves.
-  // The states of LR(1) are kept apart: lookaheads that a merge brings
-  // into a state travel on into the states after it, where they may make
-  // a conflict that neither state had.
+  // key_): the one that has them, or a new one, queued to be closed (its
+  // conflicts and its moves). The states of LR(1) are kept apart:
+  // lookaheads that a merge brings into a state travel on into the states
+  // after it, where they may make a conflict that neither state had.
   int stateFor() {
     if ((states_.size() + 1) * 2 > byKey_.size()) growTable();
     const std::uint64_t hash = keyHash(key_);
@@ -706,13 +706,6 @@ class Grammar {
     const int s = static_cast<int>(states_.size());
     states_.push_back(State{keepKey(key_), static_cast<std::uint32_t>(key_.size())});
     *slot = (hash & ~std::uint64_t{0xFFFFFFFF}) | static_cast<std::uint64_t>(s + 1);
-    std::unique_ptr<Closure> c = spareClosure();
-    close(states_.back().kernel(), states_.back().lookahead(), *c);
-    if (std::string told = actionsOf(*c).told; !told.empty()) {
-      states_.back().conflict = true;
-      conflicts_.emplace(s, std::move(told));
-    }
-    spare_.push_back(std::move(c));
     queue_.push_back(s);
     return s;
   }
@@ -748,16 +741,24 @@ class Grammar {
       if (!productions_[p].start) continue;
       key_ = {item(static_cast<int>(p), 0), end};
       startStates_.push_back(stateFor());
-      if (steps_ > budget) return false;
     }
+    // A state is closed once, when its moves are made: the closure tells its
+    // conflicts too. Its work counts twice, as when the conflicts were told
+    // on a closure of their own as the state was made: the budget stays the
+    // same measure.
     std::vector<std::pair<int, int>> moves;
     std::vector<SetId> lookahead;
     for (std::size_t next = 0; next < queue_.size(); ++next) {
       const int s = queue_[next];
-      steps_ += states_[static_cast<std::size_t>(s)].kernel().size();
-      if (steps_ > budget) return false;
       std::unique_ptr<Closure> c = spareClosure();
       close(states_[static_cast<std::size_t>(s)].kernel(), states_[static_cast<std::size_t>(s)].lookahead(), *c);
+      steps_ += states_[static_cast<std::size_t>(s)].kernel().size();
+      if (steps_ > budget) return false;
+      steps_ += c->steps;
+      if (std::string told = actionsOf(*c).told; !told.empty()) {
+        states_[static_cast<std::size_t>(s)].conflict = true;
+        conflicts_.emplace(s, std::move(told));
+      }
       std::sort(c->next.begin(), c->next.end(), [](const Step& a, const Step& b) {
         return a.symbol != b.symbol ? a.symbol < b.symbol : a.item < b.item;
       });
@@ -788,22 +789,24 @@ class Grammar {
     return true;
   }
 
+  struct Pick {
+    bool hand;
+    std::size_t rank;
+    int action;
+  };
+  std::vector<std::pair<int, Pick>> picks_;  // readerState's offers, kept from one state to the next
+
   // One action per terminal: of those the printed texts need (productions
   // not `hand`) if there are any, else of the hand-written texts'; among
   // them the whole text read, then shifting, then the earliest production
   // that reads something, then the earliest that reads nothing.
   ReaderState readerState(const State& st, const std::vector<int>& number) {
     const Closure c = close(st);
-    struct Pick {
-      bool hand;
-      std::size_t rank;
-      int action;
-    };
-    std::map<int, Pick> picks;
-    auto offer = [&](int t, Pick p) {
-      const auto [it, added] = picks.emplace(t, p);
-      if (!added && std::pair{p.hand, p.rank} < std::pair{it->second.hand, it->second.rank}) it->second = p;
-    };
+    // The offers by terminal, in the order made: of one terminal's, the
+    // first of the least (hand, rank) is taken.
+    std::vector<std::pair<int, Pick>>& picks = picks_;
+    picks.clear();
+    auto offer = [&](int t, Pick p) { picks.push_back({t, p}); };
     ReaderState out;
     for (const auto& [symbol, target] : movesOf(st)) {
       const int to = number[static_cast<std::size_t>(target)];
@@ -844,7 +847,14 @@ class Grammar {
     // brackets as the first element of a list), and a token that nothing
     // takes fails in the states after it, before it is shifted.
     if (out.otherwise == 0) out.otherwise = printedReduction;
-    for (const auto& [t, pick] : picks) out.actions.push_back({t, pick.action, pick.hand});
+    std::stable_sort(picks.begin(), picks.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (std::size_t i = 0; i < picks.size();) {
+      const int t = picks[i].first;
+      Pick best = picks[i].second;
+      for (++i; i < picks.size() && picks[i].first == t; ++i)
+        if (const Pick& p = picks[i].second; std::pair{p.hand, p.rank} < std::pair{best.hand, best.rank}) best = p;
+      out.actions.push_back({t, best.action, best.hand});
+    }
     std::sort(out.gotos.begin(), out.gotos.end());
     // A state that can only reduce, by one production, does so without
     // looking at the text, unless that reads the whole text.
@@ -1028,7 +1038,9 @@ class Grammar {
 }  // namespace
 
 // The run's one automaton: the readers' grammar, whose actions that
-// printed texts need are what the check looks at.
+// printed texts need are what the check looks at. One question at a time:
+// closing a state uses the grammar's buffers. The answers do not depend on
+// which question comes first.
 struct TextAutomaton {
   explicit TextAutomaton(const std::vector<TypeDefSpec>& defs) : grammar(defs, true) {}
   Grammar grammar;

@@ -181,20 +181,28 @@ TEST(TextFormCheck, WarnsOfEveryTypePastTheBudget) {
 }
 
 // The word NULL is the text of an absent value: a literal that begins with
-// it is refused, one that only begins with its letters is not.
+// it is refused, one that only begins with its letters is not. The check
+// runs beside the emission: a refusal leaves nothing written, neither a
+// file of the output directory (nor a temporary one) nor a part on
+// standard output.
 TEST(TextFormCheck, RefusesLiteralsThatBeginWithTheAbsentValue) {
   const auto dir = freshDir("text-form-null");
   writeFile(dir / "d.kv",
             "X ::= [TagNaming = n] \"NULL\" | [TagNaming = s] \" NULL;\" int8 | [TagNaming = z] \"NULLS\" ;\n");
-  const auto r = runKelvarn({"-o", "out", "d.kv"}, dir);
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out,
-            "\"d.kv\" (line 1, column 7): Literal \"NULL\" of n in X begins with the text of an absent value (NULL); "
-            "change the literal\n"
-            "\"d.kv\" (line 1, column 32): Literal \"NULL;\" of s in X begins with the text of an absent value "
-            "(NULL); change the literal\n"
-            "Stop Compilation at: checkTextForm\n");
-  EXPECT_FALSE(std::filesystem::exists(dir / "out" / "X.c"));
+  for (const bool toDir : {true, false}) {
+    const auto r =
+        runKelvarn(toDir ? std::vector<std::string>{"-o", "out", "d.kv"} : std::vector<std::string>{"d.kv"}, dir);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out,
+              "\"d.kv\" (line 1, column 7): Literal \"NULL\" of n in X begins with the text of an absent value "
+              "(NULL); change the literal\n"
+              "\"d.kv\" (line 1, column 32): Literal \"NULL;\" of s in X begins with the text of an absent value "
+              "(NULL); change the literal\n"
+              "Stop Compilation at: checkTextForm\n")
+        << toDir;
+    EXPECT_EQ(r.err, "") << toDir;
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(dir / "out"));
   std::filesystem::remove_all(dir);
 }
 
