@@ -79,14 +79,22 @@ GC_walk_loop(struct GC_context *cx, struct GC_walker *w)
                         if (r == 0)
                                 goto done;
                         /* the step is done: its frame goes, and those below
-                         * it with nothing left to do */
-                        do {
-                                if (__builtin_expect(f->obj == w->guard.held, 0) && f->obj != NULL)
+                         * it with nothing left to do; the watched object's
+                         * frame, if any, is looked for among them */
+                        if (__builtin_expect(w->guard.held == NULL, 1)) {
+                                do {
+                                        if (--n == 0)
+                                                goto done;
+                                        f--;
+                                } while (f->step == NULL);
+                        } else {
+                                do {
                                         GC_WALK_LEAVE(&w->guard, f->obj);
-                                if (--n == 0)
-                                        goto done;
-                                f--;
-                        } while (f->step == NULL);
+                                        if (--n == 0)
+                                                goto done;
+                                        f--;
+                                } while (f->step == NULL);
+                        }
                         w->result = r;
                 }
                 /* the frames above this one up to the new top were kept
