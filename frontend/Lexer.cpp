@@ -84,30 +84,23 @@ constexpr std::array<NumberForm, 4> kNumberForms{{
 
 Lexer::Lexer(std::string_view text, std::string fileName) : text_(text), file_(std::move(fileName)) {}
 
-// Moves `p` over the next `n` characters: a newline starts the next line, a
-// TAB goes to the next tab stop (columns 9, 17, 25, ...).
-static void advanceOver(std::string_view text, LexPos& p, std::size_t n) {
-  const std::size_t end = p.off + n;
-  for (std::size_t i = p.off; i < end; ++i) {
-    const char c = text[i];
-    if (c == '\n') {
-      ++p.line;
-      p.column = 1;
-    } else if (c == '\t') {
-      p.column = (p.column - 1) / 8 * 8 + 9;
-    } else {
-      ++p.column;
-    }
+// Moves `p` over the character `c`: a newline starts the next line, a TAB
+// goes to the next tab stop (columns 9, 17, 25, ...).
+static void stepOver(char c, LexPos& p) {
+  if (c == '\n') {
+    ++p.line;
+    p.column = 1;
+  } else if (c == '\t') {
+    p.column = (p.column - 1) / 8 * 8 + 9;
+  } else {
+    ++p.column;
   }
-  p.off = end;
+  ++p.off;
 }
 
-void Lexer::advance(std::size_t n) { advanceOver(text_, pos_, n); }
-
-LexPos Lexer::posAfter(std::size_t n) const {
-  LexPos p = pos_;
-  advanceOver(text_, p, n);
-  return p;
+void Lexer::advance(std::size_t n) {
+  const std::size_t end = pos_.off + n;
+  while (pos_.off < end) stepOver(text_[pos_.off], pos_);
 }
 
 std::size_t Lexer::matchLength(std::string_view text) const {
@@ -118,44 +111,54 @@ std::size_t Lexer::matchLength(std::string_view text) const {
 
 // ---- Errors ----
 
-void Lexer::record(const LexPos& at, Kind kind, std::string text) {
+void Lexer::record(const LexPos& at, Kind kind, Form form, std::string_view text, char c) {
   if (!failed_ || at.off > errPos_.off) {
     failed_ = true;
     errPos_ = at;
-    errUnexpected_.clear();
-    errExpected_.clear();
-    errMessages_.clear();
+    errors_.clear();
   } else if (at.off < errPos_.off) {
     return;
   }
-  switch (kind) {
-    case Kind::Unexpected:
-      errUnexpected_.push_back(std::move(text));
-      break;
-    case Kind::Expect:
-      errExpected_.push_back(std::move(text));
-      break;
-    case Kind::Message:
-      errMessages_.push_back(std::move(text));
-      break;
-  }
+  errors_.push_back(Entry{kind, form, c, text});
 }
 
-void Lexer::expected(std::string_view label) { record(pos_, Kind::Expect, std::string(label)); }
+void Lexer::expected(std::string_view label) { record(pos_, Kind::Expect, Form::Plain, label); }
 
-void Lexer::message(std::string_view msg) { record(pos_, Kind::Message, std::string(msg)); }
+void Lexer::message(std::string_view msg) { record(pos_, Kind::Message, Form::Plain, msg); }
+
+std::vector<std::string> Lexer::texts(Kind kind) const {
+  std::vector<std::string> out;
+  for (const Entry& e : errors_) {
+    if (e.kind != kind) continue;
+    switch (e.form) {
+      case Form::Plain:
+        out.emplace_back(e.text);
+        break;
+      case Form::Quoted:
+        out.push_back(quoted(e.text));
+        break;
+      case Form::EndOfQuoted:
+        out.push_back("end of " + quoted(e.text));
+        break;
+      case Form::Char:
+        out.push_back(quoteChar(e.c));
+        break;
+    }
+  }
+  return out;
+}
 
 ParseError Lexer::error() const {
   const LexPos at = failed_ ? errPos_ : pos_;
   std::string expl;
-  if (!errUnexpected_.empty())
-    expl += "\nunexpected " + commasOr(errUnexpected_);
+  if (const std::vector<std::string> unexpected = texts(Kind::Unexpected); !unexpected.empty())
+    expl += "\nunexpected " + commasOr(unexpected);
   else if (at.off >= text_.size())
     expl += "\nunexpected end of input";
   else
     expl += "\nunexpected " + showString(std::string(1, text_[at.off]));
-  if (const std::string e = commasOr(errExpected_); !e.empty()) expl += "\nexpecting " + e;
-  if (const std::string m = commasOr(errMessages_); !m.empty()) expl += "\n" + m;
+  if (const std::string e = commasOr(texts(Kind::Expect)); !e.empty()) expl += "\nexpecting " + e;
+  if (const std::string m = commasOr(texts(Kind::Message)); !m.empty()) expl += "\n" + m;
   return ParseError(SourcePos{file_, at.line, at.column}, expl);
 }
 
@@ -165,7 +168,7 @@ bool Lexer::whiteSpace() {
   while (!atEnd()) {
     const char c = peek();
     if (isSpace(c)) {
-      advance(1);
+      stepOver(c, pos_);
     } else if (c == '-' && peek(1) == '-' && has(1)) {
       const std::size_t nl = text_.find('\n', pos_.off);
       advance((nl == std::string_view::npos ? text_.size() : nl) - pos_.off);
@@ -203,24 +206,26 @@ bool Lexer::identifier(std::string& out, std::string_view label) {
   std::size_t n = 1;
   while (has(n) && isIdentLetter(peek(n))) ++n;
   out.assign(text_.substr(pos_.off, n));
-  pos_.off += n;  // identifier characters hold no TAB or newline
-  pos_.column += static_cast<std::int64_t>(n);
+  advanceInLine(n);  // identifier characters hold no TAB or newline
   return whiteSpace();
 }
 
 bool Lexer::keyword(std::string_view word, bool (*continues)(char)) {
+  // Words and operators hold no TAB or newline.
   const std::size_t k = matchLength(word);
   if (k < word.size()) {
-    expected(quoted(word));
+    record(pos_, Kind::Expect, Form::Quoted, word);
     return false;
   }
   if (has(k) && continues(peek(k))) {
-    const LexPos at = posAfter(k);
-    record(at, Kind::Unexpected, quoteChar(peek(k)));
-    record(at, Kind::Expect, "end of " + quoted(word));
+    LexPos at = pos_;
+    at.off += k;
+    at.column += static_cast<std::int64_t>(k);
+    record(at, Kind::Unexpected, Form::Char, {}, peek(k));
+    record(at, Kind::Expect, Form::EndOfQuoted, word);
     return false;
   }
-  advance(k);
+  advanceInLine(k);
   return whiteSpace();
 }
 
@@ -229,13 +234,14 @@ bool Lexer::reserved(std::string_view word) { return keyword(word, isIdentLetter
 bool Lexer::reservedOp(std::string_view op) { return keyword(op, isOpChar); }
 
 bool Lexer::symbol(std::string_view text) {
+  // Symbols hold no TAB or newline.
   const std::size_t k = matchLength(text);
   if (k < text.size()) {
-    expected(quoted(text));
-    advance(k);
+    record(pos_, Kind::Expect, Form::Quoted, text);
+    advanceInLine(k);
     return false;
   }
-  advance(k);
+  advanceInLine(k);
   return whiteSpace();
 }
 
@@ -265,7 +271,7 @@ bool Lexer::stringLiteral(std::string& out) {
       return false;
     } else {
       out += c;
-      advance(1);
+      advanceInLine(1);
     }
   }
 }
@@ -322,7 +328,7 @@ bool Lexer::escape(std::string& out) {
       advance(1);
     }
     if (value > 255) {
-      record(start, Kind::Message, "character code above 255 in escape sequence");
+      record(start, Kind::Message, Form::Plain, "character code above 255 in escape sequence");
       return false;
     }
     out += static_cast<char>(value);
@@ -365,7 +371,8 @@ bool Lexer::naturalNumber(std::int32_t& out) {
       }
     if (form == nullptr) {
       for (const auto& f : kNumberForms)
-        for (char p : f.prefixes) expected(quoted(std::string_view(&p, 1)));
+        for (std::size_t i = 0; i < f.prefixes.size(); ++i)
+          record(pos_, Kind::Expect, Form::Quoted, f.prefixes.substr(i, 1));
       return false;
     }
     advance(1);
@@ -378,7 +385,7 @@ bool Lexer::naturalNumber(std::int32_t& out) {
       }
       ++n;
     }
-    advance(n);
+    advanceInLine(n);
     if (!anyDigit) {
       expected(form->digitLabel);
       if (n > 0) message("a numeral needs at least one digit besides '_'");
@@ -387,7 +394,7 @@ bool Lexer::naturalNumber(std::int32_t& out) {
   } else {
     while (!atEnd() && isDigit(peek())) {
       value = value * 10 + static_cast<std::uint32_t>(peek() - '0');
-      advance(1);
+      advanceInLine(1);
     }
   }
   out = static_cast<std::int32_t>(value);
@@ -399,8 +406,7 @@ bool Lexer::wordRun(std::string& out) {
   while (has(n) && (isLetter(peek(n)) || isDigit(peek(n)) || peek(n) == '_')) ++n;
   if (n == 0) return false;
   out.assign(text_.substr(pos_.off, n));
-  pos_.off += n;
-  pos_.column += static_cast<std::int64_t>(n);
+  advanceInLine(n);
   return whiteSpace();
 }
 

@@ -66,7 +66,9 @@ class Lexer {
 
   // ---- Errors ----
 
-  // Records that `label` was expected at the current position.
+  // Records that `label` was expected at the current position. The texts of
+  // errors are kept as views until error() writes them: `label` and `msg`
+  // must outlive the lexer (every caller passes a literal).
   void expected(std::string_view label);
   // Records a message at the current position.
   void message(std::string_view msg);
@@ -75,7 +77,6 @@ class Lexer {
 
  private:
   void advance(std::size_t n);
-  LexPos posAfter(std::size_t n) const;
   char peek(std::size_t ahead = 0) const { return pos_.off + ahead < text_.size() ? text_[pos_.off + ahead] : '\0'; }
   bool has(std::size_t ahead) const { return pos_.off + ahead < text_.size(); }
   // Matches `text` at the current position; the number of equal characters.
@@ -84,19 +85,35 @@ class Lexer {
   // `word` exactly, when the next character does not continue it.
   bool keyword(std::string_view word, bool (*continues)(char));
 
-  enum class Kind { Unexpected, Expect, Message };
-  void record(const LexPos& at, Kind kind, std::string text);
+  // Moves over `n` characters that hold no newline or TAB.
+  void advanceInLine(std::size_t n) {
+    pos_.off += n;
+    pos_.column += static_cast<std::int64_t>(n);
+  }
+
+  enum class Kind : unsigned char { Unexpected, Expect, Message };
+  // How an entry's text is written: as it is, in double quotes, as
+  // "end of" and the quoted text, or as the character literal of `c`.
+  enum class Form : unsigned char { Plain, Quoted, EndOfQuoted, Char };
+  struct Entry {
+    Kind kind;
+    Form form;
+    char c;
+    std::string_view text;
+  };
+  void record(const LexPos& at, Kind kind, Form form, std::string_view text, char c = '\0');
+  std::vector<std::string> texts(Kind kind) const;
 
   std::string_view text_;
   std::string file_;
   LexPos pos_;
 
-  // The furthest failure.
+  // The furthest failure: what was recorded there, in order. A parse records
+  // far more failures than it reports, so nothing is written out before
+  // error() asks.
   bool failed_ = false;
   LexPos errPos_;
-  std::vector<std::string> errUnexpected_;
-  std::vector<std::string> errExpected_;
-  std::vector<std::string> errMessages_;
+  std::vector<Entry> errors_;
 };
 
 }  // namespace kelvarn

@@ -61,6 +61,50 @@ class Grammar {
  private:
   Lexer& lx_;
 
+  // The three forms of a definition's right-hand side are tried in turn from
+  // the same place, and all begin alike: the tag attributes, and in the
+  // second container form and the tagged form the first field. A rule run
+  // again from where it ran before reads the same text to the same end and
+  // records only the failures recorded the first time, so its first run is
+  // kept and replayed: the end and the outcome are restored and the value is
+  // lent or taken (taking it drops the run).
+  template <class T>
+  struct Run {
+    std::size_t from = kNoRun;
+    bool ok = false;
+    LexPos end;
+    T value;
+  };
+  static constexpr std::size_t kNoRun = static_cast<std::size_t>(-1);
+  Run<std::vector<TagAttr>> attrsRun_;
+  Run<FieldSpec> fieldRun_;
+
+  // Runs `rule` into the run's value from here, or replays the run kept from
+  // here. The value, or null when the rule failed.
+  template <class T, class Rule>
+  T* replay(Run<T>& run, Rule&& rule) {
+    if (run.from == lx_.mark().off) {
+      lx_.reset(run.end);
+    } else {
+      run.from = lx_.mark().off;
+      run.value = T{};
+      run.ok = rule(run.value);
+      run.end = lx_.mark();
+    }
+    return run.ok ? &run.value : nullptr;
+  }
+  template <class T>
+  static T take(Run<T>& run) {
+    run.from = kNoRun;
+    return std::move(run.value);
+  }
+  std::vector<TagAttr>* leadingTagAttrs() {
+    return replay(attrsRun_, [&](std::vector<TagAttr>& attrs) { return tagAttrList(attrs); });
+  }
+  FieldSpec* leadingField() {
+    return replay(fieldRun_, [&](FieldSpec& f) { return fieldspec(f); });
+  }
+
   // Runs `rule`; on a failure without consumed input it is absent.
   template <class F>
   bool optional(F&& rule, bool& present) {
@@ -141,10 +185,11 @@ class Grammar {
   // Form B: attrs "lit"? element min? * max? methods?
   bool container(const SourcePos& defPos, bool starFirst, TypeDefBody& out) {
     TagSpec tag;
-    if (!tagAttrList(tag.attrs)) return false;
+    if (!leadingTagAttrs()) return false;
     if (!optional([&] { return lx_.stringLiteral(tag.name); })) return false;
     FieldSpec element;
-    if (!starFirst && !fieldspec(element)) return false;
+    const bool elementFirst = !starFirst;
+    if (elementFirst && !leadingField()) return false;
     std::int32_t minSize = 0, maxSize = 0;
     bool hasMin = false, hasMax = false;
     if (!optional([&] { return lx_.naturalNumber(minSize); }, hasMin)) return false;
@@ -155,6 +200,8 @@ class Grammar {
     if (!methodList(attrs)) return false;
     if (hasMin) attrs.push_back(TypeDefMinSize{minSize});
     if (hasMax) attrs.push_back(TypeDefMaxSize{maxSize});
+    tag.attrs = take(attrsRun_);
+    if (elementFirst) element = take(fieldRun_);
     out = TypeDefContainer{std::move(tag), std::move(element), std::move(attrs)};
     return true;
   }
@@ -177,8 +224,8 @@ class Grammar {
   }
 
   bool orlist(Alternative& out) {
-    std::vector<TagAttr> attrs;
-    if (!tagAttrList(attrs)) return false;
+    if (!leadingTagAttrs()) return false;
+    std::vector<TagAttr> attrs = take(attrsRun_);
     std::vector<MacroItem> parts;
     if (!items(parts)) return false;
     out = trimFieldSpec(std::move(parts), std::move(attrs));
@@ -188,7 +235,7 @@ class Grammar {
   // The leading literals name the tag; the literals after a field are its
   // postfix.
   static Alternative trimFieldSpec(std::vector<MacroItem> parts, std::vector<TagAttr> attrs) {
-    Alternative alt{TagSpec{"", std::move(attrs)}, {}};
+    Alternative alt(TagSpec{"", std::move(attrs)}, std::vector<FieldSpec>());
     std::string postfix;
     const auto finishField = [&] {
       if (!alt.second.empty() && !postfix.empty())
@@ -269,9 +316,8 @@ class Grammar {
   bool items(std::vector<MacroItem>& out) {
     const auto item = [&] {
       const LexPos start = lx_.mark();
-      FieldSpec f;
-      if (fieldspec(f)) {
-        out.emplace_back(std::move(f));
+      if (leadingField()) {
+        out.emplace_back(take(fieldRun_));
         return true;
       }
       if (lx_.consumedSince(start)) return false;
@@ -289,9 +335,10 @@ class Grammar {
   }
 
   bool fieldspec(FieldSpec& out) {
-    const SourcePos pos = lx_.sourcePos();
+    SourcePos pos = lx_.sourcePos();
     if (!typeName(out.type)) return false;
-    out.attrs.push_back(FieldSourcePos{pos});
+    out.attrs.reserve(2);
+    out.attrs.push_back(FieldSourcePos{std::move(pos)});
     const LexPos start = lx_.mark();
     if (lx_.symbol("{")) {
       std::string name;
