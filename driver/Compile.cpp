@@ -70,7 +70,7 @@ void listDefinition(std::string& out, const TypeDefSpec& def) {
 std::vector<Stmt> processFile(const std::string& fileName, std::ostream& out) {
   std::ifstream in(fileName, std::ios::binary);
   if (!in) throw CompilerError(fileName + ": " + std::strerror(errno));
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string text = readDefinitionText(in);
   if (in.bad()) throw CompilerError(fileName + ": read failed");
   try {
     return parseDefinitions(text, fileName);

@@ -157,6 +157,7 @@ std::unique_ptr<const TypeEnv> buildTypeEnv(const std::vector<NamingRule>& rules
   // be resolved, also to its own definition, in one pass.
   auto env = std::make_unique<TypeEnv>();
   env->defs.resize(definitions.size());
+  env->byName.reserve(definitions.size());
   for (std::size_t i = 0; i < definitions.size(); ++i)
     if (const auto* n = std::get_if<TypeName>(&definitions[i].type)) env->byName[n->name].push_back(&env->defs[i].body);
 

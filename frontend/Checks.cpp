@@ -268,13 +268,14 @@ class MacroExpander {
 // the test, and whether it is a container's element.
 template <class Test, class Report>
 void checkDecls(Test&& test, Report&& reportType, const std::vector<TypeDefSpec>& definitions, bool withFuncPtrs) {
+  std::vector<const TypeRef*> types;  // of one alternative at a time
   doMap(definitions, [&](const TypeDefSpec& def) {
     auto checkType = [&](const TypeRef& t, bool element) {
       if (!test(t)) reportType(def, t, element);
     };
     if (const auto* n = std::get_if<TypeDefNormal>(&def.body.base())) {
       doMap(n->alternatives, [&](const Alternative& alt) {
-        std::vector<const TypeRef*> types;
+        types.clear();
         if (withFuncPtrs)
           for (const auto& a : alt.first.attrs)
             if (const auto* fp = std::get_if<TagAttrFuncPtr>(&a)) {
@@ -295,6 +296,7 @@ void checkDecls(Test&& test, Report&& reportType, const std::vector<TypeDefSpec>
 std::pair<std::vector<TypeDefSpec>, MacroTable> separateMacroDefs(std::vector<Stmt> stmts, std::ostream& out) {
   {
     std::unordered_set<std::string_view> names;
+    names.reserve(stmts.size());
     doMap(stmts, [&](const Stmt& s) { separateOne(out, names, s); });
   }
   // Every statement passed: the definitions and macros move out of them.
@@ -320,6 +322,7 @@ std::vector<TypeDefSpec> expandMacros(const MacroTable& table, std::vector<TypeD
 }
 
 void checkMacroLoops(const MacroTable& table, const std::vector<TypeDefSpec>& definitions, std::ostream& out) {
+  if (table.empty()) return;  // no field can name a macro
   std::unordered_set<std::string_view> macros;
   for (const auto& m : table)
     if (const auto* n = std::get_if<TypeName>(&m.name)) macros.insert(n->name);
@@ -337,6 +340,7 @@ void checkMacroLoops(const MacroTable& table, const std::vector<TypeDefSpec>& de
 
 void checkCompletenessOfDeclarations(const std::vector<TypeDefSpec>& definitions, std::ostream& out) {
   std::unordered_set<std::string_view> defined;
+  defined.reserve(definitions.size());
   for (const auto& d : definitions)
     if (const auto* n = std::get_if<TypeName>(&d.type)) defined.insert(n->name);
   checkDecls([&](const TypeRef& t) { return isPrimitiveType(t) || defined.count(nameOf(t)); },

@@ -1,6 +1,7 @@
 // The parser of definition files into statements.
 #include "frontend/Parser.hpp"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <utility>
@@ -401,6 +402,21 @@ class Grammar {
 };
 
 }  // namespace
+
+std::string readDefinitionText(std::istream& in) {
+  // Block by block, as the stream's buffer fills: a failing read throws
+  // what the buffer throws.
+  std::string text;
+  std::streambuf& buf = *in.rdbuf();
+  using Traits = std::streambuf::traits_type;
+  while (!Traits::eq_int_type(buf.sgetc(), Traits::eof())) {
+    const std::streamsize block = std::max<std::streamsize>(buf.in_avail(), 1);
+    const std::size_t have = text.size();
+    text.resize(have + static_cast<std::size_t>(block));
+    text.resize(have + static_cast<std::size_t>(buf.sgetn(text.data() + have, block)));
+  }
+  return text;
+}
 
 std::vector<Stmt> parseDefinitions(std::string_view text, const std::string& fileName) {
   Lexer lx(text, fileName);
