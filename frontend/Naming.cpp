@@ -203,12 +203,27 @@ std::string defaultFieldNaming(std::int64_t index, const std::string&) {
 }
 
 std::string defaultFunctionNaming(const FunctionNameParts& parts) {
-  std::string out = getLowerCase(parts.type);
+  // Every generated function is named here, so the name is written in place:
+  // a user type's name and the method's as they are, a part made only of
+  // identifier characters as it is (the lower-case forms of these).
+  const auto* user = std::get_if<TypeName>(&parts.type);
+  const std::string& method = methodName(parts.method);  // "TM" and the method
+  std::size_t size = (user ? user->name.size() : 8) + method.size();
+  for (const auto& s : parts.suffix) size += s.size() + 1;
+  std::string out;
+  out.reserve(size);
+  if (user)
+    out += user->name;
+  else
+    out += getLowerCase(parts.type);
   out += '_';
-  out += getLowerCase(parts.method);
+  out.append(method, 2);
   for (const auto& s : parts.suffix) {
     out += '_';
-    out += getLowerCase(std::string_view(s));
+    if (std::all_of(s.begin(), s.end(), isIdentChar))
+      out += s;
+    else
+      out += getLowerCase(std::string_view(s));
   }
   return out;
 }
