@@ -220,7 +220,9 @@ std::string defaultFunctionNaming(const FunctionNameParts& parts) {
   out.append(method, 2);
   for (const auto& s : parts.suffix) {
     out += '_';
-    if (std::all_of(s.begin(), s.end(), isIdentChar))
+    if (std::all_of(s.begin(), s.end(), [](char c) {
+          return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+        }))
       out += s;
     else
       out += getLowerCase(std::string_view(s));

@@ -79,6 +79,8 @@ class Grammar {
   static constexpr std::size_t kNoRun = static_cast<std::size_t>(-1);
   Run<std::vector<TagAttr>> attrsRun_;
   Run<FieldSpec> fieldRun_;
+  // The items of the alternative being read (kept for its storage).
+  std::vector<MacroItem> parts_;
 
   // Runs `rule` into the run's value from here, or replays the run kept from
   // here. The value, or null when the rule failed.
@@ -156,7 +158,7 @@ class Grammar {
   }
 
   bool declaration(Stmt& out) {
-    const SourcePos defPos = lx_.sourcePos();
+    SourcePos defPos = lx_.sourcePos();
     TypeRef name;
     if (!typeName(name)) return false;
     if (lx_.reservedOp("=")) {
@@ -176,10 +178,11 @@ class Grammar {
 
   // Container form A, else container form B (each attempted as a whole),
   // else the tagged form.
-  bool bnfRHS(const SourcePos& defPos, TypeDefBody& out) {
+  // The tagged form, tried last, takes the position over.
+  bool bnfRHS(SourcePos& defPos, TypeDefBody& out) {
     if (attempt([&] { return container(defPos, true, out); })) return true;
     if (attempt([&] { return container(defPos, false, out); })) return true;
-    return tagged(defPos, out);
+    return tagged(std::move(defPos), out);
   }
 
   // Form A: attrs "lit"? min? * max? element methods?
@@ -207,7 +210,7 @@ class Grammar {
     return true;
   }
 
-  bool tagged(const SourcePos& defPos, TypeDefBody& out) {
+  bool tagged(SourcePos&& defPos, TypeDefBody& out) {
     TypeDefNormal normal;
     const bool ok = sepBy1(
         [&] {
@@ -218,7 +221,7 @@ class Grammar {
         },
         [&] { return lx_.reservedOp("|"); });
     if (!ok) return false;
-    normal.attrs.push_back(TypeDefSourcePos{defPos});
+    normal.attrs.push_back(TypeDefSourcePos{std::move(defPos)});
     if (!methodList(normal.attrs)) return false;
     out = std::move(normal);
     return true;
@@ -227,16 +230,18 @@ class Grammar {
   bool orlist(Alternative& out) {
     if (!leadingTagAttrs()) return false;
     std::vector<TagAttr> attrs = take(attrsRun_);
-    std::vector<MacroItem> parts;
-    if (!items(parts)) return false;
-    out = trimFieldSpec(std::move(parts), std::move(attrs));
+    parts_.clear();
+    if (!items(parts_)) return false;
+    out = trimFieldSpec(parts_, std::move(attrs));
     return true;
   }
 
   // The leading literals name the tag; the literals after a field are its
   // postfix.
-  static Alternative trimFieldSpec(std::vector<MacroItem> parts, std::vector<TagAttr> attrs) {
+  static Alternative trimFieldSpec(std::vector<MacroItem>& parts, std::vector<TagAttr> attrs) {
     Alternative alt(TagSpec{"", std::move(attrs)}, std::vector<FieldSpec>());
+    alt.second.reserve(static_cast<std::size_t>(std::count_if(
+        parts.begin(), parts.end(), [](const MacroItem& i) { return std::holds_alternative<FieldSpec>(i); })));
     std::string postfix;
     const auto finishField = [&] {
       if (!alt.second.empty() && !postfix.empty())
@@ -257,6 +262,7 @@ class Grammar {
 
   // The position, then an optional bracket list of tag attributes.
   bool tagAttrList(std::vector<TagAttr>& out) {
+    out.reserve(2);
     out.push_back(TagSourcePos{lx_.sourcePos()});
     const LexPos start = lx_.mark();
     if (!lx_.symbol("[")) return !lx_.consumedSince(start);
