@@ -54,11 +54,12 @@ class Builder {
     const FieldName* written = nullptr;
     for (const auto& a : f.attrs)
       if ((written = std::get_if<FieldName>(&a))) break;
-    std::vector<FieldAttr> attrs;
-    attrs.reserve(f.attrs.size() + 2);
-    if (!written || written->name.empty()) attrs.emplace_back(FieldName{fieldRule_.fn(ix, getTypeName(f.type))});
-    attrs.emplace_back(FieldIx{ix});
-    attrs.insert(attrs.end(), std::make_move_iterator(f.attrs.begin()), std::make_move_iterator(f.attrs.end()));
+    const bool named = written && !written->name.empty();
+    // The attributes keep their list (the parser leaves room in it for the
+    // two put in front).
+    std::vector<FieldAttr> attrs = std::move(f.attrs);
+    attrs.insert(attrs.begin(), FieldIx{ix});
+    if (!named) attrs.insert(attrs.begin(), FieldName{fieldRule_.fn(ix, getTypeName(f.type))});
     return FieldSpec{resolve(f.type), std::move(attrs)};
   }
 

@@ -344,7 +344,7 @@ class Grammar {
   bool fieldspec(FieldSpec& out) {
     SourcePos pos = lx_.sourcePos();
     if (!typeName(out.type)) return false;
-    out.attrs.reserve(2);
+    out.attrs.reserve(4);  // with room for a postfix, the name and the number given later
     out.attrs.push_back(FieldSourcePos{std::move(pos)});
     const LexPos start = lx_.mark();
     if (lx_.symbol("{")) {
@@ -426,7 +426,11 @@ std::string readDefinitionText(std::istream& in) {
 
 std::vector<Stmt> parseDefinitions(std::string_view text, const std::string& fileName) {
   Lexer lx(text, fileName);
+  // Every statement but the last ends with a semicolon: room for one more
+  // than there are (comments and literals may hold more) spares the list's
+  // growth, which copies it and takes fresh memory each time.
   std::vector<Stmt> out;
+  out.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), ';')) + 1);
   if (!Grammar(lx).file(out)) throw lx.error();
   return out;
 }
