@@ -22,9 +22,10 @@ namespace {
 // - the heaps of the threads' arenas made writable whole when they are
 //   mapped (64 MiB each) rather than page range by page range, each step
 //   a call that stops every other thread's page faults, and kept as they
-//   grew; blocks up to 32 MiB taken from them rather than mapped afresh.
-//   On 10,000 types that leaves 3,000 page faults of 49,000 and a quarter
-//   of the time on several processors.
+//   grew: on 10,000 types that leaves 2,000 page faults of 49,000 and a
+//   quarter of the time on several processors. (Blocks of 128 KiB and more
+//   are still mapped on their own: taking those up to 32 MiB from the heaps
+//   too made 100,000 types slower.)
 void restartWithTunedAllocator(char** argv) {
 #if defined(__linux__) && defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 35))
   struct Tunable {
@@ -35,7 +36,6 @@ void restartWithTunedAllocator(char** argv) {
       {"glibc.malloc.hugetlb", "1"},
       {"glibc.malloc.top_pad", "67108864"},
       {"glibc.malloc.trim_threshold", "67108864"},
-      {"glibc.malloc.mmap_threshold", "33554432"},
   };
   const char* tunables = std::getenv("GLIBC_TUNABLES");
   if (tunables && std::strstr(tunables, kTunables[0].name)) return;
