@@ -138,6 +138,12 @@ void PartStore::appendPart(std::uint32_t i, std::string& out) const {
   if (p.hasItems) out += '\n';
 }
 
+void PartStore::appendPieces(std::uint32_t i, std::vector<std::string_view>& out) const {
+  const Part& p = part(i);
+  forEachRun(p, [&out](Run r) { out.emplace_back(r.data, r.size); });
+  if (p.hasItems) out.emplace_back("\n");
+}
+
 std::size_t PartStore::partSize(std::uint32_t i) const {
   const Part& p = part(i);
   std::size_t size = p.hasItems ? 1 : 0;

@@ -86,6 +86,9 @@ class PartStore {
   // Appends the rendered text of part `i`: its text, then a line feed when
   // it has any item.
   void appendPart(std::uint32_t i, std::string& out) const;
+  // Appends views of what appendPart appends, in order, into the store (and
+  // a static line feed), valid while the store lives.
+  void appendPieces(std::uint32_t i, std::vector<std::string_view>& out) const;
   // The size of what appendPart appends.
   std::size_t partSize(std::uint32_t i) const;
   // The text of part `p` as written.

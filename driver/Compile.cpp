@@ -240,7 +240,7 @@ class TemporaryFileWriter {
  public:
   explicit TemporaryFileWriter(const std::string& dir) : dir_(dir) {}
 
-  void write(std::string_view name, std::string_view text) {
+  void write(std::string_view name, std::span<const std::string_view> text) {
     std::string path = dir_ + "/";
     path += name;
     {
@@ -299,7 +299,9 @@ void doCompileMain(const Options& options, GeneratedNames& names, const TypeEnv&
     // already, the emission runs again holding every part to the end.
     const std::string& dir = *options.optOutputDir;
     TemporaryFileWriter writer(dir);
-    const auto sink = [&writer](std::string_view name, std::string_view text) { writer.write(name, text); };
+    const auto sink = [&writer](std::string_view name, std::span<const std::string_view> text) {
+      writer.write(name, text);
+    };
     std::optional<std::vector<std::string>> fileNames;
     try {
       fileNames = streamEmissions(names.formatters(), pieces, piece, threads, sink);

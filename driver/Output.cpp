@@ -2,8 +2,10 @@
 #include "driver/Output.hpp"
 
 #include <fcntl.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -33,19 +35,40 @@ std::string readWhole(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// Appends `text` to the file at `path` (created when missing) with as few
-// writes as the system allows.
-void appendWhole(const std::string& path, std::string_view text) {
+// Appends the pieces of `text` to the file at `path` (created when missing)
+// with as few writes as the system allows, straight from where they lie.
+void appendWhole(const std::string& path, std::span<const std::string_view> text) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
   if (fd < 0) throw CompilerError(path + ": " + std::strerror(errno));
-  while (!text.empty()) {
-    const auto n = ::write(fd, text.data(), text.size());
+  constexpr std::size_t kMaxVectors = 1024;  // what every system takes in one call
+  std::vector<iovec> vectors;
+  vectors.reserve(std::min(text.size(), kMaxVectors));
+  std::size_t next = 0;  // the first piece not written whole
+  std::size_t done = 0;  // how much of it is written
+  for (;;) {
+    vectors.clear();
+    for (std::size_t p = next; p < text.size() && vectors.size() < kMaxVectors; ++p) {
+      const std::string_view piece = text[p].substr(p == next ? done : 0);
+      if (!piece.empty()) vectors.push_back(iovec{const_cast<char*>(piece.data()), piece.size()});
+    }
+    if (vectors.empty()) break;
+    const auto n = ::writev(fd, vectors.data(), static_cast<int>(vectors.size()));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       ::close(fd);
       throw CompilerError(path + ": write failed");
     }
-    text.remove_prefix(static_cast<std::size_t>(n));
+    // Goes past what was written; a piece written in part is taken up again.
+    for (auto left = static_cast<std::size_t>(n); left > 0;) {
+      const std::size_t rest = text[next].size() - done;
+      if (left < rest) {
+        done += left;
+        break;
+      }
+      left -= rest;
+      ++next;
+      done = 0;
+    }
   }
   if (::close(fd) != 0) throw CompilerError(path + ": write failed");
 }
@@ -116,7 +139,13 @@ std::vector<std::string> writeFilesDir(const EmittedFiles& files, const std::str
   return paths;
 }
 
-void writeTemporary(const std::string& path, std::string_view text) { appendWhole(path + ".tmp", text); }
+void writeTemporary(const std::string& path, std::span<const std::string_view> text) {
+  appendWhole(path + ".tmp", text);
+}
+
+void writeTemporary(const std::string& path, std::string_view text) {
+  writeTemporary(path, std::span<const std::string_view>(&text, 1));
+}
 
 void removeTemporaries(const std::vector<std::string>& paths) {
   std::error_code ignored;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <ostream>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,7 +34,9 @@ void writeFilesStdout(std::ostream& out, const EmittedFiles& files);
 // have stopped.
 std::vector<std::string> writeFilesDir(const EmittedFiles& files, const std::string& dir, unsigned threads);
 
-// Appends a whole file's text to <path>.tmp.
+// Appends a whole file's text to <path>.tmp; given in pieces, they are
+// written as they lie, in order, with as few writes as the system allows.
+void writeTemporary(const std::string& path, std::span<const std::string_view> text);
 void writeTemporary(const std::string& path, std::string_view text);
 
 // Removes the temporary files <path>.tmp of a run that stopped before its

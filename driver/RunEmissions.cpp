@@ -120,7 +120,7 @@ namespace {
 class Streamer {
  public:
   Streamer(const EmitterEnv& env, std::size_t count, const std::function<void(Emission&, std::size_t)>& action,
-           unsigned threads, const std::function<void(std::string_view, std::string_view)>& sink)
+           unsigned threads, const FileSink& sink)
       : env_(env),
         count_(count),
         action_(action),
@@ -166,7 +166,7 @@ class Streamer {
   }
 
   void work() {
-    std::string buffer;
+    std::vector<std::string_view> buffer;
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
       // Writing what is merged comes first: it frees memory for the actions
@@ -284,21 +284,21 @@ class Streamer {
     return true;
   }
 
-  // Lays out and hands out the files that action k was the first to write
+  // Hands out the files that action k was the first to write
   // into, then lets its emission go.
-  void write(std::size_t k, std::string& buffer) {
+  void write(std::size_t k, std::vector<std::string_view>& buffer) {
     const PartStore& e = *pieces_[k];
     for (const std::size_t f : outFiles_[k]) writeFile(e, e.files()[f].name, e.files()[f].parts, buffer);
     pieces_[k].reset();
     std::vector<std::size_t>().swap(outFiles_[k]);
   }
 
-  // Lays out the ordered parts `refs` of emission `e` and hands them out as
-  // the file `name`.
+  // Hands out the ordered parts `refs` of emission `e` as the file `name`,
+  // in pieces collected in `buffer`.
   void writeFile(const PartStore& e, std::string_view name, const std::vector<std::uint32_t>& refs,
-                 std::string& buffer) {
+                 std::vector<std::string_view>& buffer) {
     buffer.clear();
-    for (const auto i : refs) e.appendPart(i, buffer);
+    for (const auto i : refs) e.appendPieces(i, buffer);
     sink_(name, buffer);
   }
 
@@ -308,7 +308,7 @@ class Streamer {
   void writeHeld() {
     PartStore& held = *held_;
     parallelFor(held.files().size(), static_cast<unsigned>(workers_), [&](std::size_t f) {
-      std::string buffer;
+      std::vector<std::string_view> buffer;
       orderPartRuns(held, f, runsInActionOrder(held.files()[f].parts, heldRuns_[f]));
       const auto& file = held.files()[f];
       writeFile(held, file.name, file.parts, buffer);
@@ -351,7 +351,7 @@ class Streamer {
   const EmitterEnv& env_;
   const std::size_t count_;
   const std::function<void(Emission&, std::size_t)>& action_;
-  const std::function<void(std::string_view, std::string_view)>& sink_;
+  const FileSink& sink_;
   const std::size_t workers_;
   const std::size_t window_;  // actions taken whose emission is not yet let go
 
@@ -381,9 +381,9 @@ class Streamer {
 
 }  // namespace
 
-std::optional<std::vector<std::string>> streamEmissions(
-    const EmitterEnv& env, std::size_t count, const std::function<void(Emission&, std::size_t)>& action,
-    unsigned threads, const std::function<void(std::string_view name, std::string_view text)>& sink) {
+std::optional<std::vector<std::string>> streamEmissions(const EmitterEnv& env, std::size_t count,
+                                                        const std::function<void(Emission&, std::size_t)>& action,
+                                                        unsigned threads, const FileSink& sink) {
   return Streamer(env, count, action, threads, sink).run();
 }
 

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,15 +26,18 @@ EmittedFiles runEmissions(const EmitterEnv& env, std::size_t count,
 // soon as it is complete, so that its memory serves the actions still to
 // run. A file that only action i >= 1 writes into is taken as complete when
 // actions 0 and i have run; every other file once all have run. `sink`
-// receives a file's name and whole text; it is called from several threads
+// receives a file's name and its whole text as pieces, in order, which it
+// must not keep (the text is not copied into one piece: the files every
+// action writes into are large); it is called from several threads
 // at once, each time for another file. Returns the
 // names of all files in output order. When an action writes into a file that
 // has been handed out already, it stops and returns nothing: what was handed
 // out is then not the whole output (runEmissions gives it). Of the errors of
 // actions the one of the lowest index is raised; an error of `sink` only
 // when no action failed.
-std::optional<std::vector<std::string>> streamEmissions(
-    const EmitterEnv& env, std::size_t count, const std::function<void(Emission&, std::size_t)>& action,
-    unsigned threads, const std::function<void(std::string_view name, std::string_view text)>& sink);
+using FileSink = std::function<void(std::string_view name, std::span<const std::string_view> text)>;
+std::optional<std::vector<std::string>> streamEmissions(const EmitterEnv& env, std::size_t count,
+                                                        const std::function<void(Emission&, std::size_t)>& action,
+                                                        unsigned threads, const FileSink& sink);
 
 }  // namespace kelvarn

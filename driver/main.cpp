@@ -11,19 +11,43 @@
 
 namespace {
 
-// The C library's allocator backs its memory with huge pages when told so by
-// a tunable, which it reads only as the program starts; a large run spends a
-// good part of its time on page faults otherwise (on 100,000 types about a
-// sixth). So the program starts itself once more with the tunable added,
-// unless the environment names it already (the user's choice stands) or the
-// restart cannot be made (the run then goes on as it is).
-void restartWithHugePages(char** argv) {
+// The C library's allocator reads its tunables only as the program starts,
+// so the program starts itself once more with these added, unless the
+// environment names the first already (the restart is done, or the user
+// chose; a tunable the environment names keeps its value) or the restart
+// cannot be made (the run then goes on as it is):
+// - huge pages behind the allocator's memory: a large run spends a good
+//   part of its time on page faults otherwise (on 100,000 types about a
+//   sixth);
+// - the heaps of the threads' arenas made writable whole when they are
+//   mapped (64 MiB each) rather than page range by page range, each step
+//   a call that stops every other thread's page faults, and kept as they
+//   grew: on 10,000 types that leaves 2,000 page faults of 49,000 and a
+//   quarter of the time on several processors. (Blocks of 128 KiB and more
+//   are still mapped on their own: taking those up to 32 MiB from the heaps
+//   too made 100,000 types slower.)
+void restartWithTunedAllocator(char** argv) {
 #if defined(__linux__) && defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 35))
-  constexpr const char* kTunable = "glibc.malloc.hugetlb";
+  struct Tunable {
+    const char* name;
+    const char* value;
+  };
+  constexpr Tunable kTunables[] = {
+      {"glibc.malloc.hugetlb", "1"},
+      {"glibc.malloc.top_pad", "67108864"},
+      {"glibc.malloc.trim_threshold", "67108864"},
+  };
   const char* tunables = std::getenv("GLIBC_TUNABLES");
-  if (tunables && std::strstr(tunables, kTunable)) return;
+  if (tunables && std::strstr(tunables, kTunables[0].name)) return;
   const std::string before = tunables ? tunables : "";
-  const std::string value = (before.empty() ? "" : before + ":") + kTunable + "=1";
+  std::string value = before;
+  for (const Tunable& t : kTunables) {
+    if (std::strstr(before.c_str(), t.name)) continue;
+    if (!value.empty()) value += ':';
+    value += t.name;
+    value += '=';
+    value += t.value;
+  }
   if (::setenv("GLIBC_TUNABLES", value.c_str(), 1) != 0) return;
   ::execv("/proc/self/exe", argv);
   if (tunables)
@@ -38,7 +62,7 @@ void restartWithHugePages(char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  restartWithHugePages(argv);
+  restartWithTunedAllocator(argv);
   std::ios::sync_with_stdio(false);
   const std::vector<std::string> args(argv, argv + argc);
   kelvarn::keepRunMemoryToTheEnd();

@@ -9,12 +9,21 @@
 #include <mutex>
 #include <set>
 
+#include "driver/Output.hpp"
 #include "driver/RunEmissions.hpp"
+#include "support/RunKelvarn.hpp"
 
 namespace kelvarn {
 namespace {
 
 using Parts = std::vector<std::pair<std::string, std::string>>;
+
+// A file's text as the sink of a streaming emission receives it, in one.
+std::string joined(std::span<const std::string_view> text) {
+  std::string whole;
+  for (const auto piece : text) whole += piece;
+  return whole;
+}
 
 // What a finished emission holds, file by file: each part's key and text.
 Parts flatten(const EmittedFiles& files) {
@@ -114,11 +123,11 @@ TEST(RunEmissions, StreamedFilesAreTheFilesOfOneRun) {
   for (const unsigned threads : {1u, 3u, 8u}) {
     std::map<std::string, std::string> streamed;
     std::mutex mutex;  // the sink is called from several threads
-    const auto names =
-        streamEmissions(EmitterEnv{}, kPieces, typePiece, threads, [&](std::string_view name, std::string_view text) {
-          const std::lock_guard<std::mutex> lock(mutex);
-          EXPECT_TRUE(streamed.emplace(name, text).second) << name;
-        });
+    const auto names = streamEmissions(EmitterEnv{}, kPieces, typePiece, threads,
+                                       [&](std::string_view name, std::span<const std::string_view> text) {
+                                         const std::lock_guard<std::mutex> lock(mutex);
+                                         EXPECT_TRUE(streamed.emplace(name, joined(text)).second) << name;
+                                       });
     ASSERT_TRUE(names.has_value()) << threads << " threads";
     std::vector<std::pair<std::string, std::string>> got;
     for (const auto& name : *names) got.emplace_back(name, streamed.at(name));
@@ -147,12 +156,12 @@ TEST(RunEmissions, ASlowPieceHoldsUpNoLaterPiecesFiles) {
       const std::string later = failing ? "T2.c" : "T30.c";
       laterFirst = handed.wait_for(lock, std::chrono::seconds(20), [&] { return tried.count(later) != 0; });
     };
-    const auto sink = [&](std::string_view name, std::string_view text) {
+    const auto sink = [&](std::string_view name, std::span<const std::string_view> text) {
       const std::lock_guard<std::mutex> lock(mutex);
       tried.emplace(name);
       handed.notify_all();
       if (failing) throw CompilerError("cannot write " + std::string(name));
-      streamed.emplace(name, text);
+      streamed.emplace(name, joined(text));
     };
     try {
       const auto names = streamEmissions(EmitterEnv{}, kPieces, slowFirst, 3, sink);
@@ -176,12 +185,12 @@ TEST(RunEmissions, StreamingStopsWhenAPieceWritesIntoAFileHandedOut) {
         typePiece(e, i);
         if (i == 12) e.filepart({"T5.c", 1, "late"}, [&] { e.line("late"); });
       },
-      2, [](std::string_view, std::string_view) {});
+      2, [](std::string_view, std::span<const std::string_view>) {});
   EXPECT_FALSE(names.has_value());
 }
 
 TEST(RunEmissions, StreamingRaisesAnActionsErrorBeforeAFailedHandOut) {
-  const auto failingSink = [](std::string_view name, std::string_view) {
+  const auto failingSink = [](std::string_view name, std::span<const std::string_view>) {
     throw CompilerError("cannot write " + std::string(name));
   };
   for (const unsigned threads : {1u, 4u}) {
@@ -203,6 +212,24 @@ TEST(RunEmissions, StreamingRaisesAnActionsErrorBeforeAFailedHandOut) {
     } catch (const CompilerError& error) {
       EXPECT_STREQ(error.what(), "cannot write T1.c") << threads << " threads";
     }
+  }
+}
+
+// A file given in pieces is written as they lie, in order, whatever their
+// number (more than one call of the system takes) and sizes, empty ones
+// among them.
+TEST(RunEmissions, AFileInPiecesIsWrittenWhole) {
+  const std::string large(std::size_t{3} << 20, 'x');
+  std::vector<std::string> many;
+  for (int i = 0; i < 3000; ++i) many.push_back(i % 7 == 0 ? "" : std::to_string(i) + "\n");
+  const std::vector<std::vector<std::string>> cases = {{},   {""},          {"one"}, {"a", "", "b", large, "", "c"},
+                                                       many, {large, large}};
+  const auto dir = testing::freshDir("AFileInPiecesIsWrittenWhole");
+  for (std::size_t c = 0; c < cases.size(); ++c) {
+    const std::vector<std::string_view> pieces(cases[c].begin(), cases[c].end());
+    const std::string path = (dir / ("f" + std::to_string(c))).string();
+    writeTemporary(path, pieces);
+    EXPECT_EQ(testing::readFile(path + ".tmp"), joined(pieces)) << "case " << c;
   }
 }
 
