@@ -96,20 +96,19 @@ class Builder {
       for (auto& f : fields) newFields.push_back(rebuildField(std::move(f), ++fieldIx));
 
       const FieldNaming* ownField = ownRule<FieldNaming>(tag.attrs);
-      std::vector<TagAttr> attrs;
-      attrs.reserve(tag.attrs.size() + 4);
-      attrs.emplace_back(TagFieldName{(ownField ? *ownField : fieldRule_).fn(ix, tag.name)});
-      attrs.emplace_back(TagFieldIx{ix});
-      attrs.emplace_back(TagLiteral{tag.name});
-      if (!number.isExplicit) attrs.emplace_back(TagAttrTLVType{number.value});
+      TagAttr front[] = {TagFieldName{(ownField ? *ownField : fieldRule_).fn(ix, tag.name)}, TagFieldIx{ix},
+                         TagLiteral{tag.name}, TagAttrTLVType{number.value}};
+      const std::size_t inFront = number.isExplicit ? 3 : 4;
       std::string name = tagName(tag.attrs, written, tag.name, newFields);
-      for (auto& a : tag.attrs) {
+      for (auto& a : tag.attrs)
         if (auto* fp = std::get_if<TagAttrFuncPtr>(&a)) {
           fp->result = resolve(fp->result);
           for (auto& arg : fp->args) arg = resolve(arg);
         }
-        attrs.push_back(std::move(a));
-      }
+      // The attributes keep their list (the parser leaves room in it for
+      // those put in front).
+      std::vector<TagAttr> attrs = std::move(tag.attrs);
+      attrs.insert(attrs.begin(), std::make_move_iterator(front), std::make_move_iterator(front + inFront));
       out.alternatives.emplace_back(TagSpec{std::move(name), std::move(attrs)}, std::move(newFields));
     }
     return out;
@@ -117,10 +116,8 @@ class Builder {
 
   TypeDefContainer rebuildContainer(const TypeRef& written, TypeDefContainer&& c) const {
     std::string name = tagName(c.tag.attrs, written, c.tag.name, std::vector<FieldSpec>{c.element});
-    std::vector<TagAttr> attrs;
-    attrs.reserve(c.tag.attrs.size() + 1);
-    attrs.emplace_back(TagLiteral{std::move(c.tag.name)});
-    attrs.insert(attrs.end(), std::make_move_iterator(c.tag.attrs.begin()), std::make_move_iterator(c.tag.attrs.end()));
+    std::vector<TagAttr> attrs = std::move(c.tag.attrs);
+    attrs.insert(attrs.begin(), TagLiteral{std::move(c.tag.name)});
     return TypeDefContainer{TagSpec{std::move(name), std::move(attrs)}, rebuildField(std::move(c.element), 1),
                             std::move(c.attrs)};
   }

@@ -262,7 +262,7 @@ class Grammar {
 
   // The position, then an optional bracket list of tag attributes.
   bool tagAttrList(std::vector<TagAttr>& out) {
-    out.reserve(2);
+    out.reserve(6);  // with room for the four that the type model puts in front
     out.push_back(TagSourcePos{lx_.sourcePos()});
     const LexPos start = lx_.mark();
     if (!lx_.symbol("[")) return !lx_.consumedSince(start);

@@ -95,6 +95,10 @@ TEST(Naming, Defaults) {
   EXPECT_EQ(defaultFieldNaming(3, "int32"), "m3");
   EXPECT_EQ(defaultFunctionNaming({TMethodName::TMaddlist, kShape, {}}), "Shape_addlist");
   EXPECT_EQ(defaultFunctionNaming({TMethodName::TMtlvencode, kUint32, {"big"}}), "uint32_tlvencode_big");
+  // Parts are written in their lower-case form: a character that is not an
+  // identifier's is encoded, the case of the others is kept.
+  EXPECT_EQ(defaultFunctionNaming({TMethodName::TMget, kShape, {"a-b", "C_d", ""}}), "Shape_get_aX2Db_C_d_");
+  EXPECT_EQ(defaultFunctionNaming({TMethodName::TMshow, TypePrimString{}, {"x y"}}), "QLstring_show_xX20y");
 }
 
 TEST(Naming, TLVformatParsesAndIsNeverNeeded) {

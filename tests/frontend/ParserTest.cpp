@@ -2,6 +2,8 @@
 // the choice between the right-hand side forms, and its error reports.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -211,6 +213,19 @@ TEST(Grammar, ErrorsNamePositionAndExpectedItems) {
       EXPECT_EQ(std::string(e.what()), showSourcePos(e.pos) + ":" + e.explanation);
     }
   }
+}
+
+// A definition file is read whole, over many fills of the stream's buffer,
+// with every byte as it stands (NUL and CR included).
+TEST(DefinitionText, ReadsAFileOfManyBuffersWhole) {
+  std::string text;
+  for (int i = 0; i < 40'000; ++i) text += static_cast<char>(i % 251) + std::to_string(i) + "\r\n";
+  const std::string path = ::testing::TempDir() + "definition_text.kv";
+  std::ofstream(path, std::ios::binary) << text;
+  std::ifstream in(path, std::ios::binary);
+  EXPECT_EQ(readDefinitionText(in), text);
+  EXPECT_FALSE(in.bad());
+  std::remove(path.c_str());
 }
 
 TEST(Grammar, LongInputsUseNoRecursion) {
