@@ -144,8 +144,21 @@ class Streamer {
       if (error) std::rethrow_exception(error);
     if (sinkFailed_ < count_) std::rethrow_exception(sinkErrors_[sinkFailed_]);
     if (conflict_) return std::nullopt;
-    writeHeld();
-    std::sort(names_.begin(), names_.end(), fileOrderLess);
+    // The names of the files handed out are put in order while the held
+    // files are written (on 100,000 types a tenth of a second); the held
+    // ones, few, are merged in after.
+    std::thread sorter([this] { std::sort(names_.begin(), names_.end(), fileOrderLess); });
+    try {
+      writeHeld();
+    } catch (...) {
+      sorter.join();
+      throw;
+    }
+    sorter.join();
+    const auto handedOut = static_cast<std::ptrdiff_t>(names_.size());
+    for (const auto& file : held_->files()) names_.emplace_back(file.name);
+    std::sort(names_.begin() + handedOut, names_.end(), fileOrderLess);
+    std::inplace_merge(names_.begin(), names_.begin() + handedOut, names_.end(), fileOrderLess);
     return std::move(names_);
   }
 
@@ -313,7 +326,6 @@ class Streamer {
       const auto& file = held.files()[f];
       writeFile(held, file.name, file.parts, buffer);
     });
-    for (const auto& file : held.files()) names_.emplace_back(file.name);
   }
 
   // One action's parts of a held file: the action, and where they end in
