@@ -430,53 +430,6 @@ unsigned quickOf(const ReaderTables& tables, const textform::ReaderState& s) {
          static_cast<unsigned>(textform::kFirstLiteral + static_cast<int>(printed[0])) << 3;
 }
 
-// The code of a state that the library codes directly (TextRead.c's
-// TEXTREAD_D_*): its one reduction, taken without a token, or the shift of
-// each token it tests first, in the order the scanner tests them; empty
-// where the state is left to textread_lr (the whole text's reduction, a
-// token it tests first that it does not shift, the elements of a list of
-// integers, which textread_lr reads in a loop of their own). The states it
-// shifts to are added to `targets`.
-std::string directCode(const ReaderTables& tables, const textform::ReaderState& s, std::vector<int>& targets) {
-  if (s.reduce < 0) {
-    const auto prod = static_cast<std::size_t>(-1 - s.reduce);
-    if (tables.productions[prod].kind == ReduceKind::Accept) return {};
-    return "TEXTREAD_D_REDUCE(" + std::to_string(prod) + ");";
-  }
-  const unsigned quick = quickOf(tables, s);
-  if (quick == 0 || (stateFlags(tables, s) & 4) != 0) return {};
-  const auto shiftOf = [&](int terminal) {
-    for (const auto& a : s.actions)
-      if (a.terminal == terminal)
-        if (a.action >= 0) {
-          targets.push_back(a.action);
-          return std::to_string(a.action);
-        }
-    return std::string();
-  };
-  const std::size_t shifted = targets.size();
-  std::string code = "TEXTREAD_D_SKIP;";
-  if (quick >> 3 != 0) {
-    const std::string to = shiftOf(static_cast<int>(quick >> 3));
-    const std::string& text = tables.literals[(quick >> 3) - static_cast<unsigned>(textform::kFirstLiteral)];
-    if (to.empty()) return targets.resize(shifted), std::string();
-    code += " TEXTREAD_D_LITERAL(\"" + cStringText(text) + "\", " + std::to_string(text.size()) +
-            ((quick & 4U) != 0 ? ", 1, " : ", 0, ") + to + ");";
-  }
-  for (const auto& [bit, terminal, form] :
-       {std::tuple{1U, textform::kTermInt, "INT"}, std::tuple{2U, textform::kTermString, "STRING"}}) {
-    if ((quick & bit) == 0) continue;
-    const std::string to = shiftOf(terminal);
-    if (to.empty()) return targets.resize(shifted), std::string();
-    code += std::string(" TEXTREAD_D_") + form + "(" + to + ");";
-  }
-  return code + " TEXTREAD_D_OUT;";
-}
-
-// At most this many states are coded directly: the C compiler's time on
-// one function of many labels grows faster than their number.
-constexpr std::size_t kDirectStates = 4096;
-
 // A hash of a state's actions, for the rows that states share.
 struct ActionRowHash {
   std::size_t operator()(const std::vector<textform::ReaderAction>& row) const {
@@ -547,20 +500,12 @@ void emitTables(Emission& e, const ReaderTables& tables) {
       }
     }
     if (entries.empty()) entries.resize(terminals, {~0U, 0});
-    std::vector<std::string> direct(tables.states.size());
-    std::vector<int> targets;  // of the coded states' shifts
-    bool anyDirect = false;
-    if (tables.states.size() <= kDirectStates)
-      for (std::size_t i = 0; i < tables.states.size(); ++i) {
-        direct[i] = directCode(tables, tables.states[i], targets);
-        anyDirect |= !direct[i].empty();
-      }
     e.line("static const struct textread_state textread_states[] = {");
     e.indent([&] {
       emitEntries(e, tables.states.size(), "{0, 0, 0, 0, 0, 0, 0}", [&](std::size_t i, std::string& out) {
         const auto& s = tables.states[i];
-        appendBraced(out, placed[i].base, placed[i].row, placed[i].gotos, s.reduce, s.otherwise,
-                     stateFlags(tables, s) | (direct[i].empty() ? 0 : 8), quickOf(tables, s));
+        appendBraced(out, placed[i].base, placed[i].row, placed[i].gotos, s.reduce, s.otherwise, stateFlags(tables, s),
+                     quickOf(tables, s));
       });
     });
     e.line("};");
@@ -635,46 +580,13 @@ void emitTables(Emission& e, const ReaderTables& tables) {
       emitEntries(e, trie.roots.size(), "", [&](std::size_t i, std::string& out) { appendNumber(out, trie.roots[i]); });
     });
     e.line("};");
-    const std::string directParams =
-        "(struct GC_context *cx, const struct textread_tables *t, struct textread_kept *k, struct textread_run *r, "
-        "void **value)";
-    if (anyDirect) e.line("static int textread_direct" + directParams + ";");
-    e.block(
-        R"(
+    e.block(R"(
       const struct textread_tables textread_tables = {
       	textread_states, textread_entries, textread_gotos, textread_productions, textread_trie, textread_trie_root,
-      	textread_literals, $nonterminals$, $direct$
+      	textread_literals, $nonterminals$
       };
     )",
-        {{"nonterminals", std::to_string(tables.nonterminals)}, {"direct", anyDirect ? "textread_direct" : "NULL"}});
-    if (!anyDirect) return;
-    // The coded states, those they shift to, and a switch to the coded ones.
-    std::vector<bool> labelled(tables.states.size());
-    for (const int to : targets) labelled[static_cast<std::size_t>(to)] = true;
-    std::string dispatch = "switch (state) {";
-    for (std::size_t i = 0; i < tables.states.size(); ++i) {
-      if (direct[i].empty()) continue;
-      labelled[i] = true;
-      dispatch += " case " + std::to_string(i) + ": goto s" + std::to_string(i) + ";";
-    }
-    e.line("static int textread_direct" + directParams);
-    e.line("{");
-    e.indent([&] { e.line("TEXTREAD_D_BEGIN;"); });
-    // several states a line, the library being read as much as run
-    std::string states = "\tgoto d_dispatch;";
-    for (std::size_t i = 0; i < tables.states.size(); ++i) {
-      if (!labelled[i]) continue;
-      std::string code = "s" + std::to_string(i) + ": " + (direct[i].empty() ? "TEXTREAD_D_OUT;" : direct[i]);
-      if (states.size() + code.size() > 250) {
-        e.line(states);
-        states.clear();
-      }
-      states += (states.empty() ? "" : " ") + code;
-    }
-    e.line(states);
-    e.line("d_dispatch:");
-    e.indent([&] { e.line(dispatch + " } TEXTREAD_D_END;"); });
-    e.line("}");
+            {{"nonterminals", std::to_string(tables.nonterminals)}});
   });
 }
 
