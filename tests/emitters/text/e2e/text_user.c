@@ -196,6 +196,15 @@ static const struct read_case read_cases[] = {
 	{WIDE, "wide -1 -2x -3 -4 -5 1 2 3 4 5", 10, NULL, 0},
 	{WIDE, "wide -1 - -3 -4 -5 1 2 3 4 5", 8, NULL, 0},
 	{WIDE, "wide -1 -2 -3 -4 -5 1 2 3 4 +5", -1, "wide -1 -2 -3 -4 -5 1 2 3 4 5 ", 0},
+	/* parentheses between tokens that a state tries first, read on after
+	 * them as before them; a failure inside them or after them */
+	{WIDE, "wide -1 (-2) -3 -4 -5 1 2 3 4 5", -1, "wide -1 -2 -3 -4 -5 1 2 3 4 5 ", 0},
+	{WIDE, "wide -1 ((-2)) -3 -4 -5 (1) 2 3 4 5", -1, "wide -1 -2 -3 -4 -5 1 2 3 4 5 ", 0},
+	{WIDE, "wide -1 (-2 -3) -4 -5 1 2 3 4 5", 14, NULL, 0},
+	{WIDE, "wide -1 (-2) -3x -4 -5 1 2 3 4 5", 15, NULL, 0},
+	{SHAPE, "pair (nil) pair nil (circle 2)", -1, "pair nil  pair nil  circle 2   ", 0},
+	{SHAPES, "[rect 1,2) (nil) circle 7 (rect 3,4))]", -1, "[rect 1,2)nil circle 7 rect 3,4)]", 4},
+	{SHAPES, "[rect 1,2) (nil circle 7]", 16, NULL, 0},
 	{SHAPE, "named \"hi", 9, NULL, 0},
 	{SHAPE, "named \"hi\"x", 10, NULL, 0},
 	{SHAPE, "rect 3 ; 4)", 7, NULL, 0},
