@@ -8,8 +8,10 @@
  * compiler keeps the registers for the other paths. */
 #if defined(__GNUC__)
 #define TEXTREAD_RARE(x) __builtin_expect(!!(x), 0)
+#define TEXTREAD_INLINE static inline __attribute__((always_inline))
 #else
 #define TEXTREAD_RARE(x) (x)
+#define TEXTREAD_INLINE static inline
 #endif
 
 /* A parenthesis of the text: where it stands, and the height of the stack
@@ -99,7 +101,7 @@ static inline const struct textread_entry *textread_entry_of(const struct textre
 /* The length of the integer at `p` (a sign, digits), 0 for none, and its
  * magnitude in *number: TEXTREAD_BIG for more than 19 digits, which a
  * magnitude of 64 bits may not hold (the sum wraps then, unused). */
-static inline size_t textread_int_length(const char *p, unsigned long long *number)
+TEXTREAD_INLINE size_t textread_int_length(const char *p, unsigned long long *number)
 {
 	const char *q = p + (*p == '-' || *p == '+'), *digits = q;
 	unsigned long long magnitude = 0;
@@ -152,7 +154,7 @@ static inline size_t textread_string_length(const char *p, const char **furthest
  * digit is noted in *furthest where it does. An integer's magnitude, a
  * string's length without escapes, is left in *number; the state's entry
  * for the terminal in *entry. */
-static inline unsigned int textread_scan(const struct textread_tables *t, const struct textread_state *s,
+TEXTREAD_INLINE unsigned int textread_scan(const struct textread_tables *t, const struct textread_state *s,
 					const char *p, size_t *length, const char **furthest,
 					unsigned long long *number, const struct textread_entry **entry)
 {
@@ -248,7 +250,7 @@ static inline unsigned int textread_scan(const struct textread_tables *t, const 
 /* The token at `p` (after white space) that a state tests first (its
  * `quick`), where the whole scan would take it, and its length; else
  * TEXTREAD_NONE. */
-static inline unsigned int textread_quick(const struct textread_tables *t, unsigned int quick, const char *p,
+TEXTREAD_INLINE unsigned int textread_quick(const struct textread_tables *t, unsigned int quick, const char *p,
 					  size_t *length, const char **furthest, unsigned long long *number)
 {
 	unsigned char c = (unsigned char)*p;
@@ -302,8 +304,222 @@ static inline int textread_append_token(struct GC_context *cx, const struct text
 			(nclosed) = (ncloses) = 0; \
 	} while (0)
 
-const char *textread_lr(struct GC_context *cx, const struct textread_tables *t, unsigned int start, const char *text,
-			void **value)
+/* Makes the value of `prod` (not the whole text's) from items[base] to
+ * items[top], in place of the first (`p`: where the text is, for none): 0,
+ * with the failure's place in *failed, where that fails. */
+TEXTREAD_INLINE int textread_reduce(struct GC_context *cx, const struct textread_production *prod, unsigned int kind,
+				  unsigned int tokens,
+				  struct textread_item *items, unsigned long base, unsigned long top, const char *p,
+				  const char **failed)
+{
+	struct textread_item made;
+
+	if (kind == TEXTREAD_PASS) {
+		/* a list in brackets, or without them */
+		made = items[base + prod->alt];
+		made.bare = prod->alt == 0 ? made.at : NULL;
+		items[base] = made;
+	} else {
+		/* the value made takes the place of the production's first
+		 * symbol, where its text begins */
+		const char *at = prod->length != 0 ? items[base].at : p, *deepest = at, *bare = NULL;
+		unsigned int height = 0;
+		void *made_value = NULL;
+		if (kind == TEXTREAD_APPEND) {
+			/* a list is as high as its highest element's value, plus 1 */
+			if (items[base].height >= items[top].height) {
+				height = items[base].height + (items[base].height == items[top].height);
+				deepest = items[base].deepest;
+			} else {
+				height = items[top].height + 1;
+				deepest = items[top].deepest;
+			}
+		} else if (tokens) {
+			height = 1; /* of tokens only: nothing nested */
+		} else {
+			unsigned long i;
+			for (i = base; i <= top; i++)
+				if (items[i].height > height) {
+					height = items[i].height;
+					deepest = items[i].deepest;
+				}
+			height++;
+			if (kind == TEXTREAD_BUILD)
+				bare = items[top].bare;
+		}
+		if (TEXTREAD_RARE(height > TLV_DECODE_MAX_DEPTH)) {
+			*failed = deepest; /* failed: nested too deep, where the deepest value begins */
+			return 0;
+		}
+		/* a list that ends an element of a list stands in brackets */
+		if (kind == TEXTREAD_APPEND && TEXTREAD_RARE(items[top].bare != NULL)) {
+			*failed = items[top].bare;
+			return 0;
+		}
+		if (kind != TEXTREAD_ABSENT) {
+			const char *bad = at;
+			if (TEXTREAD_RARE(!prod->build(cx, prod->alt, items + base, &made_value, &bad))) {
+				*failed = bad;
+				return 0;
+			}
+		}
+		items[base].at = at;
+		items[base].deepest = deepest;
+		items[base].value = made_value;
+		items[base].bare = bare;
+		items[base].height = height;
+	}
+	return 1;
+}
+
+/* Room for one more entry above `top` on the stack of `k`: 0 without memory. */
+static int textread_room(struct textread_kept *k, unsigned long top)
+{
+	struct textread_item *more;
+	if (!TEXTREAD_RARE(top + 1 == k->cap))
+		return 1;
+	more = k->cap <= (unsigned long)-1 / 2 / sizeof *more ? TEXTREAD_REALLOC(k->items, k->cap * 2 * sizeof *more) : NULL;
+	if (more != NULL)
+		k->items = more, k->cap *= 2;
+	return more != NULL;
+}
+
+/* What a read carries to the states a library codes directly and back. */
+struct textread_run {
+	unsigned long top, shifted_at;
+	const char *p, *furthest, *failed;
+	unsigned long long work, since_shift;
+	unsigned int state;
+};
+/* The coded states (label s<N> for state N) do what textread_lr does,
+ * each in a line that names its constants and jumps to the code they
+ * share (so the function grows by a few instructions a state):
+ * TEXTREAD_D_REDUCE(prod) the state's one reduction; _LITERAL(text,
+ * length, word, to), _INT(to), _STRING(to) shift a token tried first;
+ * else the scan at d_scan, which hands the read back (1 where it ended)
+ * at what only textread_lr takes. */
+#define TEXTREAD_D_BEGIN \
+	const char *p = r->p, *furthest = r->furthest, *literal = NULL; \
+	unsigned long top = r->top, shifted_at = r->shifted_at, base, few = 2 * (t->nonterminals + 2ul); \
+	unsigned long long work = r->work, since_shift = r->since_shift, number = 0; \
+	unsigned int state = r->state, ended = 1; \
+	int word = 0; \
+	size_t length = 0; struct textread_item *items = k->items; \
+	const struct textread_production *prod = NULL; \
+	(void)cx, (void)value, (void)furthest, (void)base, (void)few, (void)length, (void)literal, (void)word; \
+	goto d_dispatch
+#define TEXTREAD_D_FAIL(at) \
+	do { r->failed = (at); goto d_end; } while (0)
+#define TEXTREAD_D_SHIFT(to) \
+	do { \
+		if (!textread_room(k, top)) \
+			TEXTREAD_D_FAIL(p); /* failed: no memory for the stack */ \
+		items = k->items, items[++top].state = (to); \
+		items[top].at = p, items[top].value = NULL, items[top].bare = NULL; \
+		items[top].number = number, items[top].height = 0; \
+		p += length, since_shift = 0, shifted_at = top; \
+	} while (0)
+#define TEXTREAD_D_SKIP TEXTREAD_SKIP_BLANK(p)
+#define TEXTREAD_D_LITERAL(text, n, is_word, to) \
+	if (*p == (text)[0]) { \
+		literal = (text), length = (n), word = (is_word), state = (to); \
+		goto d_literal; \
+	}
+#define TEXTREAD_D_INT(to) \
+	if ((*p >= '0' && *p <= '9') || *p == '-') { \
+		state = (to); \
+		goto d_int; \
+	}
+#define TEXTREAD_D_STRING(to) \
+	if (*p == '"') { \
+		state = (to); \
+		goto d_string; \
+	}
+#define TEXTREAD_D_OUT goto d_scan
+/* A reduction by the production at `prod`, as textread_lr takes it. */
+#define TEXTREAD_D_REDUCE_BY(prod, kind, tokens) \
+	do { \
+		work++; \
+		if (TEXTREAD_RARE(++since_shift > few) && \
+		    since_shift > ((unsigned long long)shifted_at + 2) * (t->nonterminals + 2)) \
+			TEXTREAD_D_FAIL(p); /* failed: a value read from no text over and over */ \
+		if ((prod)->length == 0 && !textread_room(k, top)) \
+			TEXTREAD_D_FAIL(p); /* failed: no memory for the stack */ \
+		items = k->items, base = top + 1 - (prod)->length; \
+		if ((kind) == TEXTREAD_ACCEPT) { *value = items[base].value; goto d_end; } \
+		if (!textread_reduce(cx, (prod), (kind), (tokens), items, base, top, p, &r->failed)) \
+			goto d_end; \
+		items[top = base].state = state = textread_gotos[textread_states[items[base - 1].state].gotos + (prod)->lhs]; \
+	} while (0)
+/* _REDUCE(n) by a production of tokens only that builds a value, one that
+ * appends to a list, one that hands a value on, any other */
+#define TEXTREAD_D_REDUCE_TOKENS(n) \
+	do { prod = &textread_productions[n]; goto d_reduce_tokens; } while (0)
+#define TEXTREAD_D_REDUCE_APPEND(n) \
+	do { prod = &textread_productions[n]; goto d_reduce_append; } while (0)
+#define TEXTREAD_D_REDUCE_PASS(n) \
+	do { prod = &textread_productions[n]; goto d_reduce_pass; } while (0)
+#define TEXTREAD_D_REDUCE(n) \
+	do { prod = &textread_productions[n]; goto d_reduce; } while (0)
+#define TEXTREAD_D_END \
+	goto d_scan; \
+	d_literal: \
+	if (strncmp(p, literal, length) != 0 || (word && TEXTREAD_IS_WORD(p[length]))) \
+		goto d_scan; \
+	goto d_push; \
+	d_int: \
+	if ((length = textread_int_length(p, &number)) == 0 || TEXTREAD_IS_WORD(p[length])) \
+		goto d_scan; \
+	goto d_push; \
+	d_string: \
+	if ((length = textread_string_length(p, &furthest, &number)) == 0) \
+		goto d_scan; \
+	d_push: \
+	work++; \
+	TEXTREAD_D_SHIFT(state); \
+	goto d_dispatch; \
+	d_reduce_tokens: \
+	TEXTREAD_D_REDUCE_BY(prod, TEXTREAD_BUILD, 1); \
+	goto d_dispatch; \
+	d_reduce_append: \
+	TEXTREAD_D_REDUCE_BY(prod, TEXTREAD_APPEND, 0); \
+	goto d_dispatch; \
+	d_reduce_pass: \
+	TEXTREAD_D_REDUCE_BY(prod, TEXTREAD_PASS, 0); \
+	goto d_dispatch; \
+	d_reduce: \
+	TEXTREAD_D_REDUCE_BY(prod, prod->kind, prod->tokens); \
+	goto d_dispatch; \
+	d_scan: { \
+		const struct textread_state *s = &textread_states[state = items[top].state]; \
+		const struct textread_entry *a; unsigned int term; int act; \
+		if ((s->flags & TEXTREAD_APPEND_INTS) != 0 || s->reduce < 0) \
+			goto d_out; /* a list of integers, the whole text's reduction */ \
+		TEXTREAD_SKIP_BLANK(p); \
+		if ((term = textread_quick(t, s->quick, p, &length, &furthest, &number)) != TEXTREAD_NONE) \
+			a = &textread_entries[s->base + term]; \
+		else if ((term = textread_scan(t, s, p, &length, &furthest, &number, &a)) >= TEXTREAD_OPEN) \
+			goto d_out; \
+		for (work++, act = a->act; act < 0;) { \
+			prod = &textread_productions[-1 - act]; \
+			TEXTREAD_D_REDUCE_BY(prod, prod->kind, prod->tokens); \
+			s = &textread_states[state]; \
+			if (s->reduce >= 0 && (a = textread_entry_of(t, s, term)) == NULL) \
+				goto d_dispatch; /* scanned anew in this state */ \
+			act = s->reduce < 0 ? s->reduce : a->act; \
+		} \
+		TEXTREAD_D_SHIFT(state = (unsigned int)act); \
+		goto d_dispatch; \
+	} \
+	d_out: ended = 0, state = items[top].state; \
+	d_end: \
+	r->p = p, r->furthest = furthest, r->top = top, r->shifted_at = shifted_at; \
+	r->work = work, r->since_shift = since_shift, r->state = state; \
+	return (int)ended
+
+/* The reader, with the states a library codes (`coded`) or without. */
+TEXTREAD_INLINE const char *textread_run_lr(struct GC_context *cx, const struct textread_tables *t, unsigned int start,
+					    const char *text, void **value, int coded)
 {
 	struct textread_kept *k = textread_kept_of(cx);
 	struct textread_item *items;
@@ -334,9 +550,18 @@ const char *textread_lr(struct GC_context *cx, const struct textread_tables *t, 
 		const struct textread_state *s = &t->states[state];
 		const struct textread_entry *a;
 		const struct textread_production *prod;
-		struct textread_item made;
 		unsigned long base;
 		int act;
+
+		if (coded && (s->flags & TEXTREAD_DIRECT) != 0 && (nopens | ncloses) == 0 && term == TEXTREAD_NONE) {
+			struct textread_run run = {top, shifted_at, p, furthest, NULL, work, since_shift, state};
+			int ended = t->direct(cx, t, k, &run, value);
+			items = k->items, cap = k->cap, top = run.top, shifted_at = run.shifted_at, p = run.p;
+			furthest = run.furthest, work = run.work, since_shift = run.since_shift;
+			s = &t->states[state = run.state], failed = run.failed;
+			if (ended)
+				break;
+		}
 
 		/* room for the entry a shift or a reduction from nothing pushes */
 		if (TEXTREAD_RARE(top + 1 == cap)) {
@@ -533,61 +758,8 @@ const char *textread_lr(struct GC_context *cx, const struct textread_tables *t, 
 			*value = items[base].value;
 			break;
 		}
-		if (prod->kind == TEXTREAD_PASS) {
-			/* a list in brackets, or without them */
-			made = items[base + prod->alt];
-			made.bare = prod->alt == 0 ? made.at : NULL;
-			items[base] = made;
-		} else {
-			/* the value made takes the place of the production's first
-			 * symbol, where its text begins */
-			const char *at = prod->length != 0 ? items[base].at : p, *deepest = at, *bare = NULL;
-			unsigned int height = 0;
-			void *made_value = NULL;
-			if (prod->kind == TEXTREAD_APPEND) {
-				/* a list is as high as its highest element's value, plus 1 */
-				if (items[base].height >= items[top].height) {
-					height = items[base].height + (items[base].height == items[top].height);
-					deepest = items[base].deepest;
-				} else {
-					height = items[top].height + 1;
-					deepest = items[top].deepest;
-				}
-			} else if (prod->tokens) {
-				height = 1; /* of tokens only: nothing nested */
-			} else {
-				unsigned long i;
-				for (i = base; i <= top; i++)
-					if (items[i].height > height) {
-						height = items[i].height;
-						deepest = items[i].deepest;
-					}
-				height++;
-				if (prod->kind == TEXTREAD_BUILD)
-					bare = items[top].bare;
-			}
-			if (TEXTREAD_RARE(height > TLV_DECODE_MAX_DEPTH)) {
-				failed = deepest; /* failed: nested too deep, where the deepest value begins */
-				break;
-			}
-			/* a list that ends an element of a list stands in brackets */
-			if (prod->kind == TEXTREAD_APPEND && TEXTREAD_RARE(items[top].bare != NULL)) {
-				failed = items[top].bare;
-				break;
-			}
-			if (prod->kind != TEXTREAD_ABSENT) {
-				const char *bad = at;
-				if (TEXTREAD_RARE(!prod->build(cx, prod->alt, items + base, &made_value, &bad))) {
-					failed = bad;
-					break;
-				}
-			}
-			items[base].at = at;
-			items[base].deepest = deepest;
-			items[base].value = made_value;
-			items[base].bare = bare;
-			items[base].height = height;
-		}
+		if (!textread_reduce(cx, prod, prod->kind, prod->tokens, items, base, top, p, &failed))
+			break;
 		top = base;
 		items[top].state = state = t->gotos[t->states[items[top - 1].state].gotos + prod->lhs];
 		if (TEXTREAD_RARE(ncloses != 0))
@@ -595,4 +767,24 @@ const char *textread_lr(struct GC_context *cx, const struct textread_tables *t, 
 	}
 	k->work = work;
 	return failed;
+}
+
+/* The two readers in functions of their own (one function holding both
+ * reads slower: its registers are given out for both). */
+static const char *textread_lr_tables(struct GC_context *cx, const struct textread_tables *t, unsigned int start,
+				      const char *text, void **value)
+{
+	return textread_run_lr(cx, t, start, text, value, 0);
+}
+
+static const char *textread_lr_coded(struct GC_context *cx, const struct textread_tables *t, unsigned int start,
+				     const char *text, void **value)
+{
+	return textread_run_lr(cx, t, start, text, value, 1);
+}
+
+const char *textread_lr(struct GC_context *cx, const struct textread_tables *t, unsigned int start, const char *text,
+			void **value)
+{
+	return (t->direct != NULL ? textread_lr_coded : textread_lr_tables)(cx, t, start, text, value);
 }

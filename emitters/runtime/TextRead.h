@@ -34,7 +34,11 @@
  * made empty and appended to element by element), so a read takes time and
  * memory linear in its text and allocates the value it gives and nothing
  * else. textread_work tells the tokens and reductions of a context's
- * latest read.
+ * latest read. Where no parenthesis is open, the states that the library
+ * codes directly (TEXTREAD_DIRECT: a state's one reduction, a call of its
+ * build function; the shift of each token it tries first, a test of that
+ * literal or number and a jump to the next state) read on from the state
+ * on top, the others scanning as below, until what only textread_lr takes.
  *
  * The scanner is told which state it scans for: it takes only the
  * terminals that state acts on. First those a printed text may need: the
@@ -221,7 +225,8 @@ struct textread_entry {
  * parentheses may stand around (an integer, a string, NULL, a tagged
  * value; not a list, not a literal); TEXTREAD_APPEND_INTS where the state
  * shifts an integer of the printed texts to a state whose one reduction
- * appends it to a list: the elements of a list of integers. */
+ * appends it to a list: the elements of a list of integers;
+ * TEXTREAD_DIRECT where the library codes the state directly. */
 struct textread_state {
 	unsigned int base, row, gotos;
 	int reduce, otherwise, flags;
@@ -235,6 +240,7 @@ struct textread_state {
 #define TEXTREAD_QUICK_WORD 4u
 #define TEXTREAD_VALUE 1
 #define TEXTREAD_APPEND_INTS 4
+#define TEXTREAD_DIRECT 8
 #define TEXTREAD_HAND 1u
 #define TEXTREAD_APPEND_TOKEN 2u
 /* The literals as one trie whose chains of nodes without a literal of
@@ -249,6 +255,8 @@ struct textread_node {
 	unsigned int length, term, child, sibling;
 	unsigned char c, word;
 };
+struct textread_kept;
+struct textread_run;
 struct textread_tables {
 	const struct textread_state *states;
 	const struct textread_entry *entries;
@@ -258,6 +266,8 @@ struct textread_tables {
 	const unsigned int *trie_root;
 	const char *const *literals; /* the text of literal TEXTREAD_LITERALS + i */
 	unsigned int nonterminals;
+	int (*direct)(struct GC_context *cx, const struct textread_tables *t, struct textread_kept *k,
+		      struct textread_run *r, void **value); /* the coded states, or NULL */
 };
 
 /* The library's automaton, where its definitions have one. */

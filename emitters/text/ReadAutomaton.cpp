@@ -430,6 +430,55 @@ unsigned quickOf(const ReaderTables& tables, const textform::ReaderState& s) {
          static_cast<unsigned>(textform::kFirstLiteral + static_cast<int>(printed[0])) << 3;
 }
 
+// The code of a state that the library codes directly (TextRead.c's
+// TEXTREAD_D_*): its one reduction, taken without a token, or the shift of
+// each token it tests first, in the order the scanner tests them; empty
+// where the state is left to textread_lr (the whole text's reduction, a
+// token it tests first that it does not shift, the elements of a list of
+// integers, which textread_lr reads in a loop of their own).
+std::string directCode(const ReaderTables& tables, const textform::ReaderState& s) {
+  if (s.reduce < 0) {
+    const auto prod = static_cast<std::size_t>(-1 - s.reduce);
+    if (tables.productions[prod].kind == ReduceKind::Accept) return {};
+    const auto& p = tables.productions[prod];
+    const char* form = p.kind == ReduceKind::Append                   ? "_APPEND"
+                       : p.kind == ReduceKind::Pass                   ? "_PASS"
+                       : p.kind == ReduceKind::Build && p.tokens     ? "_TOKENS"
+                                                                      : "";
+    return std::string("TEXTREAD_D_REDUCE") + form + "(" + std::to_string(prod) + ");";
+  }
+  const unsigned quick = quickOf(tables, s);
+  if (quick == 0 || (stateFlags(tables, s) & 4) != 0) return {};
+  const auto shiftOf = [&](int terminal) {
+    for (const auto& a : s.actions)
+      if (a.terminal == terminal)
+        if (a.action >= 0) return std::to_string(a.action);
+    return std::string();
+  };
+  std::string code = "TEXTREAD_D_SKIP;";
+  if (quick >> 3 != 0) {
+    const std::string to = shiftOf(static_cast<int>(quick >> 3));
+    const std::string& text = tables.literals[(quick >> 3) - static_cast<unsigned>(textform::kFirstLiteral)];
+    if (to.empty()) return {};
+    code += " TEXTREAD_D_LITERAL(\"" + cStringText(text) + "\", " + std::to_string(text.size()) +
+            ((quick & 4U) != 0 ? ", 1, " : ", 0, ") + to + ");";
+  }
+  for (const auto& [bit, terminal, form] :
+       {std::tuple{1U, textform::kTermInt, "INT"}, std::tuple{2U, textform::kTermString, "STRING"}}) {
+    if ((quick & bit) == 0) continue;
+    const std::string to = shiftOf(terminal);
+    if (to.empty()) return {};
+    code += std::string(" TEXTREAD_D_") + form + "(" + to + ");";
+  }
+  return code + " TEXTREAD_D_OUT;";
+}
+
+// The states are coded directly only where at most this many can be: the
+// C compiler's time on the one function of their labels grows faster than
+// their number, and a driver that codes only some of them reads slower
+// than the tables alone (it scans for the others in the coded function).
+constexpr std::size_t kDirectStates = 64;
+
 // A hash of a state's actions, for the rows that states share.
 struct ActionRowHash {
   std::size_t operator()(const std::vector<textform::ReaderAction>& row) const {
@@ -500,12 +549,21 @@ void emitTables(Emission& e, const ReaderTables& tables) {
       }
     }
     if (entries.empty()) entries.resize(terminals, {~0U, 0});
+    std::vector<std::string> direct(tables.states.size());
+    bool anyDirect = false;
+    std::size_t coded = 0;
+    for (std::size_t i = 0; i < tables.states.size(); ++i) {
+      direct[i] = directCode(tables, tables.states[i]);
+      coded += !direct[i].empty();
+    }
+    if (coded > kDirectStates) std::fill(direct.begin(), direct.end(), std::string());
+    anyDirect = coded != 0 && coded <= kDirectStates;
     e.line("static const struct textread_state textread_states[] = {");
     e.indent([&] {
       emitEntries(e, tables.states.size(), "{0, 0, 0, 0, 0, 0, 0}", [&](std::size_t i, std::string& out) {
         const auto& s = tables.states[i];
-        appendBraced(out, placed[i].base, placed[i].row, placed[i].gotos, s.reduce, s.otherwise, stateFlags(tables, s),
-                     quickOf(tables, s));
+        appendBraced(out, placed[i].base, placed[i].row, placed[i].gotos, s.reduce, s.otherwise,
+                     stateFlags(tables, s) | (direct[i].empty() ? 0 : 8), quickOf(tables, s));
       });
     });
     e.line("};");
@@ -580,13 +638,41 @@ void emitTables(Emission& e, const ReaderTables& tables) {
       emitEntries(e, trie.roots.size(), "", [&](std::size_t i, std::string& out) { appendNumber(out, trie.roots[i]); });
     });
     e.line("};");
-    e.block(R"(
+    const std::string directParams =
+        "(struct GC_context *cx, const struct textread_tables *t, struct textread_kept *k, struct textread_run *r, "
+        "void **value)";
+    if (anyDirect) e.line("static int textread_direct" + directParams + ";");
+    e.block(
+        R"(
       const struct textread_tables textread_tables = {
       	textread_states, textread_entries, textread_gotos, textread_productions, textread_trie, textread_trie_root,
-      	textread_literals, $nonterminals$
+      	textread_literals, $nonterminals$, $direct$
       };
     )",
-            {{"nonterminals", std::to_string(tables.nonterminals)}});
+        {{"nonterminals", std::to_string(tables.nonterminals)}, {"direct", anyDirect ? "textread_direct" : "NULL"}});
+    if (!anyDirect) return;
+    // The coded states and a switch to them.
+    std::string dispatch = "switch (state) {";
+    for (std::size_t i = 0; i < tables.states.size(); ++i)
+      if (!direct[i].empty()) dispatch += " case " + std::to_string(i) + ": goto s" + std::to_string(i) + ";";
+    e.line("static int textread_direct" + directParams);
+    e.line("{");
+    e.indent([&] { e.line("TEXTREAD_D_BEGIN;"); });
+    // several states a line, the library being read as much as run
+    std::string states;
+    for (std::size_t i = 0; i < tables.states.size(); ++i) {
+      if (direct[i].empty()) continue;
+      std::string code = "s" + std::to_string(i) + ": " + direct[i];
+      if (states.size() + code.size() > 250) {
+        e.line(states);
+        states.clear();
+      }
+      states += (states.empty() ? "" : " ") + code;
+    }
+    e.line(states);
+    e.line("d_dispatch:");
+    e.indent([&] { e.line(dispatch + " } TEXTREAD_D_END;"); });
+    e.line("}");
   });
 }
 
