@@ -5,13 +5,18 @@
 /* ---- The automaton's reader ---- */
 
 /* A condition that a read meets seldom (parentheses, failures): the
- * compiler keeps the registers for the other paths. */
+ * compiler keeps the registers for the other paths. TEXTREAD_INLINE: a
+ * step of the readers that is inlined wherever it is called;
+ * TEXTREAD_MAYBE_UNUSED: what only the coded states use, which a library
+ * may not (the labels of the code they share, for one). */
 #if defined(__GNUC__)
 #define TEXTREAD_RARE(x) __builtin_expect(!!(x), 0)
 #define TEXTREAD_INLINE static inline __attribute__((always_inline))
+#define TEXTREAD_MAYBE_UNUSED __attribute__((unused))
 #else
 #define TEXTREAD_RARE(x) (x)
 #define TEXTREAD_INLINE static inline
+#define TEXTREAD_MAYBE_UNUSED
 #endif
 
 /* A parenthesis of the text: where it stands, and the height of the stack
@@ -373,7 +378,7 @@ TEXTREAD_INLINE int textread_reduce(struct GC_context *cx, const struct textread
 }
 
 /* Room for one more entry above `top` on the stack of `k`: 0 without memory. */
-static int textread_room(struct textread_kept *k, unsigned long top)
+static inline TEXTREAD_MAYBE_UNUSED int textread_room(struct textread_kept *k, unsigned long top)
 {
 	struct textread_item *more;
 	if (!TEXTREAD_RARE(top + 1 == k->cap))
@@ -463,31 +468,31 @@ struct textread_run {
 	do { prod = &textread_productions[n]; goto d_reduce; } while (0)
 #define TEXTREAD_D_END \
 	goto d_scan; \
-	d_literal: \
+	d_literal: TEXTREAD_MAYBE_UNUSED; \
 	if (strncmp(p, literal, length) != 0 || (word && TEXTREAD_IS_WORD(p[length]))) \
 		goto d_scan; \
 	goto d_push; \
-	d_int: \
+	d_int: TEXTREAD_MAYBE_UNUSED; \
 	if ((length = textread_int_length(p, &number)) == 0 || TEXTREAD_IS_WORD(p[length])) \
 		goto d_scan; \
 	goto d_push; \
-	d_string: \
+	d_string: TEXTREAD_MAYBE_UNUSED; \
 	if ((length = textread_string_length(p, &furthest, &number)) == 0) \
 		goto d_scan; \
 	d_push: \
 	work++; \
 	TEXTREAD_D_SHIFT(state); \
 	goto d_dispatch; \
-	d_reduce_tokens: \
+	d_reduce_tokens: TEXTREAD_MAYBE_UNUSED; \
 	TEXTREAD_D_REDUCE_BY(prod, TEXTREAD_BUILD, 1); \
 	goto d_dispatch; \
-	d_reduce_append: \
+	d_reduce_append: TEXTREAD_MAYBE_UNUSED; \
 	TEXTREAD_D_REDUCE_BY(prod, TEXTREAD_APPEND, 0); \
 	goto d_dispatch; \
-	d_reduce_pass: \
+	d_reduce_pass: TEXTREAD_MAYBE_UNUSED; \
 	TEXTREAD_D_REDUCE_BY(prod, TEXTREAD_PASS, 0); \
 	goto d_dispatch; \
-	d_reduce: \
+	d_reduce: TEXTREAD_MAYBE_UNUSED; \
 	TEXTREAD_D_REDUCE_BY(prod, prod->kind, prod->tokens); \
 	goto d_dispatch; \
 	d_scan: { \

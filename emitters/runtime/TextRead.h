@@ -35,10 +35,11 @@
  * memory linear in its text and allocates the value it gives and nothing
  * else. textread_work tells the tokens and reductions of a context's
  * latest read. Where no parenthesis is open, the states that the library
- * codes directly (TEXTREAD_DIRECT: a state's one reduction, a call of its
- * build function; the shift of each token it tries first, a test of that
- * literal or number and a jump to the next state) read on from the state
- * on top, the others scanning as below, until what only textread_lr takes.
+ * codes directly (TEXTREAD_DIRECT, in a library of a small automaton: a
+ * state's one reduction; the shift of each token it tries first, a test of
+ * its first character and a jump to the code that reads the token and
+ * shifts it) read on from the state on top, the others scanning as below,
+ * until what only textread_lr takes.
  *
  * The scanner is told which state it scans for: it takes only the
  * terminals that state acts on. First those a printed text may need: the
