@@ -106,7 +106,7 @@ static inline const struct textread_entry *textread_entry_of(const struct textre
 /* The length of the integer at `p` (a sign, digits), 0 for none, and its
  * magnitude in *number: TEXTREAD_BIG for more than 19 digits, which a
  * magnitude of 64 bits may not hold (the sum wraps then, unused). */
-TEXTREAD_INLINE size_t textread_int_length(const char *p, unsigned long long *number)
+static inline size_t textread_int_length(const char *p, unsigned long long *number)
 {
 	const char *q = p + (*p == '-' || *p == '+'), *digits = q;
 	unsigned long long magnitude = 0;
@@ -159,7 +159,7 @@ static inline size_t textread_string_length(const char *p, const char **furthest
  * digit is noted in *furthest where it does. An integer's magnitude, a
  * string's length without escapes, is left in *number; the state's entry
  * for the terminal in *entry. */
-TEXTREAD_INLINE unsigned int textread_scan(const struct textread_tables *t, const struct textread_state *s,
+static inline unsigned int textread_scan(const struct textread_tables *t, const struct textread_state *s,
 					const char *p, size_t *length, const char **furthest,
 					unsigned long long *number, const struct textread_entry **entry)
 {
@@ -255,7 +255,7 @@ TEXTREAD_INLINE unsigned int textread_scan(const struct textread_tables *t, cons
 /* The token at `p` (after white space) that a state tests first (its
  * `quick`), where the whole scan would take it, and its length; else
  * TEXTREAD_NONE. */
-TEXTREAD_INLINE unsigned int textread_quick(const struct textread_tables *t, unsigned int quick, const char *p,
+static inline unsigned int textread_quick(const struct textread_tables *t, unsigned int quick, const char *p,
 					  size_t *length, const char **furthest, unsigned long long *number)
 {
 	unsigned char c = (unsigned char)*p;
@@ -522,7 +522,9 @@ struct textread_run {
 	r->work = work, r->since_shift = since_shift, r->state = state; \
 	return (int)ended
 
-/* The reader, with the states a library codes (`coded`) or without. */
+/* The reader, with the states a library codes (`coded`: the library's
+ * textread_lr_coded, a function of its own, since one function that holds
+ * both reads slower) or without them. */
 TEXTREAD_INLINE const char *textread_run_lr(struct GC_context *cx, const struct textread_tables *t, unsigned int start,
 					    const char *text, void **value, int coded)
 {
@@ -774,22 +776,10 @@ TEXTREAD_INLINE const char *textread_run_lr(struct GC_context *cx, const struct 
 	return failed;
 }
 
-/* The two readers in functions of their own (one function holding both
- * reads slower: its registers are given out for both). */
-static const char *textread_lr_tables(struct GC_context *cx, const struct textread_tables *t, unsigned int start,
-				      const char *text, void **value)
-{
-	return textread_run_lr(cx, t, start, text, value, 0);
-}
-
-static const char *textread_lr_coded(struct GC_context *cx, const struct textread_tables *t, unsigned int start,
-				     const char *text, void **value)
-{
-	return textread_run_lr(cx, t, start, text, value, 1);
-}
-
 const char *textread_lr(struct GC_context *cx, const struct textread_tables *t, unsigned int start, const char *text,
 			void **value)
 {
-	return (t->direct != NULL ? textread_lr_coded : textread_lr_tables)(cx, t, start, text, value);
+	if (t->coded != NULL)
+		return t->coded(cx, t, start, text, value);
+	return textread_run_lr(cx, t, start, text, value, 0);
 }

@@ -269,6 +269,9 @@ struct textread_tables {
 	unsigned int nonterminals;
 	int (*direct)(struct GC_context *cx, const struct textread_tables *t, struct textread_kept *k,
 		      struct textread_run *r, void **value); /* the coded states, or NULL */
+	/* the reader that runs them, or NULL */
+	const char *(*coded)(struct GC_context *cx, const struct textread_tables *t, unsigned int start,
+			     const char *text, void **value);
 };
 
 /* The library's automaton, where its definitions have one. */

@@ -641,7 +641,16 @@ void emitTables(Emission& e, const ReaderTables& tables) {
     const std::string directParams =
         "(struct GC_context *cx, const struct textread_tables *t, struct textread_kept *k, struct textread_run *r, "
         "void **value)";
-    if (anyDirect) e.line("static int textread_direct" + directParams + ";");
+    if (anyDirect)
+      e.block(R"(
+        static int textread_direct$params$;
+        static const char *textread_lr_coded(struct GC_context *cx, const struct textread_tables *t, unsigned int start,
+        				     const char *text, void **value)
+        {
+        	return textread_run_lr(cx, t, start, text, value, 1);
+        }
+      )",
+              {{"params", directParams}});
     e.block(
         R"(
       const struct textread_tables textread_tables = {
@@ -649,7 +658,8 @@ void emitTables(Emission& e, const ReaderTables& tables) {
       	textread_literals, $nonterminals$, $direct$
       };
     )",
-        {{"nonterminals", std::to_string(tables.nonterminals)}, {"direct", anyDirect ? "textread_direct" : "NULL"}});
+        {{"nonterminals", std::to_string(tables.nonterminals)},
+         {"direct", anyDirect ? "textread_direct, textread_lr_coded" : "NULL, NULL"}});
     if (!anyDirect) return;
     // The coded states and a switch to them.
     std::string dispatch = "switch (state) {";
