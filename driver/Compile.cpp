@@ -11,6 +11,7 @@
 #include <new>
 #include <optional>
 #include <sstream>
+#include <unordered_set>
 
 #include "core/TypeQueries.hpp"
 #include "driver/CommandLine.hpp"
@@ -256,7 +257,10 @@ class OutputFileWriter {
     };
     try {
       if (inPlace_ && createWhole(path, text, [&] { note(created_, path); })) return;
-      if (inPlace_) note(moved_, path);
+      if (inPlace_) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        moved_.insert(path);
+      }
       note(temporaries_, path + ".tmp");
       writeTemporary(path, text);
     } catch (...) {
@@ -279,16 +283,14 @@ class OutputFileWriter {
   std::vector<std::string> removedOnFailure() const { return failed_ ? created_ : written(); }
   // Whether the file at `path` is in place already (else its temporary
   // file is).
-  bool inPlace(const std::string& path) const {
-    return inPlace_ && std::find(moved_.begin(), moved_.end(), path) == moved_.end();
-  }
+  bool inPlace(const std::string& path) const { return inPlace_ && !moved_.contains(path); }
 
  private:
   const std::string& dir_;
   const bool inPlace_;
-  std::vector<std::string> created_;      // in place
-  std::vector<std::string> temporaries_;  // "<file>.tmp"
-  std::vector<std::string> moved_;        // the files whose temporary file replaces them
+  std::vector<std::string> created_;       // in place
+  std::vector<std::string> temporaries_;   // "<file>.tmp"
+  std::unordered_set<std::string> moved_;  // the files whose temporary file replaces them
   std::mutex mutex_;
   bool failed_ = false;
 };
