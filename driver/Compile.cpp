@@ -11,6 +11,7 @@
 #include <new>
 #include <optional>
 #include <sstream>
+#include <unordered_set>
 
 #include "core/TypeQueries.hpp"
 #include "driver/CommandLine.hpp"
@@ -137,7 +138,7 @@ class TextFormCheck {
   }
 
   // Tells the findings, the first time; a refusal (or a failure of the
-  // check) removes the temporary files at `paths` and ends the run.
+  // check) removes the files at `paths` written so far and ends the run.
   void report(std::ostream& out, std::ostream& err, const std::vector<std::string>& paths) {
     release();
     if (reported_) return;
@@ -150,7 +151,7 @@ class TextFormCheck {
       }
       if (refused) throw StepFailure("checkTextForm");
     } catch (...) {
-      removeTemporaries(paths);
+      removeFiles(paths);
       throw;
     }
   }
@@ -188,12 +189,12 @@ void emitDeclarations(Emission& e, const TypeEnv& env) { emitRange(e, env, true,
 namespace {
 
 // Runs the whole check of generated names; a clash ends the run after
-// removing the temporary files at `paths`.
+// removing the files at `paths` written so far.
 void checkAllNames(GeneratedNames& names, const std::vector<std::string>& paths) {
   try {
     names.checkAll();
   } catch (...) {
-    removeTemporaries(paths);
+    removeFiles(paths);
     throw;
   }
 }
@@ -204,11 +205,14 @@ void checkFunctions(GeneratedNames& names, const std::vector<std::string>& paths
 }
 
 // After a failed emission: a clash of generated names is reported in place
-// of the failure, as if the check had run before the emission.
-[[noreturn]] void failEmission(GeneratedNames& names, const std::vector<std::string>& paths, bool keepTemporaries) {
+// of the failure, as if the check had run before the emission, and then
+// removes the files at `written`; otherwise the failure stands, once the
+// files at `removed` are gone.
+[[noreturn]] void failEmission(GeneratedNames& names, const std::vector<std::string>& written,
+                               const std::vector<std::string>& removed) {
   const std::exception_ptr error = std::current_exception();
-  checkAllNames(names, paths);
-  if (!keepTemporaries) removeTemporaries(paths);
+  checkAllNames(names, written);
+  removeFiles(removed);
   std::rethrow_exception(error);
 }
 
@@ -233,21 +237,31 @@ void emitPiece(Emission& e, const TypeEnv& env, GeneratedNames& names, TextFormC
   recording.finish();
 }
 
-// The sink of the streaming emission: writes every finished file as a
-// temporary file in its directory, noting each path before the file exists
-// so that no temporary file is missed, and whether a write failed.
-class TemporaryFileWriter {
+// The sink of the streaming emission: writes every finished file into its
+// directory, noting each file before it is written so that none is missed,
+// and whether a write failed. Into a directory that was empty the files are
+// created in place (a file of the same name that has appeared since is
+// left alone); otherwise as temporary files, which replace the old ones at
+// the end. Creating each file in place spares renaming it, which costs more
+// the more files the directory holds.
+class OutputFileWriter {
  public:
-  explicit TemporaryFileWriter(const std::string& dir) : dir_(dir) {}
+  OutputFileWriter(const std::string& dir, bool inPlace) : dir_(dir), inPlace_(inPlace) {}
 
   void write(std::string_view name, std::span<const std::string_view> text) {
     std::string path = dir_ + "/";
     path += name;
-    {
+    const auto note = [this](std::vector<std::string>& files, std::string file) {
       const std::lock_guard<std::mutex> lock(mutex_);
-      written_.push_back(path);
-    }
+      files.push_back(std::move(file));
+    };
     try {
+      if (inPlace_ && createWhole(path, text, [&] { note(created_, path); })) return;
+      if (inPlace_) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        moved_.insert(path);
+      }
+      note(temporaries_, path + ".tmp");
       writeTemporary(path, text);
     } catch (...) {
       const std::lock_guard<std::mutex> lock(mutex_);
@@ -256,13 +270,27 @@ class TemporaryFileWriter {
     }
   }
 
-  // Once the emission is over.
-  const std::vector<std::string>& written() const { return written_; }
-  bool failed() const { return failed_; }
+  // Once the emission is over: the files written (temporary files by
+  // their own names).
+  std::vector<std::string> written() const {
+    std::vector<std::string> files = created_;
+    files.insert(files.end(), temporaries_.begin(), temporaries_.end());
+    return files;
+  }
+  // The files to remove after a failure: all of them unless a write
+  // failed, then only those created in place (the temporary files stay as
+  // they are).
+  std::vector<std::string> removedOnFailure() const { return failed_ ? created_ : written(); }
+  // Whether the file at `path` is in place already (else its temporary
+  // file is).
+  bool inPlace(const std::string& path) const { return inPlace_ && !moved_.contains(path); }
 
  private:
   const std::string& dir_;
-  std::vector<std::string> written_;
+  const bool inPlace_;
+  std::vector<std::string> created_;       // in place
+  std::vector<std::string> temporaries_;   // "<file>.tmp"
+  std::unordered_set<std::string> moved_;  // the files whose temporary file replaces them
   std::mutex mutex_;
   bool failed_ = false;
 };
@@ -277,7 +305,7 @@ EmittedFiles emitAll(GeneratedNames& names, TextFormCheck& textCheck, std::size_
     files.emplace(runEmissions(names.formatters(), pieces, piece, threads));
   } catch (...) {
     textCheck.report(out, err, {});
-    failEmission(names, {}, true);
+    failEmission(names, {}, {});
   }
   textCheck.report(out, err, {});
   return std::move(*files);
@@ -287,18 +315,19 @@ EmittedFiles emitAll(GeneratedNames& names, TextFormCheck& textCheck, std::size_
 // `out` or into the output directory, unless the generated functions clash
 // or the check of the text form, which runs beside it, refuses the
 // definitions.
-void doCompileMain(const Options& options, GeneratedNames& names, const TypeEnv& env, TextFormCheck& textCheck,
-                   std::ostream& out, std::ostream& err) {
+void doCompileMain(const Options& options, bool emptyDir, GeneratedNames& names, const TypeEnv& env,
+                   TextFormCheck& textCheck, std::ostream& out, std::ostream& err) {
   const unsigned threads = usableProcessors();
   const std::size_t pieces = pieceCount(env);
   const auto piece = [&env, &names, &textCheck](Emission& e, std::size_t i) { emitPiece(e, env, names, textCheck, i); };
   std::vector<std::string> paths;
+  std::vector<bool> inPlace;  // per path: the file is in place already
   if (options.optOutputDir) {
     // A type's files are written as soon as its piece is done, which keeps
     // the memory of the run small. Should a piece write into a file written
     // already, the emission runs again holding every part to the end.
     const std::string& dir = *options.optOutputDir;
-    TemporaryFileWriter writer(dir);
+    OutputFileWriter writer(dir, emptyDir);
     const auto sink = [&writer](std::string_view name, std::span<const std::string_view> text) {
       writer.write(name, text);
     };
@@ -306,20 +335,24 @@ void doCompileMain(const Options& options, GeneratedNames& names, const TypeEnv&
     try {
       fileNames = streamEmissions(names.formatters(), pieces, piece, threads, sink);
     } catch (...) {
-      // An emitter's error leaves no temporary file, as when nothing had
-      // been written yet; a failed write leaves them as they are.
+      // An emitter's error leaves no file, as when nothing had been written
+      // yet; a failed write leaves the temporary files as they are.
       textCheck.report(out, err, writer.written());
-      failEmission(names, writer.written(), writer.failed());
+      failEmission(names, writer.written(), writer.removedOnFailure());
     }
     textCheck.report(out, err, writer.written());
     if (fileNames) {
       checkFunctions(names, writer.written());
-      for (const auto& name : *fileNames) paths.push_back(dir + "/" + name);
+      for (const auto& name : *fileNames) {
+        paths.push_back(dir + "/" + name);
+        inPlace.push_back(writer.inPlace(paths.back()));
+      }
     } else {
-      removeTemporaries(writer.written());
+      removeFiles(writer.written());
       const EmittedFiles files = emitAll(names, textCheck, pieces, piece, threads, out, err);
       checkFunctions(names, {});
       paths = writeFilesDir(files, dir, threads);
+      inPlace.assign(paths.size(), false);
     }
   } else {
     const EmittedFiles files = emitAll(names, textCheck, pieces, piece, threads, out, err);
@@ -337,7 +370,10 @@ void doCompileMain(const Options& options, GeneratedNames& names, const TypeEnv&
   };
   try {
     for (std::size_t i = 0; i < paths.size(); ++i) {
-      checkTimeStampAndRename(paths[i], notes);
+      if (inPlace[i])
+        notes << "kelvarn: create " << paths[i] << "\n";
+      else
+        checkTimeStampAndRename(paths[i], notes);
       if (i % 256 == 255) flushNotes();
     }
   } catch (...) {
@@ -354,7 +390,7 @@ static void onAllProcessors(std::size_t count, const std::function<void(std::siz
   parallelFor(count, usableProcessors(), work);
 }
 
-void doCompile(const Options& options, std::vector<Stmt> stmts, std::ostream& out, std::ostream& err) {
+void doCompile(const Options& options, bool emptyDir, std::vector<Stmt> stmts, std::ostream& out, std::ostream& err) {
   auto [emitterEnv, rules] = extractNamings(options.optWeakNaming, stmts);
   // The checks take the statements: their definitions move on to the
   // environment.
@@ -383,7 +419,7 @@ void doCompile(const Options& options, std::vector<Stmt> stmts, std::ostream& ou
   // error and standard output like any other check's, runs beside the
   // emission.
   TextFormCheck textCheck(env->defs);
-  doCompileMain(options, *names, *env, textCheck, out, err);
+  doCompileMain(options, emptyDir, *names, *env, textCheck, out, err);
   if (keepToTheEnd) {
     keptEnv = env.release();
     keptNames = names.release();
@@ -412,14 +448,14 @@ int runMain(const std::vector<std::string>& args, std::ostream& out, std::ostrea
       out << kTooFewArguments << usage(program);
       return 1;
     }
-    checkDirReadiness(cl.options, out);
+    const bool emptyDir = checkDirReadiness(cl.options, out);
     std::vector<Stmt> stmts;
     for (const auto& file : cl.files) {
       auto fileStmts = processFile(file, out);
       stmts.insert(stmts.end(), std::make_move_iterator(fileStmts.begin()), std::make_move_iterator(fileStmts.end()));
     }
     try {
-      doCompile(cl.options, std::move(stmts), out, err);
+      doCompile(cl.options, emptyDir, std::move(stmts), out, err);
     } catch (const StepFailure& failure) {
       out << "Stop Compilation at: " << failure.what() << "\n";
       return 1;

@@ -35,11 +35,9 @@ std::string readWhole(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// Appends the pieces of `text` to the file at `path` (created when missing)
-// with as few writes as the system allows, straight from where they lie.
-void appendWhole(const std::string& path, std::span<const std::string_view> text) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
-  if (fd < 0) throw CompilerError(path + ": " + std::strerror(errno));
+// Writes the pieces of `text` to the open file `fd` (at `path`) with as few
+// writes as the system allows, straight from where they lie, and closes it.
+void writeAndClose(int fd, const std::string& path, std::span<const std::string_view> text) {
   constexpr std::size_t kMaxVectors = 1024;  // what every system takes in one call
   std::vector<iovec> vectors;
   vectors.reserve(std::min(text.size(), kMaxVectors));
@@ -73,20 +71,27 @@ void appendWhole(const std::string& path, std::span<const std::string_view> text
   if (::close(fd) != 0) throw CompilerError(path + ": write failed");
 }
 
+// Appends the pieces of `text` to the file at `path` (created when missing).
+void appendWhole(const std::string& path, std::span<const std::string_view> text) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+  if (fd < 0) throw CompilerError(path + ": " + std::strerror(errno));
+  writeAndClose(fd, path, text);
+}
+
 }  // namespace
 
-void checkDirReadiness(const Options& options, std::ostream& out) {
-  if (!options.optOutputDir) return;
+bool checkDirReadiness(const Options& options, std::ostream& out) {
+  if (!options.optOutputDir) return false;
   const fs::path dir = *options.optOutputDir;
   if (!fs::exists(dir)) {
     fs::create_directory(dir);
-    return;
+    return true;
   }
   if (!fs::is_directory(dir)) throw CompilerError(dir.string() + ": not a directory");
 
   std::vector<std::string> entries;
   for (const auto& entry : fs::directory_iterator(dir)) entries.push_back(entry.path().filename().string());
-  if (entries.empty()) return;
+  if (entries.empty()) return true;
 
   auto refuse = [&out] {
     out << "output directory is not empty\n";
@@ -98,6 +103,7 @@ void checkDirReadiness(const Options& options, std::ostream& out) {
     if (fs::is_directory(dir / name)) refuse();
   for (const auto& name : entries)
     if (endsWithTmp(name)) fs::remove(dir / name);
+  return false;
 }
 
 void writeFilesStdout(std::ostream& out, const EmittedFiles& files) {
@@ -147,9 +153,23 @@ void writeTemporary(const std::string& path, std::string_view text) {
   writeTemporary(path, std::span<const std::string_view>(&text, 1));
 }
 
-void removeTemporaries(const std::vector<std::string>& paths) {
+bool createWhole(const std::string& path, std::span<const std::string_view> text, FunctionRef<void()> created) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0 && errno == EEXIST) return false;
+  if (fd < 0) throw CompilerError(path + ": " + std::strerror(errno));
+  try {
+    created();
+  } catch (...) {
+    ::close(fd);
+    throw;
+  }
+  writeAndClose(fd, path, text);
+  return true;
+}
+
+void removeFiles(const std::vector<std::string>& paths) {
   std::error_code ignored;
-  for (const auto& path : paths) fs::remove(path + ".tmp", ignored);
+  for (const auto& path : paths) fs::remove(path, ignored);
 }
 
 void checkTimeStampAndRename(const std::string& path, std::ostream& err) {

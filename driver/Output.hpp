@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/FunctionRef.hpp"
 #include "core/PartOrder.hpp"
 #include "driver/Options.hpp"
 
@@ -21,8 +22,9 @@ struct ExitRun {
 
 // Creates a missing output directory, refuses a non-empty one (unless -f,
 // and even then when it holds a subdirectory), and under -f removes its
-// ".tmp" files.
-void checkDirReadiness(const Options& options, std::ostream& out);
+// ".tmp" files. Returns whether the directory was empty (or made): no file
+// of the run can then replace one, and files may be created in place.
+bool checkDirReadiness(const Options& options, std::ostream& out);
 
 // Writes all parts of a finished emission to `out`, every part behind a
 // header line that shows its key, in large blocks.
@@ -39,9 +41,14 @@ std::vector<std::string> writeFilesDir(const EmittedFiles& files, const std::str
 void writeTemporary(const std::string& path, std::span<const std::string_view> text);
 void writeTemporary(const std::string& path, std::string_view text);
 
-// Removes the temporary files <path>.tmp of a run that stopped before its
+// Creates the file at `path` with the pieces of `text`, written as they
+// lie; false, with nothing done, when a file of that name exists already.
+// `created` is called once the file exists, before it is written.
+bool createWhole(const std::string& path, std::span<const std::string_view> text, FunctionRef<void()> created);
+
+// Removes the files at `paths` written by a run that stopped before its
 // files were complete, as far as they can be removed.
-void removeTemporaries(const std::vector<std::string>& paths);
+void removeFiles(const std::vector<std::string>& paths);
 
 // Replaces `path` by `path`.tmp when their contents differ (or `path` does
 // not exist), otherwise removes the temporary file; notes what it did.
