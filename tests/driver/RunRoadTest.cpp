@@ -119,6 +119,18 @@ TEST_F(RunRoad, MissingOutputDirectoryIsCreatedAndFilesNoted) {
   EXPECT_NE(std::find(notes.begin(), notes.end(), "kelvarn: create out/Shape.h"), notes.end());
 }
 
+// Files are created under their own names in an empty directory; a write
+// that fails (here: past a file size limit, the signal ignored so that the
+// write returns an error) fails the run and takes back every file it made.
+TEST_F(RunRoad, AFailedWriteIntoAnEmptyDirectoryLeavesItEmpty) {
+  fs::create_directory(dir / "out");
+  const auto r = testing::runCommand(
+      "trap '' XFSZ; ulimit -f 8; exec " + testing::shellQuote(KELVARN_BINARY) + " -o out types.kv", dir);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find(": write failed"), std::string::npos) << r.err;
+  EXPECT_EQ(entries(dir / "out"), std::vector<std::string>{});
+}
+
 TEST_F(RunRoad, NonEmptyDirectoryIsRefusedWithoutForce) {
   fs::create_directory(dir / "out");
   writeFile(dir / "out" / "keep.c", "x");
