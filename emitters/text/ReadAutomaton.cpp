@@ -441,10 +441,10 @@ std::string directCode(const ReaderTables& tables, const textform::ReaderState& 
     const auto prod = static_cast<std::size_t>(-1 - s.reduce);
     if (tables.productions[prod].kind == ReduceKind::Accept) return {};
     const auto& p = tables.productions[prod];
-    const char* form = p.kind == ReduceKind::Append                   ? "_APPEND"
-                       : p.kind == ReduceKind::Pass                   ? "_PASS"
-                       : p.kind == ReduceKind::Build && p.tokens     ? "_TOKENS"
-                                                                      : "";
+    const char* form = p.kind == ReduceKind::Append              ? "_APPEND"
+                       : p.kind == ReduceKind::Pass              ? "_PASS"
+                       : p.kind == ReduceKind::Build && p.tokens ? "_TOKENS"
+                                                                 : "";
     return std::string("TEXTREAD_D_REDUCE") + form + "(" + std::to_string(prod) + ");";
   }
   const unsigned quick = quickOf(tables, s);
