@@ -378,7 +378,7 @@ TEXTREAD_INLINE int textread_reduce(struct GC_context *cx, const struct textread
 }
 
 /* Room for one more entry above `top` on the stack of `k`: 0 without memory. */
-static inline TEXTREAD_MAYBE_UNUSED int textread_room(struct textread_kept *k, unsigned long top)
+static inline TEXTREAD_MAYBE_UNUSED int textread_stack_room(struct textread_kept *k, unsigned long top)
 {
 	struct textread_item *more;
 	if (!TEXTREAD_RARE(top + 1 == k->cap))
@@ -390,7 +390,7 @@ static inline TEXTREAD_MAYBE_UNUSED int textread_room(struct textread_kept *k, u
 }
 
 /* What a read carries to the states a library codes directly and back. */
-struct textread_run {
+struct textread_coded_run {
 	unsigned long top, shifted_at;
 	const char *p, *furthest, *failed;
 	unsigned long long work, since_shift;
@@ -417,7 +417,7 @@ struct textread_run {
 	do { r->failed = (at); goto d_end; } while (0)
 #define TEXTREAD_D_SHIFT(to) \
 	do { \
-		if (!textread_room(k, top)) \
+		if (!textread_stack_room(k, top)) \
 			TEXTREAD_D_FAIL(p); /* failed: no memory for the stack */ \
 		items = k->items, items[++top].state = (to); \
 		items[top].at = p, items[top].value = NULL, items[top].bare = NULL; \
@@ -448,7 +448,7 @@ struct textread_run {
 		if (TEXTREAD_RARE(++since_shift > few) && \
 		    since_shift > ((unsigned long long)shifted_at + 2) * (t->nonterminals + 2)) \
 			TEXTREAD_D_FAIL(p); /* failed: a value read from no text over and over */ \
-		if ((prod)->length == 0 && !textread_room(k, top)) \
+		if ((prod)->length == 0 && !textread_stack_room(k, top)) \
 			TEXTREAD_D_FAIL(p); /* failed: no memory for the stack */ \
 		items = k->items, base = top + 1 - (prod)->length; \
 		if ((kind) == TEXTREAD_ACCEPT) { *value = items[base].value; goto d_end; } \
@@ -561,7 +561,7 @@ TEXTREAD_INLINE const char *textread_run_lr(struct GC_context *cx, const struct 
 		int act;
 
 		if (coded && (s->flags & TEXTREAD_DIRECT) != 0 && (nopens | ncloses) == 0 && term == TEXTREAD_NONE) {
-			struct textread_run run = {top, shifted_at, p, furthest, NULL, work, since_shift, state};
+			struct textread_coded_run run = {top, shifted_at, p, furthest, NULL, work, since_shift, state};
 			int ended = t->direct(cx, t, k, &run, value);
 			items = k->items, cap = k->cap, top = run.top, shifted_at = run.shifted_at, p = run.p;
 			furthest = run.furthest, work = run.work, since_shift = run.since_shift;

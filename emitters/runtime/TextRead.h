@@ -257,7 +257,7 @@ struct textread_node {
 	unsigned char c, word;
 };
 struct textread_kept;
-struct textread_run;
+struct textread_coded_run;
 struct textread_tables {
 	const struct textread_state *states;
 	const struct textread_entry *entries;
@@ -268,7 +268,7 @@ struct textread_tables {
 	const char *const *literals; /* the text of literal TEXTREAD_LITERALS + i */
 	unsigned int nonterminals;
 	int (*direct)(struct GC_context *cx, const struct textread_tables *t, struct textread_kept *k,
-		      struct textread_run *r, void **value); /* the coded states, or NULL */
+		      struct textread_coded_run *r, void **value); /* the coded states, or NULL */
 	/* the reader that runs them, or NULL */
 	const char *(*coded)(struct GC_context *cx, const struct textread_tables *t, unsigned int start,
 			     const char *text, void **value);

@@ -639,7 +639,8 @@ void emitTables(Emission& e, const ReaderTables& tables) {
     });
     e.line("};");
     const std::string directParams =
-        "(struct GC_context *cx, const struct textread_tables *t, struct textread_kept *k, struct textread_run *r, "
+        "(struct GC_context *cx, const struct textread_tables *t, struct textread_kept *k, struct textread_coded_run "
+        "*r, "
         "void **value)";
     if (anyDirect)
       e.block(R"(
