@@ -549,15 +549,15 @@ void emitTables(Emission& e, const ReaderTables& tables) {
       }
     }
     if (entries.empty()) entries.resize(terminals, {~0U, 0});
+    // The code of each state, given up for all at the first past the bound.
     std::vector<std::string> direct(tables.states.size());
-    bool anyDirect = false;
     std::size_t coded = 0;
-    for (std::size_t i = 0; i < tables.states.size(); ++i) {
+    for (std::size_t i = 0; i < tables.states.size() && coded <= kDirectStates; ++i) {
       direct[i] = directCode(tables, tables.states[i]);
       coded += !direct[i].empty();
     }
-    if (coded > kDirectStates) std::fill(direct.begin(), direct.end(), std::string());
-    anyDirect = coded != 0 && coded <= kDirectStates;
+    const bool anyDirect = coded != 0 && coded <= kDirectStates;
+    if (!anyDirect) direct.assign(tables.states.size(), std::string());
     e.line("static const struct textread_state textread_states[] = {");
     e.indent([&] {
       emitEntries(e, tables.states.size(), "{0, 0, 0, 0, 0, 0, 0}", [&](std::size_t i, std::string& out) {
@@ -639,9 +639,8 @@ void emitTables(Emission& e, const ReaderTables& tables) {
     });
     e.line("};");
     const std::string directParams =
-        "(struct GC_context *cx, const struct textread_tables *t, struct textread_kept *k, struct textread_coded_run "
-        "*r, "
-        "void **value)";
+        "(struct GC_context *cx, const struct textread_tables *t, struct textread_kept *k, "
+        "struct textread_coded_run *r, void **value)";
     if (anyDirect)
       e.block(R"(
         static int textread_direct$params$;
