@@ -8,7 +8,6 @@
 #include <functional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -256,7 +255,7 @@ class Packer {
   std::size_t place(const std::vector<unsigned>& columns) {
     std::size_t base = 0;
     std::size_t* low = nullptr;  // the first offset not known to fail at the first two columns
-    if (columns.size() > 1) low = &pairLow_[static_cast<std::uint64_t>(columns[0]) << 32 | columns[1]];
+    if (columns.size() > 1) low = &pairLow_.at(static_cast<std::uint64_t>(columns[0]) << 32 | columns[1]);
     for (std::size_t slot = freeFrom(columns.front() + (low != nullptr ? *low : 0));; slot = freeFrom(slot + 1)) {
       base = slot - columns.front();
       if (low != nullptr) {
@@ -298,7 +297,43 @@ class Packer {
   std::vector<bool> used_;
   std::vector<std::size_t> next_;
   std::size_t filled_ = 0;
-  std::unordered_map<std::uint64_t, std::size_t> pairLow_;
+  // The first offset not known to fail, by the first two columns: open
+  // addressing in one array, as a map of nodes spent most of the packing's
+  // time on misses in the caches.
+  class PairLows {
+   public:
+    // The entry of `key` (never kNoKey), made 0 when new.
+    std::size_t& at(std::uint64_t key) {
+      if (2 * (used_ + 1) > slots_.size()) grow();
+      Slot& slot = find(key);
+      if (slot.key == kNoKey) {
+        slot = {key, 0};
+        ++used_;
+      }
+      return slot.low;
+    }
+
+   private:
+    static constexpr std::uint64_t kNoKey = ~std::uint64_t{0};
+    struct Slot {
+      std::uint64_t key = kNoKey;
+      std::size_t low = 0;
+    };
+    Slot& find(std::uint64_t key) {
+      const std::size_t mask = slots_.size() - 1;
+      for (std::size_t i = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 20) & mask;; i = (i + 1) & mask)
+        if (slots_[i].key == key || slots_[i].key == kNoKey) return slots_[i];
+    }
+    void grow() {
+      std::vector<Slot> old(std::max<std::size_t>(64, 2 * slots_.size()));
+      old.swap(slots_);
+      for (const Slot& slot : old)
+        if (slot.key != kNoKey) find(slot.key) = slot;
+    }
+    std::vector<Slot> slots_;
+    std::size_t used_ = 0;
+  };
+  PairLows pairLow_;
 };
 
 // The literals as one trie: node 0 is none, the roots by first character.
@@ -479,16 +514,53 @@ std::string directCode(const ReaderTables& tables, const textform::ReaderState& 
 // than the tables alone (it scans for the others in the coded function).
 constexpr std::size_t kDirectStates = 64;
 
-// A hash of a state's actions, for the rows that states share.
-struct ActionRowHash {
-  std::size_t operator()(const std::vector<textform::ReaderAction>& row) const {
+// The rows of actions that states share, each numbered in the order met
+// and known by the first state that has it: open addressing in one array
+// sized for every state at once, each slot a row's number beside part of
+// its hash, so that looking a state up copies no row and mostly touches
+// one slot (a map of rows copied every row into a node of its own and
+// spent much of the tables' time on misses in the caches).
+class RowIndex {
+ public:
+  explicit RowIndex(const std::vector<textform::ReaderState>& states) : states_(states) {
+    std::size_t size = 16;
+    while (size < 2 * states.size()) size *= 2;
+    slots_.resize(size);
+  }
+  // The number of state `s`'s row, and whether the row is new.
+  std::pair<std::size_t, bool> find(std::size_t s) {
+    const std::vector<textform::ReaderAction>& row = states_[s].actions;
+    const std::uint64_t h = hash(row);
+    const auto tag = static_cast<std::uint32_t>(h >> 32);
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = static_cast<std::size_t>(h) & mask;; i = (i + 1) & mask) {
+      Slot& slot = slots_[i];
+      if (slot.row == kEmpty) {
+        slot = {tag, static_cast<std::uint32_t>(owners_.size())};
+        owners_.push_back(s);
+        return {slot.row, true};
+      }
+      if (slot.tag == tag && states_[owners_[slot.row]].actions == row) return {slot.row, false};
+    }
+  }
+
+ private:
+  static std::uint64_t hash(const std::vector<textform::ReaderAction>& row) {
     std::uint64_t h = row.size();
     for (const auto& a : row)
       h = (h ^ (static_cast<std::uint64_t>(static_cast<unsigned>(a.terminal)) << 33 ^
                 static_cast<std::uint64_t>(static_cast<unsigned>(a.action)) << 1 ^ (a.hand ? 1 : 0))) *
           0x9E3779B97F4A7C15ull;
-    return static_cast<std::size_t>(h ^ (h >> 29));
+    return h ^ (h >> 29);
   }
+  static constexpr std::uint32_t kEmpty = UINT32_MAX;
+  struct Slot {
+    std::uint32_t tag = 0;
+    std::uint32_t row = kEmpty;
+  };
+  const std::vector<textform::ReaderState>& states_;
+  std::vector<Slot> slots_;
+  std::vector<std::size_t> owners_;  // by row: the first state that has it
 };
 
 void emitTables(Emission& e, const ReaderTables& tables) {
@@ -505,7 +577,7 @@ void emitTables(Emission& e, const ReaderTables& tables) {
       std::size_t base = 0, row = 0, gotos = 0;
     };
     std::vector<Placed> placed(tables.states.size());
-    std::unordered_map<std::vector<textform::ReaderAction>, std::size_t, ActionRowHash> rows;
+    RowIndex rows(tables.states);
     std::vector<std::size_t> rowBase;
     constexpr std::size_t kNoRow = 0x7FFFFFFE;
     std::vector<std::pair<unsigned, int>> entries;  // check, act
@@ -516,7 +588,7 @@ void emitTables(Emission& e, const ReaderTables& tables) {
     for (std::size_t i = 0; i < tables.states.size(); ++i) {
       const auto& s = tables.states[i];
       if (!s.actions.empty()) {
-        const auto [it, added] = rows.try_emplace(s.actions, rowBase.size());
+        const auto [row, added] = rows.find(i);
         if (added) {
           columns.clear();
           for (const auto& a : s.actions) columns.push_back(static_cast<unsigned>(a.terminal));
@@ -529,11 +601,11 @@ void emitTables(Emission& e, const ReaderTables& tables) {
             const bool appends =
                 a.action >= 0 && appendsToken(tables, tables.states[static_cast<std::size_t>(a.action)]);
             entries[base + static_cast<std::size_t>(a.terminal)] = {
-                static_cast<unsigned>(it->second * 4 + (appends ? 2 : 0) + (a.hand ? 1 : 0)), a.action};
+                static_cast<unsigned>(row * 4 + (appends ? 2 : 0) + (a.hand ? 1 : 0)), a.action};
           }
         }
-        placed[i].row = it->second;
-        placed[i].base = rowBase[it->second];
+        placed[i].row = row;
+        placed[i].base = rowBase[row];
       } else {
         placed[i].row = kNoRow;  // meets no entry's check
       }
