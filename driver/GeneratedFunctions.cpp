@@ -5,7 +5,9 @@
 #include "driver/GeneratedFunctions.hpp"
 
 #include <algorithm>
+#include <cstdlib>
 #include <mutex>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -139,15 +141,18 @@ bool reportFunctionClashes(const TypeEnv& env, const RecordedFunctions& recorded
 }
 
 // Open addressing, at most half full; a hash of 0 marks an empty slot
-// (a text whose hash is 0 is noted as 1).
+// (a text whose hash is 0 is noted as 1). The slots come cleared from
+// calloc, which takes large ones as fresh pages, already zero, from the
+// system: a shard is written in as it fills, not once cleared and then
+// again.
 class FunctionHashes::Shard {
  public:
   std::mutex mutex;
 
-  bool add(std::uint64_t text, std::uint64_t parts) {
+  bool add(std::uint64_t text, std::uint64_t parts, std::size_t firstSize) {
     if (text == 0) text = 1;
-    if (2 * (used_ + 1) > slots_.size()) grow();
-    const std::size_t mask = slots_.size() - 1;
+    if (2 * (used_ + 1) > size_) grow(firstSize);
+    const std::size_t mask = size_ - 1;
     for (std::size_t i = static_cast<std::size_t>(text) & mask;; i = (i + 1) & mask) {
       Slot& slot = slots_[i];
       if (slot.text == text) return slot.parts == parts;
@@ -161,27 +166,38 @@ class FunctionHashes::Shard {
 
  private:
   struct Slot {
-    std::uint64_t text = 0;
-    std::uint64_t parts = 0;
+    std::uint64_t text;
+    std::uint64_t parts;
+  };
+  struct Free {
+    void operator()(Slot* slots) const { std::free(slots); }
   };
 
-  void grow() {
-    std::vector<Slot> slots(std::max<std::size_t>(1024, 2 * slots_.size()));
-    const std::size_t mask = slots.size() - 1;
-    for (const Slot& slot : slots_) {
+  void grow(std::size_t firstSize) {
+    const std::size_t size = std::max(firstSize, 2 * size_);
+    std::unique_ptr<Slot[], Free> slots(static_cast<Slot*>(std::calloc(size, sizeof(Slot))));
+    if (!slots) throw std::bad_alloc();
+    const std::size_t mask = size - 1;
+    for (std::size_t k = 0; k < size_; ++k) {
+      const Slot& slot = slots_[k];
       if (slot.text == 0) continue;
       std::size_t i = static_cast<std::size_t>(slot.text) & mask;
       while (slots[i].text != 0) i = (i + 1) & mask;
       slots[i] = slot;
     }
     slots_ = std::move(slots);
+    size_ = size;
   }
 
-  std::vector<Slot> slots_;
+  std::unique_ptr<Slot[], Free> slots_;
+  std::size_t size_ = 0;
   std::size_t used_ = 0;
 };
 
-FunctionHashes::FunctionHashes() : shards_(std::make_unique<Shard[]>(std::size_t{1} << kShardBits)) {}
+FunctionHashes::FunctionHashes(std::size_t expected)
+    : shards_(std::make_unique<Shard[]>(std::size_t{1} << kShardBits)), shardSlots_(1024) {
+  while (shardSlots_ < (2 * expected) >> kShardBits) shardSlots_ *= 2;
+}
 
 FunctionHashes::~FunctionHashes() = default;
 
@@ -189,7 +205,7 @@ bool FunctionHashes::add(Kind kind, std::uint64_t text, std::uint64_t parts) {
   const std::uint64_t h = text ^ (kind == kKey ? 0 : 0x9E3779B97F4A7C15ull);
   Shard& shard = shards_[h >> (64 - kShardBits)];
   const std::lock_guard<std::mutex> lock(shard.mutex);
-  return shard.add(h, parts);
+  return shard.add(h, parts, shardSlots_);
 }
 
 }  // namespace kelvarn

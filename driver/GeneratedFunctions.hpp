@@ -67,7 +67,9 @@ class FunctionHashes {
  public:
   enum Kind : char { kKey = 'k', kName = 'n' };
 
-  FunctionHashes();
+  // Sized for about `expected` keys and names, so that a shard seldom grows:
+  // growing copied every entry again and wrote as much fresh memory.
+  explicit FunctionHashes(std::size_t expected = 0);
   FunctionHashes(const FunctionHashes&) = delete;
   FunctionHashes& operator=(const FunctionHashes&) = delete;
   ~FunctionHashes();
@@ -80,6 +82,7 @@ class FunctionHashes {
   static constexpr int kShardBits = 6;
   class Shard;
   std::unique_ptr<Shard[]> shards_;
+  std::size_t shardSlots_;  // the slots of a shard when it is first written into
 };
 
 }  // namespace kelvarn

@@ -36,8 +36,12 @@ thread_local GeneratedNames::Recording* recording = nullptr;
 
 }  // namespace
 
+// The keys and C names of a type's functions, about: 57 a type on the
+// benchmark's definitions.
+constexpr std::size_t kFunctionNamesPerType = 64;
+
 GeneratedNames::GeneratedNames(const TypeEnv& env, const EmitterEnv& names, std::ostream& out)
-    : env_(env), names_(names), out_(out), definitions_(env, out) {
+    : env_(env), names_(names), out_(out), definitions_(env, out), seen_(kFunctionNamesPerType * env.defs.size()) {
   tags_.reserve(2 * env.defs.size());
   for (const auto& owner : definitions_.tagOwners()) tags_.insert(owner.first);
   // About 16 bits per tag, at least 64 KiB: few false hits, and small
