@@ -1,11 +1,13 @@
 /* The text reader's instructions per element and per record under
  * callgrind (bench/text/read_count.sh): the library of bench/codec/bench.kv
- * prints a list of 100,000 integers and a list of 1,000 records of five
- * integers, a 24-byte string and 20 sub-records; each read runs in a
- * function of its own, so that callgrind's inclusive count of run_ints
- * (run_recs) divided by the elements (records) read gives the figure.
+ * prints a list of 100,000 integers, a list of 1,000 records of five
+ * integers, a 24-byte string and 20 sub-records, and a list of 20 integers
+ * read 1,000 times over (what a read costs besides its elements); each read
+ * runs in a function of its own, so that callgrind's inclusive count of
+ * run_ints (run_recs, run_short) divided by the elements (records) read
+ * gives the figure.
  *
- * Usage: read_count ints|recs [reads] */
+ * Usage: read_count ints|recs|short [reads] */
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -37,6 +39,15 @@ __attribute__((noinline)) void run_ints(struct GC_context *cx, const char *text)
 	}
 }
 
+__attribute__((noinline)) void run_short(struct GC_context *cx, const char *text)
+{
+	struct Ints *back;
+	if (Ints_read(cx, text, &back, NULL) != NULL) {
+		fprintf(stderr, "the short list does not read back\n");
+		exit(1);
+	}
+}
+
 __attribute__((noinline)) void run_recs(struct GC_context *cx, const char *text)
 {
 	struct Recs *back;
@@ -50,6 +61,7 @@ int main(int argc, char **argv)
 {
 	struct GC_context *cx = GC_CONTEXT_NEW();
 	int recs = argc > 1 && strcmp(argv[1], "recs") == 0, reads = argc > 2 ? atoi(argv[2]) : 3, r;
+	int short_list = argc > 1 && strcmp(argv[1], "short") == 0;
 	char *text;
 	long i, j;
 
@@ -68,13 +80,19 @@ int main(int argc, char **argv)
 		text = text_of(cx, Recs_show(cx, list));
 	} else {
 		struct Ints *list = Ints_getroot(cx);
-		for (i = 0; i < 100000; i++)
+		for (i = 0; i < (short_list ? 20 : 100000); i++)
 			Ints_add(cx, list, (i * 7919) % 2000003 - 1000000);
 		text = text_of(cx, Ints_show(cx, list));
 	}
 	for (r = 0; r < reads; r++) {
 		if (recs)
 			run_recs(cx, text);
+		else if (short_list)
+			for (i = 0; i < 1000; i++) {
+				run_short(cx, text);
+				if (i % 100 == 99)
+					GC_do_minor(cx);
+			}
 		else
 			run_ints(cx, text);
 		GC_do_minor(cx);

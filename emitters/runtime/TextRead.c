@@ -779,7 +779,7 @@ TEXTREAD_INLINE const char *textread_run_lr(struct GC_context *cx, const struct 
 const char *textread_lr(struct GC_context *cx, const struct textread_tables *t, unsigned int start, const char *text,
 			void **value)
 {
-	if (t->coded != NULL)
+	if (t->coded != NULL && (start & TEXTREAD_TABLED) == 0)
 		return t->coded(cx, t, start, text, value);
-	return textread_run_lr(cx, t, start, text, value, 0);
+	return textread_run_lr(cx, t, start & ~TEXTREAD_TABLED, text, value, 0);
 }

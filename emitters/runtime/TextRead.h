@@ -278,7 +278,11 @@ struct textread_tables {
 extern const struct textread_tables textread_tables;
 /* Reads the whole text as the value of the type whose start state is
  * `start`: NULL with the value in *value, else the place where reading
- * failed, with NULL in *value. */
+ * failed, with NULL in *value. With TEXTREAD_TABLED in `start`, by the
+ * table driver alone, even where the library codes states: a list of
+ * integers reads in the table driver's loop from its first element, and
+ * a short one would pay for entering the coded states and leaving them. */
+#define TEXTREAD_TABLED 0x80000000u
 const char *textread_lr(struct GC_context *cx, const struct textread_tables *t, unsigned int start, const char *text,
 			void **value);
 /* The tokens and reductions (with the backtracking machine, its units of

@@ -85,8 +85,9 @@ void emitScalarFromToken(Emission& e, const TypeRef& scalar, const std::string& 
           {{"item", item}, {"target", target}, {"new", e.call(TMethodName::TMnew, scalar, {})}, {"read_at", readAt}});
 }
 
-// The public reader: the automaton from the type's start state.
-void emitAutomatonReader(Emission& e, const TypeRef& t, int start) {
+// The public reader: the automaton from the type's start state, by the
+// table driver alone where `tabled`.
+void emitAutomatonReader(Emission& e, const TypeRef& t, int start, bool tabled = false) {
   const Param params[] = {{"const char *", "str"}, {getTypeType(t) + "*", "x"}, {"void *", "cont0"}};
   e.function("const char *", TMethodName::TMread, t, {}, params, [&] {
     e.block(R"(
@@ -102,7 +103,8 @@ void emitAutomatonReader(Emission& e, const TypeRef& t, int start) {
       	return failed;
       }
     )",
-            {{"read", e.name(TMethodName::TMread, t)}, {"start", std::to_string(start)}});
+            {{"read", e.name(TMethodName::TMread, t)},
+             {"start", std::to_string(start) + (tabled ? " | TEXTREAD_TABLED" : "")}});
   });
 }
 
@@ -782,7 +784,7 @@ void emitReadAutomatonList(Emission& e, const TypeRef& t, const FieldSpec& eleme
   emitReadIncludes(e, t);
   if (const ReaderTables* tables = tablesOf(b)) emitTables(e, *tables);
   emitListBuild(e, t, element);
-  emitAutomatonReader(e, t, b->textReader.startState);
+  emitAutomatonReader(e, t, b->textReader.startState, std::holds_alternative<TypePrimInt>(getType(element)));
 }
 
 }  // namespace kelvarn::textread
