@@ -78,6 +78,10 @@ void emitReadInt(Emission& e, const TypeRef& t);
 void emitReadString(Emission& e, const TypeRef& t);
 void emitReadTagged(Emission& e, const TypeRef& t, const std::vector<Alternative>& alternatives);
 void emitReadList(Emission& e, const TypeRef& t, const FieldSpec& element);
+// The step functions alone, for a reader that runs them before the
+// automaton (a type read predictively).
+void emitTaggedStep(Emission& e, const TypeRef& t, const std::vector<Alternative>& alternatives);
+void emitListStep(Emission& e, const TypeRef& t, const FieldSpec& element);
 
 // The readers that run the run's automaton (ReadAutomaton.cpp), where it
 // has one: a build function per type, the tables with the first definition.
