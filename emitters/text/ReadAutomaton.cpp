@@ -86,25 +86,46 @@ void emitScalarFromToken(Emission& e, const TypeRef& scalar, const std::string& 
 }
 
 // The public reader: the automaton from the type's start state, by the
-// table driver alone where `tabled`.
+// table driver alone where `tabled`. A type read predictively runs its
+// steps first, which do not go back on its texts, and the automaton only
+// where they fail: the failure, its place and its work are the automaton's.
+// A text with a "(" anywhere goes to the automaton at once: the steps read
+// parentheses in places where the automaton does not (around a string
+// after a literal), and a printed text holds none but in its strings.
 void emitAutomatonReader(Emission& e, const TypeRef& t, int start, bool tabled = false) {
   const Param params[] = {{"const char *", "str"}, {getTypeType(t) + "*", "x"}, {"void *", "cont0"}};
+  const bool predictive = firstDefinition(t)->textReader.predictive;
   e.function("const char *", TMethodName::TMread, t, {}, params, [&] {
-    e.block(R"(
-      {
-      	void *value;
-      	const char *failed;
-      	GC_REQUIRE(cx != NULL, "$read$", "NULL context");
-      	GC_REQUIRE(str != NULL, "$read$", "NULL text");
-      	GC_REQUIRE(x != NULL, "$read$", "NULL target");
-      	(void)cont0;
-      	failed = textread_lr(cx, &textread_tables, $start$, str, &value);
-      	*x = value;
-      	return failed;
-      }
-    )",
-            {{"read", e.name(TMethodName::TMread, t)},
-             {"start", std::to_string(start) + (tabled ? " | TEXTREAD_TABLED" : "")}});
+    e.line("{");
+    e.indent([&] {
+      e.block(R"(
+        void *value;
+        const char *failed;
+        GC_REQUIRE(cx != NULL, "$read$", "NULL context");
+        GC_REQUIRE(str != NULL, "$read$", "NULL text");
+        GC_REQUIRE(x != NULL, "$read$", "NULL target");
+        (void)cont0;
+      )",
+              {{"read", e.name(TMethodName::TMread, t)}});
+      if (predictive)
+        e.block(R"(
+          {
+          	struct textread r;
+          	if (strchr(str, '(') == NULL && textread_run(&r, cx, str, $step$) == NULL) {
+          		*x = r.value;
+          		return NULL;
+          	}
+          }
+        )",
+                {{"step", stepName(e, t)}});
+      e.block(R"(
+        failed = textread_lr(cx, &textread_tables, $start$, str, &value);
+        *x = value;
+        return failed;
+      )",
+              {{"start", std::to_string(start) + (tabled ? " | TEXTREAD_TABLED" : "")}});
+    });
+    e.line("}");
   });
 }
 
@@ -776,6 +797,7 @@ void emitReadAutomatonTagged(Emission& e, const TypeRef& t, const std::vector<Al
   emitReadIncludes(e, t);
   if (const ReaderTables* tables = tablesOf(b)) emitTables(e, *tables);
   emitTaggedBuild(e, t, alternatives);
+  if (b->textReader.predictive) emitTaggedStep(e, t, alternatives);
   emitAutomatonReader(e, t, b->textReader.startState);
 }
 
@@ -784,6 +806,7 @@ void emitReadAutomatonList(Emission& e, const TypeRef& t, const FieldSpec& eleme
   emitReadIncludes(e, t);
   if (const ReaderTables* tables = tablesOf(b)) emitTables(e, *tables);
   emitListBuild(e, t, element);
+  if (b->textReader.predictive) emitListStep(e, t, element);
   emitAutomatonReader(e, t, b->textReader.startState, std::holds_alternative<TypePrimInt>(getType(element)));
 }
 

@@ -647,9 +647,13 @@ class TaggedStep {
 
 }  // namespace
 
+void emitTaggedStep(Emission& e, const TypeRef& t, const std::vector<Alternative>& alternatives) {
+  TaggedStep(e, t, alternatives).emit();
+}
+
 void emitReadTagged(Emission& e, const TypeRef& t, const std::vector<Alternative>& alternatives) {
   emitReadIncludes(e, t);
-  TaggedStep(e, t, alternatives).emit();
+  emitTaggedStep(e, t, alternatives);
   emitMachineReader(e, t);
 }
 

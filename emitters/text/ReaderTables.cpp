@@ -12,6 +12,7 @@ bool answerReaderTables(const std::vector<TypeDefSpec>& defs) {
     d.body.textReader = TextReaderFacts{};
     if (starts != nullptr) d.body.textReader.startState = starts->at(&d.body);
   }
+  notePredictiveReaders(defs);
   return starts != nullptr;
 }
 
