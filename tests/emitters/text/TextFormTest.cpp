@@ -272,7 +272,6 @@ TEST(TextForm, AlternativesByFirstCharacter) {
             });
 }
 
-
 // Which types read predictively: those whose every alternative, through
 // every type they reach, begins with a literal that decides it, and none
 // whose literals or postfixes the steps and the automaton's scanner could
@@ -297,8 +296,7 @@ TEST(TextForm, TypesDecidedAtTheirFirstTokenReadPredictively) {
       {"E ::= \"a\" int32 {v} \")\" ;", ""},
       {"E ::= [TagNaming = c] \"]\" | \"a\" ;", ""},
       // An alternative without literal, here and through a field or element.
-      {"E ::= \"a\" | [TagNaming = v] int32 {v} ;\nF ::= \"f\" E {e} ;\nEs ::= * E ;\nG ::= \"g\" int32 {v} ;",
-       "G"},
+      {"E ::= \"a\" | [TagNaming = v] int32 {v} ;\nF ::= \"f\" E {e} ;\nEs ::= * E ;\nG ::= \"g\" int32 {v} ;", "G"},
       {"P ::= \"p\" Q {q} ;\nQ ::= \"q\" | [TagNaming = r] R {r} ;\nR ::= \"r\" ;", "R"},
   };
   for (const auto& c : cases)
