@@ -14,8 +14,9 @@
 // be read in more than one way the machine goes back to its choice points.
 // The public reader <Type>_read(cx, text, &value, NULL) runs the machine
 // over the whole text. A type read predictively (ReaderTables.hpp) has
-// both: its reader runs the steps first and the automaton where they fail. The rules that every step keeps, with a step
-// as written for a small type, are at the top of emitters/runtime/TextRead.h.
+// both: its reader runs the steps first and the automaton where they fail.
+// The rules that every step keeps, with a step as written for a small type,
+// are at the top of emitters/runtime/TextRead.h.
 #pragma once
 
 #include <string>
