@@ -234,6 +234,16 @@ void emitReadInt(Emission& e, const TypeRef& t) {
   emitReadMachine(e);
   e.filepart({"00PrimInt.c", slot::kIncludes, "include limits"}, [&] { e.line("#include <limits.h>"); });
   e.filepart({"00PrimInt.c", slot::kWalkRuntime, "integers"}, [&] { emitFixedText(e, kelvarn_text_PrimInt_c); });
+  // Each number reader starts a 64-byte line of its own: where the linker
+  // puts it then does not move its digit loop across an instruction fetch
+  // boundary, which made a short list's read vary by a tenth in time from
+  // one program to another with the same instructions.
+  const std::string readAt = e.name(TMethodName::TMread, t, {"at"});
+  e.filepart({"00PrimInt.c", slot::kReadStepPrototypes, "aligned " + readAt}, [&] {
+    e.line("const char *$read_at$(struct GC_context *cx, const char *p, $type$*x, const char **furthest)",
+           {{"read_at", readAt}, {"type", getTypeType(t)}});
+    e.line("\t__attribute__((aligned(64)));");
+  });
   emitReaderAt(e, t, [&] { emitIntReaderBody(e, t); });
   emitScalarReader(e, t, false);
 }
