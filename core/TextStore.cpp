@@ -33,8 +33,11 @@ const char* TextStore::put(std::string_view text) {
   if (text.empty()) return "";
   if (text.size() > left_) {
     if (text.size() > kBlockSize / 4) {
-      // A long text gets a block of its own; the current block stays open.
-      char* block = static_cast<char*>(keep(own_, std::malloc(text.size())));
+      // A long text gets a block of its own, one of the source's when it
+      // fits in one (reused, and cheaper than memory mapped afresh for
+      // it); the current block stays open.
+      char* block = text.size() <= kBlockSize ? static_cast<char*>(keep(pooled_, blocks_.take()))
+                                              : static_cast<char*>(keep(own_, std::malloc(text.size())));
       std::memcpy(block, text.data(), text.size());
       return block;
     }

@@ -5,10 +5,12 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdlib>
 #include <deque>
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <unordered_map>
 
@@ -22,36 +24,56 @@ namespace {
 
 // Blocks that the stores of finished emissions have given back, for the
 // next stores, whatever thread they run on: used memory is cheaper to write
-// into than fresh memory (and blocks of this size are mapped afresh by
-// malloc every time).
+// into than fresh memory. New blocks are cut from slabs of many: a block
+// alone is above the size that malloc maps on its own, afresh each time and
+// page by page, and every mapping holds up the page faults of the other
+// threads; a slab is one mapping, in huge pages where the system has them.
+// The blocks stay with the pool; the slabs go with it.
 class BlockPool final : public BlockSource {
  public:
   explicit BlockPool(std::size_t size) : BlockSource(size) {}
-  ~BlockPool() { BlockSource::give(free_); }
+  ~BlockPool() {
+    for (void* slab : slabs_) std::free(slab);
+  }
 
   void* take() override {
-    {
-      const std::lock_guard<std::mutex> lock(mutex_);
-      if (!free_.empty()) {
-        void* b = free_.back();
-        free_.pop_back();
-        return b;
-      }
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (!free_.empty()) {
+      void* b = free_.back();
+      free_.pop_back();
+      return b;
     }
-    return BlockSource::take();
+    if (slabLeft_ == 0) {
+      slabs_.reserve(slabs_.size() + 1);
+      void* slab = std::aligned_alloc(kSlabAlign, (size() * kSlabBlocks + kSlabAlign - 1) / kSlabAlign * kSlabAlign);
+      if (!slab) throw std::bad_alloc();
+      slabs_.push_back(slab);
+      slabNext_ = static_cast<char*>(slab);
+      slabLeft_ = kSlabBlocks;
+    }
+    void* b = slabNext_;
+    slabNext_ += size();
+    --slabLeft_;
+    return b;
   }
+  // A block that cannot be noted as free stays unused in its slab.
   void give(std::span<void* const> blocks) noexcept override {
     try {
       const std::lock_guard<std::mutex> lock(mutex_);
       free_.insert(free_.end(), blocks.begin(), blocks.end());
     } catch (...) {
-      BlockSource::give(blocks);
     }
   }
 
  private:
+  static constexpr std::size_t kSlabBlocks = 32;
+  static constexpr std::size_t kSlabAlign = std::size_t{2} << 20;  // a huge page
+
   std::mutex mutex_;
   std::vector<void*> free_;
+  std::vector<void*> slabs_;
+  char* slabNext_ = nullptr;  // the next block of the newest slab
+  std::size_t slabLeft_ = 0;  // blocks left in it
 };
 
 // Blocks of text, and chunks of parts.

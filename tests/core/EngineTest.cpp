@@ -259,20 +259,25 @@ TEST(Engine, ManyPartsSortQuickly) {
 }
 
 TEST(Engine, LongTextsAndTextsInterruptedByNestedPartsStayWhole) {
-  const std::string longLine(3 << 20, 'x');  // longer than a block of the text store
-  auto parts = run([&](Emission& e) {
-    for (int i = 0; i < 3; ++i)
-      e.filepart({"F.c", i, ""}, [&] {
-        e.line("a");
-        e.append(longLine);
-        e.filepart({"G.c", i, ""}, [&] { e.line(longLine.substr(0, 1000)); });
-        e.indent([&] { e.line("b"); });
-      });
-  });
-  ASSERT_EQ(parts.size(), 6u);
-  for (int i = 0; i < 3; ++i) {
-    EXPECT_EQ(parts[static_cast<std::size_t>(i)].second, "a" + longLine + "\n\tb\n");
-    EXPECT_EQ(parts[static_cast<std::size_t>(3 + i)].second, longLine.substr(0, 1000) + "\n");
+  // Longer than a block of the text store; a block exactly; less than a
+  // block, with a block of its own all the same.
+  for (const std::size_t length : {std::size_t{3} << 20, std::size_t{256} << 10, std::size_t{100} << 10}) {
+    SCOPED_TRACE(length);
+    const std::string longLine(length, 'x');
+    auto parts = run([&](Emission& e) {
+      for (int i = 0; i < 3; ++i)
+        e.filepart({"F.c", i, ""}, [&] {
+          e.line("a");
+          e.append(longLine);
+          e.filepart({"G.c", i, ""}, [&] { e.line(longLine.substr(0, 1000)); });
+          e.indent([&] { e.line("b"); });
+        });
+    });
+    ASSERT_EQ(parts.size(), 6u);
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(parts[static_cast<std::size_t>(i)].second, "a" + longLine + "\n\tb\n");
+      EXPECT_EQ(parts[static_cast<std::size_t>(3 + i)].second, longLine.substr(0, 1000) + "\n");
+    }
   }
 }
 
