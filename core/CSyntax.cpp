@@ -38,6 +38,9 @@ std::string paramList(std::span<const Param> params) {
 
 namespace {
 
+// The declaration's end that starts a function's code on a 64-byte line.
+constexpr std::string_view kAligned = " __attribute__ ((aligned (64)));";
+
 // The texts joined, as one line.
 template <class... T>
 std::string joined(const T&... texts) {
@@ -94,6 +97,9 @@ void declareFunction(Emission& e, std::string_view ret, const FunctionNameParts&
   const std::string list = paramList(params);
   emitPrototypePart(e, ret, name, list, function, key);
   e.filepart(FilePartKey{getFileName(function.type, ".c"), slot::kDefinition, key}, [&] {
+    // GNU C takes a function's alignment on a declaration, not beside its
+    // definition's parameter list.
+    if (e.declaringAlignedFunction()) e.line(joined(ret, std::string_view(" "), name, list, kAligned));
     e.line(ret);
     e.line(joined(name, list));
     body();
@@ -112,7 +118,10 @@ void declareWeakFunction(Emission& e, std::string_view ret, const FunctionNamePa
   e.filepart(FilePartKey{getFileName(function.type, ".c"), slot::kWeakDeclarations, key}, [&] {
     e.line("$ret$ $name$$params$ __attribute__ ((weak));", holes);
     e.line("");
-    e.line("$ret$ orig$name$$params$ __attribute__ ((weak));", holes);
+    // The body is the one to align: the function itself only calls it.
+    e.line(e.declaringAlignedFunction() ? "$ret$ orig$name$$params$ __attribute__ ((weak, aligned (64)));"
+                                        : "$ret$ orig$name$$params$ __attribute__ ((weak));",
+           holes);
     e.line("");
   });
   std::string args = "(cx";

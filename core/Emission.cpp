@@ -130,15 +130,26 @@ void Emission::function(std::string_view ret, TMethodName method, const TypeRef&
   env_.declare(*this, ret, FunctionNameParts{method, type, std::move(suffix)}, params, body);
 }
 
-void Emission::libraryFunction(std::string_view ret, TMethodName method, const TypeRef& type,
-                               std::vector<std::string> suffix, std::span<const Param> params,
-                               FunctionRef<void()> body) {
+void Emission::functionWith(bool& flag, std::string_view ret, TMethodName method, const TypeRef& type,
+                            std::vector<std::string> suffix, std::span<const Param> params, FunctionRef<void()> body) {
   struct Restore {
     bool& flag;
     ~Restore() { flag = false; }
-  } restore{libraryFunction_};
-  libraryFunction_ = true;
+  } restore{flag};
+  flag = true;
   function(ret, method, type, std::move(suffix), params, body);
+}
+
+void Emission::libraryFunction(std::string_view ret, TMethodName method, const TypeRef& type,
+                               std::vector<std::string> suffix, std::span<const Param> params,
+                               FunctionRef<void()> body) {
+  functionWith(libraryFunction_, ret, method, type, std::move(suffix), params, body);
+}
+
+void Emission::alignedFunction(std::string_view ret, TMethodName method, const TypeRef& type,
+                               std::vector<std::string> suffix, std::span<const Param> params,
+                               FunctionRef<void()> body) {
+  functionWith(alignedFunction_, ret, method, type, std::move(suffix), params, body);
 }
 
 std::vector<EmitFilePart> Emission::parts() const {

@@ -179,6 +179,14 @@ class Emission {
   // Whether the function being declared is one of the library's own.
   bool declaringLibraryFunction() const { return libraryFunction_; }
 
+  // Declares and defines a generated function as `function`, its code
+  // starting a line of the instruction cache: a short hot loop in it then
+  // keeps its place against fetch boundaries wherever the linker puts it.
+  void alignedFunction(std::string_view ret, TMethodName method, const TypeRef& type, std::vector<std::string> suffix,
+                       std::span<const Param> params, FunctionRef<void()> body);
+  // Whether the function being declared is to be aligned so.
+  bool declaringAlignedFunction() const { return alignedFunction_; }
+
   // The parts written so far, in the order their `filepart` calls began;
   // repeated keys are still there.
   std::vector<EmitFilePart> parts() const;
@@ -190,10 +198,14 @@ class Emission {
   void endPart(std::uint32_t part, int level);
   // `text` with its holes filled, in scratch_.
   std::string_view fill(std::string_view text, std::initializer_list<Hole> holes);
+  // Declares and defines a function as `function` with `flag` set.
+  void functionWith(bool& flag, std::string_view ret, TMethodName method, const TypeRef& type,
+                    std::vector<std::string> suffix, std::span<const Param> params, FunctionRef<void()> body);
 
   const EmitterEnv& env_;
   int level_ = 0;
   bool libraryFunction_ = false;
+  bool alignedFunction_ = false;
   std::string scratch_;                         // a line being filled
   std::unordered_set<std::string> fixedParts_;  // the keys fixedPart has written
   std::unique_ptr<PartStore> ownParts_;

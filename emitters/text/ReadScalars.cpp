@@ -60,13 +60,18 @@ constexpr std::string_view kCloseParens = R"(
 
 // <type>_read_at(cx, p, x, furthest): the value at `p` into `*x`; the
 // position after it, or NULL with the failure noted in `*furthest`.
-void emitReaderAt(Emission& e, const TypeRef& t, FunctionRef<void()> body) {
+// `aligned`: its code starts a 64-byte line (Emission::alignedFunction).
+void emitReaderAt(Emission& e, const TypeRef& t, FunctionRef<void()> body, bool aligned = false) {
   const Param params[] = {{"const char *", "p"}, {getTypeType(t) + "*", "x"}, {"const char **", "furthest"}};
-  e.function("const char *", TMethodName::TMread, t, {"at"}, params, [&] {
+  const auto define = [&] {
     e.line("{");
     e.indent(body);
     e.line("}");
-  });
+  };
+  if (aligned)
+    e.alignedFunction("const char *", TMethodName::TMread, t, {"at"}, params, define);
+  else
+    e.function("const char *", TMethodName::TMread, t, {"at"}, params, define);
 }
 
 // <type>_read(cx, str, x, cont0): the whole text is one value; a NULL
@@ -238,13 +243,8 @@ void emitReadInt(Emission& e, const TypeRef& t) {
   // puts it then does not move its digit loop across an instruction fetch
   // boundary, which made a short list's read vary by a tenth in time from
   // one program to another with the same instructions.
-  const std::string readAt = e.name(TMethodName::TMread, t, {"at"});
-  e.filepart({"00PrimInt.c", slot::kReadStepPrototypes, "aligned " + readAt}, [&] {
-    e.line("const char *$read_at$(struct GC_context *cx, const char *p, $type$*x, const char **furthest)",
-           {{"read_at", readAt}, {"type", getTypeType(t)}});
-    e.line("\t__attribute__((aligned(64)));");
-  });
-  emitReaderAt(e, t, [&] { emitIntReaderBody(e, t); });
+  emitReaderAt(
+      e, t, [&] { emitIntReaderBody(e, t); }, true);
   emitScalarReader(e, t, false);
 }
 
