@@ -15,6 +15,7 @@
 
 #include "core/TypeQueries.hpp"
 #include "driver/CommandLine.hpp"
+#include "driver/EarlyFiles.hpp"
 #include "driver/EmitterTable.hpp"
 #include "driver/NameChecks.hpp"
 #include "driver/Output.hpp"
@@ -243,10 +244,12 @@ void emitPiece(Emission& e, const TypeEnv& env, GeneratedNames& names, TextFormC
 // created in place (a file of the same name that has appeared since is
 // left alone); otherwise as temporary files, which replace the old ones at
 // the end. Creating each file in place spares renaming it, which costs more
-// the more files the directory holds.
+// the more files the directory holds; a file created already by `early`
+// (when given) is only filled.
 class OutputFileWriter {
  public:
-  OutputFileWriter(const std::string& dir, bool inPlace) : dir_(dir), inPlace_(inPlace) {}
+  OutputFileWriter(const std::string& dir, bool inPlace, EarlyFiles* early)
+      : dir_(dir), inPlace_(inPlace), early_(early) {}
 
   void write(std::string_view name, std::span<const std::string_view> text) {
     std::string path = dir_ + "/";
@@ -256,7 +259,9 @@ class OutputFileWriter {
       files.push_back(std::move(file));
     };
     try {
-      if (inPlace_ && createWhole(path, text, [&] { note(created_, path); })) return;
+      const auto noteCreated = [&] { note(created_, path); };
+      if (inPlace_ && early_ && early_->take(name) && fillCreated(path, text, noteCreated)) return;
+      if (inPlace_ && createWhole(path, text, noteCreated)) return;
       if (inPlace_) {
         const std::lock_guard<std::mutex> lock(mutex_);
         moved_.insert(path);
@@ -288,6 +293,7 @@ class OutputFileWriter {
  private:
   const std::string& dir_;
   const bool inPlace_;
+  EarlyFiles* const early_;
   std::vector<std::string> created_;       // in place
   std::vector<std::string> temporaries_;   // "<file>.tmp"
   std::unordered_set<std::string> moved_;  // the files whose temporary file replaces them
@@ -314,8 +320,9 @@ EmittedFiles emitAll(GeneratedNames& names, TextFormCheck& textCheck, std::size_
 // Runs the emission with the formatters of `names` and writes its parts to
 // `out` or into the output directory, unless the generated functions clash
 // or the check of the text form, which runs beside it, refuses the
-// definitions.
-void doCompileMain(const Options& options, bool emptyDir, GeneratedNames& names, const TypeEnv& env,
+// definitions. `early` (or null) creates the types' files of an empty
+// directory meanwhile.
+void doCompileMain(const Options& options, bool emptyDir, EarlyFiles* early, GeneratedNames& names, const TypeEnv& env,
                    TextFormCheck& textCheck, std::ostream& out, std::ostream& err) {
   const unsigned threads = usableProcessors();
   const std::size_t pieces = pieceCount(env);
@@ -327,7 +334,7 @@ void doCompileMain(const Options& options, bool emptyDir, GeneratedNames& names,
     // the memory of the run small. Should a piece write into a file written
     // already, the emission runs again holding every part to the end.
     const std::string& dir = *options.optOutputDir;
-    OutputFileWriter writer(dir, emptyDir);
+    OutputFileWriter writer(dir, emptyDir, early);
     const auto sink = [&writer](std::string_view name, std::span<const std::string_view> text) {
       writer.write(name, text);
     };
@@ -337,9 +344,12 @@ void doCompileMain(const Options& options, bool emptyDir, GeneratedNames& names,
     } catch (...) {
       // An emitter's error leaves no file, as when nothing had been written
       // yet; a failed write leaves the temporary files as they are.
+      if (early) early->withdraw();
       textCheck.report(out, err, writer.written());
       failEmission(names, writer.written(), writer.removedOnFailure());
     }
+    // The files created early that no piece wrote are not the run's.
+    if (early) early->withdraw();
     textCheck.report(out, err, writer.written());
     if (fileNames) {
       checkFunctions(names, writer.written());
@@ -385,6 +395,18 @@ void doCompileMain(const Options& options, bool emptyDir, GeneratedNames& names,
 
 }  // namespace
 
+// The files of the user's types, in the order the emission writes them.
+static std::vector<std::string> typeFileNames(const std::vector<TypeDefSpec>& defs) {
+  std::vector<std::string> names;
+  names.reserve(2 * defs.size());
+  for (const auto& def : defs) {
+    if (!std::holds_alternative<TypeName>(def.type)) continue;
+    names.push_back(getFileName(def, ".h"));
+    names.push_back(getFileName(def, ".c"));
+  }
+  return names;
+}
+
 // Runs `work(i)` for every i in [0, count) on all the processors the run may use.
 static void onAllProcessors(std::size_t count, const std::function<void(std::size_t)>& work) {
   parallelFor(count, usableProcessors(), work);
@@ -400,6 +422,11 @@ void doCompile(const Options& options, bool emptyDir, std::vector<Stmt> stmts, s
     writeDebugListing(out, *env);
     return;
   }
+  // Into an empty directory, the types' files are created from here on,
+  // beside the steps before the emission; whatever ends the run, those it
+  // did not fill go.
+  std::optional<EarlyFiles> early;
+  if (options.optOutputDir && emptyDir) early.emplace(*options.optOutputDir, typeFileNames(env->defs));
   // How each type is read decides the functions its reader has, which the
   // check of generated names looks at: the reader automaton, the longest
   // step before the emission, is built beside the run stamp, the names'
@@ -419,7 +446,7 @@ void doCompile(const Options& options, bool emptyDir, std::vector<Stmt> stmts, s
   // error and standard output like any other check's, runs beside the
   // emission.
   TextFormCheck textCheck(env->defs);
-  doCompileMain(options, emptyDir, *names, *env, textCheck, out, err);
+  doCompileMain(options, emptyDir, early ? &*early : nullptr, *names, *env, textCheck, out, err);
   if (keepToTheEnd) {
     keptEnv = env.release();
     keptNames = names.release();

@@ -153,18 +153,33 @@ void writeTemporary(const std::string& path, std::string_view text) {
   writeTemporary(path, std::span<const std::string_view>(&text, 1));
 }
 
-bool createWhole(const std::string& path, std::span<const std::string_view> text, FunctionRef<void()> created) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0 && errno == EEXIST) return false;
+namespace {
+
+// Writes the pieces of `text` into the file at `path` that `fd` opened, once
+// `opened` is called; false, with nothing done, when the open failed with
+// `skipped` (an errno).
+bool writeOpened(int fd, int skipped, const std::string& path, std::span<const std::string_view> text,
+                 FunctionRef<void()> opened) {
+  if (fd < 0 && errno == skipped) return false;
   if (fd < 0) throw CompilerError(path + ": " + std::strerror(errno));
   try {
-    created();
+    opened();
   } catch (...) {
     ::close(fd);
     throw;
   }
   writeAndClose(fd, path, text);
   return true;
+}
+
+}  // namespace
+
+bool createWhole(const std::string& path, std::span<const std::string_view> text, FunctionRef<void()> created) {
+  return writeOpened(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666), EEXIST, path, text, created);
+}
+
+bool fillCreated(const std::string& path, std::span<const std::string_view> text, FunctionRef<void()> opened) {
+  return writeOpened(::open(path.c_str(), O_WRONLY | O_CLOEXEC), ENOENT, path, text, opened);
 }
 
 void removeFiles(const std::vector<std::string>& paths) {

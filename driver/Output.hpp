@@ -46,6 +46,11 @@ void writeTemporary(const std::string& path, std::string_view text);
 // `created` is called once the file exists, before it is written.
 bool createWhole(const std::string& path, std::span<const std::string_view> text, FunctionRef<void()> created);
 
+// Fills the empty file at `path`, which this run created, with the pieces
+// of `text` as createWhole does; false, with nothing done, when the file is
+// gone. `opened` is called once it is open, before it is written.
+bool fillCreated(const std::string& path, std::span<const std::string_view> text, FunctionRef<void()> opened);
+
 // Removes the files at `paths` written by a run that stopped before its
 // files were complete, as far as they can be removed.
 void removeFiles(const std::vector<std::string>& paths);

@@ -131,6 +131,22 @@ TEST_F(RunRoad, AFailedWriteIntoAnEmptyDirectoryLeavesItEmpty) {
   EXPECT_EQ(entries(dir / "out"), std::vector<std::string>{});
 }
 
+// Into an empty directory the types' files are created while the run
+// still checks the definitions; a run refused then (here two types share a
+// tag name) leaves no file behind, not even an empty one.
+TEST_F(RunRoad, ARefusedRunOfManyTypesLeavesItsEmptyDirectoryEmpty) {
+  std::string definitions;
+  for (int i = 0; i < 3000; ++i)
+    definitions += "F" + std::to_string(i) + " ::= \"f" + std::to_string(i) + "\" int8 ;\n";
+  definitions += "C ::= \"circle\" int8 ;\nD ::= \"circle\" int8 ;\n";
+  writeFile(dir / "clash.kv", definitions);
+  const auto r = runKelvarn({"-o", "out", "clash.kv"}, dir);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("Tag name is used by two types: circle in C and D"), std::string::npos) << r.out;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(entries(dir / "out"), std::vector<std::string>{});
+}
+
 TEST_F(RunRoad, NonEmptyDirectoryIsRefusedWithoutForce) {
   fs::create_directory(dir / "out");
   writeFile(dir / "out" / "keep.c", "x");

@@ -1,0 +1,65 @@
+// Creating the files of a run into an empty output directory while the
+// steps before the emission run.
+//
+// Creating a file adds an entry to its directory, and the system adds one
+// entry at a time however many threads create: on many types the emission's
+// writers spent much of their time waiting for the directory. The files each
+// type will have are known once the definitions are checked, so one thread
+// creates them, empty, beside the steps that come before the emission; the
+// writers then only open and fill them.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+namespace kelvarn {
+
+class EarlyFiles {
+ public:
+  // Starts creating DIR/<name> for every name of `names`, in their order;
+  // `dir` must have been empty when the run began.
+  EarlyFiles(std::string dir, std::vector<std::string> names);
+  EarlyFiles(const EarlyFiles&) = delete;
+  EarlyFiles& operator=(const EarlyFiles&) = delete;
+  // Withdraws what is left (see withdraw).
+  ~EarlyFiles();
+
+  // Hands the file `name` to its writer: true when this run created it and
+  // it is still empty, for the writer to open and fill; false when the
+  // writer is to create it itself (a name not foreseen, one not created
+  // yet, which is then no longer created here, or one that another process
+  // made first). Waits while the file is being created. Each name is taken
+  // once.
+  bool take(std::string_view name);
+
+  // Stops creating and removes the files created here that no writer took.
+  // The run calls it when it fails and when it writes its files another
+  // way; the destructor calls it too, so that whatever ends the run, no
+  // empty file of it is left.
+  void withdraw();
+
+  // How many files were created here (for tests).
+  std::size_t created() const { return created_.load(); }
+
+ private:
+  enum State : unsigned char { kFree, kCreating, kCreated, kTaken, kWriters };
+
+  void run();
+
+  const std::string dir_;
+  const std::vector<std::string> names_;
+  std::unordered_map<std::string_view, std::size_t> index_;
+  std::unique_ptr<std::atomic<unsigned char>[]> states_;
+  std::atomic<bool> stop_{false};
+  std::atomic<std::size_t> created_{0};
+  std::thread creator_;
+  bool withdrawn_ = false;
+};
+
+}  // namespace kelvarn
