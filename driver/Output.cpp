@@ -157,7 +157,9 @@ namespace {
 
 // Writes the pieces of `text` into the file at `path` that `fd` opened, once
 // `opened` is called; false, with nothing done, when the open failed with
-// `skipped` (an errno).
+// `skipped` (an errno). The file is the run's own: should `opened` fail (it
+// notes the file, and may run out of memory), nothing would know to remove
+// it, so it goes here.
 bool writeOpened(int fd, int skipped, const std::string& path, std::span<const std::string_view> text,
                  FunctionRef<void()> opened) {
   if (fd < 0 && errno == skipped) return false;
@@ -166,6 +168,7 @@ bool writeOpened(int fd, int skipped, const std::string& path, std::span<const s
     opened();
   } catch (...) {
     ::close(fd);
+    ::unlink(path.c_str());
     throw;
   }
   writeAndClose(fd, path, text);

@@ -1,6 +1,7 @@
 // The files a run creates beside the steps before its emission: each is
 // created once, handed to one writer, and those no writer took go.
 #include "driver/EarlyFiles.hpp"
+#include "driver/Output.hpp"
 
 #include <gtest/gtest.h>
 
@@ -109,6 +110,27 @@ TEST_F(EarlyFilesTest, WritersAheadOfTheCreatorCreateTheirOwnFiles) {
   early.withdraw();
   EXPECT_EQ(entries(dir).size(), names.size());
   EXPECT_EQ(early.created() + own, names.size());
+}
+
+// A writer that fails between creating or opening its file and noting it
+// (out of memory) takes the file away with it: nothing else would know of
+// it.
+TEST_F(EarlyFilesTest, AFileNotNotedIsNotLeftBehind) {
+  const std::string_view text = "text";
+  const auto fail = [] { throw std::bad_alloc(); };
+  const std::string path = (dir / "T0.h").string();
+  EXPECT_THROW(createWhole(path, {&text, 1}, fail), std::bad_alloc);
+  ASSERT_FALSE(fs::exists(path));
+
+  EarlyFiles early(dir.string(), {"T0.h"});
+  waitForCreated(early, 1);
+  ASSERT_TRUE(early.take("T0.h"));
+  EXPECT_THROW(fillCreated(path, {&text, 1}, fail), std::bad_alloc);
+  EXPECT_FALSE(fs::exists(path));
+  ASSERT_FALSE(fillCreated(path, {&text, 1}, [] {}));  // gone: its writer creates it anew
+  ASSERT_TRUE(createWhole(path, {&text, 1}, [] {}));
+  early.withdraw();
+  EXPECT_EQ(readFile(path), "text");
 }
 
 }  // namespace
