@@ -424,9 +424,10 @@ void doCompile(const Options& options, bool emptyDir, std::vector<Stmt> stmts, s
   }
   // Into an empty directory, the types' files are created from here on,
   // beside the steps before the emission; whatever ends the run, those it
-  // did not fill go.
+  // did not fill go. On one processor there is nothing to do beside.
   std::optional<EarlyFiles> early;
-  if (options.optOutputDir && emptyDir) early.emplace(*options.optOutputDir, typeFileNames(env->defs));
+  if (options.optOutputDir && emptyDir && usableProcessors() > 1)
+    early.emplace(*options.optOutputDir, typeFileNames(env->defs));
   // How each type is read decides the functions its reader has, which the
   // check of generated names looks at: the reader automaton, the longest
   // step before the emission, is built beside the run stamp, the names'
