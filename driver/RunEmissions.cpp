@@ -44,7 +44,9 @@ class BlockPool final : public BlockSource {
       return b;
     }
     if (slabLeft_ == 0) {
-      slabs_.reserve(slabs_.size() + 1);
+      // Room first, so that noting the slab cannot fail once it is taken;
+      // doubling, so that the list is copied a logarithmic number of times.
+      if (slabs_.size() == slabs_.capacity()) slabs_.reserve(2 * slabs_.size() + 1);
       void* slab = std::aligned_alloc(kSlabAlign, (size() * kSlabBlocks + kSlabAlign - 1) / kSlabAlign * kSlabAlign);
       if (!slab) throw std::bad_alloc();
       slabs_.push_back(slab);
