@@ -427,7 +427,7 @@ void doCompile(const Options& options, bool emptyDir, std::vector<Stmt> stmts, s
   // did not fill go. On one processor there is nothing to do beside.
   std::optional<EarlyFiles> early;
   if (options.optOutputDir && emptyDir && usableProcessors() > 1)
-    early.emplace(*options.optOutputDir, typeFileNames(env->defs));
+    early.emplace(*options.optOutputDir, [&defs = env->defs] { return typeFileNames(defs); });
   // How each type is read decides the functions its reader has, which the
   // check of generated names looks at: the reader automaton, the longest
   // step before the emission, is built beside the run stamp, the names'

@@ -11,19 +11,24 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <thread>
-#include <unordered_map>
 #include <vector>
 
 namespace kelvarn {
 
 class EarlyFiles {
  public:
-  // Starts creating DIR/<name> for every name of `names`, in their order;
-  // `dir` must have been empty when the run began.
+  // Starts creating DIR/<name> for every name that `names` gives, in their
+  // order; `dir` must have been empty when the run began. `names` is called
+  // once, on the creating thread, so that listing and indexing the names
+  // takes nothing from the caller's steps: it must only read what does not
+  // change until it returns. Should it fail, nothing is created here.
+  EarlyFiles(std::string dir, std::function<std::vector<std::string>()> names);
   EarlyFiles(std::string dir, std::vector<std::string> names);
   EarlyFiles(const EarlyFiles&) = delete;
   EarlyFiles& operator=(const EarlyFiles&) = delete;
@@ -34,8 +39,8 @@ class EarlyFiles {
   // it is still empty, for the writer to open and fill; false when the
   // writer is to create it itself (a name not foreseen, one not created
   // yet, which is then no longer created here, or one that another process
-  // made first). Waits while the file is being created. Each name is taken
-  // once.
+  // made first). Waits while the names are indexed and while the file is
+  // being created. Each name is taken once.
   bool take(std::string_view name);
 
   // Stops creating and removes the files created here that no writer took.
@@ -50,12 +55,25 @@ class EarlyFiles {
  private:
   enum State : unsigned char { kFree, kCreating, kCreated, kTaken, kWriters };
 
-  void run();
+  void run(const std::function<std::vector<std::string>()>& names);
+  void index(std::vector<std::string> names);
+  std::size_t count() const { return ends_.size(); }
+  std::string_view name(std::size_t i) const {
+    const std::uint32_t begin = i == 0 ? 0 : ends_[i - 1];
+    return std::string_view(text_).substr(begin, ends_[i] - begin);
+  }
+  // The index of `name`, or count() when it is not foreseen.
+  std::size_t find(std::string_view name) const;
 
   const std::string dir_;
-  const std::vector<std::string> names_;
-  std::unordered_map<std::string_view, std::size_t> index_;
+  // Set on the creating thread before `ready_`, and read-only after it.
+  // The names end to end (a few allocations for any number of names: taking
+  // them apart at the end of a large run was a step of its own).
+  std::string text_;
+  std::vector<std::uint32_t> ends_;   // where each name ends in text_
+  std::vector<std::uint32_t> slots_;  // open addressing: 1 + a name's index, or 0
   std::unique_ptr<std::atomic<unsigned char>[]> states_;
+  std::atomic<bool> ready_{false};
   std::atomic<bool> stop_{false};
   std::atomic<std::size_t> created_{0};
   std::thread creator_;

@@ -112,6 +112,17 @@ TEST_F(EarlyFilesTest, WritersAheadOfTheCreatorCreateTheirOwnFiles) {
   EXPECT_EQ(early.created() + own, names.size());
 }
 
+// Names that cannot be listed (out of memory) leave every file to its
+// writer: nothing is created or handed over, and the run goes on.
+TEST_F(EarlyFilesTest, NamesThatCannotBeListedLeaveEveryFileToItsWriter) {
+  EarlyFiles early(dir.string(), []() -> std::vector<std::string> { throw std::bad_alloc(); });
+  EXPECT_FALSE(early.take("T0.h"));
+  EXPECT_FALSE(early.take("T0.c"));
+  early.withdraw();
+  EXPECT_EQ(early.created(), 0u);
+  EXPECT_TRUE(fs::is_empty(dir));
+}
+
 // A writer that fails between creating or opening its file and noting it
 // (out of memory) takes the file away with it: nothing else would know of
 // it.
