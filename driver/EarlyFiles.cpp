@@ -22,8 +22,12 @@ EarlyFiles::~EarlyFiles() { withdraw(); }
 void EarlyFiles::index(std::vector<std::string> names) {
   std::size_t total = 0;
   for (const auto& name : names) total += name.size();
-  if (total > std::numeric_limits<std::uint32_t>::max() || names.size() > std::numeric_limits<std::uint32_t>::max() / 4)
-    return;  // nothing is created here; the writers create their files
+  // Offsets and slots are 32 bits, and the slots (at most four per name)
+  // are counted in a size_t of 32 bits on some hosts. Past that, which no
+  // run comes near, nothing is created here and the writers create their
+  // files.
+  constexpr std::size_t kMost = std::numeric_limits<std::uint32_t>::max();
+  if (total > kMost || names.size() > kMost / 4) return;
   text_.reserve(total);
   ends_.reserve(names.size());
   for (const auto& name : names) {
