@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
 # Side-by-side benchmark of kelvarn and protoc-c (the protobuf-c code
 # generator) on equivalent generated inputs of 1,000 and 10,000 types (and
-# 100,000 with --large). Each size runs both compilers interleaved several
-# times, on all cores and pinned to one core (taskset -c 0, or --pin N), and prints the
-# median wall time and peak RSS of each with the ratio kelvarn / protoc-c,
-# beside the file-system floor of kelvarn's output (fsfloor.c), and then how
-# each time grows from one size to the next.
+# 100,000 with --large). On all cores, and then pinned to one core (taskset -c
+# 0, or --pin N), it runs several rounds; each round runs every size in turn,
+# and each size both compilers and the file-system floor of kelvarn's output
+# (fsfloor.c) one after another. It prints the median wall time and peak RSS
+# of each with the ratio kelvarn / protoc-c, and then how each time grows from
+# one size to the next: the median of the rounds' own ratios, so that the two
+# sizes compared ran minutes apart at most, under the same load of a shared
+# machine.
 #
 # usage: bench/compiler/run.sh [--large] [--runs N] [--sizes "N ..."]
 #                              [--kelvarn PATH] [--pin CORE]
-# The inputs are written by gen_types.py beside this script.
+# --runs is the number of rounds. The inputs are written by gen_types.py
+# beside this script.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 kelvarn="$root/build/kelvarn"
@@ -76,35 +80,49 @@ floor() {
   "$@" "$work/fsfloor" "$work/floor" "$threads" <"$work/listing" >>"$record"
 }
 
+for n in $sizes; do python3 "$gen" "$n" "$work/in$n"; done
+
 printf '%-8s %-6s %10s %10s %6s %12s %12s %6s %8s\n' types cores kelvarn_s protoc-c_s ratio kelvarn_MiB \
   protoc-c_MiB ratio floor_s
-: >"$work/summary"
-for n in $sizes; do
-  python3 "$gen" "$n" "$work/in$n"
-  for pin in all one; do
-    prefix=()
-    threads=$(nproc)
-    [ "$pin" = one ] && prefix=(taskset -c "$pin_core") && threads=1
-    : >"$work/k"; : >"$work/p"; : >"$work/f"
-    for ((i = 0; i < runs; i++)); do
-      run "$work/k" "${prefix[@]}" "$kelvarn" -o "$work/out" "$work/in$n/types.def"
-      [ "$i" -eq 0 ] && find "$work/out" -maxdepth 1 -type f -printf '%f %s\n' >"$work/listing"
-      run "$work/p" "${prefix[@]}" protoc-c --c_out="$work/out" -I "$work/in$n" "$work/in$n/types.proto"
-      floor "$work/f" "$threads" "${prefix[@]}"
+: >"$work/rounds"
+for pin in all one; do
+  prefix=()
+  threads=$(nproc)
+  [ "$pin" = one ] && prefix=(taskset -c "$pin_core") && threads=1
+  for n in $sizes; do : >"$work/k$n"; : >"$work/p$n"; : >"$work/f$n"; done
+  for ((i = 0; i < runs; i++)); do
+    for n in $sizes; do
+      run "$work/k$n" "${prefix[@]}" "$kelvarn" -o "$work/out" "$work/in$n/types.def"
+      find "$work/out" -maxdepth 1 -type f -printf '%f %s\n' >"$work/listing"
+      run "$work/p$n" "${prefix[@]}" protoc-c --c_out="$work/out" -I "$work/in$n" "$work/in$n/types.proto"
+      floor "$work/f$n" "$threads" "${prefix[@]}"
+      # round, size, cores, and the three times of this round
+      echo "$i $n $pin $(tail -n1 "$work/k$n" | cut -d' ' -f1) $(tail -n1 "$work/p$n" | cut -d' ' -f1)" \
+        "$(tail -n1 "$work/f$n" | cut -d' ' -f1)" >>"$work/rounds"
     done
-    ks=$(median 1 "$work/k"); ps=$(median 1 "$work/p")
-    km=$(median 2 "$work/k"); pm=$(median 2 "$work/p")
-    fs=$(median 1 "$work/f")
-    echo "$n $pin $ks $ps $fs" >>"$work/summary"
+  done
+  for n in $sizes; do
+    ks=$(median 1 "$work/k$n"); ps=$(median 1 "$work/p$n")
+    km=$(median 2 "$work/k$n"); pm=$(median 2 "$work/p$n")
+    fs=$(median 1 "$work/f$n")
     awk -v n="$n" -v pin="$pin" -v ks="$ks" -v ps="$ps" -v km="$km" -v pm="$pm" -v fs="$fs" 'BEGIN {
       printf "%-8s %-6s %10.2f %10.2f %6.2f %12.1f %12.1f %6.2f %8.2f\n", n, pin, ks, ps, (ps > 0 ? ks / ps : 0),
         km / 1024, pm / 1024, (pm > 0 ? km / pm : 0), fs }'
   done
-  rm -rf "$work/in$n" "$work/floor"
 done
 
-# How each time grows from one size to the next (1.0 = no growth).
+# How each time grows from one size to the next (1.0 = no growth): each
+# round's ratio of the larger size's time to the smaller's, and their median.
 echo
-printf '%-16s %-6s %8s %8s %8s\n' growth cores kelvarn protoc-c floor
-awk '{ key = $2; if (key in n) printf "%-16s %-6s %8.1f %8.1f %8.1f\n", n[key] "->" $1, key, $3 / k[key], $4 / p[key], $5 / f[key];
-       n[key] = $1; k[key] = $3; p[key] = $4; f[key] = $5 }' "$work/summary"
+printf '%-16s %-6s %8s %8s %8s   %s\n' growth cores kelvarn protoc-c floor "kelvarn's rounds"
+awk '{ key = $1 " " $3; if (key in n) { g = n[key] "->" $2 " " $3; if (!(g in seen)) { seen[g] = 1; order[++groups] = g }
+         c = ++count[g]; gk[g, c] = $4 / k[key]; gp[g, c] = $5 / p[key]; gf[g, c] = $6 / f[key] }
+       n[key] = $2; k[key] = $4; p[key] = $5; f[key] = $6 }
+     function med(arr, g, c,    i, j, t, v) {
+       for (i = 1; i <= c; i++) v[i] = arr[g, i]
+       for (i = 2; i <= c; i++) for (j = i; j > 1 && v[j - 1] > v[j]; j--) { t = v[j]; v[j] = v[j - 1]; v[j - 1] = t }
+       return (c % 2) ? v[(c + 1) / 2] : (v[c / 2] + v[c / 2 + 1]) / 2 }
+     END { for (o = 1; o <= groups; o++) { g = order[o]; split(g, part, " "); c = count[g]; list = ""
+             for (i = 1; i <= c; i++) list = list sprintf(" %.1f", gk[g, i])
+             printf "%-16s %-6s %8.1f %8.1f %8.1f  %s\n", part[1], part[2], med(gk, g, c), med(gp, g, c), med(gf, g, c), list } }' \
+  "$work/rounds"
