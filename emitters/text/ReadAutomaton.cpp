@@ -549,13 +549,20 @@ class RowIndex {
     std::size_t size = 16;
     while (size < 2 * states.size()) size *= 2;
     slots_.resize(size);
+    hashes_.reserve(states.size());
+    for (const auto& st : states) hashes_.push_back(hash(st.actions));
   }
-  // The number of state `s`'s row, and whether the row is new.
+  // The number of state `s`'s row, and whether the row is new. States are
+  // mostly looked up in order: the slot of a state further on is fetched
+  // meanwhile, as the slots of a large automaton's rows are mostly misses
+  // in the caches.
   std::pair<std::size_t, bool> find(std::size_t s) {
-    const std::vector<textform::ReaderAction>& row = states_[s].actions;
-    const std::uint64_t h = hash(row);
-    const auto tag = static_cast<std::uint32_t>(h >> 32);
+    constexpr std::size_t kAhead = 16;
     const std::size_t mask = slots_.size() - 1;
+    if (s + kAhead < hashes_.size()) __builtin_prefetch(&slots_[static_cast<std::size_t>(hashes_[s + kAhead]) & mask]);
+    const std::vector<textform::ReaderAction>& row = states_[s].actions;
+    const std::uint64_t h = hashes_[s];
+    const auto tag = static_cast<std::uint32_t>(h >> 32);
     for (std::size_t i = static_cast<std::size_t>(h) & mask;; i = (i + 1) & mask) {
       Slot& slot = slots_[i];
       if (slot.row == kEmpty) {
@@ -583,7 +590,8 @@ class RowIndex {
   };
   const std::vector<textform::ReaderState>& states_;
   std::vector<Slot> slots_;
-  std::vector<std::size_t> owners_;  // by row: the first state that has it
+  std::vector<std::uint64_t> hashes_;  // by state: its row's
+  std::vector<std::size_t> owners_;    // by row: the first state that has it
 };
 
 void emitTables(Emission& e, const ReaderTables& tables) {

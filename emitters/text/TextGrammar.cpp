@@ -403,6 +403,25 @@ class Grammar {
     }
   }
 
+  // Fetches into the caches what looking up each key (by its hash) will
+  // read: its first slot, the state a slot of the same hash names, and
+  // that state's key. Each step's loads go out together; nothing is changed.
+  template <class Keys>
+  void prefetchKeys(const Keys& keys) const {
+    const std::size_t mask = byKey_.size() - 1;
+    const auto slotAt = [&](std::uint64_t hash) { return &byKey_[static_cast<std::size_t>(hash >> 32) & mask]; };
+    const auto stateAt = [&](std::uint64_t hash) -> const State* {
+      const std::uint64_t slot = *slotAt(hash);
+      if (slot == 0 || (slot & ~std::uint64_t{0xFFFFFFFF}) != (hash & ~std::uint64_t{0xFFFFFFFF})) return nullptr;
+      return &states_[static_cast<std::size_t>((slot & 0xFFFFFFFF) - 1)];
+    };
+    for (const auto& k : keys) __builtin_prefetch(slotAt(k.hash));
+    for (const auto& k : keys)
+      if (const State* st = stateAt(k.hash)) __builtin_prefetch(st);
+    for (const auto& k : keys)
+      if (const State* st = stateAt(k.hash)) __builtin_prefetch(st->key);
+  }
+
   // Whether `symbol` is a tagged type, whose values may be absent: the
   // word NULL stands for one, and the automaton moves over the type on it
   // as it moves over a whole value of the type (no reduction makes it), so
@@ -410,7 +429,9 @@ class Grammar {
   // by the tokens after them, as any two values are.
   bool absentable(int symbol) const {
     if (isTerminal(symbol)) return false;
-    const TypeDefSpec* d = owners_[static_cast<std::size_t>(nonterminalIndex(symbol))];
+    const auto a = static_cast<std::size_t>(nonterminalIndex(symbol));
+    if (a < absentable_.size()) return absentable_[a] != 0;
+    const TypeDefSpec* d = owners_[a];
     return d != nullptr && std::holds_alternative<TypeDefNormal>(d->body.base());
   }
 
@@ -424,7 +445,7 @@ class Grammar {
   }
   static bool handItem(std::uint32_t i) { return (i & 1) != 0; }
   static constexpr std::uint32_t kNextDot = 2;  // an item's id to the id with the dot one further
-  int productionIndex(std::uint32_t i) const { return itemProduction_[i / 2]; }
+  int productionIndex(std::uint32_t i) const { return items_[i / 2].production; }
   const Production& productionOf(std::uint32_t i) const {
     return productions_[static_cast<std::size_t>(productionIndex(i))];
   }
@@ -459,16 +480,14 @@ class Grammar {
   // What may follow the dot of an item (its raw index): FIRST of the rest of
   // its production, and whether that may be empty; decided once per item.
   std::pair<SetId, bool> firstAfter(std::uint32_t raw) {
-    if (firstAfter_[raw] != kUnknown) return {firstAfter_[raw], emptyAfter_[raw]};
-    const auto p = static_cast<std::size_t>(itemProduction_[raw]);
-    const auto& rhs = productions_[p].rhs;
-    const std::size_t dot = raw - itemBase_[p];
+    ItemAt& at = items_[raw];
+    if (at.firstAfter != kUnknown) return {at.firstAfter, at.emptyAfter};
     std::pair<SetId, bool> out{kNoSet, true};
-    if (dot < rhs.size()) {
-      if (isTerminal(rhs[dot])) {
-        out = {intern({rhs[dot]}), false};
+    if (at.symbol != kAtEnd) {
+      if (isTerminal(at.symbol)) {
+        out = {intern({at.symbol}), false};
       } else {
-        const auto a = static_cast<std::size_t>(nonterminalIndex(rhs[dot]));
+        const auto a = static_cast<std::size_t>(nonterminalIndex(at.symbol));
         out = {firstIds_[a], nullable_[a]};
         if (nullable_[a]) {
           const auto [rest, empty] = firstAfter(raw + 1);
@@ -476,8 +495,8 @@ class Grammar {
         }
       }
     }
-    firstAfter_[raw] = out.first;
-    emptyAfter_[raw] = out.second;
+    items_[raw].firstAfter = out.first;
+    items_[raw].emptyAfter = out.second;
     return out;
   }
 
@@ -591,16 +610,16 @@ class Grammar {
     };
     for (std::size_t k = 0; k < kernel.size(); ++k) {
       const bool hand = handItem(kernel[k]);
-      const auto& rhs = productionOf(kernel[k]).rhs;
-      const std::size_t dot = dotOf(kernel[k]);
-      if (dot == rhs.size()) {
-        c.reductions.push_back({productionIndex(kernel[k]), lookahead[k], hand});
+      const ItemAt& at = items_[kernel[k] / 2];
+      if (at.symbol == kAtEnd) {
+        c.reductions.push_back({at.production, lookahead[k], hand});
         continue;
       }
-      c.next.push_back({rhs[dot], kernel[k] + kNextDot, lookahead[k]});
-      if (absentable(rhs[dot])) c.next.push_back({absent_, kernel[k] + kNextDot, lookahead[k]});
-      if (!isTerminal(rhs[dot]))
-        add(nonterminalIndex(rhs[dot]) * 2 + (hand ? 1 : 0), hand ? kNoSet : followAfter(kernel[k], lookahead[k]));
+      const int symbol = at.symbol;
+      c.next.push_back({symbol, kernel[k] + kNextDot, lookahead[k]});
+      if (absentable(symbol)) c.next.push_back({absent_, kernel[k] + kNextDot, lookahead[k]});
+      if (!isTerminal(symbol))
+        add(nonterminalIndex(symbol) * 2 + (hand ? 1 : 0), hand ? kNoSet : followAfter(kernel[k], lookahead[k]));
     }
     while (!work.empty()) {
       const int slot = work.back();
@@ -698,9 +717,8 @@ class Grammar {
   // conflicts and its moves). The states of LR(1) are kept apart:
   // lookaheads that a merge brings into a state travel on into the states
   // after it, where they may make a conflict that neither state had.
-  int stateFor() {
+  int stateFor(std::uint64_t hash) {
     if ((states_.size() + 1) * 2 > byKey_.size()) growTable();
-    const std::uint64_t hash = keyHash(key_);
     std::uint64_t* slot = slotOf(hash);
     if (*slot != 0) return static_cast<int>((*slot & 0xFFFFFFFF) - 1);
     const int s = static_cast<int>(states_.size());
@@ -722,12 +740,15 @@ class Grammar {
       itemBase_.push_back(itemCount_);
       itemCount_ += static_cast<std::uint32_t>(p.rhs.size() + 1);
     }
-    itemProduction_.resize(itemCount_);
-    for (std::size_t p = 0; p < productions_.size(); ++p)
-      for (std::size_t k = 0; k <= productions_[p].rhs.size(); ++k)
-        itemProduction_[item(static_cast<int>(p), k) / 2] = static_cast<int>(p);
-    firstAfter_.assign(itemCount_, kUnknown);
-    emptyAfter_.assign(itemCount_, false);
+    items_.resize(itemCount_);
+    for (std::size_t p = 0; p < productions_.size(); ++p) {
+      const auto& rhs = productions_[p].rhs;
+      for (std::size_t k = 0; k <= rhs.size(); ++k)
+        items_[item(static_cast<int>(p), k) / 2] = {static_cast<int>(p), k < rhs.size() ? rhs[k] : kAtEnd};
+    }
+    absentable_.resize(owners_.size());
+    for (std::size_t a = 0; a < owners_.size(); ++a)
+      absentable_[a] = owners_[a] != nullptr && std::holds_alternative<TypeDefNormal>(owners_[a]->body.base());
     (void)intern({});
     computeFirst();
     firstIds_.reserve(first_.size());
@@ -740,50 +761,91 @@ class Grammar {
     for (std::size_t p = 0; p < productions_.size(); ++p) {
       if (!productions_[p].start) continue;
       key_ = {item(static_cast<int>(p), 0), end};
-      startStates_.push_back(stateFor());
+      startStates_.push_back(stateFor(keyHash(key_)));
     }
     // A state is closed once, when its moves are made: the closure tells its
     // conflicts too. Its work counts twice, as when the conflicts were told
     // on a closure of their own as the state was made: the budget stays the
     // same measure.
-    std::vector<std::pair<int, int>> moves;
+    //
+    // The states are closed a batch at a time, and the keys of all their
+    // moves looked up after: a large grammar's table of states is far larger
+    // than the caches, and a look-up is mostly a miss in it, so the slots,
+    // states and keys that the batch's look-ups will touch are fetched
+    // together first rather than waited for one after another. The states
+    // are numbered as when each state's moves were looked up as it was
+    // closed: in the order of the queue, and of the moves in each.
+    constexpr std::size_t kBatch = 32;
+    struct Pending {
+      int symbol;
+      std::uint32_t size;  // of the key, at `at` in keys
+      std::size_t at;
+      std::uint64_t hash;
+    };
+    std::vector<Pending> pending;
+    std::vector<std::uint32_t> keys;
+    std::vector<std::size_t> firstPending;  // by state of the batch, and one past the last
     std::vector<SetId> lookahead;
-    for (std::size_t next = 0; next < queue_.size(); ++next) {
-      const int s = queue_[next];
-      std::unique_ptr<Closure> c = spareClosure();
-      close(states_[static_cast<std::size_t>(s)].kernel(), states_[static_cast<std::size_t>(s)].lookahead(), *c);
-      steps_ += states_[static_cast<std::size_t>(s)].kernel().size();
-      if (steps_ > budget) return false;
-      steps_ += c->steps;
-      if (std::string told = actionsOf(*c).told; !told.empty()) {
-        states_[static_cast<std::size_t>(s)].conflict = true;
-        conflicts_.emplace(s, std::move(told));
-      }
-      std::sort(c->next.begin(), c->next.end(), [](const Step& a, const Step& b) {
-        return a.symbol != b.symbol ? a.symbol < b.symbol : a.item < b.item;
-      });
-      moves.clear();
-      for (std::size_t i = 0; i < c->next.size();) {
-        const int symbol = c->next[i].symbol;
-        key_.clear();
-        lookahead.clear();
-        for (; i < c->next.size() && c->next[i].symbol == symbol; ++i) {
-          const Step& step = c->next[i];
-          if (!key_.empty() && key_.back() == step.item) {
-            lookahead.back() = unionOf(lookahead.back(), step.lookahead);
-            continue;
-          }
-          key_.push_back(step.item);
-          lookahead.push_back(step.lookahead);
+    for (std::size_t next = 0; next < queue_.size();) {
+      const std::size_t batch = next, batchEnd = std::min(queue_.size(), next + kBatch);
+      pending.clear();
+      keys.clear();
+      firstPending.clear();
+      for (; next < batchEnd; ++next) {
+        const int s = queue_[next];
+        firstPending.push_back(pending.size());
+        // The next state's items, scattered over the grammar, are fetched
+        // while this one is closed.
+        if (next + 1 < queue_.size())
+          for (const std::uint32_t i : states_[static_cast<std::size_t>(queue_[next + 1])].kernel())
+            __builtin_prefetch(&items_[i / 2]);
+        std::unique_ptr<Closure> c = spareClosure();
+        close(states_[static_cast<std::size_t>(s)].kernel(), states_[static_cast<std::size_t>(s)].lookahead(), *c);
+        steps_ += states_[static_cast<std::size_t>(s)].kernel().size();
+        if (steps_ > budget) return false;
+        steps_ += c->steps;
+        if (std::string told = actionsOf(*c).told; !told.empty()) {
+          states_[static_cast<std::size_t>(s)].conflict = true;
+          conflicts_.emplace(s, std::move(told));
         }
-        key_.insert(key_.end(), lookahead.begin(), lookahead.end());
-        moves.emplace_back(symbol, stateFor());
+        std::sort(c->next.begin(), c->next.end(), [](const Step& a, const Step& b) {
+          return a.symbol != b.symbol ? a.symbol < b.symbol : a.item < b.item;
+        });
+        for (std::size_t i = 0; i < c->next.size();) {
+          const int symbol = c->next[i].symbol;
+          key_.clear();
+          lookahead.clear();
+          for (; i < c->next.size() && c->next[i].symbol == symbol; ++i) {
+            const Step& step = c->next[i];
+            if (!key_.empty() && key_.back() == step.item) {
+              lookahead.back() = unionOf(lookahead.back(), step.lookahead);
+              continue;
+            }
+            key_.push_back(step.item);
+            lookahead.push_back(step.lookahead);
+          }
+          key_.insert(key_.end(), lookahead.begin(), lookahead.end());
+          pending.push_back({symbol, static_cast<std::uint32_t>(key_.size()), keys.size(), keyHash(key_)});
+          keys.insert(keys.end(), key_.begin(), key_.end());
+        }
+        spare_.push_back(std::move(c));
       }
-      State& st = states_[static_cast<std::size_t>(s)];
-      st.firstMove = static_cast<std::uint32_t>(moves_.size());
-      st.moveCount = static_cast<std::uint32_t>(moves.size());
-      moves_.insert(moves_.end(), moves.begin(), moves.end());
-      spare_.push_back(std::move(c));
+      firstPending.push_back(pending.size());
+      // Room for every key of the batch to be new, so that the table does
+      // not move under the slots fetched.
+      while ((states_.size() + pending.size() + 1) * 2 > byKey_.size()) growTable();
+      prefetchKeys(pending);
+      for (std::size_t b = batch; b < batchEnd; ++b) {
+        State& st = states_[static_cast<std::size_t>(queue_[b])];
+        st.firstMove = static_cast<std::uint32_t>(moves_.size());
+        st.moveCount = static_cast<std::uint32_t>(firstPending[b - batch + 1] - firstPending[b - batch]);
+        for (std::size_t k = firstPending[b - batch]; k < firstPending[b - batch + 1]; ++k) {
+          key_.assign(keys.begin() + static_cast<std::ptrdiff_t>(pending[k].at),
+                      keys.begin() + static_cast<std::ptrdiff_t>(pending[k].at + pending[k].size));
+          const int to = stateFor(pending[k].hash);
+          moves_.emplace_back(pending[k].symbol, to);
+        }
+      }
     }
     queue_.clear();
     return true;
@@ -1000,7 +1062,20 @@ class Grammar {
 
   std::vector<std::uint32_t> itemBase_;
   std::uint32_t itemCount_ = 0;
-  std::vector<int> itemProduction_;
+  // By raw item (an item without its hand bit, see item): its production,
+  // the symbol after its dot (kAtEnd at the end), and what may follow that
+  // symbol (see firstAfter), together: closing a state reads them all for
+  // each item of its kernel, and the grammar's items do not fit in the
+  // caches.
+  static constexpr int kAtEnd = INT_MAX;
+  struct ItemAt {
+    int production = 0;
+    int symbol = kAtEnd;
+    SetId firstAfter = kUnknown;
+    bool emptyAfter = false;
+  };
+  std::vector<ItemAt> items_;
+  std::vector<char> absentable_;  // by nonterminal, see absentable
   std::vector<State> states_;
   std::vector<Move> moves_;                         // of all states, see State
   std::unordered_map<int, std::string> conflicts_;  // by state: what a warning tells of
@@ -1017,8 +1092,7 @@ class Grammar {
   std::unordered_map<TerminalSet, SetId, KernelHash> setIds_;
   std::unordered_map<std::uint64_t, SetId> unions_;  // by the two ids, the smaller first
   static constexpr SetId kUnknown = UINT32_MAX;
-  std::vector<SetId> firstAfter_, firstIds_;  // by raw item; by nonterminal
-  std::vector<bool> emptyAfter_;
+  std::vector<SetId> firstIds_;             // by nonterminal
   std::vector<std::vector<int>> prefixes_;  // by literal, see prepareScanner
   std::vector<bool> numberLike_;
   // Buffers of close and actionsOf, kept from one state to the next.
