@@ -2,6 +2,7 @@
 // generated functions' names as the emission declares them.
 #include "driver/NameChecks.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -44,14 +45,13 @@ GeneratedNames::GeneratedNames(const TypeEnv& env, const EmitterEnv& names, std:
     : env_(env), names_(names), out_(out), definitions_(env, out), seen_(kFunctionNamesPerType * env.defs.size()) {
   tags_.reserve(2 * env.defs.size());
   for (const auto& owner : definitions_.tagOwners()) tags_.insert(owner.first);
-  // About 16 bits per tag, at least 64 KiB: few false hits, and small
-  // enough to stay in the caches.
-  std::size_t bits = std::size_t{1} << 19;
-  while (bits < 16 * tags_.size()) bits <<= 1;
-  tagBits_.assign(bits / 64, 0);
+  // About 12 bits per tag, at least 64 KiB: few false hits (about 1 in
+  // 60 with three bits a tag), and small enough to stay in the caches of a
+  // core beside the emission's own data with a hundred thousand types.
+  tagBits_.assign(std::max<std::size_t>(std::size_t{1} << 13, (12 * tags_.size() + 63) / 64), 0);
   for (const std::string_view tag : tags_) {
-    const std::size_t h = std::hash<std::string_view>{}(tag) & (bits - 1);
-    tagBits_[h / 64] |= std::uint64_t{1} << (h % 64);
+    const TagBits b = tagBitsOf(tag);
+    tagBits_[b.word] |= b.bits;
   }
   formatters_.declare = [this](Emission& e, std::string_view ret, const FunctionNameParts& function,
                                std::span<const Param> params, FunctionRef<void()> body) {
@@ -141,9 +141,17 @@ void GeneratedNames::Recording::finish() {
   suspect_ = false;
 }
 
+// A name's three bits, in one word: one miss in the caches at most.
+GeneratedNames::TagBits GeneratedNames::tagBitsOf(std::string_view name) const {
+  const std::uint64_t h = static_cast<std::uint64_t>(std::hash<std::string_view>{}(name)) * 0x9E3779B97F4A7C15ull;
+  const std::uint64_t bits =
+      std::uint64_t{1} << (h & 63) | std::uint64_t{1} << ((h >> 6) & 63) | std::uint64_t{1} << ((h >> 12) & 63);
+  return {static_cast<std::size_t>(((h >> 32) * tagBits_.size()) >> 32), bits};
+}
+
 bool GeneratedNames::mayBeTag(std::string_view name) const {
-  const std::size_t h = std::hash<std::string_view>{}(name) & (tagBits_.size() * 64 - 1);
-  return (tagBits_[h / 64] >> (h % 64)) & 1;
+  const TagBits b = tagBitsOf(name);
+  return (tagBits_[b.word] & b.bits) == b.bits;
 }
 
 }  // namespace kelvarn

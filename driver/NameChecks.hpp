@@ -109,9 +109,15 @@ class GeneratedNames {
   EmitterEnv formatters_;
   DefinitionNames definitions_;
   std::unordered_set<std::string_view> tags_;  // the tags' C names
-  // One bit per hash of a tag's name: most names asked for miss it, and a
-  // miss saves the look-up in the (large, scattered) set.
+  // Three bits per tag's name, in a word chosen by its hash: most names
+  // asked for miss one of them, and a miss saves the look-up in the
+  // (large, scattered) set.
   std::vector<std::uint64_t> tagBits_;
+  struct TagBits {
+    std::size_t word;
+    std::uint64_t bits;
+  };
+  TagBits tagBitsOf(std::string_view name) const;
   bool mayBeTag(std::string_view name) const;
   FunctionHashes seen_;
   std::atomic<bool> suspect_{false};
