@@ -156,7 +156,12 @@ class Streamer {
         done_(count, 0),
         errors_(count),
         sinkErrors_(count),
-        held_(std::make_unique<PartStore>(textBlocks(), partChunks())) {}
+        held_(std::make_unique<PartStore>(textBlocks(), partChunks())) {
+    // Most actions hand out a header and a source of their own: room for
+    // those at once, so that the merging thread never rehashes every name
+    // it has seen.
+    states_.reserve(2 * count_);
+  }
 
   std::optional<std::vector<std::string>> run() {
     std::vector<std::thread> pool;
@@ -188,6 +193,27 @@ class Streamer {
 
  private:
   enum class FileState : char { kHeld, kOut };
+
+  // A part's key in its file: of parts with one key, only the first is
+  // written.
+  struct PartKey {
+    std::string_view file;
+    std::int64_t priority;
+    std::string_view subKey;
+    bool operator==(const PartKey&) const = default;
+  };
+  struct PartKeyHash {
+    std::size_t operator()(const PartKey& key) const {
+      const std::hash<std::string_view> hash;
+      return hash(key.file) ^ hash(key.subKey) * 31 ^
+             static_cast<std::size_t>(static_cast<std::uint64_t>(key.priority) * 0x9E3779B97F4A7C15ull);
+    }
+  };
+  // Parts of this size or more are looked up before they are held: every
+  // action writes the library's shared runtime (tens of KiB) into the
+  // shared files, and holding each action's copy until the files are
+  // ordered held the whole runtime once per action.
+  static constexpr std::size_t kLargePart = 4096;
 
   bool failing() const { return stop_ || sinkFailed_ < count_; }
 
@@ -304,17 +330,39 @@ class Streamer {
     const PartStore& e = *pieces_[k];
     for (std::size_t f = 0; f < e.files().size(); ++f) {
       const auto& file = e.files()[f];
-      const auto found = states_.find(std::string(file.name));
-      if (found != states_.end() && found->second == FileState::kOut) return false;
-      if (found != states_.end() || k == 0) {
-        if (found == states_.end()) states_.emplace(std::string(file.name), FileState::kHeld);
-        for (const auto part : file.parts) held_->copyPart(e, part);
+      // Action 0's files are held, and so is every file that an earlier
+      // action holds; another action's new file is its own to hand out.
+      const auto [found, added] =
+          states_.try_emplace(std::string(file.name), k == 0 ? FileState::kHeld : FileState::kOut);
+      if (!added && found->second == FileState::kOut) return false;
+      if (found->second == FileState::kHeld) {
+        std::size_t copied = 0;
+        for (const auto part : file.parts) {
+          if (e.partSize(part) >= kLargePart) {
+            const PartStore::Part& p = e.part(part);
+            const auto large = largeParts_.find(PartKey{file.name, p.priority, p.subKey});
+            // Of parts with one key the earliest action's is written: a
+            // later action's copy would only be dropped.
+            if (large != largeParts_.end() && large->second < k) continue;
+            held_->copyPart(e, part);
+            if (large != largeParts_.end()) {
+              large->second = k;
+            } else {
+              // The key points into the held copy, which stays.
+              const PartStore::Part& kept = held_->part(held_->partCount() - 1);
+              largeParts_.emplace(PartKey{held_->files()[kept.file].name, kept.priority, kept.subKey}, k);
+            }
+          } else {
+            held_->copyPart(e, part);
+          }
+          ++copied;
+        }
+        if (copied == 0) continue;
         const std::uint32_t id = held_->lastFile();
         if (heldRuns_.size() <= id) heldRuns_.resize(id + 1);
         heldRuns_[id].push_back({k, held_->files()[id].parts.size()});
         continue;
       }
-      states_.emplace(std::string(file.name), FileState::kOut);
       outFiles_[k].push_back(f);
       names_.emplace_back(file.name);
     }
@@ -412,6 +460,7 @@ class Streamer {
   std::unique_ptr<PartStore> held_;
   std::vector<std::vector<HeldRun>> heldRuns_;  // per file of held_, each action's run of parts as merged
   std::unordered_map<std::string, FileState> states_;
+  std::unordered_map<PartKey, std::size_t, PartKeyHash> largeParts_;  // held, by key: the action of the copy held
   std::vector<std::string> names_;
 };
 

@@ -178,6 +178,49 @@ TEST(RunEmissions, ASlowPieceHoldsUpNoLaterPiecesFiles) {
   }
 }
 
+// Every piece but the first writes a large part of one key (as each batch
+// of types writes the library's shared runtime) beside parts of its own;
+// piece 1 ends only once a later piece's file is out, so later pieces'
+// copies of the part are merged before its own. The part written is piece
+// 1's, large parts and small ones, as in one run of the pieces in turn.
+TEST(RunEmissions, ALargePartThatPiecesRepeatKeepsTheEarliestText) {
+  constexpr std::size_t kPieces = 40;
+  const auto shared = [](Emission& e, std::size_t i) {
+    typePiece(e, i);
+    if (i == 0) return;
+    const std::string text = "runtime " + std::to_string(i) + " " + std::string(6000, 'x');
+    e.filepart({"Makefile", 50, "runtime"}, [&] { e.line(text); });
+    e.filepart({"Makefile", 60, "small"}, [&] { e.line("small " + std::to_string(i)); });
+  };
+  const auto expected = wholeFiles(runEmissions(EmitterEnv{}, kPieces, shared, 1));
+  const auto makefile =
+      std::find_if(expected.begin(), expected.end(), [](const auto& f) { return f.first == "Makefile"; });
+  ASSERT_NE(makefile, expected.end());
+  EXPECT_NE(makefile->second.find("runtime 1 "), std::string::npos);
+  EXPECT_NE(makefile->second.find("small 1\n"), std::string::npos);
+  std::mutex mutex;
+  std::condition_variable handed;
+  std::map<std::string, std::string> streamed;
+  bool laterFirst = false;
+  const auto slowFirst = [&](Emission& e, std::size_t i) {
+    shared(e, i);
+    if (i != 1) return;
+    std::unique_lock<std::mutex> lock(mutex);
+    laterFirst = handed.wait_for(lock, std::chrono::seconds(20), [&] { return streamed.count("T30.c") != 0; });
+  };
+  const auto names = streamEmissions(EmitterEnv{}, kPieces, slowFirst, 3,
+                                     [&](std::string_view name, std::span<const std::string_view> text) {
+                                       const std::lock_guard<std::mutex> lock(mutex);
+                                       streamed.emplace(name, joined(text));
+                                       handed.notify_all();
+                                     });
+  ASSERT_TRUE(names.has_value());
+  std::vector<std::pair<std::string, std::string>> got;
+  for (const auto& name : *names) got.emplace_back(name, streamed.at(name));
+  EXPECT_EQ(got, expected);
+  EXPECT_TRUE(laterFirst);
+}
+
 TEST(RunEmissions, StreamingStopsWhenAPieceWritesIntoAFileHandedOut) {
   const auto names = streamEmissions(
       EmitterEnv{}, 20,
