@@ -5,6 +5,7 @@
 #include "driver/GeneratedFunctions.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <mutex>
 #include <new>
@@ -149,6 +150,16 @@ class FunctionHashes::Shard {
  public:
   std::mutex mutex;
 
+  // The table as a writer last left it, read without the lock: an address
+  // from a table that has since grown is still harmless to prefetch.
+  void prefetch(std::uint64_t text) const {
+    const std::uintptr_t base = base_.load(std::memory_order_relaxed);
+    if (base == 0) return;
+    if (text == 0) text = 1;
+    const std::size_t i = static_cast<std::size_t>(text) & mask_.load(std::memory_order_relaxed);
+    __builtin_prefetch(reinterpret_cast<const void*>(base + i * sizeof(Slot)));
+  }
+
   bool add(std::uint64_t text, std::uint64_t parts, std::size_t firstSize) {
     if (text == 0) text = 1;
     if (2 * (used_ + 1) > size_) grow(firstSize);
@@ -187,11 +198,15 @@ class FunctionHashes::Shard {
     }
     slots_ = std::move(slots);
     size_ = size;
+    base_.store(reinterpret_cast<std::uintptr_t>(slots_.get()), std::memory_order_relaxed);
+    mask_.store(size - 1, std::memory_order_relaxed);
   }
 
   std::unique_ptr<Slot[], Free> slots_;
   std::size_t size_ = 0;
   std::size_t used_ = 0;
+  std::atomic<std::uintptr_t> base_{0};
+  std::atomic<std::size_t> mask_{0};
 };
 
 FunctionHashes::FunctionHashes(std::size_t expected)
@@ -200,6 +215,11 @@ FunctionHashes::FunctionHashes(std::size_t expected)
 }
 
 FunctionHashes::~FunctionHashes() = default;
+
+void FunctionHashes::prefetch(Kind kind, std::uint64_t text) const {
+  const std::uint64_t h = text ^ (kind == kKey ? 0 : 0x9E3779B97F4A7C15ull);
+  shards_[h >> (64 - kShardBits)].prefetch(h);
+}
 
 bool FunctionHashes::add(Kind kind, std::uint64_t text, std::uint64_t parts) {
   const std::uint64_t h = text ^ (kind == kKey ? 0 : 0x9E3779B97F4A7C15ull);

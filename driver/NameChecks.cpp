@@ -132,10 +132,22 @@ void GeneratedNames::Recording::finish() {
   bool suspect = suspect_;
   // A key or a name seen before with other parts is a clash; which one is
   // reported, and how, checkAll tells.
-  for (const Function& f : functions_)
+  // The table is large and its slots mostly misses: those of the functions
+  // a few places on are fetched meanwhile.
+  constexpr std::size_t kAhead = 8;
+  const auto prefetch = [this](std::size_t i) {
+    if (i >= functions_.size()) return;
+    names_.seen_.prefetch(FunctionHashes::kKey, functions_[i].key);
+    names_.seen_.prefetch(FunctionHashes::kName, functions_[i].name);
+  };
+  for (std::size_t i = 0; i < kAhead; ++i) prefetch(i);
+  for (std::size_t i = 0; i < functions_.size(); ++i) {
+    prefetch(i + kAhead);
+    const Function& f = functions_[i];
     if (!names_.seen_.add(FunctionHashes::kKey, f.key, f.parts) ||
         !names_.seen_.add(FunctionHashes::kName, f.name, f.parts))
       suspect = true;
+  }
   if (suspect) names_.suspect_ = true;
   functions_.clear();
   suspect_ = false;
