@@ -35,6 +35,8 @@ void appendParts(std::string& text, const FunctionNameParts& p) {
 // The recording that notes what the formatters do on this thread.
 thread_local GeneratedNames::Recording* recording = nullptr;
 
+std::uint64_t hashOf(std::string_view name) { return static_cast<std::uint64_t>(std::hash<std::string_view>{}(name)); }
+
 }  // namespace
 
 // The keys and C names of a type's functions, about: 57 a type on the
@@ -43,13 +45,14 @@ constexpr std::size_t kFunctionNamesPerType = 64;
 
 GeneratedNames::GeneratedNames(const TypeEnv& env, const EmitterEnv& names, std::ostream& out)
     : env_(env), names_(names), out_(out), definitions_(env, out), seen_(kFunctionNamesPerType * env.defs.size()) {
-  tags_.reserve(2 * env.defs.size());
-  for (const auto& owner : definitions_.tagOwners()) tags_.insert(owner.first);
+  tagHashes_.reserve(definitions_.tagOwners().size());
+  for (const auto& owner : definitions_.tagOwners()) tagHashes_.push_back(hashOf(owner.first));
+  std::sort(tagHashes_.begin(), tagHashes_.end());
+  tagHashes_.erase(std::unique(tagHashes_.begin(), tagHashes_.end()), tagHashes_.end());
   // About 12 bits per tag, at least 64 KiB: few false hits (about 1 in
-  // 60 with three bits a tag), and small enough to stay in the caches of a
-  // core beside the emission's own data with a hundred thousand types.
-  tagBits_.assign(std::max<std::size_t>(std::size_t{1} << 13, (12 * tags_.size() + 63) / 64), 0);
-  for (const std::string_view tag : tags_) {
+  // 60 with three bits a tag).
+  tagBits_.assign(std::max<std::size_t>(std::size_t{1} << 13, (12 * tagHashes_.size() + 63) / 64), 0);
+  for (const std::uint64_t tag : tagHashes_) {
     const TagBits b = tagBitsOf(tag);
     tagBits_[b.word] |= b.bits;
   }
@@ -109,8 +112,7 @@ void GeneratedNames::Recording::declare(Emission& e, std::string_view ret, const
   pending_ = Pending{&function, index};
   // A parameter named like a tag: checkAll tells whether it is one of the
   // tag's own type.
-  for (const Param& p : params)
-    if (const std::string_view name = paramName(p); names_.mayBeTag(name) && names_.tags_.count(name)) suspect_ = true;
+  for (const Param& p : params) asked_.push_back(hashOf(paramName(p)));
   names_.names_.declare(e, ret, function, params, body);
   if (!functions_[index].named) {
     pending_ = Pending{&function, index};
@@ -119,17 +121,26 @@ void GeneratedNames::Recording::declare(Emission& e, std::string_view ret, const
 }
 
 void GeneratedNames::Recording::named(const FunctionNameParts& function, std::string_view name) {
-  if (names_.mayBeTag(name) && names_.tags_.count(name)) suspect_ = true;
+  const std::uint64_t hash = hashOf(name);
+  asked_.push_back(hash);
   if (&function != pending_.function) return;
   Function& f = functions_[pending_.index];
-  f.name = std::hash<std::string_view>{}(name);
+  f.name = hash;
   f.named = true;
   pending_ = Pending{};
 }
 
 void GeneratedNames::Recording::finish() {
   if (recording == this) recording = outer_;
-  bool suspect = suspect_;
+  bool suspect = false;
+  // A name like a tag's: checkAll tells whether it clashes (a function's
+  // name, or a parameter of a function of the tag's own type).
+  for (std::size_t i = 0; i < asked_.size(); ++i) {
+    if (i + 8 < asked_.size()) __builtin_prefetch(&names_.tagBits_[names_.tagBitsOf(asked_[i + 8]).word]);
+    if (names_.mayBeTag(asked_[i]) && std::binary_search(names_.tagHashes_.begin(), names_.tagHashes_.end(), asked_[i]))
+      suspect = true;
+  }
+  asked_.clear();
   // A key or a name seen before with other parts is a clash; which one is
   // reported, and how, checkAll tells.
   // The table is large and its slots mostly misses: those of the functions
@@ -150,19 +161,18 @@ void GeneratedNames::Recording::finish() {
   }
   if (suspect) names_.suspect_ = true;
   functions_.clear();
-  suspect_ = false;
 }
 
 // A name's three bits, in one word: one miss in the caches at most.
-GeneratedNames::TagBits GeneratedNames::tagBitsOf(std::string_view name) const {
-  const std::uint64_t h = static_cast<std::uint64_t>(std::hash<std::string_view>{}(name)) * 0x9E3779B97F4A7C15ull;
+GeneratedNames::TagBits GeneratedNames::tagBitsOf(std::uint64_t hash) const {
+  const std::uint64_t h = hash * 0x9E3779B97F4A7C15ull;
   const std::uint64_t bits =
       std::uint64_t{1} << (h & 63) | std::uint64_t{1} << ((h >> 6) & 63) | std::uint64_t{1} << ((h >> 12) & 63);
   return {static_cast<std::size_t>(((h >> 32) * tagBits_.size()) >> 32), bits};
 }
 
-bool GeneratedNames::mayBeTag(std::string_view name) const {
-  const TagBits b = tagBitsOf(name);
+bool GeneratedNames::mayBeTag(std::uint64_t hash) const {
+  const TagBits b = tagBitsOf(hash);
   return (tagBits_[b.word] & b.bits) == b.bits;
 }
 

@@ -91,8 +91,12 @@ class GeneratedNames {
     Recording* outer_;
     std::string scratch_;  // a key or parts being hashed
     std::vector<Function> functions_;
+    // The hashes of the names given to functions and parameters, checked
+    // against the tags' when the piece is finished: one after another in a
+    // loop, their look-ups overlap, where each one alone was a miss in the
+    // caches.
+    std::vector<std::uint64_t> asked_;
     Pending pending_;
-    bool suspect_ = false;
   };
 
   // Whether the functions of every finished Recording are free of clashes
@@ -108,17 +112,18 @@ class GeneratedNames {
   std::ostream& out_;
   EmitterEnv formatters_;
   DefinitionNames definitions_;
-  std::unordered_set<std::string_view> tags_;  // the tags' C names
-  // Three bits per tag's name, in a word chosen by its hash: most names
-  // asked for miss one of them, and a miss saves the look-up in the
-  // (large, scattered) set.
+  // The hashes of the tags' C names, sorted. A name whose hash is among
+  // them makes the run a suspect, and checkAll then decides by the names.
+  std::vector<std::uint64_t> tagHashes_;
+  // Three bits per tag's hash, in a word chosen by it: most names asked
+  // for miss one of them, and a miss saves the search of tagHashes_.
   std::vector<std::uint64_t> tagBits_;
   struct TagBits {
     std::size_t word;
     std::uint64_t bits;
   };
-  TagBits tagBitsOf(std::string_view name) const;
-  bool mayBeTag(std::string_view name) const;
+  TagBits tagBitsOf(std::uint64_t hash) const;
+  bool mayBeTag(std::uint64_t hash) const;
   FunctionHashes seen_;
   std::atomic<bool> suspect_{false};
 };
