@@ -156,12 +156,7 @@ class Streamer {
         done_(count, 0),
         errors_(count),
         sinkErrors_(count),
-        held_(std::make_unique<PartStore>(textBlocks(), partChunks())) {
-    // Most actions hand out a header and a source of their own: room for
-    // those at once, so that the merging thread never rehashes every name
-    // it has seen.
-    states_.reserve(2 * count_);
-  }
+        held_(std::make_unique<PartStore>(textBlocks(), partChunks())) {}
 
   std::optional<std::vector<std::string>> run() {
     std::vector<std::thread> pool;

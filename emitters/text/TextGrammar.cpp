@@ -138,6 +138,9 @@ class Grammar {
     byLhs_.resize(owners_.size());
     for (std::size_t p = 0; p < productions_.size(); ++p)
       byLhs_[static_cast<std::size_t>(productions_[p].lhs)].push_back(static_cast<int>(p));
+    absentable_.resize(owners_.size());
+    for (std::size_t a = 0; a < owners_.size(); ++a)
+      absentable_[a] = owners_[a] != nullptr && std::holds_alternative<TypeDefNormal>(owners_[a]->body.base());
   }
 
   // The ambiguities, leaving out what `told` tells of already.
@@ -429,10 +432,7 @@ class Grammar {
   // by the tokens after them, as any two values are.
   bool absentable(int symbol) const {
     if (isTerminal(symbol)) return false;
-    const auto a = static_cast<std::size_t>(nonterminalIndex(symbol));
-    if (a < absentable_.size()) return absentable_[a] != 0;
-    const TypeDefSpec* d = owners_[a];
-    return d != nullptr && std::holds_alternative<TypeDefNormal>(d->body.base());
+    return absentable_[static_cast<std::size_t>(nonterminalIndex(symbol))] != 0;
   }
 
   // An item is its production and dot, and whether it stands where only a
@@ -746,9 +746,6 @@ class Grammar {
       for (std::size_t k = 0; k <= rhs.size(); ++k)
         items_[item(static_cast<int>(p), k) / 2] = {static_cast<int>(p), k < rhs.size() ? rhs[k] : kAtEnd};
     }
-    absentable_.resize(owners_.size());
-    for (std::size_t a = 0; a < owners_.size(); ++a)
-      absentable_[a] = owners_[a] != nullptr && std::holds_alternative<TypeDefNormal>(owners_[a]->body.base());
     (void)intern({});
     computeFirst();
     firstIds_.reserve(first_.size());
