@@ -629,10 +629,15 @@ TEXTREAD_INLINE const char *textread_run_lr(struct GC_context *cx, const struct 
 				 * state whose default reduction keeps the values in the
 				 * open parentheses: that reduction first, and the next
 				 * state scans the ")" anew (as a literal where it takes
-				 * one, else as this parenthesis) */
+				 * one, else as this parenthesis). Not a value read from
+				 * no text (an empty list without brackets) after the one
+				 * value that the parenthesis holds whole: that would put
+				 * a second value in it, where the ")" closes the first */
 				if (term == TEXTREAD_CLOSE && s->otherwise < 0 &&
 				    (nset == 0 ||
-				     top + 1 - t->productions[-1 - s->otherwise].length >= opens[nset - 1].height)) {
+				     (top + 1 - t->productions[-1 - s->otherwise].length >= opens[nset - 1].height &&
+				      !(t->productions[-1 - s->otherwise].length == 0 && top == opens[nset - 1].height &&
+					(s->flags & TEXTREAD_VALUE) != 0)))) {
 					term = TEXTREAD_NONE;
 					act = s->otherwise;
 					goto reduce;

@@ -89,9 +89,9 @@ void emitScalarFromToken(Emission& e, const TypeRef& scalar, const std::string& 
 // table driver alone where `tabled`. A type read predictively runs its
 // steps first, which do not go back on its texts, and the automaton only
 // where they fail: the failure, its place and its work are the automaton's.
-// A text with a "(" anywhere goes to the automaton at once: the steps read
-// parentheses in places where the automaton does not (around a string
-// after a literal), and a printed text holds none but in its strings.
+// A text with a "(" anywhere goes to the automaton at once, which alone
+// decides what parentheses stand around: a printed text holds none but in
+// its strings.
 void emitAutomatonReader(Emission& e, const TypeRef& t, int start, bool tabled = false) {
   const Param params[] = {{"const char *", "str"}, {getTypeType(t) + "*", "x"}, {"void *", "cont0"}};
   const bool predictive = firstDefinition(t)->textReader.predictive;

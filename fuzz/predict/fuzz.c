@@ -5,8 +5,8 @@
  * byte, is read as each type three ways: by the type's reader, by the
  * automaton alone (textread_lr from the type's start state) and by the
  * steps alone. The reader and the automaton must give the same: the same
- * failure position, or equal values; where the steps read a value from a
- * text without parentheses (the reader gives the others to the automaton
+ * failure position, or equal values; where the steps read a value (also
+ * from a text with parentheses, which the reader gives to the automaton
  * alone), the automaton must read an equal one. A value must print as a
  * text that reads back as an equal value and prints the same text again.
  * Anything else aborts, and so does any sanitizer report.
@@ -51,7 +51,7 @@ static void check(const struct type *t, const char *text)
 	const char *stepped = textread_run(&steps, cx, text, t->step);
 	const char *q = textread_lr(cx, &textread_tables, t->start, text, &automaton);
 	const char *r = t->read(text, &value);
-	if (stepped == NULL && strchr(text, '(') == NULL && (q != NULL || !t->isequal(steps.value, automaton))) {
+	if (stepped == NULL && (q != NULL || !t->isequal(steps.value, automaton))) {
 		abort(); /* the steps read a value the automaton does not */
 	}
 	agree(t, text, r, value, q, automaton);

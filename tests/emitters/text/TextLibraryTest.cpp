@@ -27,7 +27,7 @@ TEST_F(LibraryBuild, TextsReadAndValuesReadBackAsPrinted) {
       for (const char* source :
            {"00PrimInt.c", "QLstring.c", "Shape.c", "Shapes.c", "Names.c",  "Ints.c", "Grid.c", "Wide.c",
             "Quoted.c",    "Alt.c",      "Alts.c",  "Maybe.c",  "Maybes.c", "Op.c",   "Ops.c",  "Kw.c",
-            "Unit.c",      "Units.c",    "Expr.c",  "Sum.c",    "AOne.c",   "Pl.c",   "Wr.c"}) {
+            "Unit.c",      "Units.c",    "Expr.c",  "Sum.c",    "AOne.c",   "Pl.c",   "Wr.c",   "Titled.c"}) {
         auto r = shell(std::string(compiler) + " " + standard +
                            " -D_GNU_SOURCE -Wall -Wextra -Wno-unused-parameter -Werror -c -o /dev/null lib/" + source,
                        dir);

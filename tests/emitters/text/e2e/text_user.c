@@ -32,6 +32,7 @@
 #include "Shape.h"
 #include "Shapes.h"
 #include "Sum.h"
+#include "Titled.h"
 #include "Unit.h"
 #include "Units.h"
 #include "Wide.h"
@@ -60,7 +61,7 @@ static char *text_of(struct QLstring *s, char *buf, size_t size)
 
 /* The integers first: every kind from STRING on is held by pointer. */
 enum kind { INT8, INT32, INT64, UINT32, UINT64, STRING, SHAPE, SHAPES, NAMES, INTS, GRID, WIDE, QUOTED, ALTS, MAYBES, OP, OPS, KW, UNIT, UNITS,
-	EXPR, SUM, AONE, PL, WR };
+	EXPR, SUM, AONE, PL, WR, TITLED };
 
 /* Whether the last failed read_show of a value held by pointer (a string,
  * a tagged value or a list) left anything but NULL in the target. */
@@ -125,6 +126,7 @@ static const char *read_show(enum kind kind, const char *text, struct QLstring *
 	case AONE: READ_SHOW(AOne, union AOne *, NULL)
 	case PL: READ_SHOW(Pl, union Pl *, NULL)
 	case WR: READ_SHOW(Wr, union Wr *, NULL)
+	case TITLED: READ_SHOW(Titled, union Titled *, NULL)
 	}
 	return r;
 }
@@ -309,12 +311,19 @@ static const struct read_case read_cases[] = {
 	 * group it as they stand */
 	{EXPR, "(n 1 plus n 2) plus n 3", -1, "  n 1 plusn 2  plusn 3  ", 0},
 	{WR, "(NULL) 5", -1, " NULL  5 ", 0},
+	/* a value in parentheses where an empty list without brackets may
+	 * follow it: the parenthesis closes the value, the list comes after */
+	{TITLED, "titled (\"t\") [1 2]", -1, "titled  \"t\" [1 2] ", 0},
+	{TITLED, "titled ((\"t\"))", -1, "titled  \"t\" [] ", 0},
+	{TITLED, "(titled (\"t\"))", -1, "titled  \"t\" [] ", 0},
+	{TITLED, "titled (\"t\") 3", -1, "titled  \"t\" [3] ", 0},
 	/* refused: a list in parentheses (failing at the parenthesis that
 	 * closes it), parentheses that hold nothing, more than one value or
 	 * part of one, and parentheses left open or closed twice */
 	{GRID, "[([1])]", 5, NULL, 0},
 	{QUOTED, "lists ([1]) []", 10, NULL, 0},
 	{QUOTED, "lists (1 2) []", 9, NULL, 0},
+	{TITLED, "titled (\"t\" [1])", 15, NULL, 0},
 	{SHAPE, "()", 1, NULL, 0},
 	{SHAPE, "pair () nil", 6, NULL, 0},
 	{SHAPE, "(pair nil) nil", 9, NULL, 0},
