@@ -93,15 +93,14 @@ void GeneratedNames::Recording::declare(Emission& e, std::string_view ret, const
   // The key under which the function's parts are written, its parts, and
   // (from the declaration formatter's request for it, which comes first)
   // its C name.
-  const std::hash<std::string_view> hash;
   Function f{};
   scratch_ = getFileName(function.type, ".h");
   scratch_ += '\n';
   scratch_ += methodKey(function);
-  f.key = hash(scratch_);
+  f.key = hashOf(scratch_);
   scratch_.clear();
   appendParts(scratch_, function);
-  f.parts = hash(scratch_);
+  f.parts = hashOf(scratch_);
   functions_.push_back(f);
   const std::size_t index = functions_.size() - 1;
   struct Restore {

@@ -633,14 +633,16 @@ TEXTREAD_INLINE const char *textread_run_lr(struct GC_context *cx, const struct 
 				 * no text (an empty list without brackets) after the one
 				 * value that the parenthesis holds whole: that would put
 				 * a second value in it, where the ")" closes the first */
-				if (term == TEXTREAD_CLOSE && s->otherwise < 0 &&
-				    (nset == 0 ||
-				     (top + 1 - t->productions[-1 - s->otherwise].length >= opens[nset - 1].height &&
-				      !(t->productions[-1 - s->otherwise].length == 0 && top == opens[nset - 1].height &&
-					(s->flags & TEXTREAD_VALUE) != 0)))) {
-					term = TEXTREAD_NONE;
-					act = s->otherwise;
-					goto reduce;
+				if (term == TEXTREAD_CLOSE && s->otherwise < 0) {
+					const struct textread_production *fallback = &t->productions[-1 - s->otherwise];
+					int holds_one = nset != 0 && top == opens[nset - 1].height &&
+							(s->flags & TEXTREAD_VALUE) != 0;
+					if ((nset == 0 || top + 1 - fallback->length >= opens[nset - 1].height) &&
+					    !(fallback->length == 0 && holds_one)) {
+						term = TEXTREAD_NONE;
+						act = s->otherwise;
+						goto reduce;
+					}
 				}
 				if (term == TEXTREAD_OPEN) {
 					/* transparent: its height is the stack's where its
