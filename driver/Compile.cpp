@@ -112,19 +112,48 @@ std::size_t tablesWriter(const TypeEnv& env) {
   return env.defs.size();
 }
 
+// The readers' automaton, built on a thread of its own beside the steps
+// before the emission and beside the emission itself: on large definitions
+// it takes longer than any other step. The emission runs on the facts that
+// hold when the automaton is built within its budget, noted beforehand
+// (noteExpectedReaderTables); the piece that writes the automaton's tables
+// waits for it, and so does the check of the text form. Once the emission
+// is over, settle() tells whether those facts held; where they did not
+// (definitions past the budget), the emission runs again on the automaton's
+// own.
+class ReaderAutomaton {
+ public:
+  explicit ReaderAutomaton(const std::vector<TypeDefSpec>& defs)
+      : defs_(defs), starts_(std::async(std::launch::async | std::launch::deferred, [&defs] {
+                               return textform::readerStartStates(defs);
+                             }).share()) {}
+
+  // Waits until the automaton is built (or found past its budget).
+  void wait() const { starts_.wait(); }
+
+  // Whether the facts the emission ran on are the automaton's; where not,
+  // notes the automaton's.
+  bool settle() const { return textform::settleReaderTables(defs_, starts_.get().get()); }
+
+ private:
+  const std::vector<TypeDefSpec>& defs_;
+  std::shared_future<std::shared_ptr<const textform::StartStates>> starts_;
+};
+
 // The check of the text form, run beside the emission: it reads the
 // definitions, which the emission does not change, and the reader
 // automaton, which answers one question at a time: the check asks once the
-// piece that makes the automaton's tables is done with it (or once the
-// emission is over). Its findings are told once the emission is over or
+// automaton is built and the piece that makes its tables is done with it
+// (or once the emission is over). Its findings are told once the emission is over or
 // has failed, before anything else the run tells, as if it had run first:
 // warnings on standard error; a refusal ends the run in place of the
 // emission, whose temporary files go.
 class TextFormCheck {
  public:
-  explicit TextFormCheck(const std::vector<TypeDefSpec>& defs)
-      : findings_(std::async(std::launch::async | std::launch::deferred, [this, &defs] {
+  TextFormCheck(const std::vector<TypeDefSpec>& defs, const ReaderAutomaton& automaton)
+      : findings_(std::async(std::launch::async | std::launch::deferred, [this, &defs, &automaton] {
                     automatonFree_.wait();
+                    automaton.wait();
                     return textform::checkTextForm(defs);
                   }).share()) {}
   TextFormCheck(const TextFormCheck&) = delete;
@@ -168,11 +197,13 @@ class TextFormCheck {
 // Runs the fixed files' emitters (when `fixed`), then every per-type
 // emitter on the built-in types (when `fixed`) and on the user's types
 // [from, to). The readers' tables are made by the range whose type writes
-// them, while the other ranges are emitted; then the check of the text
-// form (when given) may ask the automaton.
+// them, once the automaton (when given: else it is built already) is, while
+// the other ranges are emitted; then the check of the text form (when
+// given) may ask the automaton.
 void emitRange(Emission& e, const TypeEnv& env, bool fixed, std::size_t from, std::size_t to,
-               TextFormCheck* textCheck = nullptr) {
+               TextFormCheck* textCheck = nullptr, const ReaderAutomaton* automaton = nullptr) {
   if (const std::size_t writer = tablesWriter(env); from <= writer && writer < to) {
+    if (automaton) automaton->wait();
     textform::noteReaderTables(env.defs);
     if (textCheck) textCheck->release();
   }
@@ -208,10 +239,12 @@ void checkFunctions(GeneratedNames& names, const std::vector<std::string>& paths
 // After a failed emission: a clash of generated names is reported in place
 // of the failure, as if the check had run before the emission, and then
 // removes the files at `written`; otherwise the failure stands, once the
-// files at `removed` are gone.
-[[noreturn]] void failEmission(GeneratedNames& names, const std::vector<std::string>& written,
-                               const std::vector<std::string>& removed) {
+// files at `removed` are gone. The check looks at the readers the
+// automaton decides.
+[[noreturn]] void failEmission(GeneratedNames& names, const ReaderAutomaton& automaton,
+                               const std::vector<std::string>& written, const std::vector<std::string>& removed) {
   const std::exception_ptr error = std::current_exception();
+  (void)automaton.settle();
   checkAllNames(names, written);
   removeFiles(removed);
   std::rethrow_exception(error);
@@ -229,12 +262,14 @@ std::size_t pieceCount(const TypeEnv& env) { return 1 + (env.defs.size() + kType
 // Writes piece `i` of the emission, recording the functions it declares
 // for the check of generated names, which ends the run before anything is
 // put in place.
-void emitPiece(Emission& e, const TypeEnv& env, GeneratedNames& names, TextFormCheck& textCheck, std::size_t i) {
+void emitPiece(Emission& e, const TypeEnv& env, GeneratedNames& names, TextFormCheck& textCheck,
+               const ReaderAutomaton& automaton, std::size_t i) {
   GeneratedNames::Recording recording(names);
   if (i == 0)
-    emitRange(e, env, true, 0, 0, &textCheck);
+    emitRange(e, env, true, 0, 0, &textCheck, &automaton);
   else
-    emitRange(e, env, false, (i - 1) * kTypesPerPiece, std::min(env.defs.size(), i * kTypesPerPiece), &textCheck);
+    emitRange(e, env, false, (i - 1) * kTypesPerPiece, std::min(env.defs.size(), i * kTypesPerPiece), &textCheck,
+              &automaton);
   recording.finish();
 }
 
@@ -303,15 +338,15 @@ class OutputFileWriter {
 
 // The whole emission held in memory; the check of the text form is told
 // once it is over.
-EmittedFiles emitAll(GeneratedNames& names, TextFormCheck& textCheck, std::size_t pieces,
-                     const std::function<void(Emission&, std::size_t)>& piece, unsigned threads, std::ostream& out,
-                     std::ostream& err) {
+EmittedFiles emitAll(GeneratedNames& names, TextFormCheck& textCheck, const ReaderAutomaton& automaton,
+                     std::size_t pieces, const std::function<void(Emission&, std::size_t)>& piece, unsigned threads,
+                     std::ostream& out, std::ostream& err) {
   std::optional<EmittedFiles> files;
   try {
     files.emplace(runEmissions(names.formatters(), pieces, piece, threads));
   } catch (...) {
     textCheck.report(out, err, {});
-    failEmission(names, {}, {});
+    failEmission(names, automaton, {}, {});
   }
   textCheck.report(out, err, {});
   return std::move(*files);
@@ -321,18 +356,23 @@ EmittedFiles emitAll(GeneratedNames& names, TextFormCheck& textCheck, std::size_
 // `out` or into the output directory, unless the generated functions clash
 // or the check of the text form, which runs beside it, refuses the
 // definitions. `early` (or null) creates the types' files of an empty
-// directory meanwhile.
+// directory meanwhile. The emission runs beside the building of the
+// readers' automaton, on the facts it is expected to give; where it gives
+// others, what was emitted goes and the emission runs again.
 void doCompileMain(const Options& options, bool emptyDir, EarlyFiles* early, GeneratedNames& names, const TypeEnv& env,
-                   TextFormCheck& textCheck, std::ostream& out, std::ostream& err) {
+                   TextFormCheck& textCheck, const ReaderAutomaton& automaton, std::ostream& out, std::ostream& err) {
   const unsigned threads = usableProcessors();
   const std::size_t pieces = pieceCount(env);
-  const auto piece = [&env, &names, &textCheck](Emission& e, std::size_t i) { emitPiece(e, env, names, textCheck, i); };
+  const auto piece = [&env, &names, &textCheck, &automaton](Emission& e, std::size_t i) {
+    emitPiece(e, env, names, textCheck, automaton, i);
+  };
   std::vector<std::string> paths;
   std::vector<bool> inPlace;  // per path: the file is in place already
   if (options.optOutputDir) {
     // A type's files are written as soon as its piece is done, which keeps
     // the memory of the run small. Should a piece write into a file written
-    // already, the emission runs again holding every part to the end.
+    // already, or the automaton not give the facts the emission ran on, the
+    // emission runs again holding every part to the end.
     const std::string& dir = *options.optOutputDir;
     OutputFileWriter writer(dir, emptyDir, early);
     const auto sink = [&writer](std::string_view name, std::span<const std::string_view> text) {
@@ -346,12 +386,13 @@ void doCompileMain(const Options& options, bool emptyDir, EarlyFiles* early, Gen
       // yet; a failed write leaves the temporary files as they are.
       if (early) early->withdraw();
       textCheck.report(out, err, writer.written());
-      failEmission(names, writer.written(), writer.removedOnFailure());
+      failEmission(names, automaton, writer.written(), writer.removedOnFailure());
     }
     // The files created early that no piece wrote are not the run's.
     if (early) early->withdraw();
     textCheck.report(out, err, writer.written());
-    if (fileNames) {
+    const bool settled = automaton.settle();
+    if (fileNames && settled) {
       checkFunctions(names, writer.written());
       for (const auto& name : *fileNames) {
         paths.push_back(dir + "/" + name);
@@ -359,13 +400,14 @@ void doCompileMain(const Options& options, bool emptyDir, EarlyFiles* early, Gen
       }
     } else {
       removeFiles(writer.written());
-      const EmittedFiles files = emitAll(names, textCheck, pieces, piece, threads, out, err);
+      const EmittedFiles files = emitAll(names, textCheck, automaton, pieces, piece, threads, out, err);
       checkFunctions(names, {});
       paths = writeFilesDir(files, dir, threads);
       inPlace.assign(paths.size(), false);
     }
   } else {
-    const EmittedFiles files = emitAll(names, textCheck, pieces, piece, threads, out, err);
+    EmittedFiles files = emitAll(names, textCheck, automaton, pieces, piece, threads, out, err);
+    if (!automaton.settle()) files = emitAll(names, textCheck, automaton, pieces, piece, threads, out, err);
     checkFunctions(names, {});
     writeFilesStdout(out, files);
   }
@@ -429,25 +471,28 @@ void doCompile(const Options& options, bool emptyDir, std::vector<Stmt> stmts, s
   if (options.optOutputDir && emptyDir && usableProcessors() > 1)
     early.emplace(*options.optOutputDir, [&defs = env->defs] { return typeFileNames(defs); });
   // How each type is read decides the functions its reader has, which the
-  // check of generated names looks at: the reader automaton, the longest
-  // step before the emission, is built beside the run stamp, the names'
-  // setup and what each type's text may begin with (decided once for the
-  // text check and every reader), none of which asks or says anything of
-  // it.
-  auto automaton =
-      std::async(std::launch::async | std::launch::deferred, [&env] { textform::answerReaderTables(env->defs); });
+  // check of generated names looks at. The reader automaton, the longest
+  // step of the run on large definitions, is built beside the run stamp,
+  // the names' setup, what each type's text may begin with (decided once
+  // for the text check and every reader) and the emission, none of which
+  // asks or says anything of it but the readers' facts it is expected to
+  // give, noted here, and the piece that writes its tables.
+  const ReaderAutomaton automaton(env->defs);
   emitterEnv.runStamp = runStamp(env->defs);
   auto names = std::make_unique<GeneratedNames>(*env, emitterEnv, out);
   textform::answerFirstSets(env->defs);
-  automaton.get();
+  textform::noteExpectedReaderTables(env->defs);
   // Definitions that cannot give working C need not be emitted: the whole
   // check runs at once and ends the run.
-  if (!names->definitionsPassed()) names->checkAll();
+  if (!names->definitionsPassed()) {
+    (void)automaton.settle();
+    names->checkAll();
+  }
   // The check of the text form, whose warnings and refusals go to standard
   // error and standard output like any other check's, runs beside the
   // emission.
-  TextFormCheck textCheck(env->defs);
-  doCompileMain(options, emptyDir, early ? &*early : nullptr, *names, *env, textCheck, out, err);
+  TextFormCheck textCheck(env->defs, automaton);
+  doCompileMain(options, emptyDir, early ? &*early : nullptr, *names, *env, textCheck, automaton, out, err);
   if (keepToTheEnd) {
     keptEnv = env.release();
     keptNames = names.release();

@@ -196,6 +196,36 @@ TEST_F(RunRoad, UnchangedFilesKeepTheirTimeStamps) {
   EXPECT_NE(readFile(dir / "out" / "Extra.h"), "");
 }
 
+// Types that begin with one another in a chain too long for the readers'
+// automaton are read by the backtracking machine. The emission runs beside
+// the automaton, on what it gives within its budget, and runs again once
+// the automaton is found past it: the files are the machine's into an
+// empty directory, into one holding the same run's files (each then left
+// as it is) and on standard output alike.
+TEST_F(RunRoad, DefinitionsPastTheReadersBudgetAreWrittenAlikeEverywhere) {
+  writeFile(dir / "chain.kv", testing::chainOfTypesBeginningWithTheNext(300));
+  const std::string machine = "The text readers' backtracking machine";
+  const auto fresh = runKelvarn({"-o", "out", "chain.kv"}, dir);
+  ASSERT_EQ(fresh.status, 0) << fresh.out << fresh.err;
+  EXPECT_NE(readFile(dir / "out" / "00Library.h").find(machine), std::string::npos);
+
+  const auto old = fs::file_time_type::clock::now() - std::chrono::hours(24);
+  for (const auto& f : entries(dir / "out")) fs::last_write_time(dir / "out" / f, old);
+  const auto again = runKelvarn({"-f", "-o", "out", "chain.kv"}, dir);
+  ASSERT_EQ(again.status, 0) << again.out << again.err;
+  std::size_t notes = 0;
+  for (const auto& n : lines(again.err))
+    if (n.rfind("kelvarn: ", 0) == 0) {
+      ++notes;
+      EXPECT_EQ(n.rfind("kelvarn: don't update out/", 0), 0u) << n;
+    }
+  EXPECT_EQ(notes, entries(dir / "out").size());
+
+  const auto printed = runKelvarn({"chain.kv"}, dir);
+  ASSERT_EQ(printed.status, 0) << printed.err;
+  EXPECT_NE(printed.out.find(machine), std::string::npos);
+}
+
 TEST_F(RunRoad, ParseErrorInALaterFileWritesNothing) {
   writeFile(dir / "bad.kv", "Broken ::= ;\n");
   auto r = runKelvarn({"-o", "out", "types.kv", "bad.kv"}, dir);

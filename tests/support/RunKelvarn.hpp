@@ -81,4 +81,16 @@ inline RunResult runKelvarn(const std::vector<std::string>& args, const std::fil
   return runCommand(cmd, cwd);
 }
 
+// Definitions of `count` types C0, C1, ... each of which begins with the
+// next one: at 300 types a chain too long for the readers' automaton, whose
+// types the backtracking machine reads.
+inline std::string chainOfTypesBeginningWithTheNext(int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i)
+    text += "C" + std::to_string(i) + " ::= [TagNaming = {TYPE}_a] " +
+            (i + 1 < count ? "C" + std::to_string(i + 1) : std::string("int8")) +
+            " int8 | [TagNaming = {TYPE}_b] \"b\" ;\n";
+  return text;
+}
+
 }  // namespace kelvarn::testing

@@ -117,11 +117,7 @@ TEST_F(ReadLibrary, FamiliesReadBackInLinearWork) {
 // are built in parallel and without optimization, and the process's
 // memory is measured without the sanitizers.
 TEST_F(ReadLibrary, PastTheBudgetReadsInLinearWorkAndMemory) {
-  std::string definitions;
-  for (int i = 0; i < 300; ++i)
-    definitions += "C" + std::to_string(i) + " ::= [TagNaming = {TYPE}_a] " +
-                   (i + 1 < 300 ? "C" + std::to_string(i + 1) : std::string("int8")) +
-                   " int8 | [TagNaming = {TYPE}_b] \"b\" ;\n";
+  std::string definitions = testing::chainOfTypesBeginningWithTheNext(300);
   definitions +=
       "W ::= [TagNaming = w1] \"<\" string W \">\" | [TagNaming = w2] \"<\" string W \"]\" | [TagNaming = wq] "
       "\"q\" ;\n"

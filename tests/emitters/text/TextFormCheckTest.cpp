@@ -11,6 +11,7 @@
 namespace kelvarn {
 namespace {
 
+using testing::chainOfTypesBeginningWithTheNext;
 using testing::freshDir;
 using testing::runKelvarn;
 using testing::writeFile;
@@ -161,11 +162,7 @@ TEST(TextFormCheck, WarnsWhereTheTextCannotTellValuesApart) {
 // they read).
 TEST(TextFormCheck, WarnsOfEveryTypePastTheBudget) {
   constexpr int kTypes = 300;
-  std::string text;
-  for (int i = 0; i < kTypes; ++i)
-    text += "C" + std::to_string(i) + " ::= [TagNaming = {TYPE}_a] " +
-            (i + 1 < kTypes ? "C" + std::to_string(i + 1) : std::string("int8")) +
-            " int8 | [TagNaming = {TYPE}_b] \"b\" ;\n";
+  const std::string text = chainOfTypesBeginningWithTheNext(kTypes);
   const auto dir = freshDir("text-form-budget");
   writeFile(dir / "d.kv", text);
   const auto r = runKelvarn({"-o", "out", "d.kv"}, dir);
