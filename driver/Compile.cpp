@@ -2,6 +2,7 @@
 #include "driver/Compile.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -131,13 +132,27 @@ class ReaderAutomaton {
   // Waits until the automaton is built (or found past its budget).
   void wait() const { starts_.wait(); }
 
+  // Waits as wait() does, for the piece that writes the tables; then
+  // whether the facts the emission runs on are the automaton's is known.
+  // Where they are not, the emission will run again, and the pieces not
+  // begun yet emit nothing now (stale()).
+  void waitForTables() const {
+    wait();
+    if (!textform::expectedReaderTablesHold(defs_, starts_.get().get())) stale_.store(true, std::memory_order_relaxed);
+  }
+  bool stale() const { return stale_.load(std::memory_order_relaxed); }
+
   // Whether the facts the emission ran on are the automaton's; where not,
-  // notes the automaton's.
-  bool settle() const { return textform::settleReaderTables(defs_, starts_.get().get()); }
+  // notes the automaton's. Runs while no emission does.
+  bool settle() const {
+    stale_.store(false, std::memory_order_relaxed);
+    return textform::settleReaderTables(defs_, starts_.get().get());
+  }
 
  private:
   const std::vector<TypeDefSpec>& defs_;
   std::shared_future<std::shared_ptr<const textform::StartStates>> starts_;
+  mutable std::atomic<bool> stale_{false};
 };
 
 // The check of the text form, run beside the emission: it reads the
@@ -199,14 +214,17 @@ class TextFormCheck {
 // [from, to). The readers' tables are made by the range whose type writes
 // them, once the automaton (when given: else it is built already) is, while
 // the other ranges are emitted; then the check of the text form (when
-// given) may ask the automaton.
+// given) may ask the automaton. Once the automaton is known not to give
+// the facts the emission runs on, a range emits nothing: the emission runs
+// again.
 void emitRange(Emission& e, const TypeEnv& env, bool fixed, std::size_t from, std::size_t to,
                TextFormCheck* textCheck = nullptr, const ReaderAutomaton* automaton = nullptr) {
   if (const std::size_t writer = tablesWriter(env); from <= writer && writer < to) {
-    if (automaton) automaton->wait();
+    if (automaton) automaton->waitForTables();
     textform::noteReaderTables(env.defs);
     if (textCheck) textCheck->release();
   }
+  if (automaton && automaton->stale()) return;
   if (fixed) {
     runFixedFileEmitters(e);
     for (const auto& def : builtinDeclarations()) runTypeEmitters(e, def.type);

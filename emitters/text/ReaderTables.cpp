@@ -9,14 +9,19 @@ namespace kelvarn::textform {
 
 namespace {
 
-// Notes each first definition's start state, `startOf` it (-1: read by the
-// backtracking reader), and then which types read predictively.
-template <class StartOf>
-void noteStartStates(const std::vector<TypeDefSpec>& defs, StartOf startOf) {
+// A first definition's start state in `starts` (null past the budget: -1,
+// read by the backtracking reader).
+int startIn(const StartStates* starts, const TypeDefBody* b) { return starts != nullptr ? starts->at(b) : -1; }
+
+// Notes each first definition's start state in `starts`, or its place among
+// the first definitions where `expected`, and then which types read
+// predictively.
+void noteStartStates(const std::vector<TypeDefSpec>& defs, const StartStates* starts, bool expected = false) {
+  int next = 0;
   for (const TypeDefSpec& d : defs) {
     if (firstDefinition(d.type) != &d.body) continue;
     d.body.textReader = TextReaderFacts{};
-    d.body.textReader.startState = startOf(&d.body);
+    d.body.textReader.startState = expected ? next++ : startIn(starts, &d.body);
   }
   notePredictiveReaders(defs);
 }
@@ -25,22 +30,22 @@ void noteStartStates(const std::vector<TypeDefSpec>& defs, StartOf startOf) {
 
 bool answerReaderTables(const std::vector<TypeDefSpec>& defs) {
   const std::shared_ptr<const StartStates> starts = readerStartStates(defs);
-  noteStartStates(defs, [&](const TypeDefBody* b) { return starts != nullptr ? starts->at(b) : -1; });
+  noteStartStates(defs, starts.get());
   return starts != nullptr;
 }
 
-void noteExpectedReaderTables(const std::vector<TypeDefSpec>& defs) {
-  int next = 0;
-  noteStartStates(defs, [&](const TypeDefBody*) { return next++; });
+void noteExpectedReaderTables(const std::vector<TypeDefSpec>& defs) { noteStartStates(defs, nullptr, true); }
+
+bool expectedReaderTablesHold(const std::vector<TypeDefSpec>& defs, const StartStates* starts) {
+  return std::all_of(defs.begin(), defs.end(), [&](const TypeDefSpec& d) {
+    return firstDefinition(d.type) != &d.body || d.body.textReader.startState == startIn(starts, &d.body);
+  });
 }
 
 bool settleReaderTables(const std::vector<TypeDefSpec>& defs, const StartStates* starts) {
-  const auto startOf = [&](const TypeDefBody* b) { return starts != nullptr ? starts->at(b) : -1; };
-  const bool held = std::all_of(defs.begin(), defs.end(), [&](const TypeDefSpec& d) {
-    return firstDefinition(d.type) != &d.body || d.body.textReader.startState == startOf(&d.body);
-  });
-  if (!held) noteStartStates(defs, startOf);
-  return held;
+  if (expectedReaderTablesHold(defs, starts)) return true;
+  noteStartStates(defs, starts);
+  return false;
 }
 
 void noteReaderTables(const std::vector<TypeDefSpec>& defs) {

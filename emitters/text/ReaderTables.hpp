@@ -101,9 +101,12 @@ bool answerReaderTables(const std::vector<TypeDefSpec>& defs);
 void noteExpectedReaderTables(const std::vector<TypeDefSpec>& defs);
 
 // Once the automaton is built (`starts`: its start states, null past the
-// budget): whether the facts noted are its own. Where they are not, notes
-// its own, as answerReaderTables does, and returns false: what was emitted
-// on the others must be emitted again.
+// budget): whether the facts noted are its own. Only reads them.
+bool expectedReaderTablesHold(const std::vector<TypeDefSpec>& defs, const StartStates* starts);
+
+// The same, and where they are not its own, notes its own, as
+// answerReaderTables does, and returns false: what was emitted on the
+// others must be emitted again.
 bool settleReaderTables(const std::vector<TypeDefSpec>& defs, const StartStates* starts);
 
 // Notes the automaton's tables in the first definition, whose readers'
