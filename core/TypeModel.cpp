@@ -94,7 +94,7 @@ std::string showString(const std::string& s) {
 
 std::string showSourcePos(const SourcePos& p) {
   std::string lc = "(line " + std::to_string(p.line) + ", column " + std::to_string(p.column) + ")";
-  return p.file.empty() ? lc : showString(p.file) + " " + lc;
+  return p.file.empty() ? lc : showString(std::string(p.file)) + " " + lc;
 }
 
 std::string show(TMethodName m) { return methodName(m); }

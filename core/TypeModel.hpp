@@ -12,6 +12,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -27,8 +28,11 @@ struct CompilerError : std::runtime_error {
 };
 
 // Where something was written: file name, line and column (both from 1).
+// The file name is a view of the one copy that the lexer keeps for the
+// whole run: every definition, tag and field holds a position, and a copy
+// of a long path in each of them was most of what they allocated.
 struct SourcePos {
-  std::string file;
+  std::string_view file;
   std::int64_t line = 1;
   std::int64_t column = 1;
   friend bool operator==(const SourcePos&, const SourcePos&) = default;

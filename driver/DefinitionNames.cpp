@@ -92,52 +92,53 @@ void DefinitionNames::tag(const TypeDefSpec& d, const std::string& type, const T
 void DefinitionNames::alternativeMember(const TypeDefSpec& d, const std::string& type, const TagSpec& t,
                                         std::unordered_map<std::string_view, const TagSpec*>& members) {
   const std::string& name = getFieldName(t);
-  const std::string where = " (member of the alternative " + getTagName(t) + " in " + type + "); ";
+  const auto where = [&] { return " (member of the alternative " + getTagName(t) + " in " + type + "); "; };
   if (const std::string why = badMemberName(name); !why.empty()) {
-    say(showPos(d) + ": Alternative's member name " + why + ": " + name + where + kMemberHint);
+    say(showPos(d) + ": Alternative's member name " + why + ": " + name + where() + kMemberHint);
     return;
   }
   if (!members.emplace(name, &t).second)
-    say(showPos(d) + ": Alternative's member name is used twice in one type: " + name + where + kMemberHint);
+    say(showPos(d) + ": Alternative's member name is used twice in one type: " + name + where() + kMemberHint);
 }
 
 // The fields and function pointers of one alternative: members of one
 // structure, each with a name of its own.
 void DefinitionNames::fields(const TypeDefSpec& d, const std::string& type, const Alternative& alt) {
-  const std::string where = " in " + type + " (alternative " + getTagName(alt.first) + "); ";
+  // The texts of a message are made only for a message: most names pass.
+  const auto where = [&] { return " in " + type + " (alternative " + getTagName(alt.first) + "); "; };
   std::unordered_map<std::string_view, bool> seen;  // name -> of a function pointer
   for (const auto& f : alt.second) {
     const std::string& name = getFieldName(f);
-    const std::string at = fieldPosition(d, f) + ": ";
+    const auto at = [&] { return fieldPosition(d, f) + ": "; };
     if (const std::string why = badMemberName(name); !why.empty()) {
-      say(at + "Field name " + why + ": " + name + where + fieldHint(f));
+      say(at() + "Field name " + why + ": " + name + where() + fieldHint(f));
       continue;
     }
     if (!seen.emplace(name, false).second)
-      say(at + "Field name is used twice in one alternative: " + name + where + fieldHint(f) +
+      say(at() + "Field name is used twice in one alternative: " + name + where() + fieldHint(f) +
           (namedByRule(f) ? "" : "; a macro used twice is told apart by naming its uses: P {from} P {to}"));
   }
   emitFuncPtr(alt.first, [&](const TypeRef&, const std::string& name, const std::vector<TypeRef>&) {
     const std::string at = showPos(d) + ": ";
     if (const std::string why = badMemberName(name); !why.empty()) {
-      say(at + "Function pointer name " + why + ": " + name + where + "rename the function pointer");
+      say(at + "Function pointer name " + why + ": " + name + where() + "rename the function pointer");
       return;
     }
     const auto [it, added] = seen.emplace(name, true);
     if (!added)
       say(at + "Function pointer name is also the name of " + (it->second ? "another function pointer" : "a field") +
-          " of its alternative: " + name + where + "rename one of them");
+          " of its alternative: " + name + where() + "rename one of them");
   });
 }
 
 // A container's element: a member of the chunk structure beside its links.
 void DefinitionNames::element(const TypeDefSpec& d, const std::string& type, const FieldSpec& f) {
   const std::string& name = getFieldName(f);
-  const std::string at = fieldPosition(d, f) + ": ";
+  const auto at = [&] { return fieldPosition(d, f) + ": "; };
   if (const std::string why = badMemberName(name); !why.empty())
-    say(at + "Element name " + why + ": " + name + " in " + type + "; " + fieldHint(f));
+    say(at() + "Element name " + why + ": " + name + " in " + type + "; " + fieldHint(f));
   else if (isChunkMember(name))
-    say(at + "Element name is a member that the container's chunk structure has already: " + name + " in " + type +
+    say(at() + "Element name is a member that the container's chunk structure has already: " + name + " in " + type +
         "; " + fieldHint(f));
 }
 

@@ -2,6 +2,8 @@
 #include "frontend/Lexer.hpp"
 
 #include <array>
+#include <string>
+#include <unordered_set>
 #include <utility>
 
 namespace kelvarn {
@@ -80,9 +82,18 @@ constexpr std::array<NumberForm, 4> kNumberForms{{
     {"nNdDtT", 10, "digit"},
 }};
 
+// A view of `name` valid until the program ends, for the positions: each
+// name is kept once. The set's strings do not move as it grows, and it is
+// never freed, so the views outlive every value that holds one. The front
+// end runs on one thread.
+std::string_view keepFileName(const std::string& name) {
+  static auto* kept = new std::unordered_set<std::string>;
+  return *kept->insert(name).first;
+}
+
 }  // namespace
 
-Lexer::Lexer(std::string_view text, std::string fileName) : text_(text), file_(std::move(fileName)) {}
+Lexer::Lexer(std::string_view text, std::string fileName) : text_(text), file_(keepFileName(fileName)) {}
 
 // Moves `p` over the character `c`: a newline starts the next line, a TAB
 // goes to the next tab stop (columns 9, 17, 25, ...).

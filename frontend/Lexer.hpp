@@ -105,7 +105,7 @@ class Lexer {
   std::vector<std::string> texts(Kind kind) const;
 
   std::string_view text_;
-  std::string file_;
+  std::string_view file_;  // kept for the whole run
   LexPos pos_;
 
   // The furthest failure: what was recorded there, in order. A parse records
