@@ -496,10 +496,17 @@ void doCompile(const Options& options, bool emptyDir, std::vector<Stmt> stmts, s
   // asks or says anything of it but the readers' facts it is expected to
   // give, noted here, and the piece that writes its tables.
   const ReaderAutomaton automaton(env->defs);
+  // What each type's text may begin with and the readers' facts are noted
+  // beside the run stamp and the names' setup, which read other parts of
+  // the definitions (on one processor, after them).
+  const auto launch = usableProcessors() > 1 ? std::launch::async : std::launch::deferred;
+  auto textFacts = std::async(launch, [&defs = env->defs] {
+    textform::answerFirstSets(defs);
+    textform::noteExpectedReaderTables(defs);
+  });
   emitterEnv.runStamp = runStamp(env->defs);
   auto names = std::make_unique<GeneratedNames>(*env, emitterEnv, out);
-  textform::answerFirstSets(env->defs);
-  textform::noteExpectedReaderTables(env->defs);
+  textFacts.get();
   // Definitions that cannot give working C need not be emitted: the whole
   // check runs at once and ends the run.
   if (!names->definitionsPassed()) {

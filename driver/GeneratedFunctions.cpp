@@ -141,11 +141,13 @@ bool reportFunctionClashes(const TypeEnv& env, const RecordedFunctions& recorded
   return found;
 }
 
-// Open addressing, at most half full; a hash of 0 marks an empty slot
-// (a text whose hash is 0 is noted as 1). The slots come cleared from
-// calloc, which takes large ones as fresh pages, already zero, from the
-// system: a shard is written in as it fills, not once cleared and then
-// again.
+// Open addressing, at most two thirds full; a hash of 0 marks an empty
+// slot (a text whose hash is 0 is noted as 1). A text's first slot is its
+// hash scaled to the table's size, which need not be a power of two: the
+// table is sized to what it is expected to hold, and its memory is fresh
+// memory, dear to touch on a large run. The slots come cleared from calloc,
+// which takes large ones as fresh pages, already zero, from the system: a
+// shard is written in as it fills, not once cleared and then again.
 class FunctionHashes::Shard {
  public:
   std::mutex mutex;
@@ -156,15 +158,15 @@ class FunctionHashes::Shard {
     const std::uintptr_t base = base_.load(std::memory_order_relaxed);
     if (base == 0) return;
     if (text == 0) text = 1;
-    const std::size_t i = static_cast<std::size_t>(text) & mask_.load(std::memory_order_relaxed);
+    const std::size_t i = firstSlot(text, size_.load(std::memory_order_relaxed));
     __builtin_prefetch(reinterpret_cast<const void*>(base + i * sizeof(Slot)));
   }
 
   bool add(std::uint64_t text, std::uint64_t parts, std::size_t firstSize) {
     if (text == 0) text = 1;
-    if (2 * (used_ + 1) > size_) grow(firstSize);
-    const std::size_t mask = size_ - 1;
-    for (std::size_t i = static_cast<std::size_t>(text) & mask;; i = (i + 1) & mask) {
+    std::size_t size = size_.load(std::memory_order_relaxed);
+    if (3 * (used_ + 1) > 2 * size) size = grow(firstSize);
+    for (std::size_t i = firstSlot(text, size);; i = i + 1 == size ? 0 : i + 1) {
       Slot& slot = slots_[i];
       if (slot.text == text) return slot.parts == parts;
       if (slot.text == 0) {
@@ -184,35 +186,39 @@ class FunctionHashes::Shard {
     void operator()(Slot* slots) const { std::free(slots); }
   };
 
-  void grow(std::size_t firstSize) {
-    const std::size_t size = std::max(firstSize, 2 * size_);
+  // The 32 bits below those that chose the shard, scaled to [0, size)
+  // (a shard of 2^32 slots would take 64 GiB).
+  static std::size_t firstSlot(std::uint64_t text, std::size_t size) {
+    return static_cast<std::size_t>(((text << kShardBits) >> 32) * size >> 32);
+  }
+
+  std::size_t grow(std::size_t firstSize) {
+    const std::size_t old = size_.load(std::memory_order_relaxed);
+    const std::size_t size = std::max(firstSize, 2 * old);
     std::unique_ptr<Slot[], Free> slots(static_cast<Slot*>(std::calloc(size, sizeof(Slot))));
     if (!slots) throw std::bad_alloc();
-    const std::size_t mask = size - 1;
-    for (std::size_t k = 0; k < size_; ++k) {
+    for (std::size_t k = 0; k < old; ++k) {
       const Slot& slot = slots_[k];
       if (slot.text == 0) continue;
-      std::size_t i = static_cast<std::size_t>(slot.text) & mask;
-      while (slots[i].text != 0) i = (i + 1) & mask;
+      std::size_t i = firstSlot(slot.text, size);
+      while (slots[i].text != 0) i = i + 1 == size ? 0 : i + 1;
       slots[i] = slot;
     }
     slots_ = std::move(slots);
-    size_ = size;
     base_.store(reinterpret_cast<std::uintptr_t>(slots_.get()), std::memory_order_relaxed);
-    mask_.store(size - 1, std::memory_order_relaxed);
+    size_.store(size, std::memory_order_relaxed);
+    return size;
   }
 
   std::unique_ptr<Slot[], Free> slots_;
-  std::size_t size_ = 0;
   std::size_t used_ = 0;
   std::atomic<std::uintptr_t> base_{0};
-  std::atomic<std::size_t> mask_{0};
+  std::atomic<std::size_t> size_{0};
 };
 
 FunctionHashes::FunctionHashes(std::size_t expected)
-    : shards_(std::make_unique<Shard[]>(std::size_t{1} << kShardBits)), shardSlots_(1024) {
-  while (shardSlots_ < (2 * expected) >> kShardBits) shardSlots_ *= 2;
-}
+    : shards_(std::make_unique<Shard[]>(std::size_t{1} << kShardBits)),
+      shardSlots_(std::max<std::size_t>(1024, (3 * expected / 2) >> kShardBits)) {}
 
 FunctionHashes::~FunctionHashes() = default;
 
