@@ -119,14 +119,14 @@ void DefinitionNames::fields(const TypeDefSpec& d, const std::string& type, cons
           (namedByRule(f) ? "" : "; a macro used twice is told apart by naming its uses: P {from} P {to}"));
   }
   emitFuncPtr(alt.first, [&](const TypeRef&, const std::string& name, const std::vector<TypeRef>&) {
-    const std::string at = showPos(d) + ": ";
+    const auto at = [&] { return showPos(d) + ": "; };
     if (const std::string why = badMemberName(name); !why.empty()) {
-      say(at + "Function pointer name " + why + ": " + name + where() + "rename the function pointer");
+      say(at() + "Function pointer name " + why + ": " + name + where() + "rename the function pointer");
       return;
     }
     const auto [it, added] = seen.emplace(name, true);
     if (!added)
-      say(at + "Function pointer name is also the name of " + (it->second ? "another function pointer" : "a field") +
+      say(at() + "Function pointer name is also the name of " + (it->second ? "another function pointer" : "a field") +
           " of its alternative: " + name + where() + "rename one of them");
   });
 }

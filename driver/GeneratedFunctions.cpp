@@ -166,7 +166,7 @@ class FunctionHashes::Shard {
     if (text == 0) text = 1;
     std::size_t size = size_.load(std::memory_order_relaxed);
     if (3 * (used_ + 1) > 2 * size) size = grow(firstSize);
-    for (std::size_t i = firstSlot(text, size);; i = i + 1 == size ? 0 : i + 1) {
+    for (std::size_t i = firstSlot(text, size);; i = nextSlot(i, size)) {
       Slot& slot = slots_[i];
       if (slot.text == text) return slot.parts == parts;
       if (slot.text == 0) {
@@ -191,6 +191,8 @@ class FunctionHashes::Shard {
   static std::size_t firstSlot(std::uint64_t text, std::size_t size) {
     return static_cast<std::size_t>(((text << kShardBits) >> 32) * size >> 32);
   }
+  // The probe goes on from the last slot to the first.
+  static std::size_t nextSlot(std::size_t i, std::size_t size) { return i + 1 == size ? 0 : i + 1; }
 
   std::size_t grow(std::size_t firstSize) {
     const std::size_t old = size_.load(std::memory_order_relaxed);
@@ -201,7 +203,7 @@ class FunctionHashes::Shard {
       const Slot& slot = slots_[k];
       if (slot.text == 0) continue;
       std::size_t i = firstSlot(slot.text, size);
-      while (slots[i].text != 0) i = i + 1 == size ? 0 : i + 1;
+      while (slots[i].text != 0) i = nextSlot(i, size);
       slots[i] = slot;
     }
     slots_ = std::move(slots);
