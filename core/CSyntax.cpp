@@ -273,13 +273,13 @@ std::vector<const TagAttrFuncPtr*> getCommonFuncPtrs(const std::vector<Alternati
   std::vector<const TagAttrFuncPtr*> common;
   if (alternatives.empty()) return common;
   for (const auto& a : alternatives.front().first.attrs)
-    if (const auto* fp = std::get_if<TagAttrFuncPtr>(&a)) common.push_back(fp);
+    if (const auto* fp = funcPtrOf(a)) common.push_back(fp);
   auto identity = [](const auto& x) -> std::optional<std::string> {
     using X = std::decay_t<decltype(x)>;
     if constexpr (std::is_same_v<X, const TagAttrFuncPtr*>) {
       return funcPtrIdentity(*x);
     } else {
-      if (const auto* fp = std::get_if<TagAttrFuncPtr>(&x)) return funcPtrIdentity(*fp);
+      if (const auto* fp = funcPtrOf(x)) return funcPtrIdentity(*fp);
       return std::nullopt;
     }
   };

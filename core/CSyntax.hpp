@@ -74,7 +74,7 @@ std::vector<const TagAttrFuncPtr*> getCommonFuncPtrs(const std::vector<Alternati
 template <class F>
 void emitFuncPtr(const TagSpec& tag, F&& action) {
   for (const auto& a : tag.attrs)
-    if (const auto* fp = std::get_if<TagAttrFuncPtr>(&a)) action(fp->result, fp->name, fp->args);
+    if (const auto* fp = funcPtrOf(a)) action(fp->result, fp->name, fp->args);
 }
 // Runs `action(result, name, args)` for every function-pointer member common
 // to all alternatives; nothing for no alternatives.

@@ -135,7 +135,7 @@ std::string show(const TagAttr& a) {
         else if constexpr (std::is_same_v<V, TagBuilder>)
           return "TagBuilder " + show(v.rule);
         else
-          return "TagAttrFuncPtr " + show(v.result) + " " + showString(v.name) + " " + showList(v.args);
+          return "TagAttrFuncPtr " + show(v->result) + " " + showString(v->name) + " " + showList(v->args);
       },
       a);
 }

@@ -117,8 +117,45 @@ struct TagAttrFuncPtr {
   std::string name;
   std::vector<TypeRef> args;
 };
+
+// A value held on the heap, copied and moved as the value: a variant with a
+// large, rare alternative is as small as its other alternatives when that
+// one is boxed. Every alternative takes room for the largest, and a tag's
+// attributes are held by the million on large definitions.
+template <class T>
+class Boxed {
+ public:
+  // Implicit, so that a T stands where the variant is expected.
+  Boxed(T value) : value_(std::make_unique<T>(std::move(value))) {}
+  Boxed(const Boxed& other) : value_(other.value_ ? std::make_unique<T>(*other.value_) : nullptr) {}
+  Boxed(Boxed&&) noexcept = default;
+  Boxed& operator=(const Boxed& other) {
+    if (this != &other) value_ = other.value_ ? std::make_unique<T>(*other.value_) : nullptr;
+    return *this;
+  }
+  Boxed& operator=(Boxed&&) noexcept = default;
+  ~Boxed() = default;
+  T& operator*() { return *value_; }
+  const T& operator*() const { return *value_; }
+  T* operator->() { return value_.get(); }
+  const T* operator->() const { return value_.get(); }
+
+ private:
+  std::unique_ptr<T> value_;
+};
+
 using TagAttr =
-    std::variant<TagSourcePos, TagLiteral, TagFieldName, TagFieldIx, TagAttrTLVType, TagBuilder, TagAttrFuncPtr>;
+    std::variant<TagSourcePos, TagLiteral, TagFieldName, TagFieldIx, TagAttrTLVType, TagBuilder, Boxed<TagAttrFuncPtr>>;
+
+// The function pointer an attribute declares, or null.
+inline const TagAttrFuncPtr* funcPtrOf(const TagAttr& a) {
+  const auto* boxed = std::get_if<Boxed<TagAttrFuncPtr>>(&a);
+  return boxed ? &**boxed : nullptr;
+}
+inline TagAttrFuncPtr* funcPtrOf(TagAttr& a) {
+  auto* boxed = std::get_if<Boxed<TagAttrFuncPtr>>(&a);
+  return boxed ? &**boxed : nullptr;
+}
 
 struct TagSpec {
   std::string name;

@@ -1,6 +1,9 @@
 // Building the type model from parsed statements and naming rules.
 #include "frontend/BuildTypeModel.hpp"
 
+#include <iterator>
+#include <span>
+
 #include "core/TypeGraph.hpp"
 #include "core/TypeQueries.hpp"
 
@@ -25,6 +28,20 @@ const Rule* ownRule(const std::vector<TagAttr>& attrs) {
     if (const auto* b = std::get_if<TagBuilder>(&a))
       if (const auto* found = std::get_if<Rule>(&b->rule)) return found;
   return nullptr;
+}
+
+// The attributes `front`, then `rest`, in a list made to their measure. The
+// rebuild, which runs on several threads, makes the list; the parser's goes,
+// so that the parse (alone on the main thread, in memory that is new to the
+// process and costs a page fault a page) holds no room for what is added
+// here.
+template <class Attr>
+std::vector<Attr> withFront(std::span<Attr> front, std::vector<Attr>&& rest) {
+  std::vector<Attr> out;
+  out.reserve(front.size() + rest.size());
+  std::move(front.begin(), front.end(), std::back_inserter(out));
+  std::move(rest.begin(), rest.end(), std::back_inserter(out));
+  return out;
 }
 
 class Builder {
@@ -55,12 +72,8 @@ class Builder {
     for (const auto& a : f.attrs)
       if ((written = std::get_if<FieldName>(&a))) break;
     const bool named = written && !written->name.empty();
-    // The attributes keep their list (the parser leaves room in it for the
-    // two put in front).
-    std::vector<FieldAttr> attrs = std::move(f.attrs);
-    attrs.insert(attrs.begin(), FieldIx{ix});
-    if (!named) attrs.insert(attrs.begin(), FieldName{fieldRule_.fn(ix, getTypeName(f.type))});
-    return FieldSpec{resolve(f.type), std::move(attrs)};
+    FieldAttr front[] = {FieldName{named ? std::string() : fieldRule_.fn(ix, getTypeName(f.type))}, FieldIx{ix}};
+    return FieldSpec{resolve(f.type), withFront(std::span(front).subspan(named ? 1 : 0), std::move(f.attrs))};
   }
 
   std::string tagName(const std::vector<TagAttr>& attrs, const TypeRef& written, const std::string& literal,
@@ -101,25 +114,22 @@ class Builder {
       const std::size_t inFront = number.isExplicit ? 3 : 4;
       std::string name = tagName(tag.attrs, written, tag.name, newFields);
       for (auto& a : tag.attrs)
-        if (auto* fp = std::get_if<TagAttrFuncPtr>(&a)) {
+        if (auto* fp = funcPtrOf(a)) {
           fp->result = resolve(fp->result);
           for (auto& arg : fp->args) arg = resolve(arg);
         }
-      // The attributes keep their list (the parser leaves room in it for
-      // those put in front).
-      std::vector<TagAttr> attrs = std::move(tag.attrs);
-      attrs.insert(attrs.begin(), std::make_move_iterator(front), std::make_move_iterator(front + inFront));
-      out.alternatives.emplace_back(TagSpec{std::move(name), std::move(attrs)}, std::move(newFields));
+      out.alternatives.emplace_back(
+          TagSpec{std::move(name), withFront(std::span(front).first(inFront), std::move(tag.attrs))},
+          std::move(newFields));
     }
     return out;
   }
 
   TypeDefContainer rebuildContainer(const TypeRef& written, TypeDefContainer&& c) const {
     std::string name = tagName(c.tag.attrs, written, c.tag.name, std::vector<FieldSpec>{c.element});
-    std::vector<TagAttr> attrs = std::move(c.tag.attrs);
-    attrs.insert(attrs.begin(), TagLiteral{std::move(c.tag.name)});
-    return TypeDefContainer{TagSpec{std::move(name), std::move(attrs)}, rebuildField(std::move(c.element), 1),
-                            std::move(c.attrs)};
+    TagAttr front[] = {TagLiteral{std::move(c.tag.name)}};
+    return TypeDefContainer{TagSpec{std::move(name), withFront(std::span<TagAttr>(front), std::move(c.tag.attrs))},
+                            rebuildField(std::move(c.element), 1), std::move(c.attrs)};
   }
 
   const TypeEnv& env_;

@@ -278,7 +278,7 @@ void checkDecls(Test&& test, Report&& reportType, const std::vector<TypeDefSpec>
         types.clear();
         if (withFuncPtrs)
           for (const auto& a : alt.first.attrs)
-            if (const auto* fp = std::get_if<TagAttrFuncPtr>(&a)) {
+            if (const auto* fp = funcPtrOf(a)) {
               types.push_back(&fp->result);
               for (const auto& arg : fp->args) types.push_back(&arg);
             }

@@ -262,7 +262,7 @@ class Grammar {
 
   // The position, then an optional bracket list of tag attributes.
   bool tagAttrList(std::vector<TagAttr>& out) {
-    out.reserve(6);  // with room for the four that the type model puts in front
+    out.reserve(2);  // the position and, mostly, one attribute
     out.push_back(TagSourcePos{lx_.sourcePos()});
     const LexPos start = lx_.mark();
     if (!lx_.symbol("[")) return !lx_.consumedSince(start);
@@ -344,7 +344,7 @@ class Grammar {
   bool fieldspec(FieldSpec& out) {
     SourcePos pos = lx_.sourcePos();
     if (!typeName(out.type)) return false;
-    out.attrs.reserve(4);  // with room for a postfix, the name and the number given later
+    out.attrs.reserve(2);  // the position and, mostly, a name
     out.attrs.push_back(FieldSourcePos{std::move(pos)});
     const LexPos start = lx_.mark();
     if (lx_.symbol("{")) {

@@ -27,6 +27,22 @@ TEST(ModelText, ExamplesOfTheListing) {
             "TagAttrFuncPtr TypeName \"Foo\"(has 1 rhs) \"visit\" [TypePrimInt False 0,TypePrimString]");
 }
 
+// A tag's function pointer is held apart from its other attributes; a copy
+// of the tag holds a copy of it, which the type model may resolve on its own.
+TEST(ModelText, CopiedTagsHoldTheirOwnFunctionPointers) {
+  const std::string shown = "TagSpec \"A\" [TagAttrFuncPtr TypePrimString \"f\" [TypePrimInt True 8]]";
+  const TagSpec original{"A", {TagAttrFuncPtr{TypePrimString{}, "f", {TypePrimInt{true, 8}}}}};
+  TagSpec copy = original;
+  funcPtrOf(copy.attrs[0])->name = "g";
+  funcPtrOf(copy.attrs[0])->args.clear();
+  EXPECT_EQ(show(original), shown);
+  copy = original;
+  EXPECT_EQ(show(copy), shown);
+  TagSpec moved = std::move(copy);
+  EXPECT_EQ(show(moved), shown);
+  EXPECT_EQ(funcPtrOf(TagAttr{TagLiteral{"A"}}), nullptr);
+}
+
 TEST(ModelText, TaggedBodyShowsPairsAndNegativeIntsInParentheses) {
   const TypeDefBody normal = TypeDefNormal{
       {{TagSpec{"a", {TagAttrTLVType{-2}}}, {FieldSpec{TypePrimString{}, {FieldIx{-1}}}}}, {TagSpec{"", {}}, {}}},
