@@ -14,6 +14,7 @@
 #include <sstream>
 #include <unordered_set>
 
+#include "core/FunctionRef.hpp"
 #include "core/TypeQueries.hpp"
 #include "driver/CommandLine.hpp"
 #include "driver/EarlyFiles.hpp"
@@ -102,6 +103,11 @@ std::string debugListing(const TypeEnv& env) {
 namespace {
 
 bool keepToTheEnd = false;
+
+// The files written so far, listed only for a failure, which removes them:
+// most runs end without one, and on many types the list is long.
+using WrittenFiles = FunctionRef<std::vector<std::string>()>;
+const auto noFiles = [] { return std::vector<std::string>(); };
 const TypeEnv* keptEnv = nullptr;
 const GeneratedNames* keptNames = nullptr;
 
@@ -183,8 +189,8 @@ class TextFormCheck {
   }
 
   // Tells the findings, the first time; a refusal (or a failure of the
-  // check) removes the files at `paths` written so far and ends the run.
-  void report(std::ostream& out, std::ostream& err, const std::vector<std::string>& paths) {
+  // check) removes the files `written` so far and ends the run.
+  void report(std::ostream& out, std::ostream& err, WrittenFiles written) {
     release();
     if (reported_) return;
     reported_ = true;
@@ -196,7 +202,7 @@ class TextFormCheck {
       }
       if (refused) throw StepFailure("checkTextForm");
     } catch (...) {
-      removeFiles(paths);
+      removeFiles(written());
       throw;
     }
   }
@@ -240,18 +246,18 @@ namespace {
 
 // Runs the whole check of generated names; a clash ends the run after
 // removing the files at `paths` written so far.
-void checkAllNames(GeneratedNames& names, const std::vector<std::string>& paths) {
+void checkAllNames(GeneratedNames& names, WrittenFiles written) {
   try {
     names.checkAll();
   } catch (...) {
-    removeFiles(paths);
+    removeFiles(written());
     throw;
   }
 }
 
 // The same once the emission is done, when what it recorded may clash.
-void checkFunctions(GeneratedNames& names, const std::vector<std::string>& paths) {
-  if (!names.clean()) checkAllNames(names, paths);
+void checkFunctions(GeneratedNames& names, WrittenFiles written) {
+  if (!names.clean()) checkAllNames(names, written);
 }
 
 // After a failed emission: a clash of generated names is reported in place
@@ -259,8 +265,8 @@ void checkFunctions(GeneratedNames& names, const std::vector<std::string>& paths
 // removes the files at `written`; otherwise the failure stands, once the
 // files at `removed` are gone. The check looks at the readers the
 // automaton decides.
-[[noreturn]] void failEmission(GeneratedNames& names, const ReaderAutomaton& automaton,
-                               const std::vector<std::string>& written, const std::vector<std::string>& removed) {
+[[noreturn]] void failEmission(GeneratedNames& names, const ReaderAutomaton& automaton, WrittenFiles written,
+                               const std::vector<std::string>& removed) {
   const std::exception_ptr error = std::current_exception();
   (void)automaton.settle();
   checkAllNames(names, written);
@@ -363,10 +369,10 @@ EmittedFiles emitAll(GeneratedNames& names, TextFormCheck& textCheck, const Read
   try {
     files.emplace(runEmissions(names.formatters(), pieces, piece, threads));
   } catch (...) {
-    textCheck.report(out, err, {});
-    failEmission(names, automaton, {}, {});
+    textCheck.report(out, err, noFiles);
+    failEmission(names, automaton, noFiles, {});
   }
-  textCheck.report(out, err, {});
+  textCheck.report(out, err, noFiles);
   return std::move(*files);
 }
 
@@ -396,6 +402,7 @@ void doCompileMain(const Options& options, bool emptyDir, EarlyFiles* early, Gen
     const auto sink = [&writer](std::string_view name, std::span<const std::string_view> text) {
       writer.write(name, text);
     };
+    const auto written = [&writer] { return writer.written(); };
     std::optional<std::vector<std::string>> fileNames;
     try {
       fileNames = streamEmissions(names.formatters(), pieces, piece, threads, sink);
@@ -403,48 +410,57 @@ void doCompileMain(const Options& options, bool emptyDir, EarlyFiles* early, Gen
       // An emitter's error leaves no file, as when nothing had been written
       // yet; a failed write leaves the temporary files as they are.
       if (early) early->withdraw();
-      textCheck.report(out, err, writer.written());
-      failEmission(names, automaton, writer.written(), writer.removedOnFailure());
+      textCheck.report(out, err, written);
+      failEmission(names, automaton, written, writer.removedOnFailure());
     }
     // The files created early that no piece wrote are not the run's.
     if (early) early->withdraw();
-    textCheck.report(out, err, writer.written());
+    textCheck.report(out, err, written);
     const bool settled = automaton.settle();
     if (fileNames && settled) {
-      checkFunctions(names, writer.written());
+      checkFunctions(names, written);
+      paths.reserve(fileNames->size());
+      inPlace.reserve(fileNames->size());
       for (const auto& name : *fileNames) {
-        paths.push_back(dir + "/" + name);
-        inPlace.push_back(writer.inPlace(paths.back()));
+        std::string& path = paths.emplace_back();
+        path.reserve(dir.size() + 1 + name.size());
+        path.append(dir).append(1, '/').append(name);
+        inPlace.push_back(writer.inPlace(path));
       }
     } else {
       removeFiles(writer.written());
       const EmittedFiles files = emitAll(names, textCheck, automaton, pieces, piece, threads, out, err);
-      checkFunctions(names, {});
+      checkFunctions(names, noFiles);
       paths = writeFilesDir(files, dir, threads);
       inPlace.assign(paths.size(), false);
     }
   } else {
     EmittedFiles files = emitAll(names, textCheck, automaton, pieces, piece, threads, out, err);
     if (!automaton.settle()) files = emitAll(names, textCheck, automaton, pieces, piece, threads, out, err);
-    checkFunctions(names, {});
+    checkFunctions(names, noFiles);
     writeFilesStdout(out, files);
   }
   out.flush();
   // The notes are collected and written in blocks (standard error writes
   // each piece at once otherwise); what is noted before a failure is
-  // written before the failure is reported.
-  std::ostringstream notes;
+  // written before the failure is reported. A file created in place is
+  // noted in the block itself, a stream's work a note on many files.
+  constexpr std::size_t kNotesBlock = std::size_t{64} << 10;
+  std::string notes;
   const auto flushNotes = [&notes, &err] {
-    err << notes.view();
-    notes.str(std::string());
+    err << notes;
+    notes.clear();
   };
   try {
     for (std::size_t i = 0; i < paths.size(); ++i) {
-      if (inPlace[i])
-        notes << "kelvarn: create " << paths[i] << "\n";
-      else
-        checkTimeStampAndRename(paths[i], notes);
-      if (i % 256 == 255) flushNotes();
+      if (inPlace[i]) {
+        notes.append("kelvarn: create ").append(paths[i]).append(1, '\n');
+      } else {
+        std::ostringstream note;
+        checkTimeStampAndRename(paths[i], note);
+        notes += note.view();
+      }
+      if (notes.size() >= kNotesBlock) flushNotes();
     }
   } catch (...) {
     flushNotes();
