@@ -103,13 +103,13 @@ std::string debugListing(const TypeEnv& env) {
 namespace {
 
 bool keepToTheEnd = false;
+const TypeEnv* keptEnv = nullptr;
+const GeneratedNames* keptNames = nullptr;
 
 // The files written so far, listed only for a failure, which removes them:
 // most runs end without one, and on many types the list is long.
 using WrittenFiles = FunctionRef<std::vector<std::string>()>;
 const auto noFiles = [] { return std::vector<std::string>(); };
-const TypeEnv* keptEnv = nullptr;
-const GeneratedNames* keptNames = nullptr;
 
 // The user's type whose readers' emitter writes the automaton's tables
 // (noteReaderTables): the first that is a first definition.
@@ -444,7 +444,8 @@ void doCompileMain(const Options& options, bool emptyDir, EarlyFiles* early, Gen
   // The notes are collected and written in blocks (standard error writes
   // each piece at once otherwise); what is noted before a failure is
   // written before the failure is reported. A file created in place is
-  // noted in the block itself, a stream's work a note on many files.
+  // noted straight into the block; a stream is made only for a file that
+  // replaces another.
   constexpr std::size_t kNotesBlock = std::size_t{64} << 10;
   std::string notes;
   const auto flushNotes = [&notes, &err] {

@@ -1,6 +1,9 @@
 // Tests of the type model's printed form (the -d listing).
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+
 #include "core/TypeModel.hpp"
 
 namespace kelvarn {
