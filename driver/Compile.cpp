@@ -513,16 +513,18 @@ void doCompile(const Options& options, bool emptyDir, std::vector<Stmt> stmts, s
   // asks or says anything of it but the readers' facts it is expected to
   // give, noted here, and the piece that writes its tables.
   const ReaderAutomaton automaton(env->defs);
-  // What each type's text may begin with and the readers' facts are noted
-  // beside the run stamp and the names' setup, which read other parts of
-  // the definitions (on one processor, after them).
+  // What each type's text may begin with and the readers' facts are noted,
+  // and the run stamp is made, beside the names' setup; each reads the
+  // definitions only (on one processor, after the setup).
   const auto launch = usableProcessors() > 1 ? std::launch::async : std::launch::deferred;
   auto textFacts = std::async(launch, [&defs = env->defs] {
     textform::answerFirstSets(defs);
     textform::noteExpectedReaderTables(defs);
   });
-  emitterEnv.runStamp = runStamp(env->defs);
+  auto stamp = std::async(launch, [&defs = env->defs] { return runStamp(defs); });
   auto names = std::make_unique<GeneratedNames>(*env, emitterEnv, out);
+  emitterEnv.runStamp = stamp.get();
+  names->takeRunStamp();
   textFacts.get();
   // Definitions that cannot give working C need not be emitted: the whole
   // check runs at once and ends the run.

@@ -63,7 +63,6 @@ GeneratedNames::GeneratedNames(const TypeEnv& env, const EmitterEnv& names, std:
     else
       names_.declare(e, ret, function, params, body);
   };
-  formatters_.runStamp = names_.runStamp;
   formatters_.name = [this](const FunctionNameParts& function) {
     std::string name = names_.name(function);
     if (recording) recording->named(function, name);

@@ -26,6 +26,12 @@ namespace {
 //   quarter of the time on several processors. (Blocks of 128 KiB and more
 //   are still mapped on their own: taking those up to 32 MiB from the heaps
 //   too made 100,000 types slower.)
+// - no fast bins: small blocks that a thread frees beyond its own cache go
+//   back to their heap at once, merged with their free neighbours. With fast
+//   bins, every larger request on the main heap first merged all the blocks
+//   piled up there (the other threads free much of what the main thread's
+//   pieces took): on 100,000 types nearly a second of the main thread's
+//   time, on 10,000 types a thirtieth of that.
 void restartWithTunedAllocator(char** argv) {
 #if defined(__linux__) && defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 35))
   struct Tunable {
@@ -36,6 +42,7 @@ void restartWithTunedAllocator(char** argv) {
       {"glibc.malloc.hugetlb", "1"},
       {"glibc.malloc.top_pad", "67108864"},
       {"glibc.malloc.trim_threshold", "67108864"},
+      {"glibc.malloc.mxfast", "0"},
   };
   const char* tunables = std::getenv("GLIBC_TUNABLES");
   if (tunables && std::strstr(tunables, kTunables[0].name)) return;
