@@ -4,11 +4,16 @@
 # 100,000 with --large). On all cores, and then pinned to one core (taskset -c
 # 0, or --pin N), it runs several rounds; each round runs every size in turn,
 # and each size both compilers and the file-system floor of kelvarn's output
-# (fsfloor.c) one after another. It prints the median wall time and peak RSS
-# of each with the ratio kelvarn / protoc-c, and then how each time grows from
-# one size to the next: the median of the rounds' own ratios, so that the two
-# sizes compared ran minutes apart at most, under the same load of a shared
-# machine.
+# (fsfloor.c) one after another, in an order that turns with the round: a
+# run that follows one which let go of much memory and many files gets
+# memory the machine has just used, and on a virtual machine that hands
+# unused memory back to its host such memory is written several times faster
+# than memory new to the guest, so a fixed order favoured the program that
+# followed the largest one at each size. It prints the median wall time and
+# peak RSS of each with the ratio kelvarn / protoc-c, and then how each time
+# grows from one size to the next: the median of the rounds' own ratios, so
+# that the two sizes compared ran minutes apart at most, under the same load
+# of a shared machine.
 #
 # usage: bench/compiler/run.sh [--large] [--runs N] [--sizes "N ..."]
 #                              [--kelvarn PATH] [--pin CORE]
@@ -73,14 +78,22 @@ median() {
 # and what that costs grows with the directory; the floor shows how much.
 cc -O2 -o "$work/fsfloor" "$root/bench/compiler/fsfloor.c" -lpthread
 
-# floor RECORD THREADS PREFIX...: one run of the floor over kelvarn's files.
+# floor RECORD THREADS SIZE PREFIX...: one run of the floor over kelvarn's
+# files of that size.
 floor() {
-  local record="$1" threads="$2"; shift 2
+  local record="$1" threads="$2" n="$3"; shift 3
   rm -rf "$work/floor"; mkdir "$work/floor"
-  "$@" "$work/fsfloor" "$work/floor" "$threads" <"$work/listing" >>"$record"
+  "$@" "$work/fsfloor" "$work/floor" "$threads" <"$work/listing$n" >>"$record"
 }
 
-for n in $sizes; do python3 "$gen" "$n" "$work/in$n"; done
+# The inputs, and the names and sizes of kelvarn's files for the floor, from
+# one run of each size before the rounds.
+for n in $sizes; do
+  python3 "$gen" "$n" "$work/in$n"
+  run /dev/null "$kelvarn" -o "$work/out" "$work/in$n/types.def"
+  find "$work/out" -maxdepth 1 -type f -printf '%f %s\n' >"$work/listing$n"
+done
+rm -rf "$work/out"
 
 printf '%-8s %-6s %10s %10s %6s %12s %12s %6s %8s\n' types cores kelvarn_s protoc-c_s ratio kelvarn_MiB \
   protoc-c_MiB ratio floor_s
@@ -92,10 +105,13 @@ for pin in all one; do
   for n in $sizes; do : >"$work/k$n"; : >"$work/p$n"; : >"$work/f$n"; done
   for ((i = 0; i < runs; i++)); do
     for n in $sizes; do
-      run "$work/k$n" "${prefix[@]}" "$kelvarn" -o "$work/out" "$work/in$n/types.def"
-      find "$work/out" -maxdepth 1 -type f -printf '%f %s\n' >"$work/listing"
-      run "$work/p$n" "${prefix[@]}" protoc-c --c_out="$work/out" -I "$work/in$n" "$work/in$n/types.proto"
-      floor "$work/f$n" "$threads" "${prefix[@]}"
+      for ((s = 0; s < 3; s++)); do
+        case $(((s + i) % 3)) in
+          0) run "$work/k$n" "${prefix[@]}" "$kelvarn" -o "$work/out" "$work/in$n/types.def" ;;
+          1) run "$work/p$n" "${prefix[@]}" protoc-c --c_out="$work/out" -I "$work/in$n" "$work/in$n/types.proto" ;;
+          2) floor "$work/f$n" "$threads" "$n" "${prefix[@]}" ;;
+        esac
+      done
       # round, size, cores, and the three times of this round
       echo "$i $n $pin $(tail -n1 "$work/k$n" | cut -d' ' -f1) $(tail -n1 "$work/p$n" | cut -d' ' -f1)" \
         "$(tail -n1 "$work/f$n" | cut -d' ' -f1)" >>"$work/rounds"
