@@ -4,8 +4,10 @@
 #include <vector>
 
 #include "driver/Compile.hpp"
+#include "driver/Output.hpp"
 
 int main(int argc, char** argv) {
+  kelvarn::removeTemporariesOnSignals();
   std::ios::sync_with_stdio(false);
   const std::vector<std::string> args(argv, argv + argc);
   kelvarn::keepRunMemoryToTheEnd();
