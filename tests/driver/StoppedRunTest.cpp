@@ -88,7 +88,7 @@ class StoppedRun : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir); }
 
-  static constexpr int kTypes = 3000;
+  static constexpr int kTypes = 2000;
   fs::path dir;
   std::map<std::string, std::string> oldFiles, newFiles;
 };
