@@ -12,12 +12,10 @@
 #include <new>
 #include <optional>
 #include <sstream>
-#include <unordered_set>
 
 #include "core/FunctionRef.hpp"
 #include "core/TypeQueries.hpp"
 #include "driver/CommandLine.hpp"
-#include "driver/EarlyFiles.hpp"
 #include "driver/EmitterTable.hpp"
 #include "driver/NameChecks.hpp"
 #include "driver/Output.hpp"
@@ -106,11 +104,6 @@ bool keepToTheEnd = false;
 const TypeEnv* keptEnv = nullptr;
 const GeneratedNames* keptNames = nullptr;
 
-// The files written so far, listed only for a failure, which removes them:
-// most runs end without one, and on many types the list is long.
-using WrittenFiles = FunctionRef<std::vector<std::string>()>;
-const auto noFiles = [] { return std::vector<std::string>(); };
-
 // The user's type whose readers' emitter writes the automaton's tables
 // (noteReaderTables): the first that is a first definition.
 std::size_t tablesWriter(const TypeEnv& env) {
@@ -168,7 +161,7 @@ class ReaderAutomaton {
 // (or once the emission is over). Its findings are told once the emission is over or
 // has failed, before anything else the run tells, as if it had run first:
 // warnings on standard error; a refusal ends the run in place of the
-// emission, whose temporary files go.
+// emission.
 class TextFormCheck {
  public:
   TextFormCheck(const std::vector<TypeDefSpec>& defs, const ReaderAutomaton& automaton)
@@ -188,23 +181,17 @@ class TextFormCheck {
     std::call_once(released_, [this] { free_.set_value(); });
   }
 
-  // Tells the findings, the first time; a refusal (or a failure of the
-  // check) removes the files `written` so far and ends the run.
-  void report(std::ostream& out, std::ostream& err, WrittenFiles written) {
+  // Tells the findings, the first time; a refusal ends the run.
+  void report(std::ostream& out, std::ostream& err) {
     release();
     if (reported_) return;
     reported_ = true;
-    try {
-      bool refused = false;
-      for (const auto& finding : findings_.get()) {
-        (finding.error ? out : err) << finding.message << '\n';
-        refused = refused || finding.error;
-      }
-      if (refused) throw StepFailure("checkTextForm");
-    } catch (...) {
-      removeFiles(written());
-      throw;
+    bool refused = false;
+    for (const auto& finding : findings_.get()) {
+      (finding.error ? out : err) << finding.message << '\n';
+      refused = refused || finding.error;
     }
+    if (refused) throw StepFailure("checkTextForm");
   }
 
  private:
@@ -244,33 +231,19 @@ void emitDeclarations(Emission& e, const TypeEnv& env) { emitRange(e, env, true,
 
 namespace {
 
-// Runs the whole check of generated names; a clash ends the run after
-// removing the files at `paths` written so far.
-void checkAllNames(GeneratedNames& names, WrittenFiles written) {
-  try {
-    names.checkAll();
-  } catch (...) {
-    removeFiles(written());
-    throw;
-  }
-}
-
-// The same once the emission is done, when what it recorded may clash.
-void checkFunctions(GeneratedNames& names, WrittenFiles written) {
-  if (!names.clean()) checkAllNames(names, written);
+// The check of generated names once the emission is done, when what it
+// recorded may clash.
+void checkFunctions(GeneratedNames& names) {
+  if (!names.clean()) names.checkAll();
 }
 
 // After a failed emission: a clash of generated names is reported in place
-// of the failure, as if the check had run before the emission, and then
-// removes the files at `written`; otherwise the failure stands, once the
-// files at `removed` are gone. The check looks at the readers the
-// automaton decides.
-[[noreturn]] void failEmission(GeneratedNames& names, const ReaderAutomaton& automaton, WrittenFiles written,
-                               const std::vector<std::string>& removed) {
+// of the failure, as if the check had run before the emission; otherwise
+// the failure stands. The check looks at the readers the automaton decides.
+[[noreturn]] void failEmission(GeneratedNames& names, const ReaderAutomaton& automaton) {
   const std::exception_ptr error = std::current_exception();
   (void)automaton.settle();
-  checkAllNames(names, written);
-  removeFiles(removed);
+  names.checkAll();
   std::rethrow_exception(error);
 }
 
@@ -297,69 +270,6 @@ void emitPiece(Emission& e, const TypeEnv& env, GeneratedNames& names, TextFormC
   recording.finish();
 }
 
-// The sink of the streaming emission: writes every finished file into its
-// directory, noting each file before it is written so that none is missed,
-// and whether a write failed. Into a directory that was empty the files are
-// created in place (a file of the same name that has appeared since is
-// left alone); otherwise as temporary files, which replace the old ones at
-// the end. Creating each file in place spares renaming it, which costs more
-// the more files the directory holds; a file created already by `early`
-// (when given) is only filled.
-class OutputFileWriter {
- public:
-  OutputFileWriter(const std::string& dir, bool inPlace, EarlyFiles* early)
-      : dir_(dir), inPlace_(inPlace), early_(early) {}
-
-  void write(std::string_view name, std::span<const std::string_view> text) {
-    std::string path = dir_ + "/";
-    path += name;
-    const auto note = [this](std::vector<std::string>& files, std::string file) {
-      const std::lock_guard<std::mutex> lock(mutex_);
-      files.push_back(std::move(file));
-    };
-    try {
-      const auto noteCreated = [&] { note(created_, path); };
-      if (inPlace_ && early_ && early_->take(name) && fillCreated(path, text, noteCreated)) return;
-      if (inPlace_ && createWhole(path, text, noteCreated)) return;
-      if (inPlace_) {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        moved_.insert(path);
-      }
-      note(temporaries_, path + ".tmp");
-      writeTemporary(path, text);
-    } catch (...) {
-      const std::lock_guard<std::mutex> lock(mutex_);
-      failed_ = true;
-      throw;
-    }
-  }
-
-  // Once the emission is over: the files written (temporary files by
-  // their own names).
-  std::vector<std::string> written() const {
-    std::vector<std::string> files = created_;
-    files.insert(files.end(), temporaries_.begin(), temporaries_.end());
-    return files;
-  }
-  // The files to remove after a failure: all of them unless a write
-  // failed, then only those created in place (the temporary files stay as
-  // they are).
-  std::vector<std::string> removedOnFailure() const { return failed_ ? created_ : written(); }
-  // Whether the file at `path` is in place already (else its temporary
-  // file is).
-  bool inPlace(const std::string& path) const { return inPlace_ && !moved_.contains(path); }
-
- private:
-  const std::string& dir_;
-  const bool inPlace_;
-  EarlyFiles* const early_;
-  std::vector<std::string> created_;       // in place
-  std::vector<std::string> temporaries_;   // "<file>.tmp"
-  std::unordered_set<std::string> moved_;  // the files whose temporary file replaces them
-  std::mutex mutex_;
-  bool failed_ = false;
-};
-
 // The whole emission held in memory; the check of the text form is told
 // once it is over.
 EmittedFiles emitAll(GeneratedNames& names, TextFormCheck& textCheck, const ReaderAutomaton& automaton,
@@ -369,127 +279,77 @@ EmittedFiles emitAll(GeneratedNames& names, TextFormCheck& textCheck, const Read
   try {
     files.emplace(runEmissions(names.formatters(), pieces, piece, threads));
   } catch (...) {
-    textCheck.report(out, err, noFiles);
-    failEmission(names, automaton, noFiles, {});
+    textCheck.report(out, err);
+    failEmission(names, automaton);
   }
-  textCheck.report(out, err, noFiles);
+  textCheck.report(out, err);
   return std::move(*files);
 }
 
 // Runs the emission with the formatters of `names` and writes its parts to
 // `out` or into the output directory, unless the generated functions clash
 // or the check of the text form, which runs beside it, refuses the
-// definitions. `early` (or null) creates the types' files of an empty
-// directory meanwhile. The emission runs beside the building of the
-// readers' automaton, on the facts it is expected to give; where it gives
-// others, what was emitted goes and the emission runs again.
-void doCompileMain(const Options& options, bool emptyDir, EarlyFiles* early, GeneratedNames& names, const TypeEnv& env,
-                   TextFormCheck& textCheck, const ReaderAutomaton& automaton, std::ostream& out, std::ostream& err) {
+// definitions. The emission runs beside the building of the readers'
+// automaton, on the facts it is expected to give; where it gives others,
+// what was emitted goes and the emission runs again.
+void doCompileMain(const Options& options, GeneratedNames& names, const TypeEnv& env, TextFormCheck& textCheck,
+                   const ReaderAutomaton& automaton, std::ostream& out, std::ostream& err) {
   const unsigned threads = usableProcessors();
   const std::size_t pieces = pieceCount(env);
   const auto piece = [&env, &names, &textCheck, &automaton](Emission& e, std::size_t i) {
     emitPiece(e, env, names, textCheck, automaton, i);
   };
-  std::vector<std::string> paths;
-  std::vector<bool> inPlace;  // per path: the file is in place already
-  if (options.optOutputDir) {
-    // A type's files are written as soon as its piece is done, which keeps
-    // the memory of the run small. Should a piece write into a file written
-    // already, or the automaton not give the facts the emission ran on, the
-    // emission runs again holding every part to the end.
-    const std::string& dir = *options.optOutputDir;
-    OutputFileWriter writer(dir, emptyDir, early);
-    const auto sink = [&writer](std::string_view name, std::span<const std::string_view> text) {
-      writer.write(name, text);
-    };
-    const auto written = [&writer] { return writer.written(); };
-    std::optional<std::vector<std::string>> fileNames;
-    try {
-      fileNames = streamEmissions(names.formatters(), pieces, piece, threads, sink);
-    } catch (...) {
-      // An emitter's error leaves no file, as when nothing had been written
-      // yet; a failed write leaves the temporary files as they are.
-      if (early) early->withdraw();
-      textCheck.report(out, err, written);
-      failEmission(names, automaton, written, writer.removedOnFailure());
-    }
-    // The files created early that no piece wrote are not the run's.
-    if (early) early->withdraw();
-    textCheck.report(out, err, written);
-    const bool settled = automaton.settle();
-    if (fileNames && settled) {
-      checkFunctions(names, written);
-      paths.reserve(fileNames->size());
-      inPlace.reserve(fileNames->size());
-      for (const auto& name : *fileNames) {
-        std::string& path = paths.emplace_back();
-        path.reserve(dir.size() + 1 + name.size());
-        path.append(dir).append(1, '/').append(name);
-        inPlace.push_back(writer.inPlace(path));
-      }
-    } else {
-      removeFiles(writer.written());
-      const EmittedFiles files = emitAll(names, textCheck, automaton, pieces, piece, threads, out, err);
-      checkFunctions(names, noFiles);
-      paths = writeFilesDir(files, dir, threads);
-      inPlace.assign(paths.size(), false);
-    }
-  } else {
+  if (!options.optOutputDir) {
     EmittedFiles files = emitAll(names, textCheck, automaton, pieces, piece, threads, out, err);
     if (!automaton.settle()) files = emitAll(names, textCheck, automaton, pieces, piece, threads, out, err);
-    checkFunctions(names, noFiles);
+    checkFunctions(names);
     writeFilesStdout(out, files);
+    out.flush();
+    return;
+  }
+  // A type's files are written as soon as its piece is done, which keeps
+  // the memory of the run small. Should a piece write into a file written
+  // already, or the automaton not give the facts the emission ran on, the
+  // emission runs again holding every part to the end.
+  const std::string& dir = *options.optOutputDir;
+  const auto sink = [&dir](std::string_view name, std::span<const std::string_view> text) {
+    std::string path;
+    path.reserve(dir.size() + 1 + name.size());
+    path.append(dir).append(1, '/').append(name);
+    writeTemporary(path, text);
+  };
+  std::optional<std::vector<std::string>> fileNames;
+  try {
+    fileNames = streamEmissions(names.formatters(), pieces, piece, threads, sink);
+  } catch (...) {
+    textCheck.report(out, err);
+    failEmission(names, automaton);
+  }
+  textCheck.report(out, err);
+  const bool settled = automaton.settle();
+  std::vector<std::string> paths;
+  if (fileNames && settled) {
+    checkFunctions(names);
+    paths.reserve(fileNames->size());
+    for (const auto& name : *fileNames) paths.push_back(dir + "/" + name);
+  } else {
+    removeTemporaries();
+    const EmittedFiles files = emitAll(names, textCheck, automaton, pieces, piece, threads, out, err);
+    checkFunctions(names);
+    paths = writeFilesDir(files, dir, threads);
   }
   out.flush();
-  // The notes are collected and written in blocks (standard error writes
-  // each piece at once otherwise); what is noted before a failure is
-  // written before the failure is reported. A file created in place is
-  // noted straight into the block; a stream is made only for a file that
-  // replaces another.
-  constexpr std::size_t kNotesBlock = std::size_t{64} << 10;
-  std::string notes;
-  const auto flushNotes = [&notes, &err] {
-    err << notes;
-    notes.clear();
-  };
-  try {
-    for (std::size_t i = 0; i < paths.size(); ++i) {
-      if (inPlace[i]) {
-        notes.append("kelvarn: create ").append(paths[i]).append(1, '\n');
-      } else {
-        std::ostringstream note;
-        checkTimeStampAndRename(paths[i], note);
-        notes += note.view();
-      }
-      if (notes.size() >= kNotesBlock) flushNotes();
-    }
-  } catch (...) {
-    flushNotes();
-    throw;
-  }
-  flushNotes();
+  putFilesInPlace(paths, err);
 }
 
 }  // namespace
-
-// The files of the user's types, in the order the emission writes them.
-static std::vector<std::string> typeFileNames(const std::vector<TypeDefSpec>& defs) {
-  std::vector<std::string> names;
-  names.reserve(2 * defs.size());
-  for (const auto& def : defs) {
-    if (!std::holds_alternative<TypeName>(def.type)) continue;
-    names.push_back(getFileName(def, ".h"));
-    names.push_back(getFileName(def, ".c"));
-  }
-  return names;
-}
 
 // Runs `work(i)` for every i in [0, count) on all the processors the run may use.
 static void onAllProcessors(std::size_t count, const std::function<void(std::size_t)>& work) {
   parallelFor(count, usableProcessors(), work);
 }
 
-void doCompile(const Options& options, bool emptyDir, std::vector<Stmt> stmts, std::ostream& out, std::ostream& err) {
+void doCompile(const Options& options, std::vector<Stmt> stmts, std::ostream& out, std::ostream& err) {
   auto [emitterEnv, rules] = extractNamings(options.optWeakNaming, stmts);
   // The checks take the statements: their definitions move on to the
   // environment.
@@ -499,12 +359,6 @@ void doCompile(const Options& options, bool emptyDir, std::vector<Stmt> stmts, s
     writeDebugListing(out, *env);
     return;
   }
-  // Into an empty directory, the types' files are created from here on,
-  // beside the steps before the emission; whatever ends the run, those it
-  // did not fill go. On one processor there is nothing to do beside.
-  std::optional<EarlyFiles> early;
-  if (options.optOutputDir && emptyDir && usableProcessors() > 1)
-    early.emplace(*options.optOutputDir, [&defs = env->defs] { return typeFileNames(defs); });
   // How each type is read decides the functions its reader has, which the
   // check of generated names looks at. The reader automaton, the longest
   // step of the run on large definitions, is built beside the run stamp,
@@ -536,7 +390,7 @@ void doCompile(const Options& options, bool emptyDir, std::vector<Stmt> stmts, s
   // error and standard output like any other check's, runs beside the
   // emission.
   TextFormCheck textCheck(env->defs, automaton);
-  doCompileMain(options, emptyDir, early ? &*early : nullptr, *names, *env, textCheck, automaton, out, err);
+  doCompileMain(options, *names, *env, textCheck, automaton, out, err);
   if (keepToTheEnd) {
     keptEnv = env.release();
     keptNames = names.release();
@@ -565,14 +419,20 @@ int runMain(const std::vector<std::string>& args, std::ostream& out, std::ostrea
       out << kTooFewArguments << usage(program);
       return 1;
     }
-    const bool emptyDir = checkDirReadiness(cl.options, out);
+    checkDirReadiness(cl.options, out);
     std::vector<Stmt> stmts;
     for (const auto& file : cl.files) {
       auto fileStmts = processFile(file, out);
       stmts.insert(stmts.end(), std::make_move_iterator(fileStmts.begin()), std::make_move_iterator(fileStmts.end()));
     }
     try {
-      doCompile(cl.options, emptyDir, std::move(stmts), out, err);
+      // Whatever ends the run early, its temporary files go.
+      try {
+        doCompile(cl.options, std::move(stmts), out, err);
+      } catch (...) {
+        removeTemporaries();
+        throw;
+      }
     } catch (const StepFailure& failure) {
       out << "Stop Compilation at: " << failure.what() << "\n";
       return 1;

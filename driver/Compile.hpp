@@ -28,9 +28,8 @@ void keepRunMemoryToTheEnd();
 std::vector<Stmt> processFile(const std::string& fileName, std::ostream& out);
 
 // Naming extraction, checks, type environment, then the listing or the
-// emission; into an output directory that was empty (`emptyDir`) the files
-// are created in place.
-void doCompile(const Options& options, bool emptyDir, std::vector<Stmt> stmts, std::ostream& out, std::ostream& err);
+// emission.
+void doCompile(const Options& options, std::vector<Stmt> stmts, std::ostream& out, std::ostream& err);
 
 // The listing of the finished environment printed by -d, written one
 // definition at a time.

@@ -5,7 +5,6 @@
 #include "driver/GeneratedFunctions.hpp"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdlib>
 #include <mutex>
 #include <new>
@@ -152,19 +151,9 @@ class FunctionHashes::Shard {
  public:
   std::mutex mutex;
 
-  // The table as a writer last left it, read without the lock: an address
-  // from a table that has since grown is still harmless to prefetch.
-  void prefetch(std::uint64_t text) const {
-    const std::uintptr_t base = base_.load(std::memory_order_relaxed);
-    if (base == 0) return;
-    if (text == 0) text = 1;
-    const std::size_t i = firstSlot(text, size_.load(std::memory_order_relaxed));
-    __builtin_prefetch(reinterpret_cast<const void*>(base + i * sizeof(Slot)));
-  }
-
   bool add(std::uint64_t text, std::uint64_t parts, std::size_t firstSize) {
     if (text == 0) text = 1;
-    std::size_t size = size_.load(std::memory_order_relaxed);
+    std::size_t size = size_;
     if (3 * (used_ + 1) > 2 * size) size = grow(firstSize);
     for (std::size_t i = firstSlot(text, size);; i = nextSlot(i, size)) {
       Slot& slot = slots_[i];
@@ -195,7 +184,7 @@ class FunctionHashes::Shard {
   static std::size_t nextSlot(std::size_t i, std::size_t size) { return i + 1 == size ? 0 : i + 1; }
 
   std::size_t grow(std::size_t firstSize) {
-    const std::size_t old = size_.load(std::memory_order_relaxed);
+    const std::size_t old = size_;
     const std::size_t size = std::max(firstSize, 2 * old);
     std::unique_ptr<Slot[], Free> slots(static_cast<Slot*>(std::calloc(size, sizeof(Slot))));
     if (!slots) throw std::bad_alloc();
@@ -207,15 +196,13 @@ class FunctionHashes::Shard {
       slots[i] = slot;
     }
     slots_ = std::move(slots);
-    base_.store(reinterpret_cast<std::uintptr_t>(slots_.get()), std::memory_order_relaxed);
-    size_.store(size, std::memory_order_relaxed);
+    size_ = size;
     return size;
   }
 
   std::unique_ptr<Slot[], Free> slots_;
   std::size_t used_ = 0;
-  std::atomic<std::uintptr_t> base_{0};
-  std::atomic<std::size_t> size_{0};
+  std::size_t size_ = 0;
 };
 
 FunctionHashes::FunctionHashes(std::size_t expected)
@@ -223,11 +210,6 @@ FunctionHashes::FunctionHashes(std::size_t expected)
       shardSlots_(std::max<std::size_t>(1024, (3 * expected / 2) >> kShardBits)) {}
 
 FunctionHashes::~FunctionHashes() = default;
-
-void FunctionHashes::prefetch(Kind kind, std::uint64_t text) const {
-  const std::uint64_t h = text ^ (kind == kKey ? 0 : 0x9E3779B97F4A7C15ull);
-  shards_[h >> (64 - kShardBits)].prefetch(h);
-}
 
 bool FunctionHashes::add(Kind kind, std::uint64_t text, std::uint64_t parts) {
   const std::uint64_t h = text ^ (kind == kKey ? 0 : 0x9E3779B97F4A7C15ull);

@@ -77,10 +77,6 @@ class FunctionHashes {
   // Notes the hash of a key or C name with the hash of its function's parts;
   // false when it was seen with other parts.
   bool add(Kind kind, std::uint64_t text, std::uint64_t parts);
-  // Fetches into the caches the slot where add will first look for `text`,
-  // without a lock and changing nothing: a large table is mostly misses,
-  // and a caller that knows what it adds next lets them overlap.
-  void prefetch(Kind kind, std::uint64_t text) const;
 
  private:
   static constexpr int kShardBits = 6;

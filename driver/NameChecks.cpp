@@ -49,13 +49,6 @@ GeneratedNames::GeneratedNames(const TypeEnv& env, const EmitterEnv& names, std:
   for (const auto& owner : definitions_.tagOwners()) tagHashes_.push_back(hashOf(owner.first));
   std::sort(tagHashes_.begin(), tagHashes_.end());
   tagHashes_.erase(std::unique(tagHashes_.begin(), tagHashes_.end()), tagHashes_.end());
-  // About 12 bits per tag, at least 64 KiB: few false hits (about 1 in
-  // 60 with three bits a tag).
-  tagBits_.assign(std::max<std::size_t>(std::size_t{1} << 13, (12 * tagHashes_.size() + 63) / 64), 0);
-  for (const std::uint64_t tag : tagHashes_) {
-    const TagBits b = tagBitsOf(tag);
-    tagBits_[b.word] |= b.bits;
-  }
   formatters_.declare = [this](Emission& e, std::string_view ret, const FunctionNameParts& function,
                                std::span<const Param> params, FunctionRef<void()> body) {
     if (recording)
@@ -133,45 +126,18 @@ void GeneratedNames::Recording::finish() {
   bool suspect = false;
   // A name like a tag's: checkAll tells whether it clashes (a function's
   // name, or a parameter of a function of the tag's own type).
-  for (std::size_t i = 0; i < asked_.size(); ++i) {
-    if (i + 8 < asked_.size()) __builtin_prefetch(&names_.tagBits_[names_.tagBitsOf(asked_[i + 8]).word]);
-    if (names_.mayBeTag(asked_[i]) && std::binary_search(names_.tagHashes_.begin(), names_.tagHashes_.end(), asked_[i]))
-      suspect = true;
-  }
+  for (const std::uint64_t asked : asked_)
+    if (std::binary_search(names_.tagHashes_.begin(), names_.tagHashes_.end(), asked)) suspect = true;
   asked_.clear();
   // A key or a name seen before with other parts is a clash; which one is
   // reported, and how, checkAll tells.
-  // The table is large and its slots mostly misses: those of the functions
-  // a few places on are fetched meanwhile.
-  constexpr std::size_t kAhead = 8;
-  const auto prefetch = [this](std::size_t i) {
-    if (i >= functions_.size()) return;
-    names_.seen_.prefetch(FunctionHashes::kKey, functions_[i].key);
-    names_.seen_.prefetch(FunctionHashes::kName, functions_[i].name);
-  };
-  for (std::size_t i = 0; i < kAhead; ++i) prefetch(i);
-  for (std::size_t i = 0; i < functions_.size(); ++i) {
-    prefetch(i + kAhead);
-    const Function& f = functions_[i];
+  for (const Function& f : functions_) {
     if (!names_.seen_.add(FunctionHashes::kKey, f.key, f.parts) ||
         !names_.seen_.add(FunctionHashes::kName, f.name, f.parts))
       suspect = true;
   }
   if (suspect) names_.suspect_ = true;
   functions_.clear();
-}
-
-// A name's three bits, in one word: one miss in the caches at most.
-GeneratedNames::TagBits GeneratedNames::tagBitsOf(std::uint64_t hash) const {
-  const std::uint64_t h = hash * 0x9E3779B97F4A7C15ull;
-  const std::uint64_t bits =
-      std::uint64_t{1} << (h & 63) | std::uint64_t{1} << ((h >> 6) & 63) | std::uint64_t{1} << ((h >> 12) & 63);
-  return {static_cast<std::size_t>(((h >> 32) * tagBits_.size()) >> 32), bits};
-}
-
-bool GeneratedNames::mayBeTag(std::uint64_t hash) const {
-  const TagBits b = tagBitsOf(hash);
-  return (tagBits_[b.word] & b.bits) == b.bits;
 }
 
 }  // namespace kelvarn

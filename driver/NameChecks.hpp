@@ -94,9 +94,7 @@ class GeneratedNames {
     std::string scratch_;  // a key or parts being hashed
     std::vector<Function> functions_;
     // The hashes of the names given to functions and parameters, checked
-    // against the tags' when the piece is finished: one after another in a
-    // loop, their look-ups overlap, where each one alone was a miss in the
-    // caches.
+    // against the tags' when the piece is finished.
     std::vector<std::uint64_t> asked_;
     Pending pending_;
   };
@@ -117,15 +115,6 @@ class GeneratedNames {
   // The hashes of the tags' C names, sorted. A name whose hash is among
   // them makes the run a suspect, and checkAll then decides by the names.
   std::vector<std::uint64_t> tagHashes_;
-  // Three bits per tag's hash, in a word chosen by it: most names asked
-  // for miss one of them, and a miss saves the search of tagHashes_.
-  std::vector<std::uint64_t> tagBits_;
-  struct TagBits {
-    std::size_t word;
-    std::uint64_t bits;
-  };
-  TagBits tagBitsOf(std::uint64_t hash) const;
-  bool mayBeTag(std::uint64_t hash) const;
   FunctionHashes seen_;
   std::atomic<bool> suspect_{false};
 };

@@ -2,18 +2,24 @@
 #include "driver/Output.hpp"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
+#include <shared_mutex>
+#include <sstream>
+#include <thread>
 
 #include "core/TypeModel.hpp"
 #include "driver/Parallel.hpp"
@@ -71,27 +77,42 @@ void writeAndClose(int fd, const std::string& path, std::span<const std::string_
   if (::close(fd) != 0) throw CompilerError(path + ": write failed");
 }
 
-// Appends the pieces of `text` to the file at `path` (created when missing).
-void appendWhole(const std::string& path, std::span<const std::string_view> text) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
-  if (fd < 0) throw CompilerError(path + ": " + std::strerror(errno));
-  writeAndClose(fd, path, text);
+// The temporary files of the run, noted before they are created. Writers
+// hold `creating` shared while they note and create a file; the signals'
+// thread takes it for good before it removes the files, so that none is
+// created after.
+struct Temporaries {
+  std::shared_mutex creating;
+  std::mutex mutex;  // for `paths`
+  std::vector<std::string> paths;
+};
+
+// Never destroyed: a signal may come while the program ends.
+Temporaries& temporaries() {
+  static Temporaries* const all = new Temporaries;
+  return *all;
+}
+
+// Removes the noted files and forgets them; the lock is held.
+void removeNoted(Temporaries& t) {
+  for (const auto& path : t.paths) ::unlink(path.c_str());
+  t.paths.clear();
 }
 
 }  // namespace
 
-bool checkDirReadiness(const Options& options, std::ostream& out) {
-  if (!options.optOutputDir) return false;
+void checkDirReadiness(const Options& options, std::ostream& out) {
+  if (!options.optOutputDir) return;
   const fs::path dir = *options.optOutputDir;
   if (!fs::exists(dir)) {
     fs::create_directory(dir);
-    return true;
+    return;
   }
   if (!fs::is_directory(dir)) throw CompilerError(dir.string() + ": not a directory");
 
   std::vector<std::string> entries;
   for (const auto& entry : fs::directory_iterator(dir)) entries.push_back(entry.path().filename().string());
-  if (entries.empty()) return true;
+  if (entries.empty()) return;
 
   auto refuse = [&out] {
     out << "output directory is not empty\n";
@@ -103,7 +124,6 @@ bool checkDirReadiness(const Options& options, std::ostream& out) {
     if (fs::is_directory(dir / name)) refuse();
   for (const auto& name : entries)
     if (endsWithTmp(name)) fs::remove(dir / name);
-  return false;
 }
 
 void writeFilesStdout(std::ostream& out, const EmittedFiles& files) {
@@ -146,48 +166,47 @@ std::vector<std::string> writeFilesDir(const EmittedFiles& files, const std::str
 }
 
 void writeTemporary(const std::string& path, std::span<const std::string_view> text) {
-  appendWhole(path + ".tmp", text);
+  const std::string tmp = path + ".tmp";
+  int fd;
+  {
+    Temporaries& t = temporaries();
+    const std::shared_lock<std::shared_mutex> creating(t.creating);
+    {
+      const std::lock_guard<std::mutex> lock(t.mutex);
+      t.paths.push_back(tmp);
+    }
+    fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  }
+  if (fd < 0) throw CompilerError(tmp + ": " + std::strerror(errno));
+  writeAndClose(fd, tmp, text);
 }
 
 void writeTemporary(const std::string& path, std::string_view text) {
   writeTemporary(path, std::span<const std::string_view>(&text, 1));
 }
 
-namespace {
-
-// Writes the pieces of `text` into the file at `path` that `fd` opened, once
-// `opened` is called; false, with nothing done, when the open failed with
-// `skipped` (an errno). The file is the run's own: should `opened` fail (it
-// notes the file, and may run out of memory), nothing would know to remove
-// it, so it goes here.
-bool writeOpened(int fd, int skipped, const std::string& path, std::span<const std::string_view> text,
-                 FunctionRef<void()> opened) {
-  if (fd < 0 && errno == skipped) return false;
-  if (fd < 0) throw CompilerError(path + ": " + std::strerror(errno));
+void putFilesInPlace(const std::vector<std::string>& paths, std::ostream& err) {
+  // The notes are collected and written in blocks (standard error writes
+  // each piece at once otherwise); what is noted before a failure is
+  // written before the failure is reported.
+  constexpr std::size_t kNotesBlock = std::size_t{64} << 10;
+  std::ostringstream notes;
+  const auto flushNotes = [&notes, &err] {
+    err << notes.view();
+    notes.str(std::string());
+  };
   try {
-    opened();
+    for (const auto& path : paths) {
+      checkTimeStampAndRename(path, notes);
+      if (notes.view().size() >= kNotesBlock) flushNotes();
+    }
   } catch (...) {
-    ::close(fd);
-    ::unlink(path.c_str());
+    flushNotes();
     throw;
   }
-  writeAndClose(fd, path, text);
-  return true;
-}
-
-}  // namespace
-
-bool createWhole(const std::string& path, std::span<const std::string_view> text, FunctionRef<void()> created) {
-  return writeOpened(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666), EEXIST, path, text, created);
-}
-
-bool fillCreated(const std::string& path, std::span<const std::string_view> text, FunctionRef<void()> opened) {
-  return writeOpened(::open(path.c_str(), O_WRONLY | O_CLOEXEC), ENOENT, path, text, opened);
-}
-
-void removeFiles(const std::vector<std::string>& paths) {
-  std::error_code ignored;
-  for (const auto& path : paths) fs::remove(path, ignored);
+  flushNotes();
+  const std::lock_guard<std::mutex> lock(temporaries().mutex);
+  temporaries().paths.clear();
 }
 
 void checkTimeStampAndRename(const std::string& path, std::ostream& err) {
@@ -212,6 +231,36 @@ void checkTimeStampAndRename(const std::string& path, std::ostream& err) {
     fs::rename(tmp, path);
     err << "kelvarn: update " << path << "\n";
   }
+}
+
+void removeTemporaries() {
+  Temporaries& t = temporaries();
+  const std::lock_guard<std::mutex> lock(t.mutex);
+  removeNoted(t);
+}
+
+void removeTemporariesOnSignals() {
+  sigset_t stops;
+  sigemptyset(&stops);
+  sigaddset(&stops, SIGINT);
+  sigaddset(&stops, SIGTERM);
+  // Every thread started from here on has them blocked; this one waits.
+  if (::pthread_sigmask(SIG_BLOCK, &stops, nullptr) != 0) return;
+  std::thread([stops] {
+    int stop = 0;
+    while (::sigwait(&stops, &stop) != 0) {
+    }
+    Temporaries& t = temporaries();
+    t.creating.lock();  // for good: no temporary file is created after this
+    t.mutex.lock();
+    removeNoted(t);
+    std::signal(stop, SIG_DFL);
+    sigset_t one;
+    sigemptyset(&one);
+    sigaddset(&one, stop);
+    ::pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
+    std::raise(stop);
+  }).detach();
 }
 
 }  // namespace kelvarn

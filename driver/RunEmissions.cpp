@@ -24,16 +24,12 @@ namespace {
 
 // Blocks that the stores of finished emissions have given back, for the
 // next stores, whatever thread they run on: used memory is cheaper to write
-// into than fresh memory. New blocks are cut from slabs of many: a block
-// alone is above the size that malloc maps on its own, afresh each time and
-// page by page, and every mapping holds up the page faults of the other
-// threads; a slab is one mapping, in huge pages where the system has them.
-// The blocks stay with the pool; the slabs go with it.
+// into than fresh memory. The blocks stay with the pool.
 class BlockPool final : public BlockSource {
  public:
   explicit BlockPool(std::size_t size) : BlockSource(size) {}
   ~BlockPool() {
-    for (void* slab : slabs_) std::free(slab);
+    for (void* block : all_) std::free(block);
   }
 
   void* take() override {
@@ -43,22 +39,14 @@ class BlockPool final : public BlockSource {
       free_.pop_back();
       return b;
     }
-    if (slabLeft_ == 0) {
-      // Room first, so that noting the slab cannot fail once it is taken;
-      // doubling, so that the list is copied a logarithmic number of times.
-      if (slabs_.size() == slabs_.capacity()) slabs_.reserve(2 * slabs_.size() + 1);
-      void* slab = std::aligned_alloc(kSlabAlign, (size() * kSlabBlocks + kSlabAlign - 1) / kSlabAlign * kSlabAlign);
-      if (!slab) throw std::bad_alloc();
-      slabs_.push_back(slab);
-      slabNext_ = static_cast<char*>(slab);
-      slabLeft_ = kSlabBlocks;
-    }
-    void* b = slabNext_;
-    slabNext_ += size();
-    --slabLeft_;
+    // Room first, so that noting the block cannot fail once it is taken.
+    all_.reserve(all_.size() + 1);
+    void* b = std::malloc(size());
+    if (!b) throw std::bad_alloc();
+    all_.push_back(b);
     return b;
   }
-  // A block that cannot be noted as free stays unused in its slab.
+  // A block that cannot be noted as free stays unused.
   void give(std::span<void* const> blocks) noexcept override {
     try {
       const std::lock_guard<std::mutex> lock(mutex_);
@@ -68,14 +56,9 @@ class BlockPool final : public BlockSource {
   }
 
  private:
-  static constexpr std::size_t kSlabBlocks = 32;
-  static constexpr std::size_t kSlabAlign = std::size_t{2} << 20;  // a huge page
-
   std::mutex mutex_;
   std::vector<void*> free_;
-  std::vector<void*> slabs_;
-  char* slabNext_ = nullptr;  // the next block of the newest slab
-  std::size_t slabLeft_ = 0;  // blocks left in it
+  std::vector<void*> all_;
 };
 
 // Blocks of text, and chunks of parts.
@@ -168,17 +151,10 @@ class Streamer {
       if (error) std::rethrow_exception(error);
     if (sinkFailed_ < count_) std::rethrow_exception(sinkErrors_[sinkFailed_]);
     if (conflict_) return std::nullopt;
-    // The names of the files handed out are put in order while the held
-    // files are written (on 100,000 types a tenth of a second); the held
-    // ones, few, are merged in after.
-    std::thread sorter([this] { std::sort(names_.begin(), names_.end(), fileOrderLess); });
-    try {
-      writeHeld();
-    } catch (...) {
-      sorter.join();
-      throw;
-    }
-    sorter.join();
+    writeHeld();
+    // The names of the files handed out are put in order; the held ones,
+    // few, are merged in after.
+    std::sort(names_.begin(), names_.end(), fileOrderLess);
     const auto handedOut = static_cast<std::ptrdiff_t>(names_.size());
     for (const auto& file : held_->files()) names_.emplace_back(file.name);
     std::sort(names_.begin() + handedOut, names_.end(), fileOrderLess);

@@ -1,7 +1,7 @@
 /* The least file work a compiler writing the same files must do: reads
- * "name size" lines from standard input and creates each file of that size
- * as DIR/name on THREADS threads, as kelvarn does in an empty directory
- * (each file created in place, none renamed). Prints the seconds taken.
+ * "name size" lines from standard input, writes each file of that size as
+ * DIR/name.tmp on THREADS threads, then renames every one to DIR/name, one
+ * after another, as kelvarn does. Prints the seconds taken.
  *
  * usage: fsfloor DIR THREADS < listing */
 #define _GNU_SOURCE
@@ -26,10 +26,12 @@ static char* text;
 
 static void* writer(void* unused) {
   (void)unused;
+  char tmp[4200];
   for (size_t i; (i = atomic_fetch_add(&next, 1)) < count;) {
-    int fd = open(files[i].path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    snprintf(tmp, sizeof tmp, "%s.tmp", files[i].path);
+    int fd = open(tmp, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0 || write(fd, text, (size_t)files[i].size) != files[i].size || close(fd) != 0) {
-      perror(files[i].path);
+      perror(tmp);
       exit(1);
     }
   }
@@ -68,6 +70,14 @@ int main(int argc, char** argv) {
   for (int t = 1; t < n; ++t) pthread_create(&pool[t], NULL, writer, NULL);
   writer(NULL);
   for (int t = 1; t < n; ++t) pthread_join(pool[t], NULL);
+  char tmp[4200];
+  for (size_t i = 0; i < count; ++i) {
+    snprintf(tmp, sizeof tmp, "%s.tmp", files[i].path);
+    if (renameat2(AT_FDCWD, tmp, AT_FDCWD, files[i].path, RENAME_NOREPLACE) != 0) {
+      perror(tmp);
+      return 1;
+    }
+  }
   printf("%.3f\n", now() - start);
   return 0;
 }

@@ -72,11 +72,11 @@ median() {
   sort -g -k"$1,$1" "$2" | awk -v c="$1" '{v[NR]=$c} END {print (NR%2) ? v[(NR+1)/2] : (v[NR/2]+v[NR/2+1])/2}'
 }
 
-# The file-system floor: the same files, of the same sizes, created in
-# place on as many threads, as kelvarn creates them in an empty directory,
-# with no compiling at all. kelvarn writes two files per type into one
-# directory, and what that costs grows with the directory; the floor shows
-# how much.
+# The file-system floor: the same files, of the same sizes, written as
+# .tmp files on as many threads and renamed one after another, as kelvarn
+# writes them, with no compiling at all. kelvarn writes two files per type
+# into one directory, and what that costs grows with the directory; the
+# floor shows how much.
 cc -O2 -o "$work/fsfloor" "$root/bench/compiler/fsfloor.c" -lpthread
 
 # floor RECORD THREADS SIZE PREFIX...: one run of the floor over kelvarn's

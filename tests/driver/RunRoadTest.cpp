@@ -119,9 +119,9 @@ TEST_F(RunRoad, MissingOutputDirectoryIsCreatedAndFilesNoted) {
   EXPECT_NE(std::find(notes.begin(), notes.end(), "kelvarn: create out/Shape.h"), notes.end());
 }
 
-// Files are created under their own names in an empty directory; a write
-// that fails (here: past a file size limit, the signal ignored so that the
-// write returns an error) fails the run and takes back every file it made.
+// A write that fails (here: past a file size limit, the signal ignored so
+// that the write returns an error) fails the run and takes back every file
+// it wrote, temporary files included.
 TEST_F(RunRoad, AFailedWriteIntoAnEmptyDirectoryLeavesItEmpty) {
   fs::create_directory(dir / "out");
   const auto r = testing::runCommand(
@@ -131,9 +131,8 @@ TEST_F(RunRoad, AFailedWriteIntoAnEmptyDirectoryLeavesItEmpty) {
   EXPECT_EQ(entries(dir / "out"), std::vector<std::string>{});
 }
 
-// Into an empty directory the types' files are created while the run
-// still checks the definitions; a run refused then (here two types share a
-// tag name) leaves no file behind, not even an empty one.
+// A run refused by the checks (here two types share a tag name) leaves no
+// file behind, not even an empty one.
 TEST_F(RunRoad, ARefusedRunOfManyTypesLeavesItsEmptyDirectoryEmpty) {
   std::string definitions;
   for (int i = 0; i < 3000; ++i)
