@@ -160,6 +160,19 @@ class Checker {
 
   void tagged(const TypeDefSpec& d, const std::vector<Alternative>& alternatives) {
     const std::string type = getTypeName(d);
+    // The alternatives by literal and postfixes: only those of one key may
+    // print alike.
+    std::unordered_map<std::string, std::vector<std::size_t>> byText;
+    std::vector<std::size_t> nullWordsOnly, endsInType;
+    for (std::size_t i = 0; i < alternatives.size(); ++i) {
+      std::string key(readLiteral(getTagLiteral(alternatives[i].first)));
+      for (const FieldSpec& f : alternatives[i].second) key.append(1, '\0').append(readLiteral(getFieldPostfix(f)));
+      byText[key].push_back(i);
+      if (readLiteral(getTagLiteral(alternatives[i].first)).empty() && alternatives[i].second.size() > 1 &&
+          allNullWords(alternatives[i].second))
+        nullWordsOnly.push_back(i);
+      if (endsInItsType(d, alternatives[i])) endsInType.push_back(i);
+    }
     for (std::size_t i = 0; i < alternatives.size(); ++i) {
       const auto& [tag, fields] = alternatives[i];
       const std::string name = getTagName(tag);
@@ -169,19 +182,22 @@ class Checker {
         error(d, showPos(tag),
               "Literal " + showString(std::string(literal)) + " of " + name + " in " + type +
                   " begins with the text of an absent value (" + std::string(kAbsent) + "); change the literal");
-      for (std::size_t j = i + 1; j < alternatives.size(); ++j)
-        if (printAlike(alternatives[i], alternatives[j]))
+      std::string key(literal);
+      for (const FieldSpec& f : fields) key.append(1, '\0').append(readLiteral(getFieldPostfix(f)));
+      for (const std::size_t j : byText[key])
+        if (j > i && printAlike(alternatives[i], alternatives[j]))
           warn(d, "does not tell " + name + " from " + getTagName(alternatives[j].first) +
                       ": their values print alike, and read as " + name);
       if (isLeftRecursive(d.type, alternatives[i]))
-        for (const auto& other : alternatives)
-          if (endsInItsType(d, other))
-            warn(d, &other == &alternatives[i]
-                        ? "does not tell apart how values of " + name +
-                              " nest in one another: a chain of them reads as nested in its last field"
-                        : "does not tell apart how values of " + name + " and " + getTagName(other.first) +
-                              " nest in one another: " + name + " holding " + getTagName(other.first) + " reads as " +
-                              getTagName(other.first) + " holding " + name);
+        for (const std::size_t k : endsInType) {
+          const Alternative& other = alternatives[k];
+          warn(d, &other == &alternatives[i]
+                      ? "does not tell apart how values of " + name +
+                            " nest in one another: a chain of them reads as nested in its last field"
+                      : "does not tell apart how values of " + name + " and " + getTagName(other.first) +
+                            " nest in one another: " + name + " holding " + getTagName(other.first) + " reads as " +
+                            getTagName(other.first) + " holding " + name);
+        }
       if (isSelfFirst(d.type, alternatives[i]) && !isLeftRecursive(d.type, alternatives[i]))
         warn(d, "does not show " + name + ": its values print as their field, and are never read");
       else if (literal.empty() && fields.size() == 1 && getFieldPostfix(fields.front()).empty() &&
@@ -191,9 +207,8 @@ class Checker {
       fieldsBeforeOthers(d, name, fields);
       nullWordsRunTogether(d, name, fields);
       if (literal.empty() && fields.size() > 1 && allNullWords(fields))
-        for (std::size_t j = i + 1; j < alternatives.size(); ++j)
-          if (readLiteral(getTagLiteral(alternatives[j].first)).empty() && alternatives[j].second.size() > 1 &&
-              allNullWords(alternatives[j].second) && (nullWords(fields) & nullWords(alternatives[j].second)).any())
+        for (const std::size_t j : nullWordsOnly)
+          if (j > i && (nullWords(fields) & nullWords(alternatives[j].second)).any())
             warn(d, "does not tell " + name + " from " + getTagName(alternatives[j].first) +
                         " where their fields are absent: both print as NULL words alike");
     }
