@@ -77,21 +77,6 @@ bool printAlike(const Alternative& a, const Alternative& b) {
   return true;
 }
 
-// The tagged definitions whose values can stand first in a value of the
-// tagged `b`: the first fields of its alternatives without literal. (A list
-// read at the place where it began is read again there, so the way back
-// through a list is not followed: a list has none.)
-std::vector<const TypeDefBody*> firstSteps(const TypeDefBody& b) {
-  std::vector<const TypeDefBody*> out;
-  if (!std::holds_alternative<TypeDefNormal>(b.base())) return out;
-  for (const auto& [tag, fields] : std::get<TypeDefNormal>(b.base()).alternatives)
-    if (readLiteral(getTagLiteral(tag)).empty() && !fields.empty())
-      if (const TypeDefBody* step = firstDefinition(getType(fields.front()));
-          step != nullptr && std::holds_alternative<TypeDefNormal>(step->base()))
-        out.push_back(step);
-  return out;
-}
-
 // How many NULL words a value can print as, when every tagged value in it
 // is absent: an absent value prints as one, and a value of an alternative
 // without literal whose fields are all tagged and without postfix prints as
@@ -132,14 +117,10 @@ class Checker {
  public:
   std::vector<Finding> run(const std::vector<TypeDefSpec>& defs) {
     endsIn_ = componentsOf(defs, lastSteps);
-    beginsWith_ = componentsOf(defs, firstSteps);
-    for (const TypeDefSpec& d : defs)
-      if (firstDefinition(d.type) == &d.body) names_[&d.body] = getTypeName(d);
     countNullWords(defs);
     for (const TypeDefSpec& d : defs) {
       if (firstDefinition(d.type) != &d.body) continue;
       if (const auto* n = std::get_if<TypeDefNormal>(&d.body.base())) {
-        comesBackThroughOthers(d);
         tagged(d, n->alternatives);
       } else {
         list(d, std::get<TypeDefContainer>(d.body.base()));
@@ -334,34 +315,6 @@ class Checker {
           warn(d, "does not tell " + getTagName(tag) + " from the end of the list: its literal begins with ]");
   }
 
-  // A value of `d` that begins with a value of `d` only through other types
-  // (A ::= B "x" | "a" ; B ::= A "y" | "b" ;): the reader does not go into
-  // `d` again at the place where it is reading `d`, so such values are not
-  // read back.
-  void comesBackThroughOthers(const TypeDefSpec& d) {
-    // Only a step other than itself in its component comes back to it.
-    const std::vector<const TypeDefBody*> steps = firstSteps(d.body);
-    if (std::none_of(steps.begin(), steps.end(),
-                     [&](const TypeDefBody* step) { return step != &d.body && together(beginsWith_, step, &d.body); }))
-      return;
-    std::map<const TypeDefBody*, const TypeDefBody*> via;  // reached -> first step
-    std::vector<const TypeDefBody*> todo;
-    for (const TypeDefBody* step : firstSteps(d.body))
-      if (step != &d.body && via.emplace(step, step).second) todo.push_back(step);
-    while (!todo.empty()) {
-      const TypeDefBody* b = todo.back();
-      todo.pop_back();
-      for (const TypeDefBody* step : firstSteps(*b)) {
-        if (step == &d.body) {
-          warn(d, "does not read a value of " + getTypeName(d) + " that begins with one of " + getTypeName(d) +
-                      " through " + names_[via[b]] + ": such values do not read back");
-          return;
-        }
-        if (via.emplace(step, via[b]).second) todo.push_back(step);
-      }
-    }
-  }
-
   // What the checks above do not say of a type, the automaton of the text
   // form finds: a type from whose start it reaches a conflict or two
   // literals that the scanner may take one for the other. The warnings go
@@ -421,9 +374,8 @@ class Checker {
   FirstSets first_;
   // The components of the definitions by the values that may end theirs,
   // and by the tagged values that may begin theirs.
-  std::unordered_map<const TypeDefBody*, std::uint32_t> endsIn_, beginsWith_;
+  std::unordered_map<const TypeDefBody*, std::uint32_t> endsIn_;
   std::map<const TypeDefBody*, WordCounts> words_;
-  std::map<const TypeDefBody*, std::string> names_;
   std::vector<Finding> findings_;
   std::set<const TypeDefSpec*> undecided_;  // past the automaton's budget
 };
