@@ -664,7 +664,8 @@ class Grammar {
 
   struct Conflicts {
     bool any = false;
-    std::string told;  // the first that a warning tells of
+    std::string told;   // the first that a warning tells of
+    std::string cause;  // see conflictCauses_
   };
 
   // The actions of a state by terminal, and its conflicts.
@@ -693,12 +694,15 @@ class Grammar {
         const int was = take(t, p);
         if (was == p) continue;
         out.any = true;
-        if (out.told.empty()) out.told = conflictReason(t, p, was);
+        if (out.told.empty()) {
+          out.told = conflictReason(t, p, was);
+          out.cause = std::to_string(p) + " " + std::to_string(was);
+        }
       }
     }
     std::sort(acting_.begin(), acting_.end());
     if (!out.any && (!c.next.empty() || c.reductions.size() > 1))
-      if (auto o = overlap(c)) out = {true, *o};
+      if (auto o = overlap(c)) out = {true, *o, *o};
     for (const int t : acting_) action_[static_cast<std::size_t>(t)] = kNoAction;
     return out;
   }
@@ -801,9 +805,10 @@ class Grammar {
         steps_ += states_[static_cast<std::size_t>(s)].kernel().size();
         if (steps_ > budget) return false;
         steps_ += c->steps;
-        if (std::string told = actionsOf(*c).told; !told.empty()) {
+        if (Conflicts found = actionsOf(*c); !found.told.empty()) {
           states_[static_cast<std::size_t>(s)].conflict = true;
-          conflicts_.emplace(s, std::move(told));
+          conflicts_.emplace(s, std::move(found.told));
+          conflictCauses_.emplace(s, std::move(found.cause));
         }
         std::sort(c->next.begin(), c->next.end(), [](const Step& a, const Step& b) {
           return a.symbol != b.symbol ? a.symbol < b.symbol : a.item < b.item;
@@ -1192,27 +1197,62 @@ class Grammar {
           reached[static_cast<std::size_t>(target)] = true;
           order.push_back(target);
         }
-    std::vector<std::string> reason(states_.size());
+    // Each state takes the conflict of the first marked state it reaches.
+    std::vector<int> root(states_.size(), -1);
     std::vector<int> marked;
     std::vector<std::vector<int>> from(states_.size());
     for (const int s : order) {
       const State& st = states_[static_cast<std::size_t>(s)];
       for (const auto& [symbol, target] : movesOf(st)) from[static_cast<std::size_t>(target)].push_back(s);
       if (!st.conflict || involvesTold(st, close(st))) continue;
-      reason[static_cast<std::size_t>(s)] = conflictOf(s);
+      root[static_cast<std::size_t>(s)] = s;
       marked.push_back(s);
     }
-    // Every state from which a marked one is reached takes its reason.
     for (std::size_t i = 0; i < marked.size(); ++i)
       for (const int s : from[static_cast<std::size_t>(marked[i])])
-        if (reason[static_cast<std::size_t>(s)].empty()) {
-          reason[static_cast<std::size_t>(s)] = reason[static_cast<std::size_t>(marked[i])];
+        if (root[static_cast<std::size_t>(s)] < 0) {
+          root[static_cast<std::size_t>(s)] = root[static_cast<std::size_t>(marked[i])];
           marked.push_back(s);
         }
+    // A conflict is told of once, at the types that reach it but not
+    // through a field or element whose type reaches the same cause and
+    // does not hold theirs in turn: there the text leaves the choice, and
+    // the types that hold its values only repeat it.
+    std::unordered_map<const TypeDefBody*, std::uint32_t> node;
+    for (std::size_t i = 0; i < starts_.size(); ++i)
+      node.emplace(&starts_[i].first->body, static_cast<std::uint32_t>(i));
+    const auto partsOf = [&](const TypeDefBody& b, const auto& visit) {
+      const auto part = [&](const TypeRef& t) {
+        if (const auto it = node.find(firstDefinition(t)); it != node.end()) visit(it->second);
+      };
+      if (const auto* c = std::get_if<TypeDefContainer>(&b.base())) return part(getType(c->element));
+      for (const auto& [tag, fields] : std::get<TypeDefNormal>(b.base()).alternatives)
+        for (const FieldSpec& f : fields) part(getType(f));
+    };
+    std::vector<std::vector<std::uint32_t>> holds(starts_.size());
+    for (std::size_t i = 0; i < starts_.size(); ++i)
+      partsOf(starts_[i].first->body, [&](std::uint32_t j) { holds[i].push_back(j); });
+    std::vector<std::uint32_t> component(starts_.size(), 0);
+    std::uint32_t components = 0;
+    forEachComponent(holds, [&](std::span<const std::uint32_t> members) {
+      for (const std::uint32_t m : members) component[m] = components;
+      ++components;
+    });
+    const auto causeOf = [&](std::uint32_t i) -> std::string_view {
+      const int r = root[static_cast<std::size_t>(startStates_[i])];
+      return r < 0 ? std::string_view() : std::string_view(conflictCauses_.at(r));
+    };
+    const auto repeats = [&](std::uint32_t i) {
+      bool below = false;
+      for (const std::uint32_t j : holds[i])
+        below = below || (component[j] != component[i] && causeOf(j) == causeOf(i));
+      return below;
+    };
     std::vector<TextAmbiguity> out;
     for (std::size_t i = 0; i < starts_.size(); ++i) {
-      std::string why = reason[static_cast<std::size_t>(startStates_[i])];
-      if (!why.empty()) out.push_back({starts_[i].first, std::move(why)});
+      const int r = root[static_cast<std::size_t>(startStates_[i])];
+      if (r >= 0 && !repeats(static_cast<std::uint32_t>(i)))
+        out.push_back({starts_[i].first, std::string(conflictOf(r))});
     }
     return out;
   }
@@ -1252,6 +1292,9 @@ class Grammar {
   std::vector<State> states_;
   std::vector<Move> moves_;                         // of all states, see State
   std::unordered_map<int, std::string> conflicts_;  // by state: what a warning tells of
+  // By state: what causes its conflict (the productions and action, or the
+  // terminals the scanner mistakes), the same wherever the conflict stands.
+  std::unordered_map<int, std::string> conflictCauses_;
   // The states by kernel and lookaheads (see State), the blocks that hold
   // those, and the key in making.
   std::vector<std::uint64_t> byKey_;

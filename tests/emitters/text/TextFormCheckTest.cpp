@@ -119,6 +119,17 @@ const Case kWarnings[] = {
      "\"d.kv\" (line 1, column 1): warning: the text of S does not tell whether a value of si ends before \"else\" or "
      "goes on: one token of lookahead does not decide it, and texts with such a place may not "
      "read back: si(sie(sx, sx)) and sie(si(sx), sx) both print as \"if if x else x\"\n"},
+    {"the dangling else told once, at its type, not at the types that hold its values",
+     "S ::= [TagNaming = si] \"if\" S | [TagNaming = sie] \"if\" S \"else\" S | [TagNaming = sx] \"x\" ;\n"
+     "Ss ::= * S ;\nH ::= [TagNaming = h1] \"h\" S Ss ;\nG ::= [TagNaming = g1] \"g\" H \";\" | [TagNaming = g2] "
+     "\"gg\" ;\n",
+     "\"d.kv\" (line 1, column 1): warning: the text of S does not tell whether a value of si ends before \"else\" or "
+     "goes on: one token of lookahead does not decide it, and texts with such a place may not read back: "
+     "si(sie(sx, sx)) and sie(si(sx), sx) both print as \"if if x else x\"\n"},
+    {"alternatives that no two values share but one token does not tell apart, where another type reads them",
+     "A ::= [TagNaming = a1] int32 | [TagNaming = a2] int32 int32 ;\nB ::= [TagNaming = bb] \"b\" A int32 \";\" ;\n",
+     "\"d.kv\" (line 2, column 1): warning: the text of B does not tell whether a value of a1 ends before an integer "
+     "or goes on: one token of lookahead does not decide it, and texts with such a place may not read back\n"},
     {"a postfix that runs into the literal printed after it, beside a longer postfix",
      "R ::= [TagNaming = rx] \">x\" | [TagNaming = ry] \"y\" ;\n"
      "Q ::= [TagNaming = one] \"q\" R {r} \">\" R {s} | [TagNaming = two] \"q\" R {r} \">>\" R {s} ;\n",
