@@ -150,7 +150,11 @@ const std::vector<TextFixture> kTextFixtures = {
     // printed after the shorter continues it: every text reads back.
     {"scanner_reads.kv",
      {},
-     {{"A", "  x -+"}, {"K", "k k x endifend"}, {"K", "k z 5 z1end"}, {"K", "z -7 z10"}, {"Q", "q  \"q\" "},
+     {{"A", "  x -+"},
+      {"K", "k k x endifend"},
+      {"K", "k z 5 z1end"},
+      {"K", "z -7 z10"},
+      {"Q", "q  \"q\" "},
       {"Q", "\"q\"! "}}},
     // A string's token runs on over the literal "\"" and what follows it:
     // such a text fails cleanly, and the compiler warns of all three types.
