@@ -1,5 +1,6 @@
 // Which types read by the per-type steps before the automaton: those whose
 // text is decided at its first token, through every type they reach.
+#include <algorithm>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -36,15 +37,14 @@ bool decidedAtFirst(const TypeDefBody& b) {
   for (const auto& [tag, fields] : normal->alternatives) {
     const std::string_view literal = readLiteral(getTagLiteral(tag));
     if (!plainLiteral(literal)) return false;
-    for (std::string_view other : literals)
-      if (literalsOverlap(literal, other)) return false;
     literals.push_back(literal);
     for (const FieldSpec& f : fields) {
       const std::string_view postfix = readLiteral(getFieldPostfix(f));
       if (!postfix.empty() && !plainLiteral(postfix)) return false;
     }
   }
-  return true;
+  const std::vector<bool> overlaps = relateLiterals(literals).overlaps;
+  return std::none_of(overlaps.begin(), overlaps.end(), [](bool o) { return o; });
 }
 
 }  // namespace

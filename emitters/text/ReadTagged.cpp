@@ -142,22 +142,24 @@ class TaggedStep {
   // Whether no candidate after alternative `i` in the list of its first
   // character can stand where its literal does: each has a literal that
   // differs from it before either ends, so the dispatch need not look on.
-  bool isSole(unsigned i) const {
+  bool isSole(unsigned i) {
     const std::string_view literal = readLiteral(getTagLiteral(alternatives_[i].first));
     if (literal.empty()) return false;
-    const auto& list = dispatch_.lists[dispatch_.listOf[static_cast<unsigned char>(literal.front())]];
-    bool after = false;
-    for (const unsigned j : list) {
-      if (j == i) {
-        after = true;
-        continue;
+    if (lastOpen_.empty()) {
+      std::vector<std::string_view> literals;
+      for (const Alternative& a : alternatives_) literals.push_back(readLiteral(getTagLiteral(a.first)));
+      lastRelated_ = textform::relateLiterals(literals).lastRelated;
+      // By list: the last candidate without literal, or the parenthesis.
+      for (const auto& list : dispatch_.lists) {
+        lastOpen_.push_back(0);
+        for (const unsigned j : list)
+          if (j >= alternatives_.size() || readLiteral(getTagLiteral(alternatives_[j].first)).empty())
+            lastOpen_.back() = std::max(lastOpen_.back(), j + 1);
       }
-      if (!after) continue;
-      if (j >= alternatives_.size()) return false;
-      const std::string_view other = readLiteral(getTagLiteral(alternatives_[j].first));
-      if (other.empty() || other.starts_with(literal) || literal.starts_with(other)) return false;
     }
-    return true;
+    const unsigned list = dispatch_.listOf[static_cast<unsigned char>(literal.front())];
+    const unsigned related = lastRelated_[i];
+    return lastOpen_[list] <= i + 1 && (related == textform::LiteralRelations::kNone || related < i);
   }
 
   // <T>_read_candidates(p, &list): the alternatives that may begin at `p`,
@@ -638,6 +640,8 @@ class TaggedStep {
   const std::vector<Alternative>& alternatives_;
   textform::FirstSets first_;
   textform::Dispatch dispatch_;
+  // For isSole, decided on its first call.
+  std::vector<unsigned> lastRelated_, lastOpen_;
   std::vector<unsigned> wraps_;
   // Per alternative and field: the state after a nested field, kStart (none)
   // for an integer or string read in place.

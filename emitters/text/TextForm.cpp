@@ -31,6 +31,61 @@ bool literalsOverlap(std::string_view a, std::string_view b) {
   return a.size() == b.size() || !endsInWord(a) || !isWordChar(b[a.size()]);
 }
 
+LiteralRelations relateLiterals(std::span<const std::string_view> literals) {
+  constexpr unsigned kNone = LiteralRelations::kNone;
+  LiteralRelations out{std::vector<bool>(literals.size(), false), std::vector<unsigned>(literals.size(), kNone), 0};
+  const auto greater = [](unsigned a, unsigned b) { return a == kNone ? b : b == kNone ? a : std::max(a, b); };
+  std::vector<unsigned> order;
+  for (unsigned i = 0; i < literals.size(); ++i)
+    if (!literals[i].empty()) order.push_back(i);
+  std::sort(order.begin(), order.end(), [&](unsigned a, unsigned b) {
+    return std::pair{literals[a], a} < std::pair{literals[b], b};
+  });
+  // The groups of equal literals that begin the one at hand, shortest
+  // first: each is a prefix of the next, so there are at most as many as
+  // the literal has characters.
+  struct Group {
+    std::size_t begin, end;  // in `order`, the indices in increasing order
+    unsigned prefixes;       // the last index of the groups before it on the stack
+    unsigned longer;         // the last index of the literals it begins, seen so far
+    bool overlaps;
+  };
+  std::vector<Group> open;
+  const auto close = [&] {
+    const Group g = open.back();
+    open.pop_back();
+    const unsigned last = order[g.end - 1];
+    for (std::size_t k = g.begin; k < g.end; ++k) {
+      const unsigned i = order[k];
+      const unsigned same = g.end - g.begin < 2 ? kNone : i == last ? order[g.end - 2] : last;
+      out.lastRelated[i] = greater(same, greater(g.prefixes, g.longer));
+      out.overlaps[i] = g.overlaps;
+    }
+    if (!open.empty()) open.back().longer = greater(open.back().longer, greater(g.longer, last));
+  };
+  for (std::size_t k = 0; k < order.size();) {
+    const std::string_view text = literals[order[k]];
+    std::size_t end = k + 1;
+    while (end < order.size() && literals[order[end]] == text) ++end;
+    while (!open.empty() && !text.starts_with(literals[order[open.back().begin]])) {
+      ++out.work;
+      close();
+    }
+    Group g{k, end, open.empty() ? kNone : greater(open.back().prefixes, order[open.back().end - 1]), kNone,
+            end - k > 1};
+    for (Group& shorter : open) {
+      ++out.work;
+      const std::string_view prefix = literals[order[shorter.begin]];
+      if (!endsInWord(prefix) || !isWordChar(text[prefix.size()])) shorter.overlaps = g.overlaps = true;
+    }
+    open.push_back(g);
+    out.work += end - k;
+    k = end;
+  }
+  while (!open.empty()) close();
+  return out;
+}
+
 bool absentOnly(const TypeRef& t) {
   const TypeDefBody* b = firstDefinition(t);
   const auto* normal = b != nullptr ? std::get_if<TypeDefNormal>(&b->base()) : nullptr;
@@ -280,6 +335,7 @@ Dispatch dispatchOf(const TypeRef& t, const std::vector<Alternative>& alternativ
     starts.push_back(literals.back().empty() ? first.ofFields(alternative.second) : First{});
     if (!literals.back().empty() && literals.back().front() == '(') d.parenLiteral = true;
   }
+  const LiteralRelations relations = relateLiterals(literals);
   std::map<std::vector<unsigned>, unsigned> index;
   for (unsigned c = 0; c < 256; ++c) {
     std::vector<unsigned> list;
@@ -290,12 +346,13 @@ Dispatch dispatchOf(const TypeRef& t, const std::vector<Alternative>& alternativ
       if (begins) list.push_back(i);
     }
     if (d.parenLiteral && c == '(') list.push_back(paren);
-    for (const unsigned i : list) {
-      if (i == paren || literals[i].empty() || alternatives[i].second.empty()) continue;
-      for (const unsigned j : list)
-        if (j != i && (j == paren || literals[j].empty() || literalsOverlap(literals[i], literals[j])))
-          d.checksFollow[i] = true;
-    }
+    // An alternative with a literal stands in the list of its first
+    // character only, beside every literal that overlaps it.
+    const bool others =
+        std::any_of(list.begin(), list.end(), [&](unsigned j) { return j == paren || literals[j].empty(); });
+    for (const unsigned i : list)
+      if (i != paren && !literals[i].empty() && !alternatives[i].second.empty())
+        d.checksFollow[i] = others || relations.overlaps[i];
     const auto [it, added] = index.emplace(list, static_cast<unsigned>(d.lists.size()));
     if (added) d.lists.push_back(list);
     d.listOf[c] = it->second;

@@ -39,6 +39,19 @@ bool endsInWord(std::string_view literal);
 // Whether two (read) literals may both be matched at one place.
 bool literalsOverlap(std::string_view a, std::string_view b);
 
+// How the literals of a list (by index; empty ones stand for none) relate
+// to one another: whether each overlaps another one (literalsOverlap), and
+// the last index of another one that it begins or that begins it (kNone
+// for none). Decided from the literals sorted, each compared with the
+// literals that begin it only, in time linear in their characters.
+struct LiteralRelations {
+  static constexpr unsigned kNone = ~0u;
+  std::vector<bool> overlaps;
+  std::vector<unsigned> lastRelated;
+  std::uint64_t work = 0;  // one per literal and per prefix compared
+};
+LiteralRelations relateLiterals(std::span<const std::string_view> literals);
+
 // Whether the text NULL at the place of a value of `t` can only be its
 // absent value: `t` is tagged and every alternative has a literal (none may
 // begin with NULL, and one that ends in a letter is not taken from the

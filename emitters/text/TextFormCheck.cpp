@@ -77,21 +77,6 @@ bool printAlike(const Alternative& a, const Alternative& b) {
   return true;
 }
 
-// The tagged definitions whose values can stand first in a value of the
-// tagged `b`: the first fields of its alternatives without literal. (A list
-// read at the place where it began is read again there, so the way back
-// through a list is not followed: a list has none.)
-std::vector<const TypeDefBody*> firstSteps(const TypeDefBody& b) {
-  std::vector<const TypeDefBody*> out;
-  if (!std::holds_alternative<TypeDefNormal>(b.base())) return out;
-  for (const auto& [tag, fields] : std::get<TypeDefNormal>(b.base()).alternatives)
-    if (readLiteral(getTagLiteral(tag)).empty() && !fields.empty())
-      if (const TypeDefBody* step = firstDefinition(getType(fields.front()));
-          step != nullptr && std::holds_alternative<TypeDefNormal>(step->base()))
-        out.push_back(step);
-  return out;
-}
-
 // How many NULL words a value can print as, when every tagged value in it
 // is absent: an absent value prints as one, and a value of an alternative
 // without literal whose fields are all tagged and without postfix prints as
@@ -132,14 +117,10 @@ class Checker {
  public:
   std::vector<Finding> run(const std::vector<TypeDefSpec>& defs) {
     endsIn_ = componentsOf(defs, lastSteps);
-    beginsWith_ = componentsOf(defs, firstSteps);
-    for (const TypeDefSpec& d : defs)
-      if (firstDefinition(d.type) == &d.body) names_[&d.body] = getTypeName(d);
     countNullWords(defs);
     for (const TypeDefSpec& d : defs) {
       if (firstDefinition(d.type) != &d.body) continue;
       if (const auto* n = std::get_if<TypeDefNormal>(&d.body.base())) {
-        comesBackThroughOthers(d);
         tagged(d, n->alternatives);
       } else {
         list(d, std::get<TypeDefContainer>(d.body.base()));
@@ -160,6 +141,19 @@ class Checker {
 
   void tagged(const TypeDefSpec& d, const std::vector<Alternative>& alternatives) {
     const std::string type = getTypeName(d);
+    // The alternatives by literal and postfixes: only those of one key may
+    // print alike.
+    std::unordered_map<std::string, std::vector<std::size_t>> byText;
+    std::vector<std::size_t> nullWordsOnly, endsInType;
+    for (std::size_t i = 0; i < alternatives.size(); ++i) {
+      std::string key(readLiteral(getTagLiteral(alternatives[i].first)));
+      for (const FieldSpec& f : alternatives[i].second) key.append(1, '\0').append(readLiteral(getFieldPostfix(f)));
+      byText[key].push_back(i);
+      if (readLiteral(getTagLiteral(alternatives[i].first)).empty() && alternatives[i].second.size() > 1 &&
+          allNullWords(alternatives[i].second))
+        nullWordsOnly.push_back(i);
+      if (endsInItsType(d, alternatives[i])) endsInType.push_back(i);
+    }
     for (std::size_t i = 0; i < alternatives.size(); ++i) {
       const auto& [tag, fields] = alternatives[i];
       const std::string name = getTagName(tag);
@@ -169,19 +163,22 @@ class Checker {
         error(d, showPos(tag),
               "Literal " + showString(std::string(literal)) + " of " + name + " in " + type +
                   " begins with the text of an absent value (" + std::string(kAbsent) + "); change the literal");
-      for (std::size_t j = i + 1; j < alternatives.size(); ++j)
-        if (printAlike(alternatives[i], alternatives[j]))
+      std::string key(literal);
+      for (const FieldSpec& f : fields) key.append(1, '\0').append(readLiteral(getFieldPostfix(f)));
+      for (const std::size_t j : byText[key])
+        if (j > i && printAlike(alternatives[i], alternatives[j]))
           warn(d, "does not tell " + name + " from " + getTagName(alternatives[j].first) +
                       ": their values print alike, and read as " + name);
       if (isLeftRecursive(d.type, alternatives[i]))
-        for (const auto& other : alternatives)
-          if (endsInItsType(d, other))
-            warn(d, &other == &alternatives[i]
-                        ? "does not tell apart how values of " + name +
-                              " nest in one another: a chain of them reads as nested in its last field"
-                        : "does not tell apart how values of " + name + " and " + getTagName(other.first) +
-                              " nest in one another: " + name + " holding " + getTagName(other.first) + " reads as " +
-                              getTagName(other.first) + " holding " + name);
+        for (const std::size_t k : endsInType) {
+          const Alternative& other = alternatives[k];
+          warn(d, &other == &alternatives[i]
+                      ? "does not tell apart how values of " + name +
+                            " nest in one another: a chain of them reads as nested in its last field"
+                      : "does not tell apart how values of " + name + " and " + getTagName(other.first) +
+                            " nest in one another: " + name + " holding " + getTagName(other.first) + " reads as " +
+                            getTagName(other.first) + " holding " + name);
+        }
       if (isSelfFirst(d.type, alternatives[i]) && !isLeftRecursive(d.type, alternatives[i]))
         warn(d, "does not show " + name + ": its values print as their field, and are never read");
       else if (literal.empty() && fields.size() == 1 && getFieldPostfix(fields.front()).empty() &&
@@ -191,9 +188,8 @@ class Checker {
       fieldsBeforeOthers(d, name, fields);
       nullWordsRunTogether(d, name, fields);
       if (literal.empty() && fields.size() > 1 && allNullWords(fields))
-        for (std::size_t j = i + 1; j < alternatives.size(); ++j)
-          if (readLiteral(getTagLiteral(alternatives[j].first)).empty() && alternatives[j].second.size() > 1 &&
-              allNullWords(alternatives[j].second) && (nullWords(fields) & nullWords(alternatives[j].second)).any())
+        for (const std::size_t j : nullWordsOnly)
+          if (j > i && (nullWords(fields) & nullWords(alternatives[j].second)).any())
             warn(d, "does not tell " + name + " from " + getTagName(alternatives[j].first) +
                         " where their fields are absent: both print as NULL words alike");
     }
@@ -319,34 +315,6 @@ class Checker {
           warn(d, "does not tell " + getTagName(tag) + " from the end of the list: its literal begins with ]");
   }
 
-  // A value of `d` that begins with a value of `d` only through other types
-  // (A ::= B "x" | "a" ; B ::= A "y" | "b" ;): the reader does not go into
-  // `d` again at the place where it is reading `d`, so such values are not
-  // read back.
-  void comesBackThroughOthers(const TypeDefSpec& d) {
-    // Only a step other than itself in its component comes back to it.
-    const std::vector<const TypeDefBody*> steps = firstSteps(d.body);
-    if (std::none_of(steps.begin(), steps.end(),
-                     [&](const TypeDefBody* step) { return step != &d.body && together(beginsWith_, step, &d.body); }))
-      return;
-    std::map<const TypeDefBody*, const TypeDefBody*> via;  // reached -> first step
-    std::vector<const TypeDefBody*> todo;
-    for (const TypeDefBody* step : firstSteps(d.body))
-      if (step != &d.body && via.emplace(step, step).second) todo.push_back(step);
-    while (!todo.empty()) {
-      const TypeDefBody* b = todo.back();
-      todo.pop_back();
-      for (const TypeDefBody* step : firstSteps(*b)) {
-        if (step == &d.body) {
-          warn(d, "does not read a value of " + getTypeName(d) + " that begins with one of " + getTypeName(d) +
-                      " through " + names_[via[b]] + ": such values do not read back");
-          return;
-        }
-        if (via.emplace(step, via[b]).second) todo.push_back(step);
-      }
-    }
-  }
-
   // What the checks above do not say of a type, the automaton of the text
   // form finds: a type from whose start it reaches a conflict or two
   // literals that the scanner may take one for the other. The warnings go
@@ -406,9 +374,8 @@ class Checker {
   FirstSets first_;
   // The components of the definitions by the values that may end theirs,
   // and by the tagged values that may begin theirs.
-  std::unordered_map<const TypeDefBody*, std::uint32_t> endsIn_, beginsWith_;
+  std::unordered_map<const TypeDefBody*, std::uint32_t> endsIn_;
   std::map<const TypeDefBody*, WordCounts> words_;
-  std::map<const TypeDefBody*, std::string> names_;
   std::vector<Finding> findings_;
   std::set<const TypeDefSpec*> undecided_;  // past the automaton's budget
 };

@@ -664,7 +664,8 @@ class Grammar {
 
   struct Conflicts {
     bool any = false;
-    std::string told;  // the first that a warning tells of
+    std::string told;   // the first that a warning tells of
+    std::string cause;  // see conflictCauses_
   };
 
   // The actions of a state by terminal, and its conflicts.
@@ -693,12 +694,15 @@ class Grammar {
         const int was = take(t, p);
         if (was == p) continue;
         out.any = true;
-        if (out.told.empty()) out.told = conflictReason(t, p, was);
+        if (out.told.empty()) {
+          out.told = conflictReason(t, p, was);
+          out.cause = std::to_string(p) + " " + std::to_string(was);
+        }
       }
     }
     std::sort(acting_.begin(), acting_.end());
     if (!out.any && (!c.next.empty() || c.reductions.size() > 1))
-      if (auto o = overlap()) out = {true, *o};
+      if (auto o = overlap(c)) out = {true, *o, *o};
     for (const int t : acting_) action_[static_cast<std::size_t>(t)] = kNoAction;
     return out;
   }
@@ -801,9 +805,10 @@ class Grammar {
         steps_ += states_[static_cast<std::size_t>(s)].kernel().size();
         if (steps_ > budget) return false;
         steps_ += c->steps;
-        if (std::string told = actionsOf(*c).told; !told.empty()) {
+        if (Conflicts found = actionsOf(*c); !found.told.empty()) {
           states_[static_cast<std::size_t>(s)].conflict = true;
-          conflicts_.emplace(s, std::move(told));
+          conflicts_.emplace(s, std::move(found.told));
+          conflictCauses_.emplace(s, std::move(found.cause));
         }
         std::sort(c->next.begin(), c->next.end(), [](const Step& a, const Step& b) {
           return a.symbol != b.symbol ? a.symbol < b.symbol : a.item < b.item;
@@ -949,46 +954,222 @@ class Grammar {
     const std::string at =
         t == kEnd ? " at the end of the text" : " before " + terminalNames_[static_cast<std::size_t>(t)];
     const Production& a = productions_[static_cast<std::size_t>(first)];
-    if (isShift(second))
-      return "does not tell whether a value of " + a.name + " ends" + at + " or goes on: values may print alike";
-    return "does not tell " + a.name + " from " + productions_[static_cast<std::size_t>(second)].name + at +
-           ": values may print alike";
+    const std::string undecided =
+        ": one token of lookahead does not decide it, and texts with such a place may not "
+        "read back";
+    if (isShift(second)) return "does not tell whether a value of " + a.name + " ends" + at + " or goes on" + undecided;
+    return "does not tell " + a.name + " from " + productions_[static_cast<std::size_t>(second)].name + at + undecided;
   }
 
-  // For each literal, the shorter literals that `show` may write text
-  // directly after and that begin it, shortest first; and whether it may
-  // begin like an integer. Both depend on the literals alone.
+  // What `show` writes, character by character, as the scanner sees it.
+  // Each printed production's symbols are followed by a blank (a literal
+  // of an alternative, a field without postfix) or directly by what comes
+  // next: a postfix, the next field's text, a list's next element or its
+  // end, or what follows the value. A tagged value begins with its literal
+  // as written (leading white space included) or, without one, a blank; a
+  // string with a blank; an integer with a digit or a minus; a list with
+  // "["; an absent value with N. From these, by a fixpoint over the
+  // nonterminals, the characters that may stand right after each one's
+  // value ('\0': the end of the text) and right after each terminal
+  // wherever it stands. A set of characters per symbol: linear in the
+  // grammar.
   void prepareScanner() {
-    prefixes_.assign(terminalNames_.size(), {});
-    numberLike_.assign(terminalNames_.size(), false);
+    const std::size_t terminals = terminalNames_.size(), n = owners_.size();
+    prefixes_.assign(terminals, {});
+    literalText_.assign(terminals, {});
     for (const auto& [text, t] : literals_) {
+      literalText_[static_cast<std::size_t>(t)] = text;
       for (std::size_t k = 1; k < text.size(); ++k)
-        if (const auto it = literals_.find(text.substr(0, k));
-            it != literals_.end() && joins_[static_cast<std::size_t>(it->second)])
+        if (const auto it = literals_.find(text.substr(0, k)); it != literals_.end())
           prefixes_[static_cast<std::size_t>(t)].push_back(it->second);
-      const auto c = static_cast<unsigned char>(text[0]);
-      const bool sign = c == '-';
-      numberLike_[static_cast<std::size_t>(t)] =
-          std::isdigit(c) != 0 || (sign && text.size() > 1 && std::isdigit(static_cast<unsigned char>(text[1])) != 0) ||
-          (sign && text.size() == 1 && joins_[static_cast<std::size_t>(t)]);
     }
+    termStart_.assign(terminals, {});
+    for (const char c : std::string_view("-0123456789")) termStart_[kInt].set(static_cast<unsigned char>(c));
+    termStart_[kString].set(' ');
+    termStart_[kEnd].set(0);
+    for (const auto& [text, t] : literals_)
+      termStart_[static_cast<std::size_t>(t)].set(static_cast<unsigned char>(text[0]));
+    ntStart_.assign(n, {});
+    blankAfter_.assign(productions_.size(), {});
+    std::vector<bool> printed(productions_.size(), false);
+    for (std::size_t p = 0; p < productions_.size(); ++p) {
+      const Production& prod = productions_[p];
+      if (prod.hand || prod.start) continue;
+      printed[p] = true;
+      blankAfter_[p].assign(prod.rhs.size(), false);
+      const auto lhs = static_cast<std::size_t>(prod.lhs);
+      const TypeDefSpec* d = owners_[lhs];
+      const auto* normal = std::get_if<TypeDefNormal>(&d->body.base());
+      if (normal == nullptr) {
+        if (static_cast<int>(lhs) == ntOf_.at(&d->body)) ntStart_[lhs].set('[');
+        // Integers of a list are separated by a blank.
+        if (prod.rhs.size() == 2 && prod.rhs[1] == kInt) blankAfter_[p][0] = true;
+        continue;
+      }
+      ntStart_[lhs].set(static_cast<unsigned char>(kAbsent[0]));
+      const auto& [tag, fields] = normal->alternatives[prod.alt];
+      std::size_t k = 0;
+      const std::string& raw = getTagLiteral(tag);
+      if (!readLiteral(raw).empty()) {
+        ntStart_[lhs].set(static_cast<unsigned char>(raw[0]));
+        termStart_[static_cast<std::size_t>(prod.rhs[0])].set(static_cast<unsigned char>(raw[0]));
+        blankAfter_[p][k++] = true;
+      } else {
+        ntStart_[lhs].set(' ');
+      }
+      for (const FieldSpec& f : fields) {
+        const std::string& postfix = getFieldPostfix(f);
+        const bool has = !readLiteral(postfix).empty();
+        // An integer before a postfix that begins with a letter or digit
+        // gets a blank.
+        blankAfter_[p][k] = !has || (prod.rhs[k] == kInt && std::isalnum(static_cast<unsigned char>(postfix[0])) != 0);
+        ++k;
+        if (has) termStart_[static_cast<std::size_t>(prod.rhs[k++])].set(static_cast<unsigned char>(postfix[0]));
+      }
+    }
+    // A list's run begins with an element, or what follows it when empty.
+    for (std::size_t p = 0; p < productions_.size(); ++p)
+      if (printed[p] && productions_[p].rhs.size() == 2 && productions_[p].rhs[0] == nonterminal(productions_[p].lhs))
+        ntStart_[static_cast<std::size_t>(productions_[p].lhs)] |= startOf(productions_[p].rhs[1]);
+    // What follows each nonterminal: directly, and by the productions it ends.
+    follow_.assign(n, {});
+    std::vector<std::vector<std::uint32_t>> endsOf(n);  // lhs -> the nonterminals that end it
+    for (std::size_t p = 0; p < productions_.size(); ++p) {
+      const Production& prod = productions_[p];
+      if (prod.start && !prod.rhs.empty()) follow_[static_cast<std::size_t>(nonterminalIndex(prod.rhs[0]))].set(0);
+      if (!printed[p]) continue;
+      for (std::size_t i = 0; i < prod.rhs.size(); ++i) {
+        if (isTerminal(prod.rhs[i])) continue;
+        const auto b = static_cast<std::size_t>(nonterminalIndex(prod.rhs[i]));
+        bool throughEnd = false;
+        follow_[b] |= afterAt(static_cast<int>(p), i, &throughEnd, false);
+        if (throughEnd) endsOf[static_cast<std::size_t>(prod.lhs)].push_back(static_cast<std::uint32_t>(b));
+      }
+    }
+    std::vector<std::uint32_t> work;
+    for (std::uint32_t a = 0; a < n; ++a) work.push_back(a);
+    while (!work.empty()) {
+      const std::uint32_t a = work.back();
+      work.pop_back();
+      for (const std::uint32_t b : endsOf[a])
+        if ((follow_[b] | follow_[a]) != follow_[b]) {
+          follow_[b] |= follow_[a];
+          work.push_back(b);
+        }
+    }
+    afterAny_.assign(terminals, {});
+    for (std::size_t p = 0; p < productions_.size(); ++p)
+      if (printed[p])
+        for (std::size_t i = 0; i < productions_[p].rhs.size(); ++i) {
+          const int symbol = productions_[p].rhs[i];
+          if (isTerminal(symbol)) afterAny_[static_cast<std::size_t>(symbol)] |= afterAt(static_cast<int>(p), i);
+        }
+    // NULL is followed by a blank wherever it stands.
+    afterAny_[static_cast<std::size_t>(absent_)].reset().set(' ');
   }
 
-  // Where the scanner's longest match may take a text that `show` printed
-  // as another terminal followed by more, among the actions of actionsOf.
-  std::optional<std::string> overlap() const {
-    const int integer = action_[kInt];
+  static CharSet digitChars() {
+    CharSet out;
+    for (char ch = '0'; ch <= '9'; ++ch) out.set(static_cast<unsigned char>(ch));
+    return out;
+  }
+
+  CharSet startOf(int symbol) const {
+    return isTerminal(symbol) ? termStart_[static_cast<std::size_t>(symbol)]
+                              : ntStart_[static_cast<std::size_t>(nonterminalIndex(symbol))];
+  }
+
+  // The characters that may stand right after the symbol at `i` of the
+  // printed production `p`; `throughEnd` where what follows its value may
+  // (then taken from follow_ where `follow`).
+  CharSet afterAt(int p, std::size_t i, bool* throughEnd = nullptr, bool follow = true) const {
+    const Production& prod = productions_[static_cast<std::size_t>(p)];
+    CharSet out;
+    if (blankAfter_[static_cast<std::size_t>(p)].empty()) return out;  // not printed
+    if (blankAfter_[static_cast<std::size_t>(p)][i]) {
+      out.set(' ');
+      return out;
+    }
+    for (std::size_t k = i + 1; k < prod.rhs.size(); ++k) {
+      out |= startOf(prod.rhs[k]);
+      if (isTerminal(prod.rhs[k]) || !nullable_[static_cast<std::size_t>(nonterminalIndex(prod.rhs[k]))]) return out;
+    }
+    if (throughEnd != nullptr) *throughEnd = true;
+    if (follow) out |= follow_[static_cast<std::size_t>(prod.lhs)];
+    return out;
+  }
+
+  // The characters that may stand right after terminal `t` where state
+  // `c` takes it: after its places in the state's items where it shifts
+  // it, else wherever it stands.
+  CharSet afterIn(const Closure& c, int t) const {
+    CharSet out;
+    bool shifted = false;
+    for (const Step& step : c.next)
+      if (step.symbol == t && !handItem(step.item)) {
+        shifted = true;
+        out |= afterAt(productionIndex(step.item), dotOf(step.item) - 1);
+      }
+    return shifted && t != absent_ ? out : afterAny_[static_cast<std::size_t>(t)];
+  }
+
+  // Where the scanner, taking the longest of the terminals the state acts
+  // on (a literal before an integer or a string as long), may take a
+  // printed text for another terminal than `show` printed, or take none of
+  // it, among the actions of actionsOf.
+  std::optional<std::string> overlap(const Closure& c) const {
+    const int integer = action_[kInt], string = action_[kString];
+    const auto name = [&](int t) { return terminalNames_[static_cast<std::size_t>(t)]; };
+    const auto differs = [&](int a, int b) { return a != kNoAction && b != kNoAction && a != b; };
+    const auto word = [](unsigned char ch) { return std::isalnum(ch) != 0; };
+    if (integer != kNoAction) {
+      const CharSet after = afterIn(c, kInt);
+      for (unsigned ch = 1; ch < 256; ++ch)
+        if (after.test(ch) && word(static_cast<unsigned char>(ch)))
+          return "does not read an integer followed directly by " + showString(std::string(1, static_cast<char>(ch))) +
+                 ": the number runs into the text after it, and such texts fail to read";
+    }
     for (const int t : acting_) {
       if (t < kFirstLiteral) continue;
       const int action = action_[static_cast<std::size_t>(t)];
-      for (const int shorter : prefixes_[static_cast<std::size_t>(t)])
-        if (const int other = action_[static_cast<std::size_t>(shorter)]; other != kNoAction && other != action)
-          return "does not tell " + terminalNames_[static_cast<std::size_t>(shorter)] + " followed by more text from " +
-                 terminalNames_[static_cast<std::size_t>(t)] + ": the postfix runs into the text after it";
-      if (integer == kNoAction || integer == action) continue;
-      if (numberLike_[static_cast<std::size_t>(t)])
-        return "does not tell an integer from " + terminalNames_[static_cast<std::size_t>(t)] +
-               ", which may begin like one";
+      const std::string_view text = literalText_[static_cast<std::size_t>(t)];
+      // A shorter literal, printed, followed by the rest of this one.
+      for (const int shorter : prefixes_[static_cast<std::size_t>(t)]) {
+        if (!differs(action_[static_cast<std::size_t>(shorter)], action)) continue;
+        const auto rest = static_cast<unsigned char>(text[literalText_[static_cast<std::size_t>(shorter)].size()]);
+        if (afterIn(c, shorter).test(rest))
+          return "does not tell " + name(shorter) + " followed by more text from " + name(t) +
+                 ": where the text after " + name(shorter) + " begins with " +
+                 showString(std::string(1, static_cast<char>(rest))) + ", it reads as " + name(t);
+      }
+      if (differs(integer, action)) {
+        const std::size_t sign = text[0] == '-' ? 1 : 0;
+        std::size_t digits = sign;
+        while (digits < text.size() && std::isdigit(static_cast<unsigned char>(text[digits])) != 0) ++digits;
+        // This literal, printed, followed by digits that the integer takes.
+        if (digits == text.size() && text[0] != '+' && (afterIn(c, t) & digitChars()).any())
+          return "does not tell " + name(t) + " followed by digits from an integer: such a text reads as the integer";
+        // An integer, printed as this literal begins.
+        const bool canonical =
+            digits > sign && (text[sign] != '0' || digits == sign + 1) && !(sign == 1 && text[1] == '0');
+        if (canonical && (digits == text.size() || afterIn(c, kInt).test(static_cast<unsigned char>(text[digits]))))
+          return "does not tell an integer from " + name(t) + ", which may begin like one: such an integer reads as " +
+                 name(t);
+      }
+      if (differs(string, action) && text[0] == '"') {
+        // Where the string token would end in this literal.
+        std::size_t close = 1;
+        while (close < text.size() && text[close] != '"') close += text[close] == '\\' ? 2 : 1;
+        if (close >= text.size()) {
+          const CharSet after = afterIn(c, t);
+          if ((after & ~CharSet().set(0)).any())
+            return "does not tell " + name(t) +
+                   " followed by more text from a string: a string token may run on over it, and such texts fail to "
+                   "read";
+        } else if (close + 1 == text.size() || afterIn(c, kString).test(static_cast<unsigned char>(text[close + 1]))) {
+          return "does not tell a string from " + name(t) + ": a string printed as it begins reads as " + name(t);
+        }
+      }
     }
     return std::nullopt;
   }
@@ -1016,27 +1197,62 @@ class Grammar {
           reached[static_cast<std::size_t>(target)] = true;
           order.push_back(target);
         }
-    std::vector<std::string> reason(states_.size());
+    // Each state takes the conflict of the first marked state it reaches.
+    std::vector<int> root(states_.size(), -1);
     std::vector<int> marked;
     std::vector<std::vector<int>> from(states_.size());
     for (const int s : order) {
       const State& st = states_[static_cast<std::size_t>(s)];
       for (const auto& [symbol, target] : movesOf(st)) from[static_cast<std::size_t>(target)].push_back(s);
       if (!st.conflict || involvesTold(st, close(st))) continue;
-      reason[static_cast<std::size_t>(s)] = conflictOf(s);
+      root[static_cast<std::size_t>(s)] = s;
       marked.push_back(s);
     }
-    // Every state from which a marked one is reached takes its reason.
     for (std::size_t i = 0; i < marked.size(); ++i)
       for (const int s : from[static_cast<std::size_t>(marked[i])])
-        if (reason[static_cast<std::size_t>(s)].empty()) {
-          reason[static_cast<std::size_t>(s)] = reason[static_cast<std::size_t>(marked[i])];
+        if (root[static_cast<std::size_t>(s)] < 0) {
+          root[static_cast<std::size_t>(s)] = root[static_cast<std::size_t>(marked[i])];
           marked.push_back(s);
         }
+    // A conflict is told of once, at the types that reach it but not
+    // through a field or element whose type reaches the same cause and
+    // does not hold theirs in turn: there the text leaves the choice, and
+    // the types that hold its values only repeat it.
+    std::unordered_map<const TypeDefBody*, std::uint32_t> node;
+    for (std::size_t i = 0; i < starts_.size(); ++i)
+      node.emplace(&starts_[i].first->body, static_cast<std::uint32_t>(i));
+    const auto partsOf = [&](const TypeDefBody& b, const auto& visit) {
+      const auto part = [&](const TypeRef& t) {
+        if (const auto it = node.find(firstDefinition(t)); it != node.end()) visit(it->second);
+      };
+      if (const auto* c = std::get_if<TypeDefContainer>(&b.base())) return part(getType(c->element));
+      for (const auto& [tag, fields] : std::get<TypeDefNormal>(b.base()).alternatives)
+        for (const FieldSpec& f : fields) part(getType(f));
+    };
+    std::vector<std::vector<std::uint32_t>> holds(starts_.size());
+    for (std::size_t i = 0; i < starts_.size(); ++i)
+      partsOf(starts_[i].first->body, [&](std::uint32_t j) { holds[i].push_back(j); });
+    std::vector<std::uint32_t> component(starts_.size(), 0);
+    std::uint32_t components = 0;
+    forEachComponent(holds, [&](std::span<const std::uint32_t> members) {
+      for (const std::uint32_t m : members) component[m] = components;
+      ++components;
+    });
+    const auto causeOf = [&](std::uint32_t i) -> std::string_view {
+      const int r = root[static_cast<std::size_t>(startStates_[i])];
+      return r < 0 ? std::string_view() : std::string_view(conflictCauses_.at(r));
+    };
+    const auto repeats = [&](std::uint32_t i) {
+      bool below = false;
+      for (const std::uint32_t j : holds[i])
+        below = below || (component[j] != component[i] && causeOf(j) == causeOf(i));
+      return below;
+    };
     std::vector<TextAmbiguity> out;
     for (std::size_t i = 0; i < starts_.size(); ++i) {
-      std::string why = reason[static_cast<std::size_t>(startStates_[i])];
-      if (!why.empty()) out.push_back({starts_[i].first, std::move(why)});
+      const int r = root[static_cast<std::size_t>(startStates_[i])];
+      if (r >= 0 && !repeats(static_cast<std::uint32_t>(i)))
+        out.push_back({starts_[i].first, std::string(conflictOf(r))});
     }
     return out;
   }
@@ -1076,6 +1292,9 @@ class Grammar {
   std::vector<State> states_;
   std::vector<Move> moves_;                         // of all states, see State
   std::unordered_map<int, std::string> conflicts_;  // by state: what a warning tells of
+  // By state: what causes its conflict (the productions and action, or the
+  // terminals the scanner mistakes), the same wherever the conflict stands.
+  std::unordered_map<int, std::string> conflictCauses_;
   // The states by kernel and lookaheads (see State), the blocks that hold
   // those, and the key in making.
   std::vector<std::uint64_t> byKey_;
@@ -1089,9 +1308,13 @@ class Grammar {
   std::unordered_map<TerminalSet, SetId, KernelHash> setIds_;
   std::unordered_map<std::uint64_t, SetId> unions_;  // by the two ids, the smaller first
   static constexpr SetId kUnknown = UINT32_MAX;
-  std::vector<SetId> firstIds_;             // by nonterminal
-  std::vector<std::vector<int>> prefixes_;  // by literal, see prepareScanner
-  std::vector<bool> numberLike_;
+  std::vector<SetId> firstIds_;  // by nonterminal
+  // By literal, the shorter literals that begin it, and each one's text.
+  std::vector<std::vector<int>> prefixes_;
+  std::vector<std::string_view> literalText_;
+  // See prepareScanner: by terminal, nonterminal and production.
+  std::vector<CharSet> termStart_, ntStart_, follow_, afterAny_;
+  std::vector<std::vector<bool>> blankAfter_;
   // Buffers of close and actionsOf, kept from one state to the next.
   std::vector<SetId> expect_;  // by nonterminal and context: what follows it in the closure
   mutable std::vector<bool> expecting_;

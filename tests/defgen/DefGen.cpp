@@ -95,6 +95,11 @@ const std::vector<std::string> kMacroNames{"NULL",  "EOF",     "errno", "unix", 
 // of the C headers, and with the library's files.
 const std::vector<std::string> kLibraryTypeNames{"GCfunc",  "QLstring", "Tags",      "iovec",
                                                  "timeval", "textread", "GC_walker", "GC_context"};
+// Literals that the text's tokens may run into: a string's quotes, an
+// escape, blanks, numbers and signs, words that begin one another.
+const std::vector<std::string> kScannerLiterals{"\"",  "\"a\"", "\\",    "a b", "m ",  "m",  "12",   "-", "1x",
+                                                "q\"", "end",   "endif", "z1",  "z10", " (", "\"\"", "0"};
+const std::vector<std::string> kScannerTails{" ", "1", "\"", "0", "if", " x", "\\"};
 const std::vector<std::string> kLibraryTagNames{"exit", "free", "malloc", "x", "head", "QLstring", "printf", "a-b"};
 
 // The three case forms of the naming patterns, with the encoding of every
@@ -358,7 +363,14 @@ class Generator {
       // with the one before it, as a longer word or followed by a sign,
       // which the reader must tell apart.
       const std::string before = t.alternatives.empty() ? "" : t.alternatives.back().literal;
-      if (!unnamed && !before.empty() && r_.chance(20))
+      // Now and then one of the texts that the scanner's tokens may take
+      // for another: quotes, backslashes, blanks, digits and signs, or the
+      // literal before followed by one of them.
+      if (!unnamed && tagPattern_ && r_.chance(25)) {
+        a.literal = !before.empty() && r_.chance(50) ? before + r_.pick(kScannerTails) : r_.pick(kScannerLiterals);
+        for (const Alternative& other : t.alternatives)
+          if (other.literal == a.literal) a.literal += std::to_string(fresh());
+      } else if (!unnamed && !before.empty() && r_.chance(20))
         a.literal = before + (tagPattern_ && r_.chance(50) ? "=" : "x");
       else if (!unnamed)
         a.literal = r_.pick(kTagWords) + (tagPattern_ && r_.chance(20) ? "-" : "_") + std::to_string(fresh());
@@ -373,7 +385,9 @@ class Generator {
           const std::string& w = r_.pick(kFieldWords);
           if (names.insert(w).second) f.name = w;
         }
-        if (r_.chance(15) || (unnamed && j == 0)) f.postfix = "p" + std::to_string(fresh());
+        if (r_.chance(15) || (unnamed && j == 0))
+          f.postfix = tagPattern_ && !(unnamed && j == 0) && r_.chance(30) ? r_.pick(kScannerLiterals)
+                                                                           : "p" + std::to_string(fresh());
         a.fields.push_back(f);
       }
       // Macro uses, never first in an alternative without literal (its
@@ -676,10 +690,20 @@ class Generator {
 
   // ---- Writing --------------------------------------------------------------
 
+  // A literal as the definitions spell it: quotes and backslashes escaped.
+  static std::string quoted(const std::string& text) {
+    std::string out = "\"";
+    for (const char c : text) {
+      if (c == '"' || c == '\\') out += '\\';
+      out += c;
+    }
+    return out + "\"";
+  }
+
   static std::string fieldText(const Field& f) {
     std::string s = f.type;
     if (!f.name.empty()) s += " {" + f.name + "}";
-    if (!f.postfix.empty()) s += " \"" + f.postfix + "\"";
+    if (!f.postfix.empty()) s += " " + quoted(f.postfix);
     return s;
   }
 
@@ -724,7 +748,7 @@ class Generator {
           for (std::size_t k = 0; k < attrs.size(); ++k) out << (k ? ", " : "") << attrs[k];
           out << "] ";
         }
-        if (!a.literal.empty()) out << "\"" << a.literal << "\"";
+        if (!a.literal.empty()) out << quoted(a.literal);
         for (const auto& f : a.fields) out << " " << fieldText(f);
       }
       out << " ;\n";

@@ -146,6 +146,19 @@ const std::vector<TextFixture> kTextFixtures = {
      {{"P", "rect-6 -128  \"a\"  NULL p5 "},
       {"C", " rect-6 -128  \"a\" NULL  p5"},
       {"C", " rect-6 -128  \"a\"  NULL p5 p5"}}},
+    // Literals that begin one another and other tokens, where nothing
+    // printed after the shorter continues it: every text reads back.
+    {"scanner_reads.kv",
+     {},
+     {{"A", "  x -+"},
+      {"K", "k k x endifend"},
+      {"K", "k z 5 z1end"},
+      {"K", "z -7 z10"},
+      {"Q", "q  \"q\" "},
+      {"Q", "\"q\"! "}}},
+    // A string's token runs on over the literal "\"" and what follows it:
+    // such a text fails cleanly, and the compiler warns of all three types.
+    {"scanner_warned.kv", {"S", "M", "R"}, {{"R", "\"   \"x\" \""}}},
 };
 
 // text as a C string literal.

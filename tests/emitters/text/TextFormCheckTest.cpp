@@ -58,14 +58,30 @@ const Case kWarnings[] = {
      "\"d.kv\" (line 1, column 1): warning: the text of N does not tell apart how values of more and wrap nest in "
      "one another: more holding wrap reads as wrap holding more: more(wrap(c(n)), \"s\") and wrap(c(more(n, "
      "\"s\"))) both print as \"w c n + \\\"s\\\"\"\n"},
-    {"a type that begins with itself through other types",
+    {"a type that begins with itself through other types, where values print alike",
      "T ::= U \"p\" U ;\nU ::= [TagNaming = uq] T \"q\" | \"r\" ;\n",
-     "\"d.kv\" (line 1, column 1): warning: the text of T does not read a value of T that begins with one of T "
-     "through U: such values do not read back: Tp(r, uq(Tp(uq(NULL), NULL))) and Tp(uq(Tp(r, NULL)), uq(NULL)) "
-     "both print as \"r p NULL q p NULL q\"\n"
-     "\"d.kv\" (line 2, column 1): warning: the text of U does not read a value of U that begins with one of U "
-     "through T: such values do not read back: uq(Tp(r, uq(Tp(uq(NULL), NULL)))) and uq(Tp(uq(Tp(r, NULL)), "
-     "uq(NULL))) both print as \"r p NULL q p NULL q q\"\n"},
+     "\"d.kv\" (line 1, column 1): warning: the text of T does not tell whether a value of Tp ends before \"q\" or "
+     "goes on: one token of lookahead does not decide it, and texts with such a place may not read back: Tp(r, "
+     "uq(Tp(uq(NULL), NULL))) and "
+     "Tp(uq(Tp(r, NULL)), uq(NULL)) both print as \"r p NULL q p NULL q\"\n"
+     "\"d.kv\" (line 2, column 1): warning: the text of U does not tell whether a value of Tp ends before \"q\" or "
+     "goes on: one token of lookahead does not decide it, and texts with such a place may not read back: uq(Tp(r, "
+     "uq(Tp(uq(NULL), NULL)))) and "
+     "uq(Tp(uq(Tp(r, NULL)), uq(NULL))) both print as \"r p NULL q p NULL q q\"\n"},
+    {"a string that prints as a literal", "S ::= [TagNaming = ss] string | [TagNaming = sq] \"\\\"a\\\"\" ;\n",
+     "\"d.kv\" (line 1, column 1): warning: the text of S does not tell a string from \"\\\"a\\\"\": a string "
+     "printed as it begins reads as \"\\\"a\\\"\"\n"},
+    {"a literal that a string token runs on over",
+     "S ::= [TagNaming = s1] \"\\\"\" S \"\\\"\" | [TagNaming = s2] string ;\n",
+     "\"d.kv\" (line 1, column 1): warning: the text of S does not tell \"\\\"\" followed by more text from a string: "
+     "a string token may run on over it, and such texts fail to read\n"},
+    {"a literal followed by the blank that another one holds",
+     "M ::= [TagNaming = m1] \"m \" | [TagNaming = m2] \"m\" ;\n",
+     "\"d.kv\" (line 1, column 1): warning: the text of M does not tell \"m\" followed by more text from \"m \": "
+     "where the text after \"m\" begins with \" \", it reads as \"m \"\n"},
+    {"a literal that an integer prints as", "I ::= [TagNaming = i1] \"12\" | [TagNaming = iv] int32 ;\n",
+     "\"d.kv\" (line 1, column 1): warning: the text of I does not tell an integer from \"12\", which may begin like "
+     "one: such an integer reads as \"12\"\n"},
     {"an element whose fields are all absent, in a list",
      "P ::= [TagNaming = pair] E {a} E {b} ;\nPs ::= * P ;\nE ::= \"e\" ;\n",
      "\"d.kv\" (line 2, column 1): warning: the text of Ps does not tell pair holding absent values from absent "
@@ -101,21 +117,34 @@ const Case kWarnings[] = {
     {"the dangling else",
      "S ::= [TagNaming = si] \"if\" S | [TagNaming = sie] \"if\" S \"else\" S | [TagNaming = sx] \"x\" ;\n",
      "\"d.kv\" (line 1, column 1): warning: the text of S does not tell whether a value of si ends before \"else\" or "
-     "goes on: values may print alike: si(sie(sx, sx)) and sie(si(sx), sx) both print as \"if if x else x\"\n"},
+     "goes on: one token of lookahead does not decide it, and texts with such a place may not "
+     "read back: si(sie(sx, sx)) and sie(si(sx), sx) both print as \"if if x else x\"\n"},
+    {"the dangling else told once, at its type, not at the types that hold its values",
+     "S ::= [TagNaming = si] \"if\" S | [TagNaming = sie] \"if\" S \"else\" S | [TagNaming = sx] \"x\" ;\n"
+     "Ss ::= * S ;\nH ::= [TagNaming = h1] \"h\" S Ss ;\nG ::= [TagNaming = g1] \"g\" H \";\" | [TagNaming = g2] "
+     "\"gg\" ;\n",
+     "\"d.kv\" (line 1, column 1): warning: the text of S does not tell whether a value of si ends before \"else\" or "
+     "goes on: one token of lookahead does not decide it, and texts with such a place may not read back: "
+     "si(sie(sx, sx)) and sie(si(sx), sx) both print as \"if if x else x\"\n"},
+    {"alternatives that no two values share but one token does not tell apart, where another type reads them",
+     "A ::= [TagNaming = a1] int32 | [TagNaming = a2] int32 int32 ;\nB ::= [TagNaming = bb] \"b\" A int32 \";\" ;\n",
+     "\"d.kv\" (line 2, column 1): warning: the text of B does not tell whether a value of a1 ends before an integer "
+     "or goes on: one token of lookahead does not decide it, and texts with such a place may not read back\n"},
     {"a postfix that runs into the literal printed after it, beside a longer postfix",
      "R ::= [TagNaming = rx] \">x\" | [TagNaming = ry] \"y\" ;\n"
      "Q ::= [TagNaming = one] \"q\" R {r} \">\" R {s} | [TagNaming = two] \"q\" R {r} \">>\" R {s} ;\n",
-     "\"d.kv\" (line 2, column 1): warning: the text of Q does not tell \">\" followed by more text from \">>\": the "
-     "postfix runs into the text after it\n"},
+     "\"d.kv\" (line 2, column 1): warning: the text of Q does not tell \">\" followed by more text from \">>\": "
+     "where the text after \">\" begins with \">\", it reads as \">>\"\n"},
     {"a postfix that begins like a number, before an integer",
      "N ::= [TagNaming = neg] \"n\" int32 {a} \"-\" int32 {b} | [TagNaming = pos] \"n\" int32 {a} int32 {b} ;\n",
-     "\"d.kv\" (line 1, column 1): warning: the text of N does not tell an integer from \"-\", which may begin like "
-     "one\n"},
+     "\"d.kv\" (line 1, column 1): warning: the text of N does not tell \"-\" followed by digits from an integer: "
+     "such a text reads as the integer\n"},
     {"absent elements of a list beside an element that begins with absent values: only the count of NULL words "
      "before the \";\" tells them apart",
      "A ::= [TagNaming = ab] E E \";\" | [TagNaming = ae] E \",\" E | \"h\" ;\nAs ::= * A ;\nE ::= \"e\" ;\n",
      "\"d.kv\" (line 2, column 1): warning: the text of As does not tell whether a value of the elements of As ends "
-     "before \"NULL\" or goes on: values may print alike\n"},
+     "before \"NULL\" or goes on: one token of lookahead does not decide it, and texts with such a place may not read "
+     "back\n"},
     {"none where alternatives part late, through other types, by literals that begin one another, or where "
      "one state of the text serves two places that the lookahead tells apart",
      "X ::= [TagNaming = x1] \"<\" X \",\" X \">\" | [TagNaming = x2] \"<\" X \",\" X \"]\" | \"q\" ;\n"
@@ -135,6 +164,14 @@ const Case kWarnings[] = {
      "A ::= [TagNaming = ab] E E \";\" | [TagNaming = ae] E \",\" E | \"h\" ;\nE ::= \"e\" ;\n"
      "C ::= [TagNaming = cs] string Ints | \"c\" ;\nCs ::= * C ;\nInts ::= * int32 ;\n"
      "P ::= [TagNaming = pair] E E ;\nB ::= \"b\" P E | \"d\" P \";\" P ;\n",
+     ""},
+    {"none where every value reads back: mutual left recursion, and postfixes that begin longer ones where nothing "
+     "after them begins with the rest",
+     "A ::= [TagNaming = ab] B \"+\" | [TagNaming = ax] \"x\" ;\nB ::= [TagNaming = ba] A \"-\" | [TagNaming = by] "
+     "\"y\" ;\n"
+     "K ::= [TagNaming = k1] \"k\" K \"end\" | [TagNaming = k2] \"k\" K \"endif\" | [TagNaming = k3] \"z\" int32 "
+     "\"z1\" | [TagNaming = k4] \"z\" int32 \"z10\" | [TagNaming = kx] \"x\" ;\n"
+     "Q ::= [TagNaming = q1] \"\\\"q\\\"!\" | [TagNaming = qs] \"q\" string ;\n",
      ""},
 };
 

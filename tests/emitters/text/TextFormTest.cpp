@@ -78,6 +78,63 @@ TEST(TextForm, WhichLiteralsMayMatchAtOnePlace) {
   for (const auto& c : cases) EXPECT_EQ(literalsOverlap(c.a, c.b), c.overlap) << c.a << " " << c.b;
 }
 
+// The relations of a type's literals agree with the pairs compared one by
+// one: equal literals, words that begin one another, and literals that end
+// in a sign before more.
+TEST(TextForm, RelationsOfLiteralsAsPairs) {
+  const std::vector<std::vector<std::string_view>> lists = {
+      {"a", "a1", "a", "<", "<=", "b"},
+      {"in", "int", "i", "", "int", "x"},
+      {"-", "->", "-", "->>", "z1", "z10", "z"},
+      {"end", "endif", "e", "en", "end:", ""},
+      {"", "", "q"},
+  };
+  for (const auto& literals : lists) {
+    const LiteralRelations r = relateLiterals(literals);
+    for (unsigned i = 0; i < literals.size(); ++i) {
+      bool overlaps = false;
+      unsigned last = LiteralRelations::kNone;
+      for (unsigned j = 0; j < literals.size(); ++j) {
+        if (j == i || literals[i].empty() || literals[j].empty()) continue;
+        overlaps = overlaps || literalsOverlap(literals[i], literals[j]);
+        if (literals[i].starts_with(literals[j]) || literals[j].starts_with(literals[i])) last = j;
+      }
+      EXPECT_EQ(r.overlaps[i], overlaps) << literals[i];
+      EXPECT_EQ(r.lastRelated[i], last) << literals[i];
+    }
+  }
+}
+
+// One type with many alternatives: relating its literals takes work linear
+// in them, and so does the whole check of its text.
+TEST(TextForm, ManyAlternativesWorkGrowsWithThem) {
+  const auto bigType = [](int n) {
+    std::string text = "Big ::= ";
+    for (int i = 0; i < n; ++i)
+      text += (i != 0 ? " | [TagNaming = t" : "[TagNaming = t") + std::to_string(i) + "] \"a" + std::to_string(i) +
+              "\" int32 {v}";
+    return text + " ;\n";
+  };
+  std::uint64_t work[2][3] = {};
+  for (const int size : {5000, 20000}) {
+    std::vector<std::string> texts;
+    for (int i = 0; i < size; ++i) texts.push_back("a" + std::to_string(i));
+    const std::vector<std::string_view> literals(texts.begin(), texts.end());
+    const LiteralRelations r = relateLiterals(literals);
+    EXPECT_TRUE(std::none_of(r.overlaps.begin(), r.overlaps.end(), [](bool o) { return o; }));
+    EXPECT_EQ(r.lastRelated[1], static_cast<unsigned>(size == 5000 ? 1999 : 19999));  // a1 begins a1999
+    withTypes(bigType(size), [&](const TypeEnv& env) {
+      work[size == 5000 ? 0 : 1][0] = r.work;
+      work[size == 5000 ? 0 : 1][1] = textFirstWork(env.defs);
+      work[size == 5000 ? 0 : 1][2] = textStateWork(env.defs);
+    });
+  }
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_GT(work[0][k], 5000u) << k;
+    EXPECT_LE(work[1][k], work[0][k] * 5) << k << ": " << work[0][k] << " steps, then " << work[1][k];
+  }
+}
+
 const char* kDefinitions =
     "T ::= \"x\" int32 | [TagNaming = w] U ;\n"
     "U ::= [TagNaming = u] string | \"y\" ;\n"
