@@ -240,10 +240,15 @@ void removeTemporaries() {
 }
 
 void removeTemporariesOnSignals() {
+  // A signal the program was started with ignored (an asynchronous command
+  // of a shell ignores SIGINT) stays ignored.
   sigset_t stops;
   sigemptyset(&stops);
-  sigaddset(&stops, SIGINT);
-  sigaddset(&stops, SIGTERM);
+  for (const int stop : {SIGINT, SIGTERM}) {
+    struct sigaction now {};
+    if (::sigaction(stop, nullptr, &now) == 0 && now.sa_handler != SIG_IGN) sigaddset(&stops, stop);
+  }
+  if (sigisemptyset(&stops)) return;
   // Every thread started from here on has them blocked; this one waits.
   if (::pthread_sigmask(SIG_BLOCK, &stops, nullptr) != 0) return;
   std::thread([stops] {

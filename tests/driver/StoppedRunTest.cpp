@@ -50,11 +50,13 @@ std::map<std::string, std::string> filesIn(const fs::path& dir) {
   return files;
 }
 
-// Starts kelvarn with `args` in `cwd`, sends it `signal` after `delay`, and
-// returns the wait status.
-int runStopped(const std::vector<std::string>& args, const fs::path& cwd, int signal, std::chrono::milliseconds delay) {
+// Starts kelvarn with `args` in `cwd` (with `signal` ignored when `ignored`),
+// sends it `signal` after `delay`, and returns the wait status.
+int runStopped(const std::vector<std::string>& args, const fs::path& cwd, int signal, std::chrono::milliseconds delay,
+               bool ignored = false) {
   const pid_t pid = ::fork();
   if (pid == 0) {
+    if (ignored) ::signal(signal, SIG_IGN);
     if (::chdir(cwd.c_str()) != 0) ::_exit(127);
     std::vector<char*> argv{const_cast<char*>(KELVARN_BINARY)};
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -133,6 +135,14 @@ TEST_F(StoppedRun, EveryFileUnderItsFinalNameIsWhole) {
   }
   // The delays reach into the run, not only past its end.
   EXPECT_GT(stopped, 0);
+}
+
+// A program started with SIGINT ignored, as a shell starts an asynchronous
+// command, runs on through it and writes every file.
+TEST_F(StoppedRun, AnIgnoredSignalStaysIgnored) {
+  const int status = runStopped({"-o", "out", "new.kv"}, dir, SIGINT, std::chrono::milliseconds(50), true);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  EXPECT_EQ(filesIn(dir / "out"), newFiles);
 }
 
 }  // namespace
