@@ -1,8 +1,6 @@
 // Running emissions on several threads; blocks of memory shared by them.
 #include "driver/RunEmissions.hpp"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -26,16 +24,12 @@ namespace {
 
 // Blocks that the stores of finished emissions have given back, for the
 // next stores, whatever thread they run on: used memory is cheaper to write
-// into than fresh memory. New blocks are cut from slabs of many, aligned to
-// and advised as huge pages: the blocks hold most of a run's memory, and
-// faulting it in by small pages, on every thread at once, cost a fifth of
-// the run's time on 10,000 types on all processors. The blocks stay with
-// the pool; the slabs go with it.
+// into than fresh memory. The blocks stay with the pool.
 class BlockPool final : public BlockSource {
  public:
   explicit BlockPool(std::size_t size) : BlockSource(size) {}
   ~BlockPool() {
-    for (void* slab : all_) std::free(slab);
+    for (void* block : all_) std::free(block);
   }
 
   void* take() override {
@@ -45,23 +39,14 @@ class BlockPool final : public BlockSource {
       free_.pop_back();
       return b;
     }
-    if (slabLeft_ == 0) {
-      // Room first, so that noting the slab cannot fail once it is taken.
-      all_.reserve(all_.size() + 1);
-      const std::size_t bytes = (size() * kSlabBlocks + kHuge - 1) / kHuge * kHuge;
-      void* slab = std::aligned_alloc(kHuge, bytes);
-      if (!slab) throw std::bad_alloc();
-      ::madvise(slab, bytes, MADV_HUGEPAGE);
-      all_.push_back(slab);
-      slabNext_ = static_cast<char*>(slab);
-      slabLeft_ = kSlabBlocks;
-    }
-    void* b = slabNext_;
-    slabNext_ += size();
-    --slabLeft_;
+    // Room first, so that noting the block cannot fail once it is taken.
+    all_.reserve(all_.size() + 1);
+    void* b = std::malloc(size());
+    if (!b) throw std::bad_alloc();
+    all_.push_back(b);
     return b;
   }
-  // A block that cannot be noted as free stays unused in its slab.
+  // A block that cannot be noted as free stays unused.
   void give(std::span<void* const> blocks) noexcept override {
     try {
       const std::lock_guard<std::mutex> lock(mutex_);
@@ -73,11 +58,7 @@ class BlockPool final : public BlockSource {
  private:
   std::mutex mutex_;
   std::vector<void*> free_;
-  std::vector<void*> all_;  // the slabs
-  static constexpr std::size_t kSlabBlocks = 32;
-  static constexpr std::size_t kHuge = std::size_t{2} << 20;  // a huge page
-  char* slabNext_ = nullptr;                                  // the next block of the newest slab
-  std::size_t slabLeft_ = 0;                                  // blocks left in it
+  std::vector<void*> all_;
 };
 
 // Blocks of text, and chunks of parts.
