@@ -651,8 +651,21 @@ class Writer {
       at += word.size();
       return true;
     };
-    if (std::holds_alternative<TypePrimInt>(t)) return take("1") ? "(" + getTypeType(t) + ")1" : "";
-    if (std::holds_alternative<TypePrimString>(t)) return take("\"s\"") ? "QLstring_new_from_cstring(cx, \"s\")" : "";
+    // An integer in decimal; a string without escapes, as in C.
+    if (std::holds_alternative<TypePrimInt>(t)) {
+      const std::size_t from = at;
+      at += at < text.size() && text[at] == '-' ? 1 : 0;
+      while (at < text.size() && std::isdigit(static_cast<unsigned char>(text[at])) != 0) ++at;
+      return at > from ? "(" + getTypeType(t) + ")" + text.substr(from, at - from) + (text[from] == '-' ? "" : "u")
+                       : "";
+    }
+    if (std::holds_alternative<TypePrimString>(t)) {
+      const std::size_t close = text.find('"', at + 1);
+      if (text.compare(at, 1, "\"") != 0 || close == std::string::npos) return "";
+      const std::string literal = text.substr(at, close + 1 - at);
+      at = close + 1;
+      return "QLstring_new_from_cstring(cx, " + literal + ")";
+    }
     const auto wordEnds = [&] {
       return at >= text.size() || (std::isalnum(static_cast<unsigned char>(text[at])) == 0 && text[at] != '_');
     };
