@@ -27,6 +27,7 @@ class Search {
   explicit Search(bool absent) : absent_(absent) {}
 
   std::optional<std::string> run(const TypeRef& t) {
+    collectLiterals(t);
     std::map<std::vector<std::uint32_t>, std::uint32_t> seen;  // tokens -> the first value printing them
     for (std::uint32_t size = 1; size <= kLargest && !spent(); ++size) {
       const std::vector<std::uint32_t>& made = valuesOf(t, size);
@@ -48,6 +49,55 @@ class Search {
   };
 
   bool spent() const { return values_.size() >= kMostValues; }
+
+  // The literals of the types that values of `t` may hold: an integer or a
+  // string that prints as one of them begins is a value of its own (a
+  // string "a" prints as the literal "\"a\"" does).
+  void collectLiterals(const TypeRef& t) {
+    std::set<const TypeDefBody*> seen;
+    std::vector<const TypeDefBody*> todo{firstDefinition(t)};
+    const auto note = [&](std::string_view literal) {
+      literal = readLiteral(literal);
+      if (literal.empty()) return;
+      std::size_t end = literal[0] == '-' ? 1 : 0;
+      while (end < literal.size() && literal[end] >= '0' && literal[end] <= '9') ++end;
+      if (end > (literal[0] == '-' ? 1u : 0u) && end <= 19 && literal.substr(literal[0] == '-' ? 1 : 0, 1) != "0")
+        numbers_.insert(std::string(literal.substr(0, end)));
+      if (literal[0] == '"')
+        for (std::size_t k = 1; k < literal.size() && literal[k] >= 32 && literal[k] <= 126 && literal[k] != '\\'; ++k)
+          if (literal[k] == '"') {
+            if (k > 1 && literal.substr(0, k + 1) != "\"s\"") strings_.insert(std::string(literal.substr(0, k + 1)));
+            break;
+          }
+    };
+    while (!todo.empty()) {
+      const TypeDefBody* b = todo.back();
+      todo.pop_back();
+      if (b == nullptr || !seen.insert(b).second) continue;
+      if (const auto* c = std::get_if<TypeDefContainer>(&b->base())) {
+        todo.push_back(firstDefinition(getType(c->element)));
+        continue;
+      }
+      for (const auto& [tag, fields] : std::get<TypeDefNormal>(b->base()).alternatives) {
+        note(getTagLiteral(tag));
+        for (const FieldSpec& f : fields) {
+          note(getFieldPostfix(f));
+          todo.push_back(firstDefinition(getType(f)));
+        }
+      }
+    }
+  }
+
+  // Whether the decimal `text` is a value of the integer type `t`.
+  static bool inRange(const TypePrimInt& t, const std::string& text) {
+    const int bits = t.bits == 0 ? 32 : t.bits;
+    const bool negative = text[0] == '-';
+    if (negative && !t.isSigned) return false;
+    const unsigned long long magnitude = std::stoull(text.substr(negative ? 1 : 0));
+    const unsigned long long most =
+        bits == 64 ? (t.isSigned ? (1ULL << 63) - 1 : ~0ULL) : (1ULL << (bits - (t.isSigned ? 1 : 0))) - 1;
+    return magnitude <= most + (negative ? 1 : 0);
+  }
 
   std::string describe(std::uint32_t a, std::uint32_t b) const {
     std::string text;
@@ -90,6 +140,10 @@ class Search {
     if (std::holds_alternative<TypePrimInt>(t) || std::holds_alternative<TypePrimString>(t)) {
       const std::string text = std::holds_alternative<TypePrimInt>(t) ? "1" : "\"s\"";
       if (size == 1) out.push_back(add({name(text), {}, {token(text)}}));
+      if (size == 1)
+        for (const std::string& more : std::holds_alternative<TypePrimInt>(t) ? numbers_ : strings_)
+          if (more != text && (std::holds_alternative<TypePrimString>(t) || inRange(std::get<TypePrimInt>(t), more)))
+            out.push_back(add({name(more), {}, {token(more)}}));
     } else if (body == nullptr) {
       // A type without definition has no value but the absent one.
       if (size == 1) out.push_back(add({name(std::string(kAbsent)), {}, {token(kAbsent)}}));
@@ -167,6 +221,8 @@ class Search {
   }
 
   bool absent_;
+  // Integers and strings that print as literals begin, see collectLiterals.
+  std::set<std::string> numbers_, strings_;
   std::vector<Value> values_;
   std::map<std::pair<const void*, std::uint32_t>, std::vector<std::uint32_t>> memo_;
   std::map<std::string, std::uint32_t> tokenIds_;

@@ -342,7 +342,15 @@ class Writer {
  public:
   Writer(const TypeEnv& env, const EmitterEnv& names) : env_(env), names_(names) {
     for (const auto& finding : textform::checkTextForm(env.defs))
-      if (!finding.error) untold_.insert(finding.definition);
+      if (!finding.error) {
+        untold_.insert(finding.definition);
+        // "...: A and B both print as "TEXT"": the two values a warning
+        // names, which must print alike.
+        const std::string& m = finding.message;
+        const std::size_t both = m.rfind(" both print as \"");
+        const std::size_t start = both == std::string::npos ? both : m.rfind(": ", m.rfind(" and ", both));
+        if (start != std::string::npos) alike_.push_back({finding.definition, m.substr(start + 2, both - start - 2)});
+      }
   }
 
   // A value of type `from` (an index into types_) stored into a new value
@@ -603,7 +611,101 @@ class Writer {
         absentList(out, d, *c);
     for (const auto& d : env_.defs)
       if (isFirst(d)) absentChanged(out, d);
+    alikeValues(out);
     mainFunction(out);
+  }
+
+  // rt_alike(): builds the two values each warning names (in the notation
+  // of tag names: a tag with its fields in parentheses, a list in
+  // brackets, NULL, 1, "s") and checks that they print alike but for white
+  // space.
+  void alikeValues(std::ostream& out) {
+    out << "\nstatic unsigned long rt_alike_checked;\n\nstatic void rt_alike(void)\n{\n";
+    for (const auto& [d, pair] : alike_) {
+      std::size_t at = 0, temp = 0;
+      std::string body;
+      const std::string a = witness(d->type, pair, at, body, temp);
+      const bool apart = pair.compare(at, 5, " and ") == 0;
+      at += 5;
+      const std::string b = apart ? witness(d->type, pair, at, body, temp) : "";
+      if (!apart || a.empty() || b.empty() || at != pair.size()) {
+        out << "\trt_failed(\"" << getTypeName(*d) << "\", \"the warning's values are not understood\", NULL, NULL);\n";
+        continue;
+      }
+      out << "\t{\n"
+          << body << "\t\tchar *a = rt_text_of(" << name(TMethodName::TMshow, d->type) << "(cx, " << a
+          << ")), *b = rt_text_of(" << name(TMethodName::TMshow, d->type) << "(cx, " << b << "));\n"
+          << "\t\tif (!rt_same_but_blanks(a, b))\n\t\t\trt_failed(\"" << getTypeName(*d)
+          << "\", \"the values the warning names do not print alike\", a, b);\n"
+          << "\t\tfree(a);\n\t\tfree(b);\n\t\trt_alike_checked++;\n\t}\n";
+    }
+    out << "}\n";
+  }
+
+  // The C expression of a value of `t` written at `at` of `text`, its
+  // lists built by statements into `body`; empty where it is not one.
+  std::string witness(const TypeRef& t, const std::string& text, std::size_t& at, std::string& body,
+                      std::size_t& temp) const {
+    const auto take = [&](std::string_view word) {
+      if (text.compare(at, word.size(), word) != 0) return false;
+      at += word.size();
+      return true;
+    };
+    // An integer in decimal; a string without escapes, as in C.
+    if (std::holds_alternative<TypePrimInt>(t)) {
+      const std::size_t from = at;
+      at += at < text.size() && text[at] == '-' ? 1 : 0;
+      while (at < text.size() && std::isdigit(static_cast<unsigned char>(text[at])) != 0) ++at;
+      return at > from ? "(" + getTypeType(t) + ")" + text.substr(from, at - from) + (text[from] == '-' ? "" : "u")
+                       : "";
+    }
+    if (std::holds_alternative<TypePrimString>(t)) {
+      const std::size_t close = text.find('"', at + 1);
+      if (text.compare(at, 1, "\"") != 0 || close == std::string::npos) return "";
+      const std::string literal = text.substr(at, close + 1 - at);
+      at = close + 1;
+      return "QLstring_new_from_cstring(cx, " + literal + ")";
+    }
+    const auto wordEnds = [&] {
+      return at >= text.size() || (std::isalnum(static_cast<unsigned char>(text[at])) == 0 && text[at] != '_');
+    };
+    if (const std::size_t from = at; take("NULL")) {
+      if (wordEnds()) return "NULL";
+      at = from;
+    }
+    const TypeDefBody* b = firstDefinition(t);
+    if (b == nullptr) return "";
+    if (const auto* c = std::get_if<TypeDefContainer>(&b->base())) {
+      if (!take("[")) return "";
+      const std::string list = "v" + std::to_string(temp++);
+      body += "\t\t" + getTypeType(t) + list + " = " + name(TMethodName::TMnew, t) + "(cx);\n";
+      for (bool first = true; !take("]"); first = false) {
+        if (!first && !take(", ")) return "";
+        const std::string element = witness(getType(c->element), text, at, body, temp);
+        if (element.empty()) return "";
+        body += "\t\t" + name(TMethodName::TMadd, t) + "(cx, " + list + ", " + element + ");\n";
+      }
+      return list;
+    }
+    for (const auto& a : std::get<TypeDefNormal>(b->base()).alternatives) {
+      const std::string tag = getTagName(a.first);
+      const std::size_t from = at;
+      if (!take(tag) || !wordEnds()) {
+        at = from;
+        continue;
+      }
+      std::string call = name(TMethodName::TMnewset, t, {tag}) + "(cx";
+      if (!a.second.empty() && !take("(")) return "";
+      for (std::size_t k = 0; k < a.second.size(); ++k) {
+        if (k != 0 && !take(", ")) return "";
+        const std::string field = witness(getType(a.second[k]), text, at, body, temp);
+        if (field.empty()) return "";
+        call += ", " + field;
+      }
+      if (!a.second.empty() && !take(")")) return "";
+      return call + ")";
+    }
+    return "";
   }
 
  private:
@@ -860,6 +962,9 @@ int main(int argc, char **argv)
 	} else {
 		rt_run(NULL);
 	}
+	rt_alike();
+	if (rt_alike_checked != 0)
+		printf("roundtrip: %lu pairs of values that warnings name print alike\n", rt_alike_checked);
 	printf("roundtrip: %lu values checked (%lu nodes, texts up to %lu bytes), %lu text round trips counted apart",
 	       rt_values, rt_nodes, rt_longest, rt_text_apart);
 	if (rt_depth > 0)
@@ -877,6 +982,7 @@ int main(int argc, char **argv)
   const TypeEnv& env_;
   const EmitterEnv& names_;
   std::set<const TypeDefSpec*> untold_;
+  std::vector<std::pair<const TypeDefSpec*, std::string>> alike_;  // see alikeValues
   std::vector<const TypeDefSpec*> types_;
   std::map<const TypeDefBody*, std::size_t> index_;
   std::vector<Wrap> wraps_;

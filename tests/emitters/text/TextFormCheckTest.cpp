@@ -70,7 +70,7 @@ const Case kWarnings[] = {
      "uq(Tp(uq(Tp(r, NULL)), uq(NULL))) both print as \"r p NULL q p NULL q q\"\n"},
     {"a string that prints as a literal", "S ::= [TagNaming = ss] string | [TagNaming = sq] \"\\\"a\\\"\" ;\n",
      "\"d.kv\" (line 1, column 1): warning: the text of S does not tell a string from \"\\\"a\\\"\": a string "
-     "printed as it begins reads as \"\\\"a\\\"\"\n"},
+     "printed as it begins reads as \"\\\"a\\\"\": sq and ss(\"a\") both print as \"\\\"a\\\"\"\n"},
     {"a literal that a string token runs on over",
      "S ::= [TagNaming = s1] \"\\\"\" S \"\\\"\" | [TagNaming = s2] string ;\n",
      "\"d.kv\" (line 1, column 1): warning: the text of S does not tell \"\\\"\" followed by more text from a string: "
@@ -81,7 +81,7 @@ const Case kWarnings[] = {
      "where the text after \"m\" begins with \" \", it reads as \"m \"\n"},
     {"a literal that an integer prints as", "I ::= [TagNaming = i1] \"12\" | [TagNaming = iv] int32 ;\n",
      "\"d.kv\" (line 1, column 1): warning: the text of I does not tell an integer from \"12\", which may begin like "
-     "one: such an integer reads as \"12\"\n"},
+     "one: such an integer reads as \"12\": i1 and iv(12) both print as \"12\"\n"},
     {"an element whose fields are all absent, in a list",
      "P ::= [TagNaming = pair] E {a} E {b} ;\nPs ::= * P ;\nE ::= \"e\" ;\n",
      "\"d.kv\" (line 2, column 1): warning: the text of Ps does not tell pair holding absent values from absent "

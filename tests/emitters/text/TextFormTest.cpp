@@ -106,16 +106,9 @@ TEST(TextForm, RelationsOfLiteralsAsPairs) {
 }
 
 // One type with many alternatives: relating its literals takes work linear
-// in them, and so does the whole check of its text.
-TEST(TextForm, ManyAlternativesWorkGrowsWithThem) {
-  const auto bigType = [](int n) {
-    std::string text = "Big ::= ";
-    for (int i = 0; i < n; ++i)
-      text += (i != 0 ? " | [TagNaming = t" : "[TagNaming = t") + std::to_string(i) + "] \"a" + std::to_string(i) +
-              "\" int32 {v}";
-    return text + " ;\n";
-  };
-  std::uint64_t work[2][3] = {};
+// in them.
+TEST(TextForm, RelatingManyLiteralsGrowsWithThem) {
+  std::uint64_t work[2] = {0, 0};
   for (const int size : {5000, 20000}) {
     std::vector<std::string> texts;
     for (int i = 0; i < size; ++i) texts.push_back("a" + std::to_string(i));
@@ -123,15 +116,58 @@ TEST(TextForm, ManyAlternativesWorkGrowsWithThem) {
     const LiteralRelations r = relateLiterals(literals);
     EXPECT_TRUE(std::none_of(r.overlaps.begin(), r.overlaps.end(), [](bool o) { return o; }));
     EXPECT_EQ(r.lastRelated[1], static_cast<unsigned>(size == 5000 ? 1999 : 19999));  // a1 begins a1999
-    withTypes(bigType(size), [&](const TypeEnv& env) {
-      work[size == 5000 ? 0 : 1][0] = r.work;
-      work[size == 5000 ? 0 : 1][1] = textFirstWork(env.defs);
-      work[size == 5000 ? 0 : 1][2] = textStateWork(env.defs);
-    });
+    work[size == 5000 ? 0 : 1] = r.work;
   }
-  for (int k = 0; k < 3; ++k) {
-    EXPECT_GT(work[0][k], 5000u) << k;
-    EXPECT_LE(work[1][k], work[0][k] * 5) << k << ": " << work[0][k] << " steps, then " << work[1][k];
+  EXPECT_GT(work[0], 5000u);
+  EXPECT_LE(work[1], work[0] * 5) << work[0] << " steps, then " << work[1];
+}
+
+// The text check's grammar and automaton take work linear in one type with
+// many alternatives, one with many fields, and many macros: four times the
+// size, within five times the work.
+TEST(TextForm, WideShapesWorkGrowsWithThem) {
+  struct Shape {
+    const char* name;
+    std::string (*text)(int);
+  };
+  const Shape shapes[] = {
+      {"alternatives",
+       [](int n) {
+         std::string text = "Big ::= ";
+         for (int i = 0; i < n; ++i)
+           text += (i != 0 ? " | [TagNaming = t" : "[TagNaming = t") + std::to_string(i) + "] \"a" + std::to_string(i) +
+                   "\" int32 {v}";
+         return text + " ;\n";
+       }},
+      {"fields",
+       [](int n) {
+         std::string text = "Wide ::= [TagNaming = w] \"w\"";
+         for (int i = 0; i < n; ++i) text += " int32 {f" + std::to_string(i) + "}" + (i % 3 == 0 ? " \",\"" : "");
+         return text + " ;\n";
+       }},
+      {"macros",
+       [](int n) {
+         std::string text, uses = "U ::= ";
+         for (int i = 0; i < n; ++i) {
+           text += "M" + std::to_string(i) + " = int32 {v} string {s} ;\n";
+           uses += (i != 0 ? " | [TagNaming = u" : "[TagNaming = u") + std::to_string(i) + "] \"u" + std::to_string(i) +
+                   "\" M" + std::to_string(i);
+         }
+         return text + uses + " ;\n";
+       }},
+  };
+  for (const Shape& s : shapes) {
+    std::uint64_t work[2][2] = {};
+    for (const int size : {5000, 20000})
+      withTypes(s.text(size), [&](const TypeEnv& env) {
+        work[size == 5000 ? 0 : 1][0] = textFirstWork(env.defs);
+        work[size == 5000 ? 0 : 1][1] = textStateWork(env.defs);
+      });
+    EXPECT_GT(work[0][1], 5000u) << s.name;  // the states read every alternative and field
+    for (int k = 0; k < 2; ++k) {
+      EXPECT_LE(work[1][k], work[0][k] * 5)
+          << s.name << " " << k << ": " << work[0][k] << " steps, then " << work[1][k];
+    }
   }
 }
 
