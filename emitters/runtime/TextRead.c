@@ -311,6 +311,11 @@ static inline int textread_append_token(struct GC_context *cx, const struct text
 			(nclosed) = (ncloses) = 0; \
 	} while (0)
 
+/* Whether a value may be nested too deep to read: without a limit (the
+ * largest, by default) the heights of the values on the stack are not
+ * kept, as no value can be nested that deep. */
+#define TEXTREAD_DEPTH_LIMITED (TLV_DECODE_MAX_DEPTH < 0xFFFFFFFFu)
+
 /* Makes the value of `prod` (not the whole text's) from items[base] to
  * items[top], in place of the first (`p`: where the text is, for none): 0,
  * with the failure's place in *failed, where that fails. */
@@ -329,9 +334,12 @@ TEXTREAD_INLINE int textread_reduce(struct GC_context *cx, const struct textread
 	} else {
 		/* the value made takes the place of the production's first
 		 * symbol, where its text begins */
-		const char *at = prod->length != 0 ? items[base].at : p, *deepest = at, *bare = NULL;
-		unsigned int height = 0;
+		const char *at = prod->length != 0 ? items[base].at : p,
+			   *bare = kind == TEXTREAD_BUILD && !tokens ? items[top].bare : NULL;
 		void *made_value = NULL;
+#if TEXTREAD_DEPTH_LIMITED
+		const char *deepest = at;
+		unsigned int height = 0;
 		if (kind == TEXTREAD_APPEND) {
 			/* a list is as high as its highest element's value, plus 1 */
 			if (items[base].height >= items[top].height) {
@@ -351,13 +359,14 @@ TEXTREAD_INLINE int textread_reduce(struct GC_context *cx, const struct textread
 					deepest = items[i].deepest;
 				}
 			height++;
-			if (kind == TEXTREAD_BUILD)
-				bare = items[top].bare;
 		}
 		if (TEXTREAD_RARE(height > TLV_DECODE_MAX_DEPTH)) {
 			*failed = deepest; /* failed: nested too deep, where the deepest value begins */
 			return 0;
 		}
+		items[base].deepest = deepest;
+		items[base].height = height;
+#endif
 		/* a list that ends an element of a list stands in brackets */
 		if (kind == TEXTREAD_APPEND && TEXTREAD_RARE(items[top].bare != NULL)) {
 			*failed = items[top].bare;
@@ -371,10 +380,8 @@ TEXTREAD_INLINE int textread_reduce(struct GC_context *cx, const struct textread
 			}
 		}
 		items[base].at = at;
-		items[base].deepest = deepest;
 		items[base].value = made_value;
 		items[base].bare = bare;
-		items[base].height = height;
 	}
 	return 1;
 }

@@ -169,7 +169,9 @@ void textread_note_work(struct GC_context *cx, unsigned long long work);
 /* A symbol on the stack: where its text begins (for an integer or a
  * string, its token), where the value nested deepest in it begins, its
  * value and its height (0 for an integer or a string, 1 for NULL, else
- * 1 + the greatest height of the values in it); `bare` where the value
+ * 1 + the greatest height of the values in it; the deepest place and the
+ * height are kept only where TLV_DECODE_MAX_DEPTH sets a limit that a
+ * value may reach); `bare` where the value
  * ends with a list without brackets, where that list begins (a list
  * element may not). For an integer, `number` is its magnitude, converted
  * as the token was scanned, or TEXTREAD_BIG where it has more digits than
