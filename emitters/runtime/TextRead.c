@@ -153,10 +153,11 @@ static inline size_t textread_string_length(const char *p, const char **furthest
 
 /* The terminal at `p` (after white space) that state `s` acts on, and its
  * length; else a parenthesis, or TEXTREAD_NONE. First the terminals a
- * printed text may need: the longest literal (the trie of all literals
- * walked once), an integer or a string where longer; then those of the
- * hand-written forms alike. A literal or number that runs into a letter or
- * digit is noted in *furthest where it does. An integer's magnitude, a
+ * printed text may need: the longest literal (the state's literals that
+ * begin with the first character, the longest first), an integer or a
+ * string where longer; then those of the hand-written forms alike. A
+ * literal or number that runs into a letter or digit is noted in
+ * *furthest where it does. An integer's magnitude, a
  * string's length without escapes, is left in *number; the state's entry
  * for the terminal in *entry. */
 static inline unsigned int textread_scan(const struct textread_tables *t, const struct textread_state *s,
@@ -164,38 +165,39 @@ static inline unsigned int textread_scan(const struct textread_tables *t, const 
 					unsigned long long *number, const struct textread_entry **entry)
 {
 	/* the best terminal of the printed texts, and of the hand-written forms */
-	unsigned int best = TEXTREAD_NONE, hand_best = TEXTREAD_NONE, node;
-	size_t best_length = 0, hand_length = 0, i = 0, n;
-	unsigned char c = (unsigned char)*p;
+	unsigned int best = TEXTREAD_NONE, hand_best = TEXTREAD_NONE;
+	size_t best_length = 0, hand_length = 0, n;
+	const unsigned char c = (unsigned char)*p;
 	const struct textread_entry *e, *best_entry = NULL, *hand_entry = NULL;
+	const struct textread_candidate *d;
 
-	for (node = t->trie_root[c]; node != 0;) {
-		const struct textread_node *d = &t->trie[node];
-		unsigned int k;
-		/* the first character chose the node */
-		for (k = 1; k < d->length && p[i + k] == d->text[k]; k++)
+	for (d = &t->candidates[t->firsts[s->lits + t->columns[c]]]; d->term != 0; d++) {
+		const char *l = t->literals[d->term - TEXTREAD_LITERALS];
+		size_t i;
+		/* the first character chose the list */
+		for (i = 1; i < d->length && p[i] == l[i]; i++)
 			;
-		if (k < d->length)
-			break;
-		i += k;
-		if (d->term != 0 && (e = textread_entry_of(t, s, d->term)) != NULL) {
-			if (d->word && TEXTREAD_IS_WORD(p[i])) {
-				TEXTREAD_NOTE(furthest, p + i); /* need at least one space between words */
-			} else if ((e->check & TEXTREAD_HAND) == 0) {
+		if (i < d->length)
+			continue;
+		e = &t->entries[s->base + d->term];
+		if (d->word && TEXTREAD_IS_WORD(p[i])) {
+			TEXTREAD_NOTE(furthest, p + i); /* need at least one space between words */
+		} else if ((e->check & TEXTREAD_HAND) == 0) {
+			if (best == TEXTREAD_NONE) {
 				best = d->term;
 				best_length = i;
 				best_entry = e;
-			} else {
-				hand_best = d->term;
-				hand_length = i;
-				hand_entry = e;
 			}
+			/* the longest one taken: the shorter ones matter only
+			 * where they are words run into by this one */
+			if (!d->more)
+				break;
+		} else if (hand_best == TEXTREAD_NONE) {
+			hand_best = d->term;
+			hand_length = i;
+			hand_entry = e;
 		}
-		c = (unsigned char)p[i];
-		for (node = d->child; node != 0 && t->trie[node].c != c; node = t->trie[node].sibling)
-			;
 	}
-	c = (unsigned char)*p;
 	if ((c >= '0' && c <= '9') || c == '-' || c == '+') {
 		/* show writes no "+" before an integer: an integer with one is of
 		 * the hand-written forms, after every literal the state takes, so
@@ -309,6 +311,11 @@ static inline int textread_append_token(struct GC_context *cx, const struct text
 			(nclosed) = (ncloses) = 0; \
 	} while (0)
 
+/* Whether a value may be nested too deep to read: without a limit (the
+ * largest, by default) the heights of the values on the stack are not
+ * kept, as no value can be nested that deep. */
+#define TEXTREAD_DEPTH_LIMITED (TLV_DECODE_MAX_DEPTH < 0xFFFFFFFFu)
+
 /* Makes the value of `prod` (not the whole text's) from items[base] to
  * items[top], in place of the first (`p`: where the text is, for none): 0,
  * with the failure's place in *failed, where that fails. */
@@ -327,9 +334,12 @@ TEXTREAD_INLINE int textread_reduce(struct GC_context *cx, const struct textread
 	} else {
 		/* the value made takes the place of the production's first
 		 * symbol, where its text begins */
-		const char *at = prod->length != 0 ? items[base].at : p, *deepest = at, *bare = NULL;
-		unsigned int height = 0;
+		const char *at = prod->length != 0 ? items[base].at : p,
+			   *bare = kind == TEXTREAD_BUILD && !tokens ? items[top].bare : NULL;
 		void *made_value = NULL;
+#if TEXTREAD_DEPTH_LIMITED
+		const char *deepest = at;
+		unsigned int height = 0;
 		if (kind == TEXTREAD_APPEND) {
 			/* a list is as high as its highest element's value, plus 1 */
 			if (items[base].height >= items[top].height) {
@@ -349,13 +359,14 @@ TEXTREAD_INLINE int textread_reduce(struct GC_context *cx, const struct textread
 					deepest = items[i].deepest;
 				}
 			height++;
-			if (kind == TEXTREAD_BUILD)
-				bare = items[top].bare;
 		}
 		if (TEXTREAD_RARE(height > TLV_DECODE_MAX_DEPTH)) {
 			*failed = deepest; /* failed: nested too deep, where the deepest value begins */
 			return 0;
 		}
+		items[base].deepest = deepest;
+		items[base].height = height;
+#endif
 		/* a list that ends an element of a list stands in brackets */
 		if (kind == TEXTREAD_APPEND && TEXTREAD_RARE(items[top].bare != NULL)) {
 			*failed = items[top].bare;
@@ -369,10 +380,8 @@ TEXTREAD_INLINE int textread_reduce(struct GC_context *cx, const struct textread
 			}
 		}
 		items[base].at = at;
-		items[base].deepest = deepest;
 		items[base].value = made_value;
 		items[base].bare = bare;
-		items[base].height = height;
 	}
 	return 1;
 }
@@ -601,7 +610,7 @@ TEXTREAD_INLINE const char *textread_run_lr(struct GC_context *cx, const struct 
 					&t->productions[-1 - t->states[t->entries[s->base + TEXTREAD_INT].act].reduce];
 				for (;;) {
 					unsigned char c = (unsigned char)*p;
-					if (!((c >= '0' && c <= '9') || c == '-') || t->trie_root[c] != 0)
+					if (!((c >= '0' && c <= '9') || c == '-') || t->columns[c] != 0)
 						break;
 					length = textread_int_length(p, &number);
 					if (length == 0 || TEXTREAD_IS_WORD(p[length]))

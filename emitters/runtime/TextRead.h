@@ -46,10 +46,13 @@
  * longest literal (one that ends in a letter or digit not before another
  * letter or digit), the word NULL, an integer, a string; a literal before a
  * number or string of the same length. Then, where none stands, those of
- * the hand-written forms the same way. A state that expects one token
- * above the others (`quick`: its one literal of the printed texts, an
- * integer, a string) tests that one first, where the whole scan would find
- * the same. White space goes before every token and after the value.
+ * the hand-written forms the same way. The literals compared are the
+ * state's own that begin with the text's character, the longest first
+ * (the shorter ones only where the longer does not stand). A state that
+ * expects one token above the others (`quick`: its one literal of the
+ * printed texts, an integer, a string) tests that one first, where the
+ * whole scan would find the same. White space goes before every token
+ * and after the value.
  *
  * Parentheses. Any value but a list may stand in any number of pairs of
  * parentheses. They are not in the automaton: where the scanner finds no
@@ -166,7 +169,9 @@ void textread_note_work(struct GC_context *cx, unsigned long long work);
 /* A symbol on the stack: where its text begins (for an integer or a
  * string, its token), where the value nested deepest in it begins, its
  * value and its height (0 for an integer or a string, 1 for NULL, else
- * 1 + the greatest height of the values in it); `bare` where the value
+ * 1 + the greatest height of the values in it; the deepest place and the
+ * height are kept only where TLV_DECODE_MAX_DEPTH sets a limit that a
+ * value may reach); `bare` where the value
  * ends with a list without brackets, where that list begins (a list
  * element may not). For an integer, `number` is its magnitude, converted
  * as the token was scanned, or TEXTREAD_BIG where it has more digits than
@@ -241,11 +246,12 @@ struct textread_entry {
  * value; not a list, not a literal); TEXTREAD_APPEND_INTS where the state
  * shifts an integer of the printed texts to a state whose one reduction
  * appends it to a list: the elements of a list of integers;
- * TEXTREAD_DIRECT where the library codes the state directly. */
+ * TEXTREAD_DIRECT where the library codes the state directly; `lits`:
+ * where its row of the literals' lists begins (below). */
 struct textread_state {
 	unsigned int base, row, gotos;
 	int reduce, otherwise, flags;
-	unsigned int quick;
+	unsigned int quick, lits;
 };
 /* `quick`: an integer, a string, from bit 3 on a literal (a word:
  * TEXTREAD_QUICK_WORD) that the scanner tries first, where no literal that
@@ -258,17 +264,16 @@ struct textread_state {
 #define TEXTREAD_DIRECT 8
 #define TEXTREAD_HAND 1u
 #define TEXTREAD_APPEND_TOKEN 2u
-/* The literals as one trie whose chains of nodes without a literal of
- * their own are joined: a node holds `length` characters `text`, the first
- * `c`. Node 0 stands for none; trie_root[c] is the node whose text begins
- * with c, a node's children are its `child` and their siblings; `term` is
- * the literal that ends at the node (0, the end of the text, if none),
- * `word` where it ends in a letter or digit and is never taken from the
- * front of a longer word. */
-struct textread_node {
-	const char *text;
-	unsigned int length, term, child, sibling;
-	unsigned char c, word;
+/* The literals that the scanner compares, by the state and the first
+ * character: columns[c] is the column of character c (0 where no literal
+ * begins with it), and a state's literals that begin with c are the
+ * candidates from candidates[firsts[s.lits + columns[c]]] on to one whose
+ * `term` is 0, the longest first; `word` where the literal ends in a
+ * letter or digit and is never taken from the front of a longer word,
+ * `more` where a shorter literal of the list that is a word begins it. */
+struct textread_candidate {
+	unsigned int term, length;
+	unsigned char word, more;
 };
 struct textread_kept;
 struct textread_coded_run;
@@ -277,8 +282,9 @@ struct textread_tables {
 	const struct textread_entry *entries;
 	const unsigned int *gotos;
 	const struct textread_production *productions;
-	const struct textread_node *trie;
-	const unsigned int *trie_root;
+	const unsigned int *columns;
+	const unsigned int *firsts;
+	const struct textread_candidate *candidates;
 	const char *const *literals; /* the text of literal TEXTREAD_LITERALS + i */
 	unsigned int nonterminals;
 	int (*direct)(struct GC_context *cx, const struct textread_tables *t, struct textread_kept *k,

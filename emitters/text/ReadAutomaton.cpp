@@ -5,7 +5,7 @@
 #include <array>
 #include <charconv>
 #include <cstdint>
-#include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -359,75 +359,74 @@ class Packer {
   PairLows pairLow_;
 };
 
-// The literals as one trie: node 0 is none, the roots by first character.
-struct Trie {
-  struct Node {
-    unsigned term = 0, child = 0, sibling = 0;
-    unsigned char c = 0;
+// The scanner's literals by first character (TextRead.h): each character
+// that begins a literal is a column (from 1; 0 for the others), each set
+// of literals that states act on a row of firsts, whose entry for a column
+// is where the list of its literals that begin with the column's character
+// begins among the candidates: the longest first, ended by a 0 (also the
+// candidate 0, the empty list). Row 0 is that of the empty set; lists
+// that rows share are written once.
+struct LiteralLists {
+  struct Candidate {
+    unsigned term = 0, length = 0;
     bool word = false;
-    std::string text;  // once compressed: the characters of the node, the first `c`
+    bool more = false;  // a shorter literal of its list that is a word begins it
+    auto operator<=>(const Candidate&) const = default;
   };
-  std::vector<Node> nodes{Node{}};
-  std::array<unsigned, 256> roots{};
+  std::array<unsigned, 256> columns{};
+  std::size_t width = 1;  // entries per row: the columns and 0
+  std::vector<unsigned> firsts;
+  std::vector<Candidate> candidates{Candidate{}};
+  std::vector<std::size_t> rowOf;  // by state: where its row begins in firsts
 
-  void add(const std::string& text, unsigned term, bool word) {
-    unsigned node = 0;  // the node of the text so far, 0 before its first character
-    for (const char ch : text) {
-      const auto c = static_cast<unsigned char>(ch);
-      unsigned at = node == 0 ? roots[c] : nodes[node].child;
-      unsigned last = 0;
-      for (; at != 0 && nodes[at].c != c; at = nodes[at].sibling) last = at;
-      if (at == 0) {
-        at = static_cast<unsigned>(nodes.size());
-        nodes.push_back(Node{});
-        nodes.back().c = c;
-        if (last != 0)
-          nodes[last].sibling = at;
-        else if (node == 0)
-          roots[c] = at;
-        else
-          nodes[node].child = at;
-      }
-      node = at;
+  explicit LiteralLists(const ReaderTables& tables) {
+    for (const std::string& l : tables.literals)
+      if (!l.empty() && columns[static_cast<unsigned char>(l[0])] == 0)
+        columns[static_cast<unsigned char>(l[0])] = static_cast<unsigned>(width++);
+    std::map<std::vector<std::size_t>, std::size_t> rows;  // a set of literals, its row
+    std::map<std::vector<Candidate>, unsigned> lists;      // a list, where it begins
+    firsts.assign(width, 0);
+    rows[{}] = 0;
+    for (const auto& st : tables.states) {
+      std::vector<std::size_t> acted;
+      for (const auto& act : st.actions)
+        if (act.terminal >= textform::kFirstLiteral)
+          acted.push_back(static_cast<std::size_t>(act.terminal - textform::kFirstLiteral));
+      const auto [at, added] = rows.try_emplace(acted, firsts.size());
+      rowOf.push_back(at->second);
+      if (added) addRow(tables, acted, lists);
     }
-    nodes[node].term = term;
-    nodes[node].word = word;
   }
 
-  // Joins each chain of nodes that end no literal and have one child into
-  // the node at its end, which then holds the chain's characters: the
-  // scanner compares them at once.
-  void compress() {
-    std::vector<Node> out{Node{}};
-    std::array<unsigned, 256> outRoots{};
-    // Copies the subtree at `at` (whose text so far is `prefix`), returns its index.
-    std::function<unsigned(unsigned, std::string)> copy = [&](unsigned at, std::string prefix) -> unsigned {
-      prefix += static_cast<char>(nodes[at].c);
-      while (nodes[at].term == 0 && nodes[at].child != 0 && nodes[nodes[at].child].sibling == 0) {
-        at = nodes[at].child;
-        prefix += static_cast<char>(nodes[at].c);
+ private:
+  void addRow(const ReaderTables& tables, std::vector<std::size_t> acted,
+              std::map<std::vector<Candidate>, unsigned>& lists) {
+    const auto row = firsts.size();
+    firsts.resize(row + width, 0);
+    std::stable_sort(acted.begin(), acted.end(), [&](std::size_t x, std::size_t y) {
+      return tables.literals[x].size() > tables.literals[y].size();
+    });
+    std::unordered_set<std::string_view> words;  // the row's literals that are words
+    for (const std::size_t l : acted)
+      if (tables.words[l]) words.insert(tables.literals[l]);
+    std::array<std::vector<Candidate>, 256> byFirst;
+    for (const std::size_t l : acted) {
+      const std::string_view text = tables.literals[l];
+      if (text.empty()) continue;
+      Candidate c{static_cast<unsigned>(textform::kFirstLiteral) + static_cast<unsigned>(l),
+                  static_cast<unsigned>(text.size()), static_cast<bool>(tables.words[l]), false};
+      for (std::size_t n = 1; n < text.size() && !c.more; ++n) c.more = words.contains(text.substr(0, n));
+      byFirst[static_cast<unsigned char>(text[0])].push_back(c);
+    }
+    for (std::size_t ch = 0; ch < byFirst.size(); ++ch) {
+      if (byFirst[ch].empty()) continue;
+      const auto [at, added] = lists.try_emplace(byFirst[ch], static_cast<unsigned>(candidates.size()));
+      if (added) {
+        candidates.insert(candidates.end(), byFirst[ch].begin(), byFirst[ch].end());
+        candidates.push_back(Candidate{});
       }
-      const auto index = static_cast<unsigned>(out.size());
-      out.push_back(nodes[at]);
-      out.back().text = prefix;
-      out.back().c = static_cast<unsigned char>(prefix[0]);
-      unsigned last = 0;
-      for (unsigned child = nodes[at].child; child != 0; child = nodes[child].sibling) {
-        const unsigned made = copy(child, "");
-        if (last == 0)
-          out[index].child = made;
-        else
-          out[last].sibling = made;
-        last = made;
-      }
-      out[index].sibling = 0;
-      if (last == 0) out[index].child = 0;
-      return index;
-    };
-    for (std::size_t c = 0; c < roots.size(); ++c)
-      if (roots[c] != 0) outRoots[c] = copy(roots[c], "");
-    nodes = std::move(out);
-    roots = outRoots;
+      firsts[row + columns[ch]] = at->second;
+    }
   }
 };
 
@@ -660,13 +659,14 @@ void emitTables(Emission& e, const ReaderTables& tables) {
       coded += !direct[i].empty();
     }
     const bool anyDirect = coded != 0 && coded <= kDirectStates;
+    const LiteralLists lists(tables);
     if (!anyDirect) direct.assign(tables.states.size(), std::string());
     e.line("static const struct textread_state textread_states[] = {");
     e.indent([&] {
-      emitEntries(e, tables.states.size(), "{0, 0, 0, 0, 0, 0, 0}", [&](std::size_t i, std::string& out) {
+      emitEntries(e, tables.states.size(), "{0, 0, 0, 0, 0, 0, 0, 0}", [&](std::size_t i, std::string& out) {
         const auto& s = tables.states[i];
         appendBraced(out, placed[i].base, placed[i].row, placed[i].gotos, s.reduce, s.otherwise,
-                     stateFlags(tables, s) | (direct[i].empty() ? 0 : 8), quickOf(tables, s));
+                     stateFlags(tables, s) | (direct[i].empty() ? 0 : 8), quickOf(tables, s), lists.rowOf[i]);
       });
     });
     e.line("};");
@@ -704,26 +704,23 @@ void emitTables(Emission& e, const ReaderTables& tables) {
       });
     });
     e.line("};");
-    Trie trie;
-    for (std::size_t i = 0; i < tables.literals.size(); ++i)
-      trie.add(tables.literals[i], static_cast<unsigned>(textform::kFirstLiteral) + static_cast<unsigned>(i),
-               tables.words[i]);
-    trie.compress();
-    e.line("static const struct textread_node textread_trie[] = {");
+    e.line("static const unsigned int textread_columns[256] = {");
     e.indent([&] {
-      emitEntries(e, trie.nodes.size(), "", [&](std::size_t i, std::string& out) {
-        const Trie::Node& n = trie.nodes[i];
-        out += "{\"";
-        out += cStringText(n.text);
-        out += "\", ";
-        appendNumber(out, n.text.size());
-        for (const auto number : {n.term, n.child, n.sibling}) {
-          out += ", ";
-          appendNumber(out, number);
-        }
-        out += ", ";
-        appendNumber(out, n.c);
-        out += n.word ? ", 1}" : ", 0}";
+      emitEntries(e, lists.columns.size(), "",
+                  [&](std::size_t i, std::string& out) { appendNumber(out, lists.columns[i]); });
+    });
+    e.line("};");
+    e.line("static const unsigned int textread_firsts[] = {");
+    e.indent([&] {
+      emitEntries(e, lists.firsts.size(), "0",
+                  [&](std::size_t i, std::string& out) { appendNumber(out, lists.firsts[i]); });
+    });
+    e.line("};");
+    e.line("static const struct textread_candidate textread_candidates[] = {");
+    e.indent([&] {
+      emitEntries(e, lists.candidates.size(), "{0, 0, 0, 0}", [&](std::size_t i, std::string& out) {
+        const auto& c = lists.candidates[i];
+        appendBraced(out, c.term, c.length, c.word ? 1 : 0, c.more ? 1 : 0);
       });
     });
     e.line("};");
@@ -734,11 +731,6 @@ void emitTables(Emission& e, const ReaderTables& tables) {
         out += cStringText(tables.literals[i]);
         out += '"';
       });
-    });
-    e.line("};");
-    e.line("static const unsigned int textread_trie_root[256] = {");
-    e.indent([&] {
-      emitEntries(e, trie.roots.size(), "", [&](std::size_t i, std::string& out) { appendNumber(out, trie.roots[i]); });
     });
     e.line("};");
     const std::string directParams =
@@ -757,8 +749,8 @@ void emitTables(Emission& e, const ReaderTables& tables) {
     e.block(
         R"(
       const struct textread_tables textread_tables = {
-      	textread_states, textread_entries, textread_gotos, textread_productions, textread_trie, textread_trie_root,
-      	textread_literals, $nonterminals$, $direct$
+      	textread_states, textread_entries, textread_gotos, textread_productions, textread_columns, textread_firsts,
+      	textread_candidates, textread_literals, $nonterminals$, $direct$
       };
     )",
         {{"nonterminals", std::to_string(tables.nonterminals)},
