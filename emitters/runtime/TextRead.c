@@ -422,6 +422,11 @@ struct textread_coded_run {
 	const struct textread_production *prod = NULL; \
 	(void)cx, (void)value, (void)furthest, (void)base, (void)few, (void)length, (void)literal, (void)word; \
 	goto d_dispatch
+/* Whether the whole text read by the start production `prod` is a value
+ * of the type being read: types whose texts begin through one another in a
+ * long chain share a start state, each with a number of its own for it, in
+ * the accepting production's `alt`; an absent value is one of any type. */
+#define TEXTREAD_ACCEPTS(prod, items, base) ((prod)->alt == (items)[0].state || (items)[base].value == NULL)
 #define TEXTREAD_D_FAIL(at) \
 	do { r->failed = (at); goto d_end; } while (0)
 #define TEXTREAD_D_SHIFT(to) \
@@ -460,7 +465,12 @@ struct textread_coded_run {
 		if ((prod)->length == 0 && !textread_stack_room(k, top)) \
 			TEXTREAD_D_FAIL(p); /* failed: no memory for the stack */ \
 		items = k->items, base = top + 1 - (prod)->length; \
-		if ((kind) == TEXTREAD_ACCEPT) { *value = items[base].value; goto d_end; } \
+		if ((kind) == TEXTREAD_ACCEPT) { \
+			if (!TEXTREAD_ACCEPTS(prod, items, base)) \
+				TEXTREAD_D_FAIL(p); /* failed: a value of another type */ \
+			*value = items[base].value; \
+			goto d_end; \
+		} \
 		if (!textread_reduce(cx, (prod), (kind), (tokens), items, base, top, p, &r->failed)) \
 			goto d_end; \
 		items[top = base].state = state = textread_gotos[textread_states[items[base - 1].state].gotos + (prod)->lhs]; \
@@ -776,6 +786,10 @@ TEXTREAD_INLINE const char *textread_run_lr(struct GC_context *cx, const struct 
 		if (prod->kind == TEXTREAD_ACCEPT) {
 			if (ncloses != 0 || nopens != 0) {
 				failed = ncloses != 0 ? closes[nclosed].at : p; /* failed: a parenthesis left open */
+				break;
+			}
+			if (!TEXTREAD_ACCEPTS(prod, items, base)) {
+				failed = p; /* failed: a value of another type */
 				break;
 			}
 			*value = items[base].value;

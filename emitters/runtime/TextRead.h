@@ -215,7 +215,7 @@ typedef int (*textread_build)(struct GC_context *cx, unsigned int alt, struct te
 #define TEXTREAD_BUILD 0u  /* a value by `build`: an alternative, a new list */
 #define TEXTREAD_ABSENT 1u /* NULL */
 #define TEXTREAD_PASS 2u   /* the value of the symbol `alt`: parentheses, brackets, a token */
-#define TEXTREAD_ACCEPT 3u /* the whole text */
+#define TEXTREAD_ACCEPT 3u /* the whole text, a value of the type whose start state is `alt` */
 #define TEXTREAD_APPEND 4u /* an element appended to a list by `build` */
 /* `tokens`: 1 where every symbol of the production is a token (or it has
  * none): nothing is nested in what it makes. */

@@ -11,16 +11,22 @@ void emitRead(Emission& e, const TypeRef& t) {
   emitType(
       e, t, [&](const TypeRef& ty) { emitReadInt(e, ty); }, [&](const TypeRef& ty) { emitReadString(e, ty); },
       [&](const TypeRef& ty, const std::vector<Alternative>& alternatives, const std::vector<TypeDefAttr>&) {
+        emitNotedTables(e, ty);
         if (readByAutomaton(ty))
           emitReadAutomatonTagged(e, ty, alternatives);
-        else
+        else {
+          emitAutomatonBuild(e, ty, alternatives);
           emitReadTagged(e, ty, alternatives);
+        }
       },
       [&](const TypeRef& ty, const TagSpec&, const FieldSpec& element, const std::vector<TypeDefAttr>&) {
+        emitNotedTables(e, ty);
         if (readByAutomaton(ty))
           emitReadAutomatonList(e, ty, element);
-        else
+        else {
+          emitAutomatonBuild(e, ty, element);
           emitReadList(e, ty, element);
+        }
       });
 }
 

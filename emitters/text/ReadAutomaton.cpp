@@ -617,6 +617,10 @@ void emitTables(Emission& e, const ReaderTables& tables) {
     const auto terminals = static_cast<std::size_t>(textform::kFirstLiteral) + tables.literals.size();
     for (std::size_t i = 0; i < tables.states.size(); ++i) {
       const auto& s = tables.states[i];
+      if (s.sameAs >= 0) {
+        placed[i] = placed[static_cast<std::size_t>(s.sameAs)];
+        continue;
+      }
       if (!s.actions.empty()) {
         const auto [row, added] = rows.find(i);
         if (added) {
@@ -655,7 +659,7 @@ void emitTables(Emission& e, const ReaderTables& tables) {
     std::vector<std::string> direct(tables.states.size());
     std::size_t coded = 0;
     for (std::size_t i = 0; i < tables.states.size() && coded <= kDirectStates; ++i) {
-      direct[i] = directCode(tables, tables.states[i]);
+      if (tables.states[i].sameAs < 0) direct[i] = directCode(tables, tables.states[i]);
       coded += !direct[i].empty();
     }
     const bool anyDirect = coded != 0 && coded <= kDirectStates;
@@ -664,9 +668,11 @@ void emitTables(Emission& e, const ReaderTables& tables) {
     e.line("static const struct textread_state textread_states[] = {");
     e.indent([&] {
       emitEntries(e, tables.states.size(), "{0, 0, 0, 0, 0, 0, 0, 0}", [&](std::size_t i, std::string& out) {
-        const auto& s = tables.states[i];
+        const int same = tables.states[i].sameAs;
+        const std::size_t k = same >= 0 ? static_cast<std::size_t>(same) : i;
+        const auto& s = tables.states[k];
         appendBraced(out, placed[i].base, placed[i].row, placed[i].gotos, s.reduce, s.otherwise,
-                     stateFlags(tables, s) | (direct[i].empty() ? 0 : 8), quickOf(tables, s), lists.rowOf[i]);
+                     stateFlags(tables, s) | (direct[i].empty() ? 0 : 8), quickOf(tables, s), lists.rowOf[k]);
       });
     });
     e.line("};");
@@ -792,10 +798,19 @@ bool readByAutomaton(const TypeRef& t) {
   return b != nullptr && b->textReader.startState >= 0;
 }
 
+void emitAutomatonBuild(Emission& e, const TypeRef& t, const std::vector<Alternative>& alternatives) {
+  emitTaggedBuild(e, t, alternatives);
+}
+
+void emitAutomatonBuild(Emission& e, const TypeRef& t, const FieldSpec& element) { emitListBuild(e, t, element); }
+
+void emitNotedTables(Emission& e, const TypeRef& t) {
+  if (const ReaderTables* tables = tablesOf(firstDefinition(t))) emitTables(e, *tables);
+}
+
 void emitReadAutomatonTagged(Emission& e, const TypeRef& t, const std::vector<Alternative>& alternatives) {
   const TypeDefBody* b = firstDefinition(t);
   emitReadIncludes(e, t);
-  if (const ReaderTables* tables = tablesOf(b)) emitTables(e, *tables);
   emitTaggedBuild(e, t, alternatives);
   if (b->textReader.predictive) emitTaggedStep(e, t, alternatives);
   emitAutomatonReader(e, t, b->textReader.startState);
@@ -804,7 +819,6 @@ void emitReadAutomatonTagged(Emission& e, const TypeRef& t, const std::vector<Al
 void emitReadAutomatonList(Emission& e, const TypeRef& t, const FieldSpec& element) {
   const TypeDefBody* b = firstDefinition(t);
   emitReadIncludes(e, t);
-  if (const ReaderTables* tables = tablesOf(b)) emitTables(e, *tables);
   emitListBuild(e, t, element);
   if (b->textReader.predictive) emitListStep(e, t, element);
   emitAutomatonReader(e, t, b->textReader.startState, std::holds_alternative<TypePrimInt>(getType(element)));

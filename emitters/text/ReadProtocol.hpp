@@ -88,6 +88,12 @@ void emitListStep(Emission& e, const TypeRef& t, const FieldSpec& element);
 // The readers that run the run's automaton (ReadAutomaton.cpp), where it
 // has one: a build function per type, the tables with the first definition.
 bool readByAutomaton(const TypeRef& t);
+// The function that builds values of `t` on the automaton's reductions, for
+// a type read by going back whose productions the automaton holds.
+void emitAutomatonBuild(Emission& e, const TypeRef& t, const std::vector<Alternative>& alternatives);
+void emitAutomatonBuild(Emission& e, const TypeRef& t, const FieldSpec& element);
+// The tables, where they are noted in the definition of `t`.
+void emitNotedTables(Emission& e, const TypeRef& t);
 void emitReadAutomatonTagged(Emission& e, const TypeRef& t, const std::vector<Alternative>& alternatives);
 void emitReadAutomatonList(Emission& e, const TypeRef& t, const FieldSpec& element);
 

@@ -9,8 +9,8 @@ namespace kelvarn::textform {
 
 namespace {
 
-// A first definition's start state in `starts` (null past the budget: -1,
-// read by the backtracking reader).
+// A first definition's start state in `starts` (-1 where its part of the
+// automaton is past the budget: read by the backtracking reader).
 int startIn(const StartStates* starts, const TypeDefBody* b) { return starts != nullptr ? starts->at(b) : -1; }
 
 // Notes each first definition's start state in `starts`, or its place among
@@ -49,12 +49,14 @@ bool settleReaderTables(const std::vector<TypeDefSpec>& defs, const StartStates*
 }
 
 void noteReaderTables(const std::vector<TypeDefSpec>& defs) {
+  const TypeDefSpec* writer = nullptr;
+  bool any = false;
   for (const TypeDefSpec& d : defs) {
     if (firstDefinition(d.type) != &d.body) continue;
-    if (d.body.textReader.startState >= 0 && d.body.textReader.tables == nullptr)
-      d.body.textReader.tables = buildReaderTables(defs);
-    return;
+    if (writer == nullptr) writer = &d;
+    any = any || d.body.textReader.startState >= 0;
   }
+  if (any && writer->body.textReader.tables == nullptr) writer->body.textReader.tables = buildReaderTables(defs);
 }
 
 }  // namespace kelvarn::textform

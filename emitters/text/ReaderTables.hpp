@@ -63,6 +63,9 @@ struct ReaderState {
   int reduce = 0;                          // < 0: the one reduction of the state, taken without a token
   int otherwise = 0;                       // < 0: the reduction on a token the state has no action for
   bool value = false;                      // reached by a value that is not a list (see TextGrammar's holdsValue)
+  // >= 0: the state acts as that one, the start state of another type of
+  // its group (TextGrammar's groupStarts), and holds nothing else.
+  int sameAs = -1;
 };
 
 // The state each type's reading starts in, by first definition.

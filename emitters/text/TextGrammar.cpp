@@ -99,15 +99,16 @@ struct KernelHash {
   }
 };
 
-// The automaton of definitions whose values share beginnings through many
-// types at once (a literal that begins values of a long chain of types that
-// begin with one another) has states with kernels as long as the chain, one
-// for each depth: it grows with the square of the definitions. Past this
-// many steps per symbol of the grammar (kernel items of the states taken,
-// and the productions their closures look at, so that the start states of
-// such a chain, which every type has, count too) the check gives up, and
-// the other checks of the text form stand alone.
+// The budget of the work of building the states that reading one type (or
+// one group of types sharing a start state) reaches, per symbol of the
+// grammar: of a web of types that all begin with one another, every state
+// that expects one of them closes over them all (see buildByComponents).
 constexpr std::size_t kWorkPerSymbol = 64;
+constexpr std::uint64_t kPartsOverBudget = 16;
+
+// A type whose start state's closure would reach more nonterminals than this
+// shares its start state with the types connected to it (groupStarts).
+constexpr std::size_t kSharedStartReach = 64;
 
 class Grammar {
  public:
@@ -146,21 +147,9 @@ class Grammar {
   // The ambiguities, leaving out what `told` tells of already.
   std::vector<TextAmbiguity> ambiguities(const std::function<bool(const TypeDefSpec*)>& told) {
     asked_ = &told;
-    std::vector<TextAmbiguity> out = built() ? findConflicts() : unchecked();
+    build();
+    std::vector<TextAmbiguity> out = findConflicts();
     asked_ = nullptr;
-    return out;
-  }
-
-  // Past the budget, every type not told of already: the check cannot
-  // vouch for its text, and its readers go back into what they read.
-  std::vector<TextAmbiguity> unchecked() const {
-    std::vector<TextAmbiguity> out;
-    for (const auto& [d, start] : starts_)
-      if (!(*asked_)(d))
-        out.push_back({d,
-                       "is past what the check decides (types that begin with one another in too long a chain): "
-                       "the compiler cannot show that its text reads back",
-                       false});
     return out;
   }
 
@@ -170,34 +159,44 @@ class Grammar {
     return firstWork_;
   }
 
-  // The number of each type's start state in the readers' tables, or null
-  // past the budget.
+  // The number of each type's start state in the readers' tables.
   std::shared_ptr<const StartStates> startStates() {
-    if (!built()) return nullptr;
+    build();
     auto out = std::make_shared<StartStates>();
     std::vector<int> number(states_.size(), -1), order;
     numberStates(number, order, false, *out);
     return out;
   }
 
-  // The readers' automaton, or null past the budget.
+  // The readers' automaton.
   std::shared_ptr<const ReaderTables> readerTables() {
-    if (!built()) return nullptr;
+    build();
     auto out = std::make_shared<ReaderTables>();
     std::vector<int> number(states_.size(), -1), order;
     numberStates(number, order, true, out->startState);
     out->states.reserve(order.size());
-    for (const int s : order) {
-      out->states.push_back(readerState(states_[static_cast<std::size_t>(s)], number));
-      out->states.back().value = holdsValue(states_[static_cast<std::size_t>(s)]);
+    for (std::size_t i = 0; i < order.size(); ++i) {
+      const auto s = static_cast<std::size_t>(order[i]);
+      if (number[s] != static_cast<int>(i)) {
+        out->states.emplace_back().sameAs = number[s];
+        continue;
+      }
+      out->states.push_back(readerState(states_[s], number));
+      out->states.back().value = holdsValue(states_[s]);
     }
-    for (const Production& p : productions_) {
+    std::vector<unsigned> acceptedAt(productions_.size(), 0);  // by start production: its type's start
+    for (std::size_t i = 0; i < starts_.size(); ++i)
+      if (startStates_[i] >= 0)
+        acceptedAt[static_cast<std::size_t>(startProduction_[i])] =
+            static_cast<unsigned>(out->startState.at(&starts_[i].first->body));
+    for (std::size_t q = 0; q < productions_.size(); ++q) {
+      const Production& p = productions_[q];
       ReaderProduction r;
       r.lhs = p.lhs;
       r.length = static_cast<unsigned>(p.rhs.size());
       r.kind = p.kind;
       r.type = p.type;
-      r.alt = p.alt;
+      r.alt = p.start ? acceptedAt[q] : p.alt;
       r.tokens = std::all_of(p.rhs.begin(), p.rhs.end(), isTerminal);
       out->productions.push_back(r);
     }
@@ -212,9 +211,9 @@ class Grammar {
     return out;
   }
 
-  // Builds the states (or gives up on them), and returns the steps taken.
+  // Builds the states, and returns the steps taken.
   std::uint64_t stateWork() {
-    (void)built();
+    build();
     return steps_;
   }
 
@@ -222,7 +221,9 @@ class Grammar {
   // Numbers the states that reading reaches in the order reached, the start
   // states first, in the order of the types (`number` by state, `order` by
   // number), and notes each type's start in `starts`; with `all` false, the
-  // start states only.
+  // start states only. A type that shares its start state with types before
+  // it has a number of its own for it, at which `order` holds the state
+  // while `number` holds the first.
   void numberStates(std::vector<int>& number, std::vector<int>& order, bool all, StartStates& starts) const {
     auto reach = [&](int s) {
       if (number[static_cast<std::size_t>(s)] < 0) {
@@ -231,10 +232,20 @@ class Grammar {
       }
       return number[static_cast<std::size_t>(s)];
     };
-    for (std::size_t i = 0; i < starts_.size(); ++i) starts[&starts_[i].first->body] = reach(startStates_[i]);
+    for (std::size_t i = 0; i < starts_.size(); ++i) {
+      const int s = startStates_[i];
+      if (s < 0) {
+        starts[&starts_[i].first->body] = -1;
+        continue;
+      }
+      if (number[static_cast<std::size_t>(s)] >= 0 && groupOf_[i] >= 0) order.push_back(s);
+      starts[&starts_[i].first->body] =
+          number[static_cast<std::size_t>(s)] >= 0 && groupOf_[i] >= 0 ? static_cast<int>(order.size()) - 1 : reach(s);
+    }
     if (!all) return;
     for (std::size_t i = 0; i < order.size(); ++i)
-      for (const auto& [symbol, target] : movesOf(states_[static_cast<std::size_t>(order[i])])) reach(target);
+      if (number[static_cast<std::size_t>(order[i])] == static_cast<int>(i))
+        for (const auto& [symbol, target] : movesOf(states_[static_cast<std::size_t>(order[i])])) reach(target);
   }
 
   int addNonterminal(const TypeDefSpec* d) {
@@ -692,7 +703,11 @@ class Grammar {
       if (hand) continue;
       for (const int t : setOf(la)) {
         const int was = take(t, p);
-        if (was == p) continue;
+        // The whole text read as an absent value of any of the types that
+        // share a start state: NULL, whichever type is read.
+        if (was == p || (was >= 0 && productions_[static_cast<std::size_t>(was)].start &&
+                         productions_[static_cast<std::size_t>(p)].start))
+          continue;
         out.any = true;
         if (out.told.empty()) {
           out.told = conflictReason(t, p, was);
@@ -732,14 +747,14 @@ class Grammar {
     return s;
   }
 
-  // Builds the automaton; false where it takes more than kWorkPerSymbol
-  // steps for each symbol of the grammar.
-  bool built() {
-    if (!built_) built_ = buildStates();
-    return *built_;
+  // Builds the automaton, once.
+  void build() {
+    if (built_) return;
+    built_ = true;
+    buildStates();
   }
 
-  bool buildStates() {
+  void buildStates() {
     for (const Production& p : productions_) {
       itemBase_.push_back(itemCount_);
       itemCount_ += static_cast<std::uint32_t>(p.rhs.size() + 1);
@@ -755,19 +770,201 @@ class Grammar {
     firstIds_.reserve(first_.size());
     for (const TerminalSet& f : first_) firstIds_.push_back(intern(f));
     prepareScanner();
+    groupStarts();
+    buildByComponents();
+  }
+
+  // ---- The budget --------------------------------------------------------
+  //
+  // The states are built a part at a time: the states that each type's
+  // reading reaches (or a group's, sharing a start state), the types in the
+  // order of the components of the graph of the nonterminals that hold
+  // others, each after those it holds. A part that takes more than
+  // kWorkPerSymbol steps for each symbol of the grammar is given up and its
+  // states taken back: its types, and the types that hold them, are told of
+  // as past what the check decides, and have no start state (-1). What
+  // other types read never depends on them. Past kPartsOverBudget parts'
+  // budgets in all, every part left is given up.
+
+  void buildByComponents() {
     std::size_t size = 4096;
     for (const Production& p : productions_) size += p.rhs.size() + 1;
-    const std::size_t budget = kWorkPerSymbol * size;
-    const SetId end = intern({kEnd});
-    for (std::size_t p = 0; p < productions_.size(); ++p) {
-      if (!productions_[p].start) continue;
-      key_ = {item(static_cast<int>(p), 0), end};
-      startStates_.push_back(stateFor(keyHash(key_)));
+    partBudget_ = kWorkPerSymbol * size;
+    const std::uint64_t cap = kPartsOverBudget * partBudget_;
+    const std::size_t n = owners_.size();
+    std::vector<std::vector<std::uint32_t>> holds(n);
+    for (const Production& p : productions_)
+      if (!p.start)
+        for (const int sym : p.rhs)
+          if (!isTerminal(sym))
+            holds[static_cast<std::size_t>(p.lhs)].push_back(static_cast<std::uint32_t>(nonterminalIndex(sym)));
+    std::vector<int> typeOf(n, -1);  // by nonterminal: the type whose values it is
+    for (std::size_t i = 0; i < starts_.size(); ++i)
+      typeOf[static_cast<std::size_t>(ntOf_.at(&starts_[i].first->body))] = static_cast<int>(i);
+    std::vector<char> failed(n, 0);
+    std::vector<std::size_t> waiting(groupSize_);  // by group: its types not yet come to
+    startStates_.assign(starts_.size(), -1);
+    (void)forEachComponent(holds, [&](std::span<const std::uint32_t> members) {
+      bool fails = steps_ > cap;
+      for (const std::uint32_t m : members)
+        for (const std::uint32_t b : holds[m]) fails = fails || failed[b] != 0;
+      for (const std::uint32_t m : members) {
+        const int i = typeOf[m];
+        if (i < 0) continue;
+        const int g = groupOf_[static_cast<std::size_t>(i)];
+        if (g < 0) {
+          if (fails || !buildPart({static_cast<std::size_t>(i)})) fails = true;
+          continue;
+        }
+        if (--waiting[static_cast<std::size_t>(g)] == 0 && !buildGroup(static_cast<std::size_t>(g), fails))
+          fails = true;
+      }
+      if (fails)
+        for (const std::uint32_t m : members) failed[m] = 1;
+    });
+  }
+
+  // The types of `part` (indices of starts_), each from a start state of its
+  // own, or the group `group` from the one they share.
+  bool buildPart(const std::vector<std::size_t>& part, int group = -1) {
+    const std::size_t mark = states_.size(), movesMark = moves_.size();
+    const std::uint64_t limit = steps_ + partBudget_;
+    int shared = -1;
+    if (group >= 0) {
+      const SetId end = intern({kEnd});
+      key_.clear();
+      for (const std::size_t i : part) key_.push_back(item(startProduction_[i], 0));
+      key_.insert(key_.end(), part.size(), end);
+      shared = stateFor(keyHash(key_));
     }
+    for (const std::size_t i : part) startStates_[i] = shared >= 0 ? shared : startStateOf(i);
+    if (closeQueued(limit)) return true;
+    for (const std::size_t i : part) startStates_[i] = -1;
+    takeBack(mark, movesMark);
+    return false;
+  }
+
+  // A group's part; where its shared start state reaches a conflict and the
+  // group is small enough, each of its types reads from a start state of
+  // its own, so that each is told of its own conflicts alone.
+  bool buildGroup(std::size_t g, bool fails) {
+    std::vector<std::size_t> part;
+    for (std::size_t i = 0; i < starts_.size(); ++i)
+      if (groupOf_[i] == static_cast<int>(g)) part.push_back(i);
+    if (fails || !buildPart(part, static_cast<int>(g))) return false;
+    if (part.size() > kSharedStartReach || !reachesConflict(startStates_[part.front()])) return true;
+    for (const std::size_t i : part) groupOf_[i] = -1;
+    return buildPart(part);
+  }
+
+  // Takes back the states made from `mark` on (and their moves).
+  void takeBack(std::size_t mark, std::size_t movesMark) {
+    for (std::size_t s = mark; s < states_.size(); ++s) conflicts_.erase(static_cast<int>(s));
+    states_.resize(mark);
+    moves_.resize(movesMark);
+    queue_.clear();
+    std::fill(byKey_.begin(), byKey_.end(), 0);
+    for (std::size_t s = 0; s < mark; ++s) {
+      key_.assign(states_[s].key, states_[s].key + states_[s].keySize);
+      const std::uint64_t hash = keyHash(key_);
+      *slotOf(hash) = (hash & ~std::uint64_t{0xFFFFFFFF}) | static_cast<std::uint64_t>(s + 1);
+    }
+  }
+
+  // Whether reading from `state` reaches a conflict.
+  bool reachesConflict(int state) const {
+    std::vector<char> seen(states_.size(), 0);
+    std::vector<int> todo{state};
+    seen[static_cast<std::size_t>(state)] = 1;
+    for (std::size_t k = 0; k < todo.size(); ++k) {
+      const State& st = states_[static_cast<std::size_t>(todo[k])];
+      if (st.conflict) return true;
+      for (const auto& [symbol, target] : movesOf(st))
+        if (seen[static_cast<std::size_t>(target)] == 0) {
+          seen[static_cast<std::size_t>(target)] = 1;
+          todo.push_back(target);
+        }
+    }
+    return false;
+  }
+
+  // ---- Start states ------------------------------------------------------
+  //
+  // Each type's reading begins in a state of its own whose closure holds
+  // every production that may begin its text: of a chain of types that
+  // begin with one another, each type's start state closes over the rest of
+  // the chain, and so the start states alone grow with the square of the
+  // chain. Types whose start state would reach more than kSharedStartReach
+  // types by the first symbols of their productions share one start state
+  // among the types connected to them so: it holds the start of each, and
+  // the states after it are those that the types' own start states reach
+  // but for their lookaheads, which are the union of theirs. Where that
+  // state reaches no conflict, the text of each type reads from it as from
+  // its own start state, since the grammar of all their texts is then
+  // decided by one token of lookahead; the reader accepts a value only of
+  // the type it reads (each type of a group has a number of its own for the
+  // one state, see ReaderState::sameAs).
+
+  // The start state of the type starts_[i] alone.
+  int startStateOf(std::size_t i) {
+    key_ = {item(startProduction_[i], 0), intern({kEnd})};
+    return stateFor(keyHash(key_));
+  }
+
+  // Decides which types share a start state, and with which.
+  void groupStarts() {
+    const std::size_t n = owners_.size();
+    // The nonterminals whose productions may begin another's, and the
+    // connected groups that they make.
+    std::vector<int> root(n);
+    for (std::size_t a = 0; a < n; ++a) root[a] = static_cast<int>(a);
+    const auto find = [&](int a) {
+      while (root[static_cast<std::size_t>(a)] != a)
+        a = root[static_cast<std::size_t>(a)] = root[static_cast<std::size_t>(root[static_cast<std::size_t>(a)])];
+      return a;
+    };
+    for (const Production& p : productions_)
+      if (!p.rhs.empty() && !isTerminal(p.rhs[0]))
+        root[static_cast<std::size_t>(find(p.lhs))] = find(nonterminalIndex(p.rhs[0]));
+    // How many nonterminals each start state's closure reaches, counted up
+    // to one past the bound.
+    std::vector<std::size_t> seen(n, SIZE_MAX);
+    std::vector<int> todo;
+    std::map<int, int> groupOfRoot;
+    for (std::size_t i = 0; i < starts_.size(); ++i) {
+      const int start = starts_[i].second;
+      todo.assign(1, start);
+      seen[static_cast<std::size_t>(start)] = i;
+      std::size_t count = 1;
+      for (std::size_t k = 0; k < todo.size() && count <= kSharedStartReach; ++k)
+        for (const int q : byLhs_[static_cast<std::size_t>(todo[k])]) {
+          const auto& rhs = productions_[static_cast<std::size_t>(q)].rhs;
+          if (rhs.empty() || isTerminal(rhs[0])) continue;
+          const auto b = static_cast<std::size_t>(nonterminalIndex(rhs[0]));
+          if (seen[b] == i) continue;
+          seen[b] = i;
+          todo.push_back(static_cast<int>(b));
+          ++count;
+        }
+      int group = -1;
+      if (count > kSharedStartReach && absentable_[static_cast<std::size_t>(ntOf_.at(&starts_[i].first->body))] != 0) {
+        const auto [it, added] =
+            groupOfRoot.emplace(find(ntOf_.at(&starts_[i].first->body)), static_cast<int>(groupSize_.size()));
+        if (added) groupSize_.push_back(0);
+        group = it->second;
+        ++groupSize_[static_cast<std::size_t>(group)];
+      }
+      groupOf_.push_back(group);
+    }
+    for (std::size_t p = 0; p < productions_.size(); ++p)
+      if (productions_[p].start) startProduction_.push_back(static_cast<int>(p));
+  }
+
+  // Closes the states queued, and those they lead to; false once the steps
+  // taken pass `limit`.
+  bool closeQueued(std::uint64_t limit) {
     // A state is closed once, when its moves are made: the closure tells its
-    // conflicts too. Its work counts twice, as when the conflicts were told
-    // on a closure of their own as the state was made: the budget stays the
-    // same measure.
+    // conflicts too.
     //
     // The states are closed a batch at a time, and the keys of all their
     // moves looked up after: a large grammar's table of states is far larger
@@ -803,8 +1000,7 @@ class Grammar {
         std::unique_ptr<Closure> c = spareClosure();
         close(states_[static_cast<std::size_t>(s)].kernel(), states_[static_cast<std::size_t>(s)].lookahead(), *c);
         steps_ += states_[static_cast<std::size_t>(s)].kernel().size();
-        if (steps_ > budget) return false;
-        steps_ += c->steps;
+        if (steps_ > limit) return false;
         if (Conflicts found = actionsOf(*c); !found.told.empty()) {
           states_[static_cast<std::size_t>(s)].conflict = true;
           conflicts_.emplace(s, std::move(found.told));
@@ -1189,8 +1385,12 @@ class Grammar {
   std::vector<TextAmbiguity> findConflicts() {
     // The states that reading reaches: a merge may have left some behind.
     std::vector<bool> reached(states_.size(), false);
-    std::vector<int> order(startStates_);
-    for (const int s : order) reached[static_cast<std::size_t>(s)] = true;
+    std::vector<int> order;
+    for (const int s : startStates_)
+      if (s >= 0 && !reached[static_cast<std::size_t>(s)]) {
+        reached[static_cast<std::size_t>(s)] = true;
+        order.push_back(s);
+      }
     for (std::size_t i = 0; i < order.size(); ++i)
       for (const auto& [symbol, target] : movesOf(states_[static_cast<std::size_t>(order[i])]))
         if (!reached[static_cast<std::size_t>(target)]) {
@@ -1239,6 +1439,7 @@ class Grammar {
       ++components;
     });
     const auto causeOf = [&](std::uint32_t i) -> std::string_view {
+      if (startStates_[i] < 0) return "past the check";
       const int r = root[static_cast<std::size_t>(startStates_[i])];
       return r < 0 ? std::string_view() : std::string_view(conflictCauses_.at(r));
     };
@@ -1250,6 +1451,14 @@ class Grammar {
     };
     std::vector<TextAmbiguity> out;
     for (std::size_t i = 0; i < starts_.size(); ++i) {
+      if (startStates_[i] < 0) {
+        if (!(*asked_)(starts_[i].first) && !repeats(static_cast<std::uint32_t>(i)))
+          out.push_back({starts_[i].first,
+                         "is past what the check decides (types that begin with one another in too large a web): "
+                         "the compiler cannot show that its text reads back",
+                         false});
+        continue;
+      }
       const int r = root[static_cast<std::size_t>(startStates_[i])];
       if (r >= 0 && !repeats(static_cast<std::uint32_t>(i)))
         out.push_back({starts_[i].first, std::string(conflictOf(r))});
@@ -1258,8 +1467,8 @@ class Grammar {
   }
 
   const std::function<bool(const TypeDefSpec*)>* asked_ = nullptr;  // during ambiguities()
-  std::optional<bool> built_;               // whether the states were built within the budget, once asked
-  std::vector<const TypeDefSpec*> owners_;  // by nonterminal
+  bool built_ = false;                                              // whether the states are built
+  std::vector<const TypeDefSpec*> owners_;                          // by nonterminal
   bool reader_ = false;
   std::map<const TypeDefBody*, int> ntOf_, runOf_;
   std::map<const TypeDefBody*, int> bareOf_;  // the run of a list without brackets
@@ -1267,7 +1476,7 @@ class Grammar {
   std::vector<Production> productions_;
   std::vector<std::vector<int>> byLhs_;
   std::map<std::string, int> literals_;
-  // The work of building the states, against the budget of buildStates.
+  // The work of building the states (see textStateWork).
   mutable std::size_t steps_ = 0;
   std::vector<std::string> terminalNames_;
   int absent_ = -1;          // the terminal NULL
@@ -1323,7 +1532,11 @@ class Grammar {
   mutable std::vector<int> action_;              // by terminal
   mutable std::vector<int> acting_;              // the terminals with an action, sorted
   std::vector<std::unique_ptr<Closure>> spare_;  // closures done with, see spareClosure
-  std::vector<int> startStates_;
+  std::vector<int> startStates_;                 // by type, see groupStarts
+  std::vector<int> startProduction_;             // by type
+  std::vector<int> groupOf_;                     // by type: its group, or -1 where it has a start state of its own
+  std::vector<std::size_t> groupSize_;           // by group: its types
+  std::uint64_t partBudget_ = 0;                 // see buildByComponents
   std::vector<TerminalSet> first_;
   std::vector<bool> nullable_;
   std::uint64_t firstWork_ = 0;  // steps taken by computeFirst

@@ -39,11 +39,14 @@
 // `show` writes without a blank after it), or an integer beside a literal
 // that begins like a number.
 //
-// Definitions whose automaton grows past a fixed number of steps per
-// symbol of the grammar (see kWorkPerSymbol: types that all begin with one
-// another in a long chain) are not checked this way; each of their types is
-// told of as one the check cannot vouch for, and read by the backtracking
-// reader.
+// Types that begin with one another in a long chain share one start state
+// (see groupStarts), so that the start states do not grow with the square
+// of the chain. The states are built a part at a time, each type's (or
+// group's) after those of the types it holds; a part that grows past a
+// fixed number of steps per symbol of the grammar (see kWorkPerSymbol: a
+// web of types that all begin with one another) is given up: its types, and
+// those that hold them, are told of as ones the check cannot vouch for, and
+// read by the backtracking reader. No other type depends on that.
 //
 // The automaton is built once per run, on the first question, and serves
 // the check and the readers (ReaderTables.hpp).
@@ -62,7 +65,7 @@ namespace kelvarn::textform {
 struct TextAmbiguity {
   const TypeDefSpec* definition;
   std::string reason;
-  // Whether the automaton decided the type (false: past its budget).
+  // Whether the automaton decided the type (false: its part is past the budget).
   bool decided = true;
 };
 
@@ -80,8 +83,7 @@ std::vector<TextAmbiguity> findTextAmbiguities(const std::vector<TypeDefSpec>& d
 std::uint64_t textFirstWork(const std::vector<TypeDefSpec>& defs);
 
 // The steps that building the automaton's states takes (kernel items of the
-// states and productions their closures look at), up to the budget past
-// which the check gives up.
+// states and productions their closures look at), parts given up included.
 std::uint64_t textStateWork(const std::vector<TypeDefSpec>& defs);
 
 }  // namespace kelvarn::textform

@@ -195,14 +195,14 @@ TEST_F(RunRoad, UnchangedFilesKeepTheirTimeStamps) {
   EXPECT_NE(readFile(dir / "out" / "Extra.h"), "");
 }
 
-// Types that begin with one another in a chain too long for the readers'
+// Types that begin with one another in a web too large for the readers'
 // automaton are read by the backtracking machine. The emission runs beside
 // the automaton, on what it gives within its budget, and runs again once
 // the automaton is found past it: the files are the machine's into an
 // empty directory, into one holding the same run's files (each then left
 // as it is) and on standard output alike.
 TEST_F(RunRoad, DefinitionsPastTheReadersBudgetAreWrittenAlikeEverywhere) {
-  writeFile(dir / "chain.kv", testing::chainOfTypesBeginningWithTheNext(300));
+  writeFile(dir / "chain.kv", testing::webOfTypesBeginningWithOthers(100));
   const std::string machine = "The text readers' backtracking machine";
   const auto fresh = runKelvarn({"-o", "out", "chain.kv"}, dir);
   ASSERT_EQ(fresh.status, 0) << fresh.out << fresh.err;

@@ -82,14 +82,25 @@ inline RunResult runKelvarn(const std::vector<std::string>& args, const std::fil
 }
 
 // Definitions of `count` types C0, C1, ... each of which begins with the
-// next one: at 300 types a chain too long for the readers' automaton, whose
-// types the backtracking machine reads.
+// next one, where a run of integers after "b" tells how deep a value is.
 inline std::string chainOfTypesBeginningWithTheNext(int count) {
   std::string text;
   for (int i = 0; i < count; ++i)
     text += "C" + std::to_string(i) + " ::= [TagNaming = {TYPE}_a] " +
             (i + 1 < count ? "C" + std::to_string(i + 1) : std::string("int8")) +
             " int8 | [TagNaming = {TYPE}_b] \"b\" ;\n";
+  return text;
+}
+
+// A web of `count` types that each begin with others (through a type that
+// may be empty) and may be empty: every state that expects one of them
+// closes over them all, past the readers' automaton's budget.
+inline std::string webOfTypesBeginningWithOthers(int count) {
+  std::string text;
+  const auto w = [&](int i) { return "W" + std::to_string(i % count); };
+  for (int i = 0; i < count; ++i)
+    text += w(i) + " ::= [TagNaming = {TYPE}_a] " + w(i + 1) + " \"x\" | [TagNaming = {TYPE}_b] " + w(3 * i + 1) + " " +
+            w(5 * i + 2) + " | [TagNaming = {TYPE}_c] \"c\" | [TagNaming = {TYPE}_d] \"\" ;\n";
   return text;
 }
 

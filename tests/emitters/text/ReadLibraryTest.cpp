@@ -5,6 +5,9 @@
 // build where one can be run).
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
 #include "support/LibraryBuild.hpp"
 
 namespace kelvarn {
@@ -110,14 +113,62 @@ TEST_F(ReadLibrary, FamiliesReadBackInLinearWork) {
   expectPassesPlainAndSanitized(kE2eDir + "families_user.c", "families user: all checks passed");
 }
 
-// Definitions past the automaton's budget keep the reader that goes back
-// (pastbudget_user.c): printed texts read back, and a text that every
-// level reads both ways, each reading its string again, fails cleanly in
-// work and memory in proportion to its length. The library's 300 files
-// are built in parallel and without optimization, and the process's
+// A chain of 100 types that begin with one another beside the families of
+// families.kv: the families read back as alone (families_user.c, 1, 1,000
+// and 100,000 deep, in linear work), and so do the chain's types, each only
+// as itself (chain_user.c), plainly and under the sanitizers.
+TEST_F(ReadLibrary, ChainOfTypesBesideTheFamiliesReadsBack) {
+  constexpr int kTypes = 100;
+  std::ifstream families(kE2eDir + "families.kv");
+  std::stringstream definitions;
+  definitions << families.rdbuf();
+  std::string types = "#define TYPES " + std::to_string(kTypes) + "\n";
+  std::string tables[5] = {"make_a", "make_b", "show", "read", "isequal"};
+  for (int i = 0; i < kTypes; ++i) {
+    const std::string t = "T" + std::to_string(i), next = "T" + std::to_string(i + 1);
+    definitions << t << " ::= [TagNaming = {TYPE}_a] " << (i + 1 < kTypes ? next : std::string("\"w\"")) << " \"a" << i
+                << "z\" | [TagNaming = {TYPE}_b] \"x" << i << "z\" ;\n";
+    types += "#include \"" + t + ".h\"\n";
+    if (i + 1 < kTypes)
+      types += "static void *make_a" + t + "(void *v) { return " + t + "_newset_" + t + "_a(cx, v); }\n";
+    types += "static void *make_b" + t + "(void) { return " + t + "_newset_" + t + "_b(cx); }\n" +
+             "static struct QLstring *show" + t + "(void *v) { return " + t + "_show(cx, v); }\n" +
+             "static const char *read" + t + "(const char *s, void **v) { union " + t +
+             " *x = *v; const char *r = " + t + "_read(cx, s, &x, NULL); *v = x; return r; }\n" + "static int isequal" +
+             t + "(void *a, void *b) { return " + t + "_isequal(cx, a, b); }\n";
+    for (std::size_t k = i + 1 < kTypes ? 0 : 1; k < std::size(tables); ++k)
+      tables[k] += std::string(i == 0 ? "[] = {" : ", ") + tables[k].substr(0, tables[k].find('[')) + t;
+  }
+  const char* kinds[5] = {"void *(*const ", "void *(*const ", "struct QLstring *(*const ", "const char *(*const ",
+                          "int (*const "};
+  const char* params[5] = {")(void *)", ")(void)", ")(void *)", ")(const char *, void **)", ")(void *, void *)"};
+  for (int k = 0; k < 5; ++k) {
+    const std::size_t open = tables[k].find('[');
+    types += std::string("static ") + kinds[k] + tables[k].substr(0, open) + "[]" + params[k] +
+             tables[k].substr(open + 2) + "};\n";
+  }
+  testing::writeFile(dir / "chain.kv", definitions.str());
+  testing::writeFile(dir / "chain_types.h", types);
+  ASSERT_NO_FATAL_FAILURE(generate("chain.kv"));
+  for (const std::string cflags : {"-O", testing::kSanitizeFlags}) {
+    const auto built = shell("make -C lib clean && make -C lib -j3 CFLAGS='" + cflags + "'", dir);
+    ASSERT_EQ(built.status, 0) << built.out;
+    for (const auto& [program, passed] : {std::pair{"families_user.c", "families user: all checks passed"},
+                                          std::pair{"chain_user.c", "chain user: all checks passed"}}) {
+      const auto run = runOn8MbStack(program, cflags + " -I .", "");
+      EXPECT_EQ(run.status, 0) << program << " " << cflags << ":\n" << run.out;
+      EXPECT_NE(run.out.find(passed), std::string::npos) << program << " " << cflags << ":\n" << run.out;
+    }
+  }
+}
+
+// Beside a web of types past the automaton's budget, read by the reader
+// that goes back, W and S read by the automaton (pastbudget_user.c):
+// printed texts read back, and a text whose last closer is neither fails
+// cleanly in work and memory in proportion to its length. The process's
 // memory is measured without the sanitizers.
 TEST_F(ReadLibrary, PastTheBudgetReadsInLinearWorkAndMemory) {
-  std::string definitions = testing::chainOfTypesBeginningWithTheNext(300);
+  std::string definitions = testing::webOfTypesBeginningWithOthers(100);
   definitions +=
       "W ::= [TagNaming = w1] \"<\" string W \">\" | [TagNaming = w2] \"<\" string W \"]\" | [TagNaming = wq] "
       "\"q\" ;\n"

@@ -193,25 +193,40 @@ TEST(TextFormCheck, WarnsWhereTheTextCannotTellValuesApart) {
   }
 }
 
-// Definitions whose types begin with one another in a chain too long for
-// the check's budget: every type is warned of, as one whose text the
-// compiler cannot show to read back (its readers then go back into what
-// they read).
-TEST(TextFormCheck, WarnsOfEveryTypePastTheBudget) {
-  constexpr int kTypes = 300;
-  const std::string text = chainOfTypesBeginningWithTheNext(kTypes);
-  const auto dir = freshDir("text-form-budget");
-  writeFile(dir / "d.kv", text);
-  const auto r = runKelvarn({"-o", "out", "d.kv"}, dir);
-  EXPECT_EQ(r.status, 0) << r.out << r.err;
-  int warned = 0;
-  for (std::size_t at = 0; (at = r.err.find("cannot show that its text reads back\n", at)) != std::string::npos; ++at)
-    ++warned;
-  EXPECT_EQ(warned, kTypes);
-  EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1),
-            "\"d.kv\" (line 1, column 1): warning: the text of C0 is past what the check decides (types that begin "
-            "with one another in too long a chain): the compiler cannot show that its text reads back\n");
-  std::filesystem::remove_all(dir);
+// Types that begin with one another in long chains, beside a type that
+// reaches none of them: each type is warned of as alone. A chain whose
+// literals tell its types apart draws no warning; one where a run of
+// integers decides how deep a value is (the next token does not) has every
+// type warned of but the last two, which the next token decides; neither
+// touches X.
+TEST(TextFormCheck, LongChainsAreWarnedOfAsAlone) {
+  std::string decided;
+  for (int i = 0; i < 350; ++i)
+    decided += "T" + std::to_string(i) + " ::= [TagNaming = {TYPE}_a] " +
+               (i + 1 < 350 ? "T" + std::to_string(i + 1) : std::string("\"w\"")) + " \"a" + std::to_string(i) +
+               "z\" | [TagNaming = {TYPE}_b] \"x" + std::to_string(i) + "z\" ;\n";
+  const std::string x =
+      "X ::= [TagNaming = x1] \"<\" X \",\" X \">\" | [TagNaming = x2] \"<\" X \",\" X \"]\" | "
+      "[TagNaming = xq] \"q\" ;\n";
+  const struct {
+    std::string definitions;
+    int warned;
+  } cases[] = {
+      {decided + x, 0},
+      {x + decided, 0},
+      {chainOfTypesBeginningWithTheNext(300) + x, 298},
+  };
+  for (const auto& c : cases) {
+    const auto dir = freshDir("text-form-chain");
+    writeFile(dir / "d.kv", c.definitions);
+    const auto r = runKelvarn({"-o", "out", "d.kv"}, dir);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    int warned = 0;
+    for (std::size_t at = 0; (at = r.err.find(": warning: the text of ", at)) != std::string::npos; ++at) ++warned;
+    EXPECT_EQ(warned, c.warned) << r.err.substr(0, 2000);
+    EXPECT_EQ(r.err.find("the text of X "), std::string::npos) << r.err.substr(0, 2000);
+    std::filesystem::remove_all(dir);
+  }
 }
 
 // The word NULL is the text of an absent value: a literal that begins with

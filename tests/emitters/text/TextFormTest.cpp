@@ -18,6 +18,7 @@
 #include "emitters/text/TextForm.hpp"
 #include "emitters/text/TextGrammar.hpp"
 #include "support/EmittedParts.hpp"
+#include "support/RunKelvarn.hpp"
 
 namespace kelvarn {
 namespace {
@@ -229,14 +230,7 @@ std::string beginsWithNext(int n) {
 
 // A web of loops: each type begins with others, through a type that may be
 // empty, and may itself be empty.
-std::string beginsWithOthers(int n) {
-  std::string text;
-  const auto w = [&](int i) { return "W" + std::to_string(i % n); };
-  for (int i = 0; i < n; ++i)
-    text += w(i) + " ::= [TagNaming = {TYPE}_a] " + w(i + 1) + " \"x\" | [TagNaming = {TYPE}_b] " + w(3 * i + 1) + " " +
-            w(5 * i + 2) + " | [TagNaming = {TYPE}_c] \"c\" | [TagNaming = {TYPE}_d] \"\" ;\n";
-  return text;
-}
+std::string beginsWithOthers(int n) { return testing::webOfTypesBeginningWithOthers(n); }
 
 // Asks the FIRST set of every type in turn: four times the types take at
 // most about four times the work, and the sets go the whole way. The
