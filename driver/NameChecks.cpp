@@ -56,6 +56,7 @@ GeneratedNames::GeneratedNames(const TypeEnv& env, const EmitterEnv& names, std:
     const TagBits b = tagBitsOf(tag);
     tagBits_[b.word] |= b.bits;
   }
+  formatters_.weak = names_.weak;
   formatters_.declare = [this](Emission& e, std::string_view ret, const FunctionNameParts& function,
                                std::span<const Param> params, FunctionRef<void()> body) {
     if (recording)
