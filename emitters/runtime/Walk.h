@@ -45,9 +45,9 @@ struct GC_context;
  * The walk guard. A value that holds itself makes a walk that never ends,
  * which comes back into an object on its path after a fixed number of
  * objects. The guard watches one object of the path at a time (`held`):
- * the first one entered, then the one entered when the count of objects
- * walked passes GC_WALK_FIRST_LIMIT and again each time it has doubled,
- * and whenever the watched one is left, the next one entered.
+ * the one entered when the count of objects walked first passes
+ * GC_WALK_FIRST_LIMIT and again each time it has doubled, and whenever the
+ * watched one is left, the next one entered.
  * GC_WALK_ENTER answers 1 when the walk comes back into the watched object:
  * such a value is found after a number of objects proportional to the walk
  * up to it and one turn of it, whatever else the context holds; the guard
@@ -64,7 +64,7 @@ struct GC_walk {
         size_t mark;            /* the next count at which the watch moves on */
         const void *held;       /* the object on the path being watched, or NULL */
 };
-#define GC_WALK_FIRST_LIMIT ((size_t)4096)
+#define GC_WALK_FIRST_LIMIT ((size_t)1 << 16)
 int   GC_walk_check(struct GC_walk *w, const void *obj);
 /* A walk begins in every call of a method that walks a value, shallow or
  * deep, so this is here to be inlined. */
@@ -73,7 +73,7 @@ GC_walk_init(struct GC_walk *w, struct GC_context *cx)
 {
         (void)cx;
         w->visits = 0;
-        w->limit = 0;
+        w->limit = GC_WALK_FIRST_LIMIT;
         w->mark = GC_WALK_FIRST_LIMIT;
         w->held = NULL;
 }
@@ -188,14 +188,21 @@ GC_walk_call(struct GC_context *cx, struct GC_walker *w, struct GC_walk_frame *f
 /* The last object that a step handles, after which it has nothing left to
  * do: it answers what that object's step answers, and its frame answers so
  * when that is left to the loop. The frame is set first, so the call is the
- * step's last act, which the compiler makes a jump. */
+ * step's last act, which the compiler makes a jump. Such a call is not
+ * counted against GC_WALK_DIRECT_CALLS: a step whose only nested object is
+ * its last goes one level deeper, which the depth bounds, and any other
+ * step makes a counted call for every object but its last, so the count
+ * bounds the objects walked between the loop's steps all the same (to
+ * twice it, and the depth). */
 static inline unsigned long
 GC_walk_last(struct GC_context *cx, struct GC_walker *w, struct GC_walk_frame *f, GC_walk_step *step, void *obj,
              void *other, void *own)
 {
         f->step = NULL;
         f->obj = own;
-        return GC_walk_call(cx, w, f, step, obj, other);
+        if (__builtin_expect(f + 1 != w->stop, 1))
+                return step(cx, w, f + 1, obj, other, 0);
+        return GC_walk_hand(w, f, step, obj, other);
 }
 /* What a step answers `r` with when it leaves its frame `f` to the loop, or
  * the walk ends below it (0): it keeps in the frame its own `step`, which
