@@ -113,6 +113,8 @@ void declareWeakFunction(Emission& e, std::string_view ret, const FunctionNamePa
   const std::string list = paramList(params);
   const std::initializer_list<Hole> holes{{"ret", ret}, {"name", name}, {"params", list}};
   emitPrototypePart(e, ret, name, list, function, key);
+  // The body's prototype beside it, for the library's calls from other files.
+  emitPrototypePart(e, ret, "orig" + name, list, function, key + " orig");
   // Weak declarations of the function and of its body under "orig" + name,
   // so that a definition elsewhere replaces either.
   e.filepart(FilePartKey{getFileName(function.type, ".c"), slot::kWeakDeclarations, key}, [&] {

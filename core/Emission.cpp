@@ -115,7 +115,9 @@ std::string Emission::name(TMethodName method, const TypeRef& type, std::vector<
 
 std::string Emission::call(TMethodName method, const TypeRef& type, std::vector<std::string> suffix,
                            std::initializer_list<std::string_view> args) const {
-  std::string text = name(method, type, std::move(suffix));
+  // The string type's functions are fixed text, without wrappers.
+  std::string text = env_.weak && !std::holds_alternative<TypePrimString>(type) ? "orig" : "";
+  text += name(method, type, std::move(suffix));
   text += "(cx";
   for (const std::string_view a : args) {
     text += ", ";

@@ -61,6 +61,11 @@ struct EmitterEnv {
       declare;
   // The C name of a generated function.
   std::function<std::string(const FunctionNameParts&)> name;
+  // Weak naming (-w): every generated function is a weak wrapper of its
+  // body, "orig" + its name, and the library's own calls go to the bodies,
+  // so that a program's definition of a public function changes the
+  // program's calls of it and none of the library's.
+  bool weak = false;
   // The mark of the run's definitions (hexadecimal digits, equal for equal
   // definitions), which names the symbol that ties every type file of a
   // library to its collector tables.

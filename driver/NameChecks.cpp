@@ -49,6 +49,7 @@ GeneratedNames::GeneratedNames(const TypeEnv& env, const EmitterEnv& names, std:
   for (const auto& owner : definitions_.tagOwners()) tagHashes_.push_back(hashOf(owner.first));
   std::sort(tagHashes_.begin(), tagHashes_.end());
   tagHashes_.erase(std::unique(tagHashes_.begin(), tagHashes_.end()), tagHashes_.end());
+  formatters_.weak = names_.weak;
   formatters_.declare = [this](Emission& e, std::string_view ret, const FunctionNameParts& function,
                                std::span<const Param> params, FunctionRef<void()> body) {
     if (recording)

@@ -243,6 +243,7 @@ std::pair<EmitterEnv, std::vector<NamingRule>> extractNamings(bool weakFunctions
   else
     env.declare = declareFunction;
   env.name = defaultFunctionNaming;
+  env.weak = weakFunctions;
 
   std::vector<NamingRule> rules;
   for (const auto& s : stmts) {

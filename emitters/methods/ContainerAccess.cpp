@@ -11,7 +11,6 @@ std::string noElementValue(const FieldSpec& element) {
 }
 
 void emitChunkWalk(Emission& e, const TypeRef& container, std::string_view giveUp) {
-  const std::string giveUpStatement = giveUp.empty() ? "return;" : "return " + std::string(giveUp) + ";";
   e.block(R"(
     $type$t = x;
     int m = n;
@@ -22,7 +21,7 @@ void emitChunkWalk(Emission& e, const TypeRef& container, std::string_view giveU
       if(t == x) $giveUp$
     }
   )",
-          {{"type", getTypeType(container)}, {"giveUp", giveUpStatement}});
+          {{"type", getTypeType(container)}, {"giveUp", giveUp}});
 }
 
 void forEachTaggedAccessor(const TypeRef& type, const std::vector<Alternative>& alternatives,

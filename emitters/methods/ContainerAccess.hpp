@@ -16,9 +16,9 @@ namespace kelvarn {
 std::string noElementValue(const FieldSpec& element);
 
 // The head of a container's get and set: declares `t` and `m`, gives up with
-// "return <giveUp>;" for a negative index or a NULL (empty) `x`, and walks `t` forward chunk by
-// chunk until `m` indexes into `t`, giving up when the walk is back at the
-// base `x`.
+// The statement `giveUp` for a negative index or a NULL (empty) `x`, and
+// walks `t` forward chunk by chunk until `m` indexes into `t`, giving up
+// when the walk is back at the base `x`.
 void emitChunkWalk(Emission& e, const TypeRef& container, std::string_view giveUp);
 
 // One accessor (getter or setter) of a tagged type: of a field or function

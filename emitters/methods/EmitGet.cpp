@@ -43,7 +43,7 @@ void emitContainerGet(Emission& e, const TypeRef& ty, const FieldSpec& element) 
     e.line("{");
     e.indent([&] {
       // An integer element has no NULL: out of range gives 0.
-      emitChunkWalk(e, ty, noElementValue(element));
+      emitChunkWalk(e, ty, "return " + noElementValue(element) + ";");
       emitContextUnused(e);
       e.line("return t->$elements$[m];", {{"elements", getFieldName(element)}});
     });

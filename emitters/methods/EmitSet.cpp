@@ -4,7 +4,8 @@
 // alternatives, which dispatches on the tag.
 // A store of a collected object is followed by its write barrier. Every
 // setter checks first that its object is not NULL: a store into NULL stops
-// with the setter's name.
+// with the setter's name, and so does a container's store at an index out
+// of range.
 #include "emitters/methods/EmitSet.hpp"
 
 #include "core/CSyntax.hpp"
@@ -59,7 +60,9 @@ void emitContainerSet(Emission& e, const TypeRef& ty, const FieldSpec& element) 
                e.indent([&] {
                  if (hasBarrier(element)) emitContextCheck(e, e.name(TMethodName::TMset, ty));
                  emitNotNullCheck(e, "x", "container", e.name(TMethodName::TMset, ty));
-                 emitChunkWalk(e, ty, "");
+                 // A store out of range is a failure: it stops, as a
+                 // store into NULL does, rather than storing nothing.
+                 emitChunkWalk(e, ty, "GC_stop(\"" + e.name(TMethodName::TMset, ty) + "\", \"index out of range\");");
                  if (!hasBarrier(element)) emitContextUnused(e);
                  e.line("t->$elements$[m] = arg;", {{"elements", getFieldName(element)}});
                  emitElementBarrier(e, element, "t", "arg");

@@ -7,8 +7,10 @@ GC_walk_check(struct GC_walk *w, const void *obj)
         if (obj == w->held)
                 return 1;
         /* the watch moves on to `obj`: the count doubled, or the object
-         * watched was left; until the next doubling, only that is looked for */
-        if (w->visits > w->mark)
+         * watched was left; until the next doubling, only that is looked for
+         * (the count may grow by many objects at once: the mark doubles past
+         * it) */
+        while (w->visits > w->mark)
                 w->mark = w->mark > (size_t)-1 / 2 ? (size_t)-1 : 2 * w->mark;
         w->held = obj;
         w->limit = w->mark;
@@ -44,7 +46,8 @@ GC_walk_holds_itself(const char *name)
  * frame stay in its own variables. It tells the guard of the object of
  * every frame on the path once: of a frame it runs from its start, and of
  * the frames that steps called directly kept when they left a frame to it;
- * and of leaving them when they are done. */
+ * of leaving them when they are done; and of the objects that the steps
+ * called directly walked, as a count. */
 static unsigned long
 GC_walk_loop(struct GC_context *cx, struct GC_walker *w)
 {
@@ -52,6 +55,7 @@ GC_walk_loop(struct GC_context *cx, struct GC_walker *w)
         struct GC_walk_frame *f;
         w->cap = GC_WALK_FIRST_FRAMES;
         GC_walk_init(&w->guard, cx);
+        w->guard.visits = GC_WALK_DIRECT_CALLS - w->calls;
         for (;;) {
                 /* room for the frames of the steps that the step may call,
                  * so that frames stay in place while steps run */
@@ -60,7 +64,7 @@ GC_walk_loop(struct GC_context *cx, struct GC_walker *w)
                                                                         sizeof *w->frames, w->name);
                 /* while no object is watched and no look is due, entering
                  * the kept frames' objects only counts them */
-                if (w->guard.held == NULL && n - 1 - kept <= w->guard.limit - w->guard.visits) {
+                if (w->guard.held == NULL && w->guard.visits + (n - 1 - kept) <= w->guard.limit) {
                         w->guard.visits += n - 1 - kept;
                         f = &w->frames[n - 1];
                 } else {
@@ -73,7 +77,9 @@ GC_walk_loop(struct GC_context *cx, struct GC_walker *w)
                                                                       : w->frames + w->limit;
                         if (f->at == 0 && f->obj != NULL && GC_WALK_ENTER(&w->guard, f->obj))
                                 GC_walk_holds_itself(w->name);
+                        w->calls = GC_WALK_DIRECT_CALLS;
                         r = f->step(cx, w, f, f->obj, f->other, f->at);
+                        w->guard.visits += GC_WALK_DIRECT_CALLS - w->calls;
                         if (r == GC_WALK_LATER)
                                 break;
                         if (r == 0)
@@ -117,6 +123,7 @@ GC_walk_run(struct GC_context *cx, struct GC_walker *w, GC_walk_step *step, void
         w->frames = w->first;
         w->stop = w->first + (limit < GC_WALK_DIRECT_DEPTH + 1 ? limit : GC_WALK_DIRECT_DEPTH + 1);
         w->limit = limit;
+        w->calls = GC_WALK_DIRECT_CALLS;
         w->name = name;
         w->first[0].obj = obj;
         w->first[0].other = other;

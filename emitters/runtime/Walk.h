@@ -45,13 +45,18 @@ struct GC_context;
  * The walk guard. A value that holds itself makes a walk that never ends,
  * which comes back into an object on its path after a fixed number of
  * objects. The guard watches one object of the path at a time (`held`):
- * the one entered when the count of objects entered first passes
- * GC_WALK_FIRST_LIMIT and again each time it doubles, and whenever the
- * watched one is left, the next one entered. GC_WALK_ENTER answers 1 when
- * the walk comes back into the watched object: such a value is found after
- * a number of objects proportional to the walk up to it, whatever else the
- * context holds; the guard allocates nothing and costs one count and two
- * comparisons per object entered, one comparison per object left.
+ * the one entered when the count of objects walked first passes
+ * GC_WALK_FIRST_LIMIT and again each time it has doubled, and whenever the
+ * watched one is left, the next one entered.
+ * GC_WALK_ENTER answers 1 when the walk comes back into the watched object:
+ * such a value is found after a number of objects proportional to the walk
+ * up to it and one turn of it, whatever else the context holds; the guard
+ * allocates nothing and costs one count and two comparisons per object
+ * entered, one comparison per object left. The count is of every object
+ * walked, not only of those on the path: the walk's loop adds the objects
+ * that steps called directly walked (GC_walk_loop), so that a turn whose
+ * path is short but which walks many objects (a list whose last element
+ * holds the list) counts as long as it is.
  */
 struct GC_walk {
         size_t visits;          /* the objects entered */
@@ -95,6 +100,7 @@ void GC_walk_holds_itself(const char *name) __attribute__((noreturn, cold));
  * The walk: its frames and its loop.
  */
 #define GC_WALK_DIRECT_DEPTH 64
+#define GC_WALK_DIRECT_CALLS 2048UL
 #define GC_WALK_FIRST_FRAMES 136
 #define GC_WALK_LATER 1UL
 #define GC_WALK_DONE 2UL
@@ -132,6 +138,7 @@ struct GC_walker {
         struct GC_walk_frame *frames;   /* `first`, or on the heap once deeper */
         struct GC_walk_frame *stop;     /* a nested frame here goes to the loop */
         unsigned long limit;            /* frames from here on lie too deep */
+        unsigned long calls;            /* direct calls left before the loop runs */
         unsigned long n, cap;           /* the frames the loop runs; room */
         unsigned long result;           /* what the step done last answered */
         struct QLstring *tail;          /* show, tlvencode: the string's last chunk */
@@ -165,26 +172,37 @@ GC_walk_hand(struct GC_walker *w, struct GC_walk_frame *f, GC_walk_step *step, v
 /* The object `obj` (and `other`) handled in the frame above `f` by `step`:
  * by a call of `step`, which answers as a step does, while the walk allows
  * one; or left to the loop (GC_WALK_LATER); or refused (0) when it lies
- * past the walk's limit. */
+ * past the walk's limit. The walk allows a call while fewer than
+ * GC_WALK_DIRECT_DEPTH steps run in the C stack and fewer than
+ * GC_WALK_DIRECT_CALLS were made since the loop last ran a step: so the
+ * loop, and the walk guard with it, sees the walk's path at least every so
+ * many objects, however wide the value. */
 static inline unsigned long
 GC_walk_call(struct GC_context *cx, struct GC_walker *w, struct GC_walk_frame *f, GC_walk_step *step, void *obj,
              void *other)
 {
-        if (__builtin_expect(f + 1 != w->stop, 1))
+        if (__builtin_expect(f + 1 != w->stop, 1) && __builtin_expect(--w->calls != 0, 1))
                 return step(cx, w, f + 1, obj, other, 0);
         return GC_walk_hand(w, f, step, obj, other);
 }
 /* The last object that a step handles, after which it has nothing left to
  * do: it answers what that object's step answers, and its frame answers so
  * when that is left to the loop. The frame is set first, so the call is the
- * step's last act, which the compiler makes a jump. */
+ * step's last act, which the compiler makes a jump. Such a call is not
+ * counted against GC_WALK_DIRECT_CALLS: a step whose only nested object is
+ * its last goes one level deeper, which the depth bounds, and any other
+ * step makes a counted call for every object but its last, so the count
+ * bounds the objects walked between the loop's steps all the same (to
+ * twice it, and the depth). */
 static inline unsigned long
 GC_walk_last(struct GC_context *cx, struct GC_walker *w, struct GC_walk_frame *f, GC_walk_step *step, void *obj,
              void *other, void *own)
 {
         f->step = NULL;
         f->obj = own;
-        return GC_walk_call(cx, w, f, step, obj, other);
+        if (__builtin_expect(f + 1 != w->stop, 1))
+                return step(cx, w, f + 1, obj, other, 0);
+        return GC_walk_hand(w, f, step, obj, other);
 }
 /* What a step answers `r` with when it leaves its frame `f` to the loop, or
  * the walk ends below it (0): it keeps in the frame its own `step`, which

@@ -51,6 +51,16 @@ stops_saying(struct GC_context *(*fresh)(void), void (*misuse)(struct GC_context
 	return 1;
 }
 
+/* UNDER_ASAN is defined in a build with AddressSanitizer, which reserves
+ * far more address space than a limit below leaves. */
+#if defined __SANITIZE_ADDRESS__
+#define UNDER_ASAN 1
+#elif defined __has_feature
+#if __has_feature(address_sanitizer)
+#define UNDER_ASAN 1
+#endif
+#endif
+
 /* Limits the address space of this process to what it holds now and
  * `extra` bytes more; ends it (status 3) when it cannot. */
 static inline void

@@ -53,5 +53,14 @@ TEST_F(CtorLibrary, WeakNamingWorks) {
   buildAndRun("");
 }
 
+// Under weak naming the library calls none of the public functions: a
+// program that replaces every public function of a token type, of its list
+// and of int32 sees show, isequal, the TLV codec and read of the list and
+// of values holding it call none of them, while its own calls reach them.
+TEST_F(CtorLibrary, ReplacedFunctionsAreNotCalledByTheLibrary) {
+  ASSERT_NO_FATAL_FAILURE(generate(kE2eDir + "replaced.kv", {"-w"}));
+  expectPassesPlainAndSanitized(kE2eDir + "replaced_user.c", "replaced user: all checks passed");
+}
+
 }  // namespace
 }  // namespace kelvarn

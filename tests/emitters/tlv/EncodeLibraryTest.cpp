@@ -26,8 +26,9 @@ TEST_F(LibraryBuild, AbsentValuesEncodeInThirtyTwoBitBuilds) {
   expectPasses32(kE2eDir + "encode_user.c", kPassed);
 }
 
-// Under weak naming the program replaces the encoder that appends a Pair
-// (a plain function) and the step that writes a Nest (in the walk) with
+// Under weak naming the program replaces the body of the encoder that
+// appends a Pair (a plain function, which the library calls through its
+// body) and the step that writes a Nest (in the walk) with
 // ones that report a huge count: the container's length word takes 4 +
 // count up to 0xFFFFFFFF and aborts one byte past it.
 TEST_F(LibraryBuild, LengthPastFourGibAborts) {

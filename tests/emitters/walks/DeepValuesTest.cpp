@@ -56,5 +56,15 @@ TEST_F(DeepValues, WalkTheSameUnderWeakNaming) {
   expectRuns("", "10");
 }
 
+// Values that hold themselves through a long turn (a list of many leaves,
+// through fields, lists, lists of lists, the value at the start, middle or
+// end of its list) stop show, tlvencode and isequal with their message
+// within a bounded address space and time, where their finite twins walk
+// to their end. Plainly and under the sanitizers.
+TEST_F(DeepValues, ValuesHoldingThemselvesThroughLongTurnsStopSoon) {
+  ASSERT_NO_FATAL_FAILURE(generate(kE2eDir + "turns.kv"));
+  expectPassesPlainAndSanitized(kE2eDir + "turns_user.c", "turns user: all checks passed");
+}
+
 }  // namespace
 }  // namespace kelvarn

@@ -1,7 +1,7 @@
 /* Uses the container operations and accessors of a generated library
  * through its headers: chunk boundaries at 13 elements, removal across
- * chunks, addlist, get and set out of range, values stored through add and
- * set into permanent (and then tenured) objects surviving minor and major
+ * chunks, addlist, get out of range (set out of range stops: misuse_user.c),
+ * values stored through add and set into permanent (and then tenured) objects surviving minor and major
  * collections, which needs the write barriers of those methods, and
  * per-alternative accessors that stop a program using them on an object of
  * another alternative. */
@@ -95,15 +95,15 @@ static void check_integers(struct GC_context *cx)
 	for (i = 0; i < 40; i++)
 		v[i] = i;
 
-	/* An empty container: nothing to get, set, visit or remove. */
+	/* An empty container: nothing to get, visit or remove. */
 	c = Counts_new(cx);
 	CHECK(counts_are(cx, c, v, 0));
-	Counts_set(cx, c, 0, 5);
 	Counts_remove(cx, c, 0);
 	CHECK(counts_are(cx, c, v, 0));
 
 	/* Thirteen elements fill the base chunk; the fourteenth opens a new
-	 * one; get and set reach both, and nothing beyond the last element. */
+	 * one; get and set reach both, and get nothing beyond the last
+	 * element. */
 	for (i = 0; i < 13; i++)
 		Counts_add(cx, c, i);
 	CHECK(counts_are(cx, c, v, 13));
@@ -111,8 +111,6 @@ static void check_integers(struct GC_context *cx)
 	CHECK(counts_are(cx, c, v, 14));
 	Counts_set(cx, c, 13, 130);
 	Counts_set(cx, c, 12, 120);
-	Counts_set(cx, c, 14, 1);
-	Counts_set(cx, c, -1, 1);
 	memcpy(want, v, sizeof v);
 	want[12] = 120;
 	want[13] = 130;

@@ -19,14 +19,6 @@
 #include "check.h"
 #include "stops.h"
 
-#if defined __SANITIZE_ADDRESS__
-#define UNDER_ASAN 1
-#elif defined __has_feature
-#if __has_feature(address_sanitizer)
-#define UNDER_ASAN 1
-#endif
-#endif
-
 #define OBJECTS 1000000L
 
 /* A chain of OBJECTS / 2 nodes with a leaf each, nested through m1. */

@@ -29,6 +29,17 @@ static struct GC_context *fresh(void)
 static void ints_add(struct GC_context *cx) { Ints_add(cx, NULL, 1); }
 static void ints_addlist(struct GC_context *cx) { Ints_addlist(cx, NULL, Ints_new(cx)); }
 static void ints_set(struct GC_context *cx) { Ints_set(cx, NULL, 0, 1); }
+/* A store out of range of a list of one element: past its end, and below 0. */
+static struct Ints *one_int(struct GC_context *cx)
+{
+	struct Ints *l = Ints_new(cx);
+	Ints_add(cx, l, 5);
+	return l;
+}
+static void ints_set_past(struct GC_context *cx) { Ints_set(cx, one_int(cx), 1, 1); }
+static void ints_set_negative(struct GC_context *cx) { Ints_set(cx, one_int(cx), -1, 1); }
+static void ints_set_empty(struct GC_context *cx) { Ints_set(cx, Ints_new(cx), 0, 1); }
+static void names_set_past(struct GC_context *cx) { Names_set(cx, Names_new(cx), 3, QLstring_new(cx)); }
 static void ints_remove(struct GC_context *cx) { Ints_remove(cx, NULL, 1); }
 static void ints_removeall(struct GC_context *cx) { Ints_removeall(cx, NULL); }
 static void names_add(struct GC_context *cx) { Names_add(cx, NULL, QLstring_new(cx)); }
@@ -230,6 +241,10 @@ int main(void)
 		{ints_add, "Ints_add: NULL container\n"},
 		{ints_addlist, "Ints_addlist: NULL container\n"},
 		{ints_set, "Ints_set: NULL container\n"},
+		{ints_set_past, "Ints_set: index out of range\n"},
+		{ints_set_negative, "Ints_set: index out of range\n"},
+		{ints_set_empty, "Ints_set: index out of range\n"},
+		{names_set_past, "Names_set: index out of range\n"},
 		{ints_remove, "Ints_remove: NULL container\n"},
 		{ints_removeall, "Ints_removeall: NULL container\n"},
 		{names_add, "Names_add: NULL container\n"},

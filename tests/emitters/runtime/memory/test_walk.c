@@ -98,17 +98,20 @@ int main(void) {
     CHECK_EQ(entered, 600000);
 
     /* A node whose left is a large tree and whose right is itself: reported
-     * within the first look and two turns of the loop (40,002 objects). */
+     * within the guard's first window and three turns of the loop (40,002
+     * objects each; in the turn where the count doubles, the watch may move
+     * from the node to an object of the tree, and come back to the node on
+     * the next turn). */
     cx = new_context();
     CHECK_EQ(walk(cx, loop_of_one(cx, 20000), &entered), 1);
-    CHECK(entered <= GC_WALK_FIRST_LIMIT + 2 * 40002);
+    CHECK(entered <= GC_WALK_FIRST_LIMIT + 3 * 40002);
 
     /* The same while the walk allocates as much as it enters, as show's and
      * tlvencode's output does. */
     cx = new_context();
     allocate_per_object = 2;
     CHECK_EQ(walk(cx, loop_of_one(cx, 20000), &entered), 1);
-    CHECK(entered <= GC_WALK_FIRST_LIMIT + 2 * 40002);
+    CHECK(entered <= GC_WALK_FIRST_LIMIT + 3 * 40002);
     allocate_per_object = 0;
 
     /* A loop of one beside a million objects of the context, and in a

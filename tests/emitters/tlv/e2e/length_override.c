@@ -1,7 +1,9 @@
 /* Built against the library generated with -w: this program replaces the
- * encoder that appends a Pair record, which is a plain function, and the
- * step that writes a Nest record in the walk of the encoders, with ones
- * that write nothing but report the count given on the command line, so a
+ * body of the encoder that appends a Pair record (origPair_tlvencode_append,
+ * a plain function, which the library calls rather than the public
+ * Pair_tlvencode_append), and the step that writes a Nest record in the
+ * walk of the encoders, with ones that write nothing but report the count
+ * given on the command line, so a
  * container of one Pair or one Nest adds that count to its own 4 bytes. Up
  * to 0xFFFFFFFB the container's length word holds the sum; past it no
  * length word can, and the encoder must end the process with abort()
@@ -27,7 +29,8 @@
 
 static unsigned int reported;
 
-struct QLstring *Pair_tlvencode_append(struct GC_context *cx, struct QLstring *tail, union Pair *x, unsigned int *length)
+struct QLstring *origPair_tlvencode_append(struct GC_context *cx, struct QLstring *tail, union Pair *x,
+                                           unsigned int *length)
 {
 	(void)cx;
 	(void)x;
