@@ -1443,7 +1443,13 @@ class Grammar {
       const int r = root[static_cast<std::size_t>(startStates_[i])];
       return r < 0 ? std::string_view() : std::string_view(conflictCauses_.at(r));
     };
+    // Types that share a start state share its conflict too, which is
+    // not one's repeating the other's: each is told of.
+    std::unordered_map<int, std::uint32_t> sharing;
+    for (const int s : startStates_)
+      if (s >= 0) ++sharing[s];
     const auto repeats = [&](std::uint32_t i) {
+      if (startStates_[i] >= 0 && sharing[startStates_[i]] > 1) return false;
       bool below = false;
       for (const std::uint32_t j : holds[i])
         below = below || (component[j] != component[i] && causeOf(j) == causeOf(i));
