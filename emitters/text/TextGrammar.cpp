@@ -318,9 +318,12 @@ class Grammar {
 
   // ---- States --------------------------------------------------------
   //
-  // A state is a kernel of items, each with its lookahead set, as in
-  // canonical LR(1): a conflict means that one token of lookahead does not
-  // decide the text of some value, never that two places were merged.
+  // A state is a kernel of items, each with its lookahead set. States of
+  // one kernel are one state wherever that decides the same: a state is
+  // found by its kernel and, of each item's lookahead, only the terminals
+  // that decide something somewhere (relevant_, see build); the rest of
+  // the lookaheads of all the places that reach it are united in it, and
+  // carried on to the states after it as it grows.
 
   // An item after the dot moved over `symbol`, with its lookahead.
   struct Step {
@@ -343,21 +346,28 @@ class Grammar {
   };
 
   // A state: its key, the kernel's items (sorted) followed by the id of
-  // each one's lookahead set, in keyBlocks_; its moves (symbol -> state, sorted
-  // by symbol) in moves_; whether a warning tells of a conflict of it (in
+  // each one's lookahead set restricted to the relevant terminals, in
+  // keyBlocks_; the ids of the items' whole lookahead sets from
+  // lookaheads_[lookaheadAt] on; its moves (symbol -> state, sorted by
+  // symbol) in moves_; whether a warning tells of a conflict of it (in
   // conflicts_). Small and without allocations of its own: a large
   // grammar has hundreds of thousands of states.
   struct State {
     const std::uint32_t* key;
     std::uint32_t keySize;
+    std::uint32_t lookaheadAt = 0;
     std::uint32_t firstMove = 0, moveCount = 0;
     bool conflict = false;
+    bool closed = false;  // its moves are made
+    bool queued = false;  // to be closed (again: its lookaheads grew)
     std::span<const std::uint32_t> kernel() const { return {key, keySize / 2}; }
-    std::span<const SetId> lookahead() const { return {key + keySize / 2, keySize / 2}; }
   };
   using Move = std::pair<int, int>;
 
   std::span<const Move> movesOf(const State& st) const { return {moves_.data() + st.firstMove, st.moveCount}; }
+  std::span<const SetId> lookaheadOf(const State& st) const {
+    return {lookaheads_.data() + st.lookaheadAt, st.keySize / 2};
+  }
   std::string_view conflictOf(int state) const {
     const auto it = conflicts_.find(state);
     return it == conflicts_.end() ? std::string_view() : std::string_view(it->second);
@@ -415,25 +425,6 @@ class Grammar {
       while (byKey_[i] != 0) i = (i + 1) & mask;
       byKey_[i] = slot;
     }
-  }
-
-  // Fetches into the caches what looking up each key (by its hash) will
-  // read: its first slot, the state a slot of the same hash names, and
-  // that state's key. Each step's loads go out together; nothing is changed.
-  template <class Keys>
-  void prefetchKeys(const Keys& keys) const {
-    const std::size_t mask = byKey_.size() - 1;
-    const auto slotAt = [&](std::uint64_t hash) { return &byKey_[static_cast<std::size_t>(hash >> 32) & mask]; };
-    const auto stateAt = [&](std::uint64_t hash) -> const State* {
-      const std::uint64_t slot = *slotAt(hash);
-      if (slot == 0 || (slot & ~std::uint64_t{0xFFFFFFFF}) != (hash & ~std::uint64_t{0xFFFFFFFF})) return nullptr;
-      return &states_[static_cast<std::size_t>((slot & 0xFFFFFFFF) - 1)];
-    };
-    for (const auto& k : keys) __builtin_prefetch(slotAt(k.hash));
-    for (const auto& k : keys)
-      if (const State* st = stateAt(k.hash)) __builtin_prefetch(st);
-    for (const auto& k : keys)
-      if (const State* st = stateAt(k.hash)) __builtin_prefetch(st->key);
   }
 
   // Whether `symbol` is a tagged type, whose values may be absent: the
@@ -669,7 +660,7 @@ class Grammar {
 
   Closure close(const State& st) {
     Closure c;
-    close(st.kernel(), st.lookahead(), c);
+    close(st.kernel(), lookaheadOf(st), c);
     return c;
   }
 
@@ -677,6 +668,10 @@ class Grammar {
     bool any = false;
     std::string told;   // the first that a warning tells of
     std::string cause;  // see conflictCauses_
+    // The terminals whose lookaheads decide it: those acted on in two ways,
+    // or, where the scanner may take one terminal for another, every
+    // terminal the state reduces on.
+    std::vector<int> terminals;
   };
 
   // The actions of a state by terminal, and its conflicts.
@@ -709,6 +704,7 @@ class Grammar {
                          productions_[static_cast<std::size_t>(p)].start))
           continue;
         out.any = true;
+        out.terminals.push_back(t);
         if (out.told.empty()) {
           out.told = conflictReason(t, p, was);
           out.cause = std::to_string(p) + " " + std::to_string(was);
@@ -717,7 +713,11 @@ class Grammar {
     }
     std::sort(acting_.begin(), acting_.end());
     if (!out.any && (!c.next.empty() || c.reductions.size() > 1))
-      if (auto o = overlap(c)) out = {true, *o, *o};
+      if (auto o = overlap(c)) {
+        out = {true, *o, *o, {}};
+        for (const Reduction& r : c.reductions)
+          if (!r.hand) out.terminals.insert(out.terminals.end(), setOf(r.lookahead).begin(), setOf(r.lookahead).end());
+      }
     for (const int t : acting_) action_[static_cast<std::size_t>(t)] = kNoAction;
     return out;
   }
@@ -731,20 +731,62 @@ class Grammar {
     return c;
   }
 
-  // The state of a kernel with the ids of its items' lookaheads (in
-  // key_): the one that has them, or a new one, queued to be closed (its
-  // conflicts and its moves). The states of LR(1) are kept apart:
-  // lookaheads that a merge brings into a state travel on into the states
-  // after it, where they may make a conflict that neither state had.
-  int stateFor(std::uint64_t hash) {
+  // The restriction of a lookahead set to the relevant terminals.
+  SetId relevantOf(SetId id) {
+    if (id == kNoSet) return id;
+    const auto [it, added] = relevantIds_.try_emplace(id, kNoSet);
+    if (!added) return it->second;
+    TerminalSet kept;
+    for (const int t : setOf(id))
+      if (relevant_[static_cast<std::size_t>(t)]) kept.push_back(t);
+    const SetId out = intern(kept);
+    relevantIds_[id] = out;
+    return out;
+  }
+
+  // The state of a kernel (in key_) whose items have the lookaheads `la`:
+  // the one of that kernel and the same relevant lookaheads, grown by `la`,
+  // or a new one, queued to be closed (its conflicts and its moves).
+  int stateFor(std::span<const SetId> la) {
+    const std::size_t size = key_.size();
+    for (std::size_t k = 0; k < size; ++k) key_.push_back(relevantOf(la[k]));
+    const std::uint64_t hash = keyHash(key_);
     if ((states_.size() + 1) * 2 > byKey_.size()) growTable();
     std::uint64_t* slot = slotOf(hash);
-    if (*slot != 0) return static_cast<int>((*slot & 0xFFFFFFFF) - 1);
+    if (*slot != 0) {
+      const int s = static_cast<int>((*slot & 0xFFFFFFFF) - 1);
+      grow(s, la);
+      return s;
+    }
     const int s = static_cast<int>(states_.size());
-    states_.push_back(State{keepKey(key_), static_cast<std::uint32_t>(key_.size())});
+    states_.push_back(
+        State{keepKey(key_), static_cast<std::uint32_t>(key_.size()), static_cast<std::uint32_t>(lookaheads_.size())});
+    lookaheads_.insert(lookaheads_.end(), la.begin(), la.end());
     *slot = (hash & ~std::uint64_t{0xFFFFFFFF}) | static_cast<std::uint64_t>(s + 1);
+    states_.back().queued = true;
     queue_.push_back(s);
     return s;
+  }
+
+  // Unites `la` into the lookaheads of state `s`; one that grows after it
+  // was closed is closed again, to carry them on to the states after it.
+  // What a part's states change of the states before them is noted, to be
+  // taken back with the part.
+  void grow(int s, std::span<const SetId> la) {
+    State& st = states_[static_cast<std::size_t>(s)];
+    bool grown = false;
+    for (std::size_t k = 0; k < la.size(); ++k) {
+      SetId& at = lookaheads_[st.lookaheadAt + k];
+      const SetId now = unionOf(at, la[k]);
+      if (now == at) continue;
+      if (static_cast<std::size_t>(s) < partMark_) journal_.emplace_back(st.lookaheadAt + k, at);
+      at = now;
+      grown = true;
+    }
+    if (grown && st.closed && !st.queued) {
+      st.queued = true;
+      queue_.push_back(s);
+    }
   }
 
   // Builds the automaton, once.
@@ -770,8 +812,50 @@ class Grammar {
     firstIds_.reserve(first_.size());
     for (const TerminalSet& f : first_) firstIds_.push_back(intern(f));
     prepareScanner();
-    groupStarts();
-    buildByComponents();
+    relevant_.assign(terminalNames_.size(), false);
+    // The states, first with every lookahead merged by kernel (no terminal
+    // relevant); then, while a state has a conflict that a terminal not yet
+    // relevant takes part in, again with those terminals relevant too. Once
+    // every conflict's terminals are relevant, each state with a conflict
+    // has exactly the lookaheads of LR(1) where they decide it, and every
+    // state without one has at most its LR(1) states' actions, where each
+    // of those acts: the same conflicts, warnings and choices as LR(1).
+    for (;;) {
+      groupStarts();
+      buildByComponents();
+      if (!widenRelevant()) break;
+      clearStates();
+    }
+  }
+
+  // Makes the terminals of every conflict relevant; whether one was not.
+  bool widenRelevant() {
+    bool wider = false;
+    for (const auto& [s, terminals] : conflictTerminals_)
+      for (const int t : terminals)
+        if (!relevant_[static_cast<std::size_t>(t)]) relevant_[static_cast<std::size_t>(t)] = wider = true;
+    return wider;
+  }
+
+  void clearStates() {
+    states_.clear();
+    moves_.clear();
+    lookaheads_.clear();
+    byKey_.clear();
+    keyBlocks_.clear();
+    keyFree_ = nullptr;
+    keyLeft_ = 0;
+    queue_.clear();
+    journal_.clear();
+    partMark_ = 0;
+    relevantIds_.clear();
+    conflicts_.clear();
+    conflictCauses_.clear();
+    conflictTerminals_.clear();
+    startStates_.clear();
+    startProduction_.clear();
+    groupOf_.clear();
+    groupSize_.clear();
   }
 
   // ---- The budget --------------------------------------------------------
@@ -811,6 +895,7 @@ class Grammar {
       for (const std::uint32_t m : members) {
         const int i = typeOf[m];
         if (i < 0) continue;
+        journal_.clear();
         const int g = groupOf_[static_cast<std::size_t>(i)];
         if (g < 0) {
           if (fails || !buildPart({static_cast<std::size_t>(i)})) fails = true;
@@ -824,51 +909,87 @@ class Grammar {
     });
   }
 
+  // Where the states stood before a part: what takeBack goes back to.
+  struct Mark {
+    std::size_t states, moves, lookaheads, journal;
+  };
+  Mark mark() {
+    partMark_ = states_.size();
+    return {states_.size(), moves_.size(), lookaheads_.size(), journal_.size()};
+  }
+
   // The types of `part` (indices of starts_), each from a start state of its
   // own, or the group `group` from the one they share.
   bool buildPart(const std::vector<std::size_t>& part, int group = -1) {
-    const std::size_t mark = states_.size(), movesMark = moves_.size();
+    const Mark m = mark();
     const std::uint64_t limit = steps_ + partBudget_;
     int shared = -1;
     if (group >= 0) {
-      const SetId end = intern({kEnd});
       key_.clear();
       for (const std::size_t i : part) key_.push_back(item(startProduction_[i], 0));
-      key_.insert(key_.end(), part.size(), end);
-      shared = stateFor(keyHash(key_));
+      const std::vector<SetId> end(part.size(), intern({kEnd}));
+      shared = stateFor(end);
     }
     for (const std::size_t i : part) startStates_[i] = shared >= 0 ? shared : startStateOf(i);
     if (closeQueued(limit)) return true;
     for (const std::size_t i : part) startStates_[i] = -1;
-    takeBack(mark, movesMark);
+    takeBack(m);
     return false;
   }
 
   // A group's part; where its shared start state reaches a conflict and the
   // group is small enough, each of its types reads from a start state of
-  // its own, so that each is told of its own conflicts alone.
+  // its own instead, so that each is told of its own conflicts alone.
   bool buildGroup(std::size_t g, bool fails) {
     std::vector<std::size_t> part;
     for (std::size_t i = 0; i < starts_.size(); ++i)
       if (groupOf_[i] == static_cast<int>(g)) part.push_back(i);
-    if (fails || !buildPart(part, static_cast<int>(g))) return false;
+    if (fails) return false;
+    const Mark m = mark();
+    if (!buildPart(part, static_cast<int>(g))) return false;
     if (part.size() > kSharedStartReach || !reachesConflict(startStates_[part.front()])) return true;
+    takeBack(m);
     for (const std::size_t i : part) groupOf_[i] = -1;
     return buildPart(part);
   }
 
-  // Takes back the states made from `mark` on (and their moves).
-  void takeBack(std::size_t mark, std::size_t movesMark) {
-    for (std::size_t s = mark; s < states_.size(); ++s) conflicts_.erase(static_cast<int>(s));
-    states_.resize(mark);
-    moves_.resize(movesMark);
+  // Takes back the states made since `m` (and their moves), and what they
+  // added to the lookaheads of the states before them.
+  void takeBack(const Mark& m) {
+    for (std::size_t s = m.states; s < states_.size(); ++s) {
+      conflicts_.erase(static_cast<int>(s));
+      conflictCauses_.erase(static_cast<int>(s));
+      conflictTerminals_.erase(static_cast<int>(s));
+    }
+    std::vector<int> changed;
+    for (std::size_t j = journal_.size(); j-- > m.journal;) {
+      lookaheads_[journal_[j].first] = journal_[j].second;
+      changed.push_back(journal_[j].first);
+    }
+    journal_.resize(m.journal);
+    states_.resize(m.states);
+    moves_.resize(m.moves);
+    lookaheads_.resize(m.lookaheads);
     queue_.clear();
     std::fill(byKey_.begin(), byKey_.end(), 0);
-    for (std::size_t s = 0; s < mark; ++s) {
+    for (std::size_t s = 0; s < m.states; ++s) {
+      states_[s].queued = false;
       key_.assign(states_[s].key, states_[s].key + states_[s].keySize);
       const std::uint64_t hash = keyHash(key_);
       *slotOf(hash) = (hash & ~std::uint64_t{0xFFFFFFFF}) | static_cast<std::uint64_t>(s + 1);
     }
+    // The states whose lookaheads are back as they were have their
+    // conflicts as they were.
+    if (changed.empty()) return;
+    std::vector<char> again(m.states, 0);
+    std::size_t s = 0;
+    std::sort(changed.begin(), changed.end());
+    for (const int at : changed) {
+      while (states_[s].lookaheadAt + states_[s].keySize / 2 <= static_cast<std::uint32_t>(at)) ++s;
+      again[s] = 1;
+    }
+    for (std::size_t t = 0; t < m.states; ++t)
+      if (again[t] != 0) noteConflicts(static_cast<int>(t), close(states_[t]));
   }
 
   // Whether reading from `state` reaches a conflict.
@@ -907,8 +1028,9 @@ class Grammar {
 
   // The start state of the type starts_[i] alone.
   int startStateOf(std::size_t i) {
-    key_ = {item(startProduction_[i], 0), intern({kEnd})};
-    return stateFor(keyHash(key_));
+    key_ = {item(startProduction_[i], 0)};
+    const SetId end = intern({kEnd});
+    return stateFor({&end, 1});
   }
 
   // Decides which types share a start state, and with which.
@@ -960,90 +1082,71 @@ class Grammar {
       if (productions_[p].start) startProduction_.push_back(static_cast<int>(p));
   }
 
-  // Closes the states queued, and those they lead to; false once the steps
-  // taken pass `limit`.
+  // Notes the conflicts of state `s` from its closure `c`.
+  void noteConflicts(int s, const Closure& c) {
+    conflicts_.erase(s);
+    conflictCauses_.erase(s);
+    conflictTerminals_.erase(s);
+    Conflicts found = actionsOf(c);
+    states_[static_cast<std::size_t>(s)].conflict = !found.told.empty();
+    if (found.told.empty()) return;
+    conflicts_.emplace(s, std::move(found.told));
+    conflictCauses_.emplace(s, std::move(found.cause));
+    conflictTerminals_.emplace(s, std::move(found.terminals));
+  }
+
+  // Closes the states queued, and those they lead to, until no lookahead
+  // grows; false once the steps taken pass `limit`. A state's moves are
+  // made when it is first closed; closed again, its grown lookaheads go to
+  // the same states, whose keys they do not change (what a move carries of
+  // the relevant terminals comes from the relevant terminals alone).
   bool closeQueued(std::uint64_t limit) {
-    // A state is closed once, when its moves are made: the closure tells its
-    // conflicts too.
-    //
-    // The states are closed a batch at a time, and the keys of all their
-    // moves looked up after: a large grammar's table of states is far larger
-    // than the caches, and a look-up is mostly a miss in it, so the slots,
-    // states and keys that the batch's look-ups will touch are fetched
-    // together first rather than waited for one after another. The states
-    // are numbered as when each state's moves were looked up as it was
-    // closed: in the order of the queue, and of the moves in each.
-    constexpr std::size_t kBatch = 32;
-    struct Pending {
-      int symbol;
-      std::uint32_t size;  // of the key, at `at` in keys
-      std::size_t at;
-      std::uint64_t hash;
-    };
-    std::vector<Pending> pending;
-    std::vector<std::uint32_t> keys;
-    std::vector<std::size_t> firstPending;  // by state of the batch, and one past the last
     std::vector<SetId> lookahead;
-    for (std::size_t next = 0; next < queue_.size();) {
-      const std::size_t batch = next, batchEnd = std::min(queue_.size(), next + kBatch);
-      pending.clear();
-      keys.clear();
-      firstPending.clear();
-      for (; next < batchEnd; ++next) {
-        const int s = queue_[next];
-        firstPending.push_back(pending.size());
-        // The next state's items, scattered over the grammar, are fetched
-        // while this one is closed.
-        if (next + 1 < queue_.size())
-          for (const std::uint32_t i : states_[static_cast<std::size_t>(queue_[next + 1])].kernel())
-            __builtin_prefetch(&items_[i / 2]);
-        std::unique_ptr<Closure> c = spareClosure();
-        close(states_[static_cast<std::size_t>(s)].kernel(), states_[static_cast<std::size_t>(s)].lookahead(), *c);
-        steps_ += states_[static_cast<std::size_t>(s)].kernel().size();
-        if (steps_ > limit) return false;
-        if (Conflicts found = actionsOf(*c); !found.told.empty()) {
-          states_[static_cast<std::size_t>(s)].conflict = true;
-          conflicts_.emplace(s, std::move(found.told));
-          conflictCauses_.emplace(s, std::move(found.cause));
-        }
-        std::sort(c->next.begin(), c->next.end(), [](const Step& a, const Step& b) {
-          return a.symbol != b.symbol ? a.symbol < b.symbol : a.item < b.item;
-        });
-        for (std::size_t i = 0; i < c->next.size();) {
-          const int symbol = c->next[i].symbol;
-          key_.clear();
-          lookahead.clear();
-          for (; i < c->next.size() && c->next[i].symbol == symbol; ++i) {
-            const Step& step = c->next[i];
-            if (!key_.empty() && key_.back() == step.item) {
-              lookahead.back() = unionOf(lookahead.back(), step.lookahead);
-              continue;
-            }
-            key_.push_back(step.item);
-            lookahead.push_back(step.lookahead);
-          }
-          key_.insert(key_.end(), lookahead.begin(), lookahead.end());
-          pending.push_back({symbol, static_cast<std::uint32_t>(key_.size()), keys.size(), keyHash(key_)});
-          keys.insert(keys.end(), key_.begin(), key_.end());
-        }
+    std::vector<std::uint32_t> kernel;
+    for (std::size_t next = 0; next < queue_.size(); ++next) {
+      const int s = queue_[next];
+      states_[static_cast<std::size_t>(s)].queued = false;
+      std::unique_ptr<Closure> c = spareClosure();
+      close(states_[static_cast<std::size_t>(s)].kernel(), lookaheadOf(states_[static_cast<std::size_t>(s)]), *c);
+      steps_ += states_[static_cast<std::size_t>(s)].kernel().size();
+      if (steps_ > limit) {
         spare_.push_back(std::move(c));
+        return false;
       }
-      firstPending.push_back(pending.size());
-      // Room for every key of the batch to be new, so that the table does
-      // not move under the slots fetched.
-      while ((states_.size() + pending.size() + 1) * 2 > byKey_.size()) growTable();
-      prefetchKeys(pending);
-      for (std::size_t b = batch; b < batchEnd; ++b) {
-        State& st = states_[static_cast<std::size_t>(queue_[b])];
-        st.firstMove = static_cast<std::uint32_t>(moves_.size());
-        st.moveCount = static_cast<std::uint32_t>(firstPending[b - batch + 1] - firstPending[b - batch]);
-        for (std::size_t k = firstPending[b - batch]; k < firstPending[b - batch + 1]; ++k) {
-          key_.assign(keys.begin() + static_cast<std::ptrdiff_t>(pending[k].at),
-                      keys.begin() + static_cast<std::ptrdiff_t>(pending[k].at + pending[k].size));
-          const int to = stateFor(pending[k].hash);
-          moves_.emplace_back(pending[k].symbol, to);
+      noteConflicts(s, *c);
+      std::sort(c->next.begin(), c->next.end(), [](const Step& a, const Step& b) {
+        return a.symbol != b.symbol ? a.symbol < b.symbol : a.item < b.item;
+      });
+      // Closed from here on: a move back to itself that grows it closes it again.
+      const bool first = !states_[static_cast<std::size_t>(s)].closed;
+      if (first) {
+        states_[static_cast<std::size_t>(s)].firstMove = static_cast<std::uint32_t>(moves_.size());
+        states_[static_cast<std::size_t>(s)].closed = true;
+      }
+      std::uint32_t move = 0;
+      for (std::size_t i = 0; i < c->next.size(); ++move) {
+        const int symbol = c->next[i].symbol;
+        kernel.clear();
+        lookahead.clear();
+        for (; i < c->next.size() && c->next[i].symbol == symbol; ++i) {
+          const Step& step = c->next[i];
+          if (!kernel.empty() && kernel.back() == step.item) {
+            lookahead.back() = unionOf(lookahead.back(), step.lookahead);
+            continue;
+          }
+          kernel.push_back(step.item);
+          lookahead.push_back(step.lookahead);
+        }
+        if (first) {
+          key_.assign(kernel.begin(), kernel.end());
+          const int to = stateFor(lookahead);
+          moves_.emplace_back(symbol, to);
+        } else {
+          grow(moves_[states_[static_cast<std::size_t>(s)].firstMove + move].second, lookahead);
         }
       }
+      if (first) states_[static_cast<std::size_t>(s)].moveCount = move;
+      spare_.push_back(std::move(c));
     }
     queue_.clear();
     return true;
@@ -1517,7 +1620,16 @@ class Grammar {
   std::uint32_t* keyFree_ = nullptr;
   std::size_t keyLeft_ = 0;
   std::vector<std::uint32_t> key_;
-  std::vector<int> queue_;  // the states in the order made, whose moves are made in that order
+  std::vector<int> queue_;         // the states to close, in the order made or grown
+  std::vector<SetId> lookaheads_;  // of all states, see State
+  // By terminal: whether states of one kernel are kept apart by it.
+  std::vector<bool> relevant_;
+  std::unordered_map<SetId, SetId> relevantIds_;  // a set's id -> its relevant terminals' id
+  // What the part being built changed of the lookaheads of the states
+  // before partMark_: where in lookaheads_, and what stood there.
+  std::vector<std::pair<std::uint32_t, SetId>> journal_;
+  std::size_t partMark_ = 0;
+  std::unordered_map<int, std::vector<int>> conflictTerminals_;  // by state, see Conflicts
   // The interned sets: by id, and the id of each.
   std::vector<const TerminalSet*> sets_;
   std::unordered_map<TerminalSet, SetId, KernelHash> setIds_;

@@ -14,12 +14,19 @@
 // the tokens after them, as any two texts are. Two absent values that the
 // next token does not tell apart are a conflict like any other.
 //
-// The states are those of LR(1), a kernel of items each with its lookahead
-// set, not merged: lookaheads that a merge brings into a state travel on
-// into the states after it, where they may make a conflict that neither
-// state had. Lookahead sets are interned (equal sets share one id, unions
-// of two ids are made once), so states are found by kernel and lookahead
-// ids in one hash lookup.
+// A state is a kernel of items, each with its lookahead set. States of one
+// kernel are one state where that decides the same: a state is found by
+// its kernel and, of each item's lookahead, only the terminals that take
+// part in a conflict somewhere; the other terminals of every place that
+// reaches it are united in it and carried on to the states after it as it
+// grows. The states are built first with no terminal counted, then again
+// with the terminals of the conflicts found counted, until no conflict has
+// a terminal not counted: a state with a conflict has the lookaheads of
+// LR(1) where they decide it, and one without acts as each of its LR(1)
+// states does where that one acts, so the conflicts, warnings and values
+// read are those of LR(1). Lookahead sets are interned (equal sets share
+// one id, unions of two ids are made once), so states are found by kernel
+// and lookahead ids in one hash lookup.
 //
 // The readers' grammar adds what only a hand-written text has (a list
 // without its brackets). Items inside such a form, at any depth, are kept

@@ -319,6 +319,28 @@ TEST(TextForm, RepositoryDefinitionsGetTheAutomaton) {
   EXPECT_GT(files, 30);
 }
 
+// States of one kernel are one state where that decides the same: a type
+// nested in places that its outer values tell apart by the closer after it
+// (start, accept, after "<", "q", the first X, ",", the second X, ">" and
+// "]") and the benchmark's syntax trees get one state per kernel, where
+// keeping the lookaheads of every place apart takes 23 and 2,146.
+TEST(TextForm, StatesOfOneKernelAreOneWhereThatDecidesTheSame) {
+  std::ifstream in(std::filesystem::path(KELVARN_SOURCE_DIR) / "bench" / "text" / "ast.kv");
+  std::stringstream ast;
+  ast << in.rdbuf();
+  const struct {
+    std::string definitions;
+    std::size_t states;
+  } cases[] = {
+      {"X ::= [TagNaming = x1] \"<\" X \",\" X \">\" | [TagNaming = x2] \"<\" X \",\" X \"]\" | \"q\" ;\n", 9},
+      {ast.str(), 706},
+  };
+  for (const auto& c : cases)
+    withTypes(c.definitions, [&](const TypeEnv& env) {
+      EXPECT_EQ(buildReaderTables(env.defs)->states.size(), c.states) << c.definitions.substr(0, 40);
+    });
+}
+
 // An alternative without literal that begins with its own type extends a
 // value of the type when more is read after that first field.
 TEST(TextForm, LeftRecursiveAlternatives) {
