@@ -3,6 +3,7 @@
 // builds a value on a reduction and the public reader.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cstdint>
 #include <map>
@@ -264,62 +265,62 @@ std::string kindName(ReduceKind k) {
 }
 
 // Rows packed into one array by displacement: each row (its used columns)
-// at the lowest offset where none of its columns meets a used slot, the
-// slots found through the next free one, so that a row of one column takes
-// the first free slot at once. Many rows share their first two columns, and
-// the slots left free at the first are mostly taken at the second: a search
-// from the lowest offset would walk all of them again for each such row,
-// which grows with the square of the rows. Slots are only ever taken, so an
-// offset that failed at the first two columns fails for every later row of
-// the same two, whose search starts where the last one's passed them.
+// at the lowest offset where none of its columns meets a used slot. The
+// used slots are bits, and offsets are tried 64 at a time: for a block of
+// offsets, the free slots under each column are one word shifted from the
+// bits, and their intersection is the offsets of the block that fit. Many
+// rows share their first two columns, and the offsets left free at the
+// first are mostly taken at the second: a search from the lowest offset
+// would walk all of them again for each such row. Slots are only ever
+// taken, so an offset that failed at the first two columns fails for every
+// later row of the same two, whose search starts where the last one's
+// passed them. Rows whose first two columns are seldom shared (states whose
+// lookaheads were united from many places) would still search from far
+// back, so no search starts more than kWindow slots before the last used
+// one: the packing takes time linear in the rows, and the holes left
+// further back are few, the rows before having filled them.
 class Packer {
  public:
   // The offset of a row whose used columns are `columns` (sorted, not empty).
   std::size_t place(const std::vector<unsigned>& columns) {
-    std::size_t base = 0;
     std::size_t* low = nullptr;  // the first offset not known to fail at the first two columns
     if (columns.size() > 1) low = &pairLow_.at(static_cast<std::uint64_t>(columns[0]) << 32 | columns[1]);
-    for (std::size_t slot = freeFrom(columns.front() + (low != nullptr ? *low : 0));; slot = freeFrom(slot + 1)) {
-      base = slot - columns.front();
+    std::size_t block = std::max(low != nullptr ? *low : 0, frontier_ > kWindow ? frontier_ - kWindow : 0);
+    std::size_t base = 0;
+    for (;; block += 64) {
+      std::uint64_t fits = freeAt(block + columns[0]);
       if (low != nullptr) {
-        if (used(base + columns[1])) continue;
-        *low = base;
+        fits &= freeAt(block + columns[1]);
+        if (fits == 0) continue;
+        *low = block + static_cast<std::size_t>(std::countr_zero(fits));
         low = nullptr;
       }
-      if (std::all_of(columns.begin() + 1, columns.end(), [&](unsigned c) { return !used(base + c); })) break;
+      for (std::size_t k = 1; k < columns.size() && fits != 0; ++k) fits &= freeAt(block + columns[k]);
+      if (fits != 0) {
+        base = block + static_cast<std::size_t>(std::countr_zero(fits));
+        break;
+      }
     }
     for (const unsigned c : columns) {
-      grow(base + c);
-      used_[base + c] = true;
+      const std::size_t slot = base + c;
+      if (slot / 64 >= used_.size()) used_.resize(slot / 64 + 1, 0);
+      used_[slot / 64] |= std::uint64_t{1} << (slot % 64);
     }
+    frontier_ = std::max(frontier_, base + columns.back() + 1);
     return base;
   }
 
  private:
-  bool used(std::size_t slot) const { return slot < used_.size() && used_[slot]; }
-  void grow(std::size_t slot) {
-    if (slot >= used_.size()) {
-      used_.resize(slot + 1, false);
-      next_.resize(slot + 2);
-      for (std::size_t i = filled_; i < next_.size(); ++i) next_[i] = i;
-      filled_ = next_.size();
-    }
+  // Bit i set where slot `slot + i` is free.
+  std::uint64_t freeAt(std::size_t slot) const {
+    const std::size_t word = slot / 64, shift = slot % 64;
+    const std::uint64_t here = word < used_.size() ? used_[word] : 0;
+    const std::uint64_t next = word + 1 < used_.size() ? used_[word + 1] : 0;
+    return ~(shift == 0 ? here : here >> shift | next << (64 - shift));
   }
-  // The first free slot at or after `slot`, by the next free slot of each
-  // slot taken, with the paths halved as they are walked.
-  std::size_t freeFrom(std::size_t slot) {
-    grow(slot);
-    while (used(slot)) {
-      if (next_[slot] == slot) next_[slot] = slot + 1;
-      next_[slot] = next_[next_[slot]];
-      slot = next_[slot];
-      grow(slot);
-    }
-    return slot;
-  }
-  std::vector<bool> used_;
-  std::vector<std::size_t> next_;
-  std::size_t filled_ = 0;
+  std::vector<std::uint64_t> used_;  // a bit per slot, set where taken
+  std::size_t frontier_ = 0;         // every slot from here on is free
+  static constexpr std::size_t kWindow = std::size_t{1} << 14;
   // The first offset not known to fail, by the first two columns: open
   // addressing in one array, as a map of nodes spent most of the packing's
   // time on misses in the caches.
