@@ -71,7 +71,9 @@ void textread_note_work(struct GC_context *cx, unsigned long long work)
 
 unsigned long long textread_work(struct GC_context *cx)
 {
-	const struct textread_kept *k = *GC_reader_slot(cx);
+	const struct textread_kept *k;
+	GC_REQUIRE(cx != NULL, "textread_work", "NULL context");
+	k = *GC_reader_slot(cx);
 	return k != NULL ? k->work : 0;
 }
 
