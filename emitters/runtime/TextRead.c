@@ -789,7 +789,9 @@ TEXTREAD_INLINE const char *textread_run_lr(struct GC_context *cx, const struct 
 			items[top].value = NULL; /* the word NULL: an absent value */
 			items[top].bare = NULL;
 			items[top].number = number;
+#if TEXTREAD_DEPTH_LIMITED
 			items[top].height = 0;
+#endif
 			p += length;
 			term = TEXTREAD_NONE;
 			since_shift = 0;
