@@ -2,6 +2,9 @@
  * The automaton's reader (textread_lr) and the work count that both
  * machines keep per context (declared in the library's own header).
  */
+#include <stdint.h>
+#include <string.h>
+
 /* ---- The automaton's reader ---- */
 
 /* A condition that a read meets seldom (parentheses, failures): the
@@ -71,7 +74,9 @@ void textread_note_work(struct GC_context *cx, unsigned long long work)
 
 unsigned long long textread_work(struct GC_context *cx)
 {
-	const struct textread_kept *k = *GC_reader_slot(cx);
+	const struct textread_kept *k;
+	GC_REQUIRE(cx != NULL, "textread_work", "NULL context");
+	k = *GC_reader_slot(cx);
 	return k != NULL ? k->work : 0;
 }
 
@@ -145,6 +150,39 @@ static inline size_t textread_string_length(const char *p, const char **furthest
 	return (size_t)(q + 1 - p);
 }
 
+/* Whether the `n` characters at `p` (n >= 1, the first known to be the literal's;
+ * the text holds at least n before its end) are those of the literal `l`:
+ * compared by words, two that overlap where n is not their size. */
+TEXTREAD_INLINE int textread_same(const char *p, const char *l, size_t n)
+{
+	if (n >= 8) {
+		uint64_t x, y;
+		size_t i;
+		for (i = 0; i + 8 < n; i += 8) {
+			memcpy(&x, p + i, 8);
+			memcpy(&y, l + i, 8);
+			if (x != y)
+				return 0;
+		}
+		memcpy(&x, p + n - 8, 8);
+		memcpy(&y, l + n - 8, 8);
+		return x == y;
+	}
+	if (n >= 4) {
+		uint32_t a, b, c, d;
+		memcpy(&a, p, 4), memcpy(&b, l, 4);
+		memcpy(&c, p + n - 4, 4), memcpy(&d, l + n - 4, 4);
+		return ((a ^ b) | (c ^ d)) == 0;
+	}
+	if (n >= 2) {
+		uint16_t a, b, c, d;
+		memcpy(&a, p, 2), memcpy(&b, l, 2);
+		memcpy(&c, p + n - 2, 2), memcpy(&d, l + n - 2, 2);
+		return ((a ^ b) | (c ^ d)) == 0;
+	}
+	return 1;
+}
+
 /* What the scanner gives besides the terminals: a parenthesis that opens
  * or closes a value, and nothing that the state acts on. */
 #define TEXTREAD_OPEN (~0u - 2)
@@ -160,8 +198,8 @@ static inline size_t textread_string_length(const char *p, const char **furthest
  * *furthest where it does. An integer's magnitude, a
  * string's length without escapes, is left in *number; the state's entry
  * for the terminal in *entry. */
-static inline unsigned int textread_scan(const struct textread_tables *t, const struct textread_state *s,
-					const char *p, size_t *length, const char **furthest,
+TEXTREAD_INLINE unsigned int textread_scan(const struct textread_tables *t, const struct textread_state *s,
+					const char *p, const char *end, size_t *length, const char **furthest,
 					unsigned long long *number, const struct textread_entry **entry)
 {
 	/* the best terminal of the printed texts, and of the hand-written forms */
@@ -172,12 +210,9 @@ static inline unsigned int textread_scan(const struct textread_tables *t, const 
 	const struct textread_candidate *d;
 
 	for (d = &t->candidates[t->firsts[s->lits + t->columns[c]]]; d->term != 0; d++) {
-		const char *l = t->literals[d->term - TEXTREAD_LITERALS];
-		size_t i;
 		/* the first character chose the list */
-		for (i = 1; i < d->length && p[i] == l[i]; i++)
-			;
-		if (i < d->length)
+		const size_t i = d->length;
+		if ((size_t)(end - p) < i || !textread_same(p, t->literals[d->term - TEXTREAD_LITERALS], i))
 			continue;
 		e = &t->entries[s->base + d->term];
 		if (d->word && TEXTREAD_IS_WORD(p[i])) {
@@ -401,7 +436,7 @@ static inline TEXTREAD_MAYBE_UNUSED int textread_stack_room(struct textread_kept
 /* What a read carries to the states a library codes directly and back. */
 struct textread_coded_run {
 	unsigned long top, shifted_at;
-	const char *p, *furthest, *failed;
+	const char *p, *furthest, *failed, *end;
 	unsigned long long work, since_shift;
 	unsigned int state;
 };
@@ -522,7 +557,7 @@ struct textread_coded_run {
 		TEXTREAD_SKIP_BLANK(p); \
 		if ((term = textread_quick(t, s->quick, p, &length, &furthest, &number)) != TEXTREAD_NONE) \
 			a = &textread_entries[s->base + term]; \
-		else if ((term = textread_scan(t, s, p, &length, &furthest, &number, &a)) >= TEXTREAD_OPEN) \
+		else if ((term = textread_scan(t, s, p, r->end, &length, &furthest, &number, &a)) >= TEXTREAD_OPEN) \
 			goto d_out; \
 		for (work++, act = a->act; act < 0;) { \
 			prod = &textread_productions[-1 - act]; \
@@ -550,7 +585,7 @@ TEXTREAD_INLINE const char *textread_run_lr(struct GC_context *cx, const struct 
 	struct textread_kept *k = textread_kept_of(cx);
 	struct textread_item *items;
 	struct textread_paren *opens, *closes;
-	const char *p = text, *furthest = text, *failed = NULL;
+	const char *p = text, *furthest = text, *failed = NULL, *end = text + strlen(text); /* the NUL */
 	unsigned long top = 0, shifted_at = 0, cap, nopens = 0, nset = 0, ncloses = 0, nclosed = 0;
 	unsigned long long work = 0, since_shift = 0, few = 2 * ((unsigned long long)t->nonterminals + 2);
 	unsigned int term = TEXTREAD_NONE, state = start; /* the state on top */
@@ -580,7 +615,7 @@ TEXTREAD_INLINE const char *textread_run_lr(struct GC_context *cx, const struct 
 		int act;
 
 		if (coded && (s->flags & TEXTREAD_DIRECT) != 0 && (nopens | ncloses) == 0 && term == TEXTREAD_NONE) {
-			struct textread_coded_run run = {top, shifted_at, p, furthest, NULL, work, since_shift, state};
+			struct textread_coded_run run = {top, shifted_at, p, furthest, NULL, end, work, since_shift, state};
 			int ended = t->direct(cx, t, k, &run, value);
 			items = k->items, cap = k->cap, top = run.top, shifted_at = run.shifted_at, p = run.p;
 			furthest = run.furthest, work = run.work, since_shift = run.since_shift;
@@ -636,11 +671,11 @@ TEXTREAD_INLINE const char *textread_run_lr(struct GC_context *cx, const struct 
 				if (failed != NULL)
 					break;
 			}
-			term = textread_quick(t, s->quick, p, &length, &furthest, &number);
+			term = s->quick != 0 ? textread_quick(t, s->quick, p, &length, &furthest, &number) : TEXTREAD_NONE;
 			if (term != TEXTREAD_NONE)
 				scanned = &t->entries[s->base + term];
 			else
-				term = textread_scan(t, s, p, &length, &furthest, &number, &scanned);
+				term = textread_scan(t, s, p, end, &length, &furthest, &number, &scanned);
 			scanned_here = 1;
 			work++;
 			if (TEXTREAD_RARE(term == TEXTREAD_OPEN || term == TEXTREAD_CLOSE)) {
@@ -725,11 +760,16 @@ TEXTREAD_INLINE const char *textread_run_lr(struct GC_context *cx, const struct 
 		}
 		act = a->act;
 		if (act >= 0) {
-			if (TEXTREAD_RARE(ncloses != 0)) {
-				failed = closes[nclosed].at; /* failed: the parenthesis holds more than one value */
-				break;
-			}
-			if ((a->check & TEXTREAD_APPEND_TOKEN) != 0 && nopens == 0) {
+			if (TEXTREAD_RARE((nopens | ncloses) != 0)) {
+				if (ncloses != 0) {
+					failed = closes[nclosed].at; /* failed: the parenthesis holds more than one value */
+					break;
+				}
+				/* the parentheses opened since the last token hold the
+				 * value that begins here */
+				for (; nset < nopens; nset++)
+					opens[nset].height = top + 1;
+			} else if ((a->check & TEXTREAD_APPEND_TOKEN) != 0) {
 				/* an integer or a string appended to the list on top at
 				 * once, as shifting it and reducing would: the list stays
 				 * on top, in its state */
@@ -743,17 +783,15 @@ TEXTREAD_INLINE const char *textread_run_lr(struct GC_context *cx, const struct 
 				shifted_at = top + 1;
 				continue;
 			}
-			/* the parentheses opened since the last token hold the value
-			 * that begins here */
-			for (; nset < nopens; nset++)
-				opens[nset].height = top + 1;
 			top++;
 			items[top].state = state = (unsigned int)act;
 			items[top].at = p;
 			items[top].value = NULL; /* the word NULL: an absent value */
 			items[top].bare = NULL;
 			items[top].number = number;
+#if TEXTREAD_DEPTH_LIMITED
 			items[top].height = 0;
+#endif
 			p += length;
 			term = TEXTREAD_NONE;
 			since_shift = 0;
@@ -775,13 +813,15 @@ TEXTREAD_INLINE const char *textread_run_lr(struct GC_context *cx, const struct 
 		base = top + 1 - prod->length;
 		/* a value that begins before an open parenthesis and ends inside
 		 * it, or one closed parenthesis holding more than one value */
-		if (TEXTREAD_RARE(nset != 0) && base < opens[nset - 1].height) {
-			failed = p;
-			break;
-		}
-		if (TEXTREAD_RARE(ncloses != 0) && base < closes[nclosed].height) {
-			failed = closes[nclosed].at;
-			break;
+		if (TEXTREAD_RARE((nset | ncloses) != 0)) {
+			if (nset != 0 && base < opens[nset - 1].height) {
+				failed = p;
+				break;
+			}
+			if (ncloses != 0 && base < closes[nclosed].height) {
+				failed = closes[nclosed].at;
+				break;
+			}
 		}
 		if (prod->kind == TEXTREAD_ACCEPT) {
 			if (ncloses != 0 || nopens != 0) {

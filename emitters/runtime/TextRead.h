@@ -48,7 +48,9 @@
  * number or string of the same length. Then, where none stands, those of
  * the hand-written forms the same way. The literals compared are the
  * state's own that begin with the text's character, the longest first
- * (the shorter ones only where the longer does not stand). A state that
+ * (the shorter ones only where the longer does not stand), each a few
+ * characters at a time where the text holds as many before its end (its
+ * length is taken once, at the start of the read). A state that
  * expects one token above the others (`quick`: its one literal of the
  * printed texts, an integer, a string) tests that one first, where the
  * whole scan would find the same. White space goes before every token

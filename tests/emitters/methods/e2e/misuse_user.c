@@ -10,6 +10,7 @@
 
 #include "GCfunc.h"
 #include "GCapi.h"
+#include "00Library.h" /* textread_work */
 #include "Bin.h"
 #include "Wrap.h"
 #include "Wraps.h"
@@ -181,6 +182,11 @@ static void bin_read_nocx(struct GC_context *cx)
 	(void)cx;
 	(void)Bin_read(NULL, "leaf 1", &b, NULL);
 }
+static void read_work_nocx(struct GC_context *cx)
+{
+	(void)cx;
+	(void)textread_work(NULL);
+}
 static void bin_show_nocx(struct GC_context *cx) { (void)Bin_show(NULL, Bin_new_leaf(cx)); }
 static void bin_show_append_nocx(struct GC_context *cx) { (void)Bin_show_append(NULL, QLstring_new(cx), NULL); }
 static void bin_show_append_null(struct GC_context *cx) { (void)Bin_show_append(cx, NULL, Bin_new_leaf(cx)); }
@@ -283,6 +289,7 @@ int main(void)
 		{names_set_nocx, "Names_set: NULL context\n"},
 		{bin_set_nocx, "Bin_set_bin_m1: NULL context\n"},
 		{bin_read_nocx, "Bin_read: NULL context\n"},
+		{read_work_nocx, "textread_work: NULL context\n"},
 		{bin_show_nocx, "Bin_show: NULL context\n"},
 		{bin_show_append_nocx, "Bin_show_append: NULL context\n"},
 		{bin_show_append_null, "Bin_show_append: NULL string\n"},
