@@ -1,15 +1,18 @@
 // One run of the compiler, its steps each once and in this order:
 //   1. read: parse the definition files (runMain, processFile);
 //   2. check: the naming statements and the definitions (doCompile);
-//   3. build the model: the type environment, then the -d listing or:
-//   4. build the reader's automaton, with the other facts about the text
-//      form that the emitters read, and check the text form; beside it, on
-//      threads of their own, the run stamp and the check of the names the
-//      definitions give; all joined before anything is emitted;
-//   5. emit: the fixed files and built-in types, then batches of types in
-//      parallel, joined in order (RunEmissions.hpp);
-//   6. write: every file as a temporary file, renamed into place once the
-//      run has succeeded (Output.hpp), or all to standard output.
+//   3. build the model: the type environment; then the -d listing, or:
+//   4. build the reader's automaton with the other facts of the text form
+//      that the emitters read, and check the text form, on a thread of its
+//      own beside the run stamp and the check of the definitions' names;
+//      both are joined, and their findings told, before anything is
+//      emitted;
+//   5. emit: the fixed files and the built-in types, then batches of types
+//      in parallel, joined in order (RunEmissions.hpp);
+//   6. write: each file as a temporary file once its text is whole (a
+//      batch's own files when the batch is done, the files every batch
+//      writes into at the end), renamed into place once the run has
+//      succeeded (Output.hpp); or all of it to standard output.
 #include "driver/Compile.hpp"
 
 #include <algorithm>
