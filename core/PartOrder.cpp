@@ -143,6 +143,10 @@ void EmittedFiles::appendFile(std::size_t f, std::string& out) const {
   for (std::size_t i = 0; i < files_[f].parts.size(); ++i) appendPart(f, i, out);
 }
 
+void EmittedFiles::appendFilePieces(std::size_t f, std::vector<std::string_view>& out) const {
+  for (const PartRef r : files_[f].parts) emissions_[r.emission]->appendPieces(r.part, out);
+}
+
 std::size_t EmittedFiles::fileSize(std::size_t f) const {
   std::size_t size = 0;
   for (const PartRef r : files_[f].parts) size += emissions_[r.emission]->partSize(r.part);

@@ -51,6 +51,8 @@ class EmittedFiles {
   // Appends the rendered text of one part, or of a whole file.
   void appendPart(std::size_t f, std::size_t i, std::string& out) const;
   void appendFile(std::size_t f, std::string& out) const;
+  // Appends views of a whole file's text, in order, valid while this lives.
+  void appendFilePieces(std::size_t f, std::vector<std::string_view>& out) const;
   std::size_t fileSize(std::size_t f) const;
 
  private:

@@ -1,17 +1,31 @@
-// One run of the compiler: read, check, emit through the emitter table, write or list.
+// One run of the compiler, its steps each once and in this order:
+//   1. read: parse the definition files (runMain, processFile);
+//   2. check: the naming statements and the definitions (doCompile);
+//   3. build the model: the type environment; then the -d listing, or:
+//   4. build the reader's automaton with the other facts of the text form
+//      that the emitters read, and check the text form, on a thread of its
+//      own beside the run stamp and the check of the definitions' names;
+//      both are joined, and their findings told, before anything is
+//      emitted;
+//   5. emit: the fixed files and the built-in types, then batches of types
+//      in parallel, joined in order (RunEmissions.hpp);
+//   6. write: each file as a temporary file once its text is whole (a
+//      batch's own files when the batch is done, the files every batch
+//      writes into at the end), renamed into place once the run has
+//      succeeded (Output.hpp); or all of it to standard output.
 #include "driver/Compile.hpp"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <exception>
 #include <fstream>
 #include <future>
 #include <iterator>
-#include <mutex>
-#include <new>
 #include <optional>
+#include <span>
 #include <sstream>
+#include <string_view>
 
 #include "core/FunctionRef.hpp"
 #include "core/TypeQueries.hpp"
@@ -104,120 +118,10 @@ bool keepToTheEnd = false;
 const TypeEnv* keptEnv = nullptr;
 const GeneratedNames* keptNames = nullptr;
 
-// The user's type whose readers' emitter writes the automaton's tables
-// (noteReaderTables): the first that is a first definition.
-std::size_t tablesWriter(const TypeEnv& env) {
-  for (std::size_t i = 0; i < env.defs.size(); ++i)
-    if (firstDefinition(env.defs[i].type) == &env.defs[i].body) return i;
-  return env.defs.size();
-}
-
-// The readers' automaton, built on a thread of its own beside the steps
-// before the emission and beside the emission itself: on large definitions
-// it takes longer than any other step. The emission runs on the facts that
-// hold when the automaton is built within its budget, noted beforehand
-// (noteExpectedReaderTables); the piece that writes the automaton's tables
-// waits for it, and so does the check of the text form. Once the emission
-// is over, settle() tells whether those facts held; where they did not
-// (definitions past the budget), the emission runs again on the automaton's
-// own.
-class ReaderAutomaton {
- public:
-  explicit ReaderAutomaton(const std::vector<TypeDefSpec>& defs)
-      : defs_(defs), starts_(std::async(std::launch::async | std::launch::deferred, [&defs] {
-                               return textform::readerStartStates(defs);
-                             }).share()) {}
-
-  // Waits until the automaton is built (or found past its budget).
-  void wait() const { starts_.wait(); }
-
-  // Waits as wait() does, for the piece that writes the tables; then
-  // whether the facts the emission runs on are the automaton's is known.
-  // Where they are not, the emission will run again, and the pieces not
-  // begun yet emit nothing now (stale()).
-  void waitForTables() const {
-    wait();
-    if (!textform::expectedReaderTablesHold(defs_, starts_.get().get())) stale_.store(true, std::memory_order_relaxed);
-  }
-  bool stale() const { return stale_.load(std::memory_order_relaxed); }
-
-  // Whether the facts the emission ran on are the automaton's; where not,
-  // notes the automaton's. Runs while no emission does.
-  bool settle() const {
-    stale_.store(false, std::memory_order_relaxed);
-    return textform::settleReaderTables(defs_, starts_.get().get());
-  }
-
- private:
-  const std::vector<TypeDefSpec>& defs_;
-  std::shared_future<std::shared_ptr<const textform::StartStates>> starts_;
-  mutable std::atomic<bool> stale_{false};
-};
-
-// The check of the text form, run beside the emission: it reads the
-// definitions, which the emission does not change, and the reader
-// automaton, which answers one question at a time: the check asks once the
-// automaton is built and the piece that makes its tables is done with it
-// (or once the emission is over). Its findings are told once the emission is over or
-// has failed, before anything else the run tells, as if it had run first:
-// warnings on standard error; a refusal ends the run in place of the
-// emission.
-class TextFormCheck {
- public:
-  TextFormCheck(const std::vector<TypeDefSpec>& defs, const ReaderAutomaton& automaton)
-      : findings_(std::async(std::launch::async | std::launch::deferred, [this, &defs, &automaton] {
-                    automatonFree_.wait();
-                    automaton.wait();
-                    return textform::checkTextForm(defs);
-                  }).share()) {}
-  TextFormCheck(const TextFormCheck&) = delete;
-  TextFormCheck& operator=(const TextFormCheck&) = delete;
-  // A run that stops before the findings are told still lets the check end.
-  ~TextFormCheck() { release(); }
-
-  // The automaton is free for the check: its tables are made, or will not
-  // be made by this emission.
-  void release() {
-    std::call_once(released_, [this] { free_.set_value(); });
-  }
-
-  // Tells the findings, the first time; a refusal ends the run.
-  void report(std::ostream& out, std::ostream& err) {
-    release();
-    if (reported_) return;
-    reported_ = true;
-    bool refused = false;
-    for (const auto& finding : findings_.get()) {
-      (finding.error ? out : err) << finding.message << '\n';
-      refused = refused || finding.error;
-    }
-    if (refused) throw StepFailure("checkTextForm");
-  }
-
- private:
-  std::promise<void> free_;
-  std::shared_future<void> automatonFree_ = free_.get_future().share();
-  std::once_flag released_;
-  std::shared_future<std::vector<textform::Finding>> findings_;
-  bool reported_ = false;
-};
-
 // Runs the fixed files' emitters (when `fixed`), then every per-type
 // emitter on the built-in types (when `fixed`) and on the user's types
-// [from, to). The readers' tables are made by the range whose type writes
-// them, once the automaton (when given: else it is built already) is, while
-// the other ranges are emitted; then the check of the text form (when
-// given) may ask the automaton. Once the automaton is known not to give
-// the facts the emission runs on, a range emits nothing: the emission runs
-// again.
-void emitRange(Emission& e, const TypeEnv& env, bool fixed, std::size_t from, std::size_t to,
-               TextFormCheck* textCheck = nullptr, const ReaderAutomaton* automaton = nullptr) {
-  if (const std::size_t writer = tablesWriter(env); from <= writer && writer < to) {
-    if (automaton) automaton->waitForTables();
-    textform::noteReaderTables(env.defs);
-    if (textCheck) textCheck->release();
-  }
-  if (automaton && automaton->stale()) return;
+// [from, to).
+void emitRange(Emission& e, const TypeEnv& env, bool fixed, std::size_t from, std::size_t to) {
   if (fixed) {
     runFixedFileEmitters(e);
     for (const auto& def : builtinDeclarations()) runTypeEmitters(e, def.type);
@@ -231,115 +135,67 @@ void emitDeclarations(Emission& e, const TypeEnv& env) { emitRange(e, env, true,
 
 namespace {
 
-// The check of generated names once the emission is done, when what it
-// recorded may clash.
-void checkFunctions(GeneratedNames& names) {
-  if (!names.clean()) names.checkAll();
+// The facts about the text form that the emitters read, decided once for
+// the run before the emission: what each type's text may begin with, the
+// readers' automaton (each type's start state, then, once the check of the
+// text form has asked it, its tables). The check's findings are told once
+// the definitions' names have passed.
+std::vector<textform::Finding> decideTextForm(const std::vector<TypeDefSpec>& defs) {
+  textform::answerFirstSets(defs);
+  textform::answerReaderTables(defs);
+  std::vector<textform::Finding> findings = textform::checkTextForm(defs);
+  textform::noteReaderTables(defs);
+  return findings;
 }
 
-// After a failed emission: a clash of generated names is reported in place
-// of the failure, as if the check had run before the emission; otherwise
-// the failure stands. The check looks at the readers the automaton decides.
-[[noreturn]] void failEmission(GeneratedNames& names, const ReaderAutomaton& automaton) {
-  const std::exception_ptr error = std::current_exception();
-  (void)automaton.settle();
-  names.checkAll();
-  std::rethrow_exception(error);
+// Tells the findings of the check of the text form: warnings on standard
+// error, refusals on standard output; a refusal ends the run.
+void reportTextForm(const std::vector<textform::Finding>& findings, std::ostream& out, std::ostream& err) {
+  bool refused = false;
+  for (const auto& finding : findings) {
+    (finding.error ? out : err) << finding.message << '\n';
+    refused = refused || finding.error;
+  }
+  if (refused) throw StepFailure("checkTextForm");
 }
 
 // The emission is cut into pieces: piece 0 is the fixed files and the
 // built-in types, piece i >= 1 the run of user types from (i - 1) *
-// kTypesPerPiece on. The pieces may run in parallel; the engine merges them
-// as if emitDeclarations had run them in order, so the first-written part
-// of every key is the one kept.
+// kTypesPerPiece on. The pieces run in parallel; their emissions are
+// joined in order, as if emitDeclarations had run them one after another,
+// so the first-written part of every key is the one kept.
 constexpr std::size_t kTypesPerPiece = 32;
 
 std::size_t pieceCount(const TypeEnv& env) { return 1 + (env.defs.size() + kTypesPerPiece - 1) / kTypesPerPiece; }
 
 // Writes piece `i` of the emission, recording the functions it declares
-// for the check of generated names, which ends the run before anything is
-// put in place.
-void emitPiece(Emission& e, const TypeEnv& env, GeneratedNames& names, TextFormCheck& textCheck,
-               const ReaderAutomaton& automaton, std::size_t i) {
+// for the check of generated names.
+void emitPiece(Emission& e, const TypeEnv& env, GeneratedNames& names, std::size_t i) {
   GeneratedNames::Recording recording(names);
   if (i == 0)
-    emitRange(e, env, true, 0, 0, &textCheck, &automaton);
+    emitRange(e, env, true, 0, 0);
   else
-    emitRange(e, env, false, (i - 1) * kTypesPerPiece, std::min(env.defs.size(), i * kTypesPerPiece), &textCheck,
-              &automaton);
+    emitRange(e, env, false, (i - 1) * kTypesPerPiece, std::min(env.defs.size(), i * kTypesPerPiece));
   recording.finish();
 }
 
-// The whole emission held in memory; the check of the text form is told
-// once it is over.
-EmittedFiles emitAll(GeneratedNames& names, TextFormCheck& textCheck, const ReaderAutomaton& automaton,
-                     std::size_t pieces, const std::function<void(Emission&, std::size_t)>& piece, unsigned threads,
-                     std::ostream& out, std::ostream& err) {
-  std::optional<EmittedFiles> files;
+// Runs `emit`, the emission on every processor the run may use, and
+// returns what it returns; then checks the generated names. A clash is
+// reported in place of an error the emission raised, as if the check had
+// run before it.
+template <class Emit>
+auto checkedEmission(GeneratedNames& names, const Emit& emit) {
+  std::optional<decltype(emit())> result;
   try {
-    files.emplace(runEmissions(names.formatters(), pieces, piece, threads));
+    result.emplace(emit());
   } catch (...) {
-    textCheck.report(out, err);
-    failEmission(names, automaton);
+    // The pieces not done recorded nothing: the whole check runs.
+    const std::exception_ptr error = std::current_exception();
+    names.checkAll();
+    std::rethrow_exception(error);
   }
-  textCheck.report(out, err);
-  return std::move(*files);
-}
-
-// Runs the emission with the formatters of `names` and writes its parts to
-// `out` or into the output directory, unless the generated functions clash
-// or the check of the text form, which runs beside it, refuses the
-// definitions. The emission runs beside the building of the readers'
-// automaton, on the facts it is expected to give; where it gives others,
-// what was emitted goes and the emission runs again.
-void doCompileMain(const Options& options, GeneratedNames& names, const TypeEnv& env, TextFormCheck& textCheck,
-                   const ReaderAutomaton& automaton, std::ostream& out, std::ostream& err) {
-  const unsigned threads = usableProcessors();
-  const std::size_t pieces = pieceCount(env);
-  const auto piece = [&env, &names, &textCheck, &automaton](Emission& e, std::size_t i) {
-    emitPiece(e, env, names, textCheck, automaton, i);
-  };
-  if (!options.optOutputDir) {
-    EmittedFiles files = emitAll(names, textCheck, automaton, pieces, piece, threads, out, err);
-    if (!automaton.settle()) files = emitAll(names, textCheck, automaton, pieces, piece, threads, out, err);
-    checkFunctions(names);
-    writeFilesStdout(out, files);
-    out.flush();
-    return;
-  }
-  // A type's files are written as soon as its piece is done, which keeps
-  // the memory of the run small. Should a piece write into a file written
-  // already, or the automaton not give the facts the emission ran on, the
-  // emission runs again holding every part to the end.
-  const std::string& dir = *options.optOutputDir;
-  const auto sink = [&dir](std::string_view name, std::span<const std::string_view> text) {
-    std::string path;
-    path.reserve(dir.size() + 1 + name.size());
-    path.append(dir).append(1, '/').append(name);
-    writeTemporary(path, text);
-  };
-  std::optional<std::vector<std::string>> fileNames;
-  try {
-    fileNames = streamEmissions(names.formatters(), pieces, piece, threads, sink);
-  } catch (...) {
-    textCheck.report(out, err);
-    failEmission(names, automaton);
-  }
-  textCheck.report(out, err);
-  const bool settled = automaton.settle();
-  std::vector<std::string> paths;
-  if (fileNames && settled) {
-    checkFunctions(names);
-    paths.reserve(fileNames->size());
-    for (const auto& name : *fileNames) paths.push_back(dir + "/" + name);
-  } else {
-    removeTemporaries();
-    const EmittedFiles files = emitAll(names, textCheck, automaton, pieces, piece, threads, out, err);
-    checkFunctions(names);
-    paths = writeFilesDir(files, dir, threads);
-  }
-  out.flush();
-  putFilesInPlace(paths, err);
+  if (!names.clean()) names.checkAll();
+  return std::move(*result);
 }
 
 }  // namespace
@@ -350,6 +206,7 @@ static void onAllProcessors(std::size_t count, const std::function<void(std::siz
 }
 
 void doCompile(const Options& options, std::vector<Stmt> stmts, std::ostream& out, std::ostream& err) {
+  // Read (runMain has parsed the files), check, build the model.
   auto [emitterEnv, rules] = extractNamings(options.optWeakNaming, stmts);
   // The checks take the statements: their definitions move on to the
   // environment.
@@ -359,38 +216,43 @@ void doCompile(const Options& options, std::vector<Stmt> stmts, std::ostream& ou
     writeDebugListing(out, *env);
     return;
   }
-  // How each type is read decides the functions its reader has, which the
-  // check of generated names looks at. The reader automaton, the longest
-  // step of the run on large definitions, is built beside the run stamp,
-  // the names' setup, what each type's text may begin with (decided once
-  // for the text check and every reader) and the emission, none of which
-  // asks or says anything of it but the readers' facts it is expected to
-  // give, noted here, and the piece that writes its tables.
-  const ReaderAutomaton automaton(env->defs);
-  // What each type's text may begin with and the readers' facts are noted,
-  // and the run stamp is made, beside the names' setup; each reads the
-  // definitions only (on one processor, after the setup).
-  const auto launch = usableProcessors() > 1 ? std::launch::async : std::launch::deferred;
-  auto textFacts = std::async(launch, [&defs = env->defs] {
-    textform::answerFirstSets(defs);
-    textform::noteExpectedReaderTables(defs);
-  });
-  auto stamp = std::async(launch, [&defs = env->defs] { return runStamp(defs); });
+  // The facts the emitters need, before the emission. The text form's
+  // (the readers' automaton above all, the longest step on large
+  // definitions) are decided on a thread of their own beside the run stamp
+  // and the check of the definitions' names, which read the definitions
+  // only and ask nothing of the text form; both are joined here.
+  const unsigned threads = usableProcessors();
+  auto textForm = std::async(threads > 1 ? std::launch::async : std::launch::deferred,
+                             [&defs = env->defs] { return decideTextForm(defs); });
+  emitterEnv.runStamp = runStamp(env->defs);
   auto names = std::make_unique<GeneratedNames>(*env, emitterEnv, out);
-  emitterEnv.runStamp = stamp.get();
-  names->takeRunStamp();
-  textFacts.get();
-  // Definitions that cannot give working C need not be emitted: the whole
-  // check runs at once and ends the run.
-  if (!names->definitionsPassed()) {
-    (void)automaton.settle();
-    names->checkAll();
+  const std::vector<textform::Finding> findings = textForm.get();
+  // Definitions that cannot give working C are not emitted: the whole check
+  // runs at once and ends the run.
+  if (!names->definitionsPassed()) names->checkAll();
+  reportTextForm(findings, out, err);
+  // Emit, then write: into the output directory each file as soon as its
+  // piece of the emission is done (see writeEmissions); to standard output
+  // all of it, in order, once the emission is over.
+  const auto piece = [&env = *env, &names = *names](Emission& e, std::size_t i) { emitPiece(e, env, names, i); };
+  if (!options.optOutputDir) {
+    const EmittedFiles files =
+        checkedEmission(*names, [&] { return runEmissions(names->formatters(), pieceCount(*env), piece, threads); });
+    writeFilesStdout(out, files);
+    out.flush();
+  } else {
+    const std::string& dir = *options.optOutputDir;
+    const auto sink = [&dir](std::string_view name, std::span<const std::string_view> text) {
+      writeTemporary(dir + "/" + std::string(name), text);
+    };
+    const std::vector<std::string> files = checkedEmission(
+        *names, [&] { return writeEmissions(names->formatters(), pieceCount(*env), piece, threads, sink); });
+    std::vector<std::string> paths;
+    paths.reserve(files.size());
+    for (const auto& name : files) paths.push_back(dir + "/" + name);
+    out.flush();
+    putFilesInPlace(paths, err);
   }
-  // The check of the text form, whose warnings and refusals go to standard
-  // error and standard output like any other check's, runs beside the
-  // emission.
-  TextFormCheck textCheck(env->defs, automaton);
-  doCompileMain(options, *names, *env, textCheck, automaton, out, err);
   if (keepToTheEnd) {
     keptEnv = env.release();
     keptNames = names.release();

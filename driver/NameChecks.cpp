@@ -50,6 +50,7 @@ GeneratedNames::GeneratedNames(const TypeEnv& env, const EmitterEnv& names, std:
   std::sort(tagHashes_.begin(), tagHashes_.end());
   tagHashes_.erase(std::unique(tagHashes_.begin(), tagHashes_.end()), tagHashes_.end());
   formatters_.weak = names_.weak;
+  formatters_.runStamp = names_.runStamp;
   formatters_.declare = [this](Emission& e, std::string_view ret, const FunctionNameParts& function,
                                std::span<const Param> params, FunctionRef<void()> body) {
     if (recording)

@@ -47,8 +47,8 @@ namespace kelvarn {
 class GeneratedNames {
  public:
   // Checks the definitions, printing what it finds on `out`; `names`
-  // supplies the function formatters of the run and must outlive this. Its
-  // run stamp may be set afterwards, before takeRunStamp().
+  // supplies the function formatters and the run stamp of the run and must
+  // outlive this.
   GeneratedNames(const TypeEnv& env, const EmitterEnv& names, std::ostream& out);
   GeneratedNames(const GeneratedNames&) = delete;
   GeneratedNames& operator=(const GeneratedNames&) = delete;
@@ -59,8 +59,6 @@ class GeneratedNames {
   // The run's formatters, noting what they declare and name on a thread
   // that runs a Recording.
   const EmitterEnv& formatters() const { return formatters_; }
-  // Gives the formatters the run stamp of `names` (see the constructor).
-  void takeRunStamp() { formatters_.runStamp = names_.runStamp; }
 
   // Notes what the formatters do on this thread while it lives; finish()
   // hands the notes over. Pieces may be recorded in any order and more than

@@ -145,26 +145,6 @@ void writeFilesStdout(std::ostream& out, const EmittedFiles& files) {
   out.write(buffer.data(), static_cast<std::streamsize>(buffer.size()));
 }
 
-std::vector<std::string> writeFilesDir(const EmittedFiles& files, const std::string& dir, unsigned threads) {
-  const std::size_t count = files.fileCount();
-  std::vector<std::string> paths(count);
-  for (std::size_t f = 0; f < count; ++f) paths[f] = dir + "/" + std::string(files.fileName(f));
-  // After a failure the files not yet begun are left alone.
-  std::atomic<bool> failed{false};
-  parallelFor(count, threads, [&](std::size_t f) {
-    if (failed.load(std::memory_order_relaxed)) return;
-    try {
-      std::string text;
-      files.appendFile(f, text);
-      writeTemporary(paths[f], text);
-    } catch (...) {
-      failed = true;
-      throw;
-    }
-  });
-  return paths;
-}
-
 void writeTemporary(const std::string& path, std::span<const std::string_view> text) {
   const std::string tmp = path + ".tmp";
   int fd;

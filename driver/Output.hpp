@@ -32,12 +32,6 @@ void checkDirReadiness(const Options& options, std::ostream& out);
 // header line that shows its key, in large blocks.
 void writeFilesStdout(std::ostream& out, const EmittedFiles& files);
 
-// Writes the files of a finished emission into DIR as temporary files, on
-// up to `threads` threads. Returns the paths DIR/<file> in file order. Of
-// several failures, the one of the first file in order is raised, once all
-// writers have stopped.
-std::vector<std::string> writeFilesDir(const EmittedFiles& files, const std::string& dir, unsigned threads);
-
 // Writes a whole file's text to <path>.tmp, noting it among the run's
 // temporary files; given in pieces, they are written as they lie, in
 // order, with as few writes as the system allows. Safe on several threads.

@@ -1,10 +1,9 @@
-// Running an emission cut into actions on several threads: all of it held
-// in memory, or streamed out file by file as the files are complete.
+// Running an emission cut into pieces on several threads: all of it held in
+// memory, or written out file by file as the pieces are done.
 #pragma once
 
 #include <cstddef>
 #include <functional>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -15,29 +14,28 @@
 
 namespace kelvarn {
 
-// Runs `action(e, 0)`, ..., `action(e, count - 1)`, each into an emission of
-// its own, on up to `threads` threads, and merges them as if they had run
-// one after another in index order. An error of an action is raised once all
-// are done; of several, the one of the lowest index.
-EmittedFiles runEmissions(const EmitterEnv& env, std::size_t count,
-                          const std::function<void(Emission&, std::size_t)>& action, unsigned threads);
+using EmissionPiece = std::function<void(Emission&, std::size_t)>;
 
-// Runs the actions as runEmissions does, but hands every file to `sink` as
-// soon as it is complete, so that its memory serves the actions still to
-// run. A file that only action i >= 1 writes into is taken as complete when
-// actions 0 and i have run; every other file once all have run. `sink`
-// receives a file's name and its whole text as pieces, in order, which it
-// must not keep (the text is not copied into one piece: the files every
-// action writes into are large); it is called from several threads
-// at once, each time for another file. Returns the
-// names of all files in output order. When an action writes into a file that
-// has been handed out already, it stops and returns nothing: what was handed
-// out is then not the whole output (runEmissions gives it). Of the errors of
-// actions the one of the lowest index is raised; an error of `sink` only
-// when no action failed.
+// Runs `piece(e, 0)`, ..., `piece(e, count - 1)`, each into an emission of
+// its own, on up to `threads` threads, and joins them as if they had run one
+// after another in index order. An error of a piece is raised once all
+// pieces taken are done (no piece is taken after one has failed); of
+// several, the one of the lowest index.
+EmittedFiles runEmissions(const EmitterEnv& env, std::size_t count, const EmissionPiece& piece, unsigned threads);
+
+// Runs the pieces as runEmissions does and hands every file, whole, to
+// `sink`, as its text is known, so that the memory of a piece's files
+// serves the pieces after it. Piece 0 runs first, alone: the files it
+// writes into are those that other pieces may write into too (the library's
+// shared files), written once every piece is done, joined in index order.
+// Every other file is its piece's own, handed out as soon as that piece is
+// done; a file that two pieces other than 0 write into is an error.
+// `sink` receives a file's name and its text as pieces, in order, which it
+// must not keep; it is called from several threads at once, each time for
+// another file. Returns the names of all files in output order. An error of
+// a piece or of its files' hand-out is raised as runEmissions raises it.
 using FileSink = std::function<void(std::string_view name, std::span<const std::string_view> text)>;
-std::optional<std::vector<std::string>> streamEmissions(const EmitterEnv& env, std::size_t count,
-                                                        const std::function<void(Emission&, std::size_t)>& action,
-                                                        unsigned threads, const FileSink& sink);
+std::vector<std::string> writeEmissions(const EmitterEnv& env, std::size_t count, const EmissionPiece& piece,
+                                        unsigned threads, const FileSink& sink);
 
 }  // namespace kelvarn

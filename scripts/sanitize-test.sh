@@ -9,9 +9,10 @@
 #   AddressSanitizer, which reserves terabytes of shadow memory at start-up,
 #   cannot run.
 # - ThreadSanitizer (build-tsan/): the compiler and the driver's tests, the
-#   driver being where the compiler's threads are (the emission's pieces,
-#   the readers' automaton and the checks beside it, the writers of the
-#   files and the thread that waits for SIGINT and SIGTERM): those of its
+#   driver being where the compiler's threads are (the readers' automaton
+#   beside the run stamp and the check of names, the emission's pieces,
+#   which write their files, the writers of the shared files and the
+#   thread that waits for SIGINT and SIGTERM): those of its
 #   tests that run them (not the ones that only check names, minutes under
 #   ThreadSanitizer), which run the instrumented kelvarn too, and two runs
 #   on 3,000 generated types, so that every thread meets many others. A

@@ -13,15 +13,13 @@ namespace {
 // automaton is past the budget: read by the backtracking reader).
 int startIn(const StartStates* starts, const TypeDefBody* b) { return starts != nullptr ? starts->at(b) : -1; }
 
-// Notes each first definition's start state in `starts`, or its place among
-// the first definitions where `expected`, and then which types read
-// predictively.
-void noteStartStates(const std::vector<TypeDefSpec>& defs, const StartStates* starts, bool expected = false) {
-  int next = 0;
+// Notes each first definition's start state in `starts`, and then which
+// types read predictively.
+void noteStartStates(const std::vector<TypeDefSpec>& defs, const StartStates* starts) {
   for (const TypeDefSpec& d : defs) {
     if (firstDefinition(d.type) != &d.body) continue;
     d.body.textReader = TextReaderFacts{};
-    d.body.textReader.startState = expected ? next++ : startIn(starts, &d.body);
+    d.body.textReader.startState = startIn(starts, &d.body);
   }
   notePredictiveReaders(defs);
 }
@@ -32,20 +30,6 @@ bool answerReaderTables(const std::vector<TypeDefSpec>& defs) {
   const std::shared_ptr<const StartStates> starts = readerStartStates(defs);
   noteStartStates(defs, starts.get());
   return starts != nullptr;
-}
-
-void noteExpectedReaderTables(const std::vector<TypeDefSpec>& defs) { noteStartStates(defs, nullptr, true); }
-
-bool expectedReaderTablesHold(const std::vector<TypeDefSpec>& defs, const StartStates* starts) {
-  return std::all_of(defs.begin(), defs.end(), [&](const TypeDefSpec& d) {
-    return firstDefinition(d.type) != &d.body || d.body.textReader.startState == startIn(starts, &d.body);
-  });
-}
-
-bool settleReaderTables(const std::vector<TypeDefSpec>& defs, const StartStates* starts) {
-  if (expectedReaderTablesHold(defs, starts)) return true;
-  noteStartStates(defs, starts);
-  return false;
 }
 
 void noteReaderTables(const std::vector<TypeDefSpec>& defs) {

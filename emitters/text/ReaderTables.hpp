@@ -95,29 +95,11 @@ std::shared_ptr<const StartStates> readerStartStates(const std::vector<TypeDefSp
 // the check of generated names. Returns whether there is an automaton.
 bool answerReaderTables(const std::vector<TypeDefSpec>& defs);
 
-// The facts that answerReaderTables notes when the automaton is built
-// within its budget, noted without building it: each type's start state is
-// its place among the first definitions (the automaton numbers the types'
-// start states first, in that order), and which types read predictively.
-// The emission may run on them while the automaton is built elsewhere;
-// settleReaderTables then tells whether they hold.
-void noteExpectedReaderTables(const std::vector<TypeDefSpec>& defs);
-
-// Once the automaton is built (`starts`: its start states, null past the
-// budget): whether the facts noted are its own. Only reads them.
-bool expectedReaderTablesHold(const std::vector<TypeDefSpec>& defs, const StartStates* starts);
-
-// The same, and where they are not its own, notes its own, as
-// answerReaderTables does, and returns false: what was emitted on the
-// others must be emitted again.
-bool settleReaderTables(const std::vector<TypeDefSpec>& defs, const StartStates* starts);
-
 // Notes the automaton's tables in the first definition, whose readers'
 // emitter writes them, once answerReaderTables has found an automaton; a
 // second call does nothing. Until then no emitter writes them. The tables
 // are made from the states that the check of the text form has looked at
-// already: this may run while other types are emitted, but not beside
-// another question to the automaton.
+// already: not beside another question to the automaton.
 void noteReaderTables(const std::vector<TypeDefSpec>& defs);
 
 // Notes, once the start states are known, which types read predictively

@@ -1,13 +1,11 @@
-// Tests of running an emission on several threads: merged as one sequential
-// run, the first error raised, and files streamed out as they are complete.
+// Tests of running an emission on several threads: joined as one sequential
+// run, the first error raised, and files written out as their pieces are
+// done.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
-#include <condition_variable>
 #include <map>
 #include <mutex>
-#include <set>
 
 #include "driver/Output.hpp"
 #include "driver/RunEmissions.hpp"
@@ -18,7 +16,7 @@ namespace {
 
 using Parts = std::vector<std::pair<std::string, std::string>>;
 
-// A file's text as the sink of a streaming emission receives it, in one.
+// A file's text as the sink of writeEmissions receives it, in one.
 std::string joined(std::span<const std::string_view> text) {
   std::string whole;
   for (const auto piece : text) whole += piece;
@@ -116,141 +114,92 @@ std::vector<std::pair<std::string, std::string>> wholeFiles(const EmittedFiles& 
   return out;
 }
 
-TEST(RunEmissions, StreamedFilesAreTheFilesOfOneRun) {
+// The files as writeEmissions hands them to its sink, by name, and the
+// names it returns; the sink is called from several threads.
+struct Written {
+  std::vector<std::pair<std::string, std::string>> files;  // in the order returned
+};
+
+Written writeAll(std::size_t pieces, const EmissionPiece& action, unsigned threads) {
+  std::map<std::string, std::string> handed;
+  std::mutex mutex;
+  const auto names = writeEmissions(
+      EmitterEnv{}, pieces, action, threads, [&](std::string_view name, std::span<const std::string_view> text) {
+        const std::lock_guard<std::mutex> lock(mutex);
+        EXPECT_TRUE(handed.emplace(name, joined(text)).second) << name << " handed out twice";
+      });
+  EXPECT_EQ(names.size(), handed.size());
+  Written out;
+  for (const auto& name : names) out.files.emplace_back(name, handed.at(name));
+  return out;
+}
+
+TEST(RunEmissions, WrittenFilesAreTheFilesOfOneRun) {
   constexpr std::size_t kPieces = 200;
   const auto expected = wholeFiles(runEmissions(EmitterEnv{}, kPieces, typePiece, 1));
   ASSERT_EQ(expected.size(), 2 * (kPieces - 1) + 3);  // T0 files, Makefile and two files per type
-  for (const unsigned threads : {1u, 3u, 8u}) {
-    std::map<std::string, std::string> streamed;
-    std::mutex mutex;  // the sink is called from several threads
-    const auto names = streamEmissions(EmitterEnv{}, kPieces, typePiece, threads,
-                                       [&](std::string_view name, std::span<const std::string_view> text) {
-                                         const std::lock_guard<std::mutex> lock(mutex);
-                                         EXPECT_TRUE(streamed.emplace(name, joined(text)).second) << name;
-                                       });
-    ASSERT_TRUE(names.has_value()) << threads << " threads";
-    std::vector<std::pair<std::string, std::string>> got;
-    for (const auto& name : *names) got.emplace_back(name, streamed.at(name));
-    EXPECT_EQ(got, expected) << threads << " threads";
-  }
+  for (const unsigned threads : {1u, 3u, 8u})
+    EXPECT_EQ(writeAll(kPieces, typePiece, threads).files, expected) << threads;
 }
 
-// Piece 1 ends only once the sink has been handed the file of a later piece
-// (or has failed it): the pieces after a slow one go out meanwhile, and
-// the files, the parts of the files every piece writes into, and of several
-// failed hand-outs the one reported, are those of the order of the pieces.
-TEST(RunEmissions, ASlowPieceHoldsUpNoLaterPiecesFiles) {
-  constexpr std::size_t kPieces = 40;
-  const auto expected = wholeFiles(runEmissions(EmitterEnv{}, kPieces, typePiece, 1));
-  for (const bool failing : {false, true}) {
-    std::mutex mutex;
-    std::condition_variable handed;
-    std::map<std::string, std::string> streamed;
-    std::set<std::string> tried;
-    bool laterFirst = false;
-    const auto slowFirst = [&](Emission& e, std::size_t i) {
-      typePiece(e, i);
-      if (i != 1) return;
-      std::unique_lock<std::mutex> lock(mutex);
-      // After a failed hand-out no later piece's file is tried.
-      const std::string later = failing ? "T2.c" : "T30.c";
-      laterFirst = handed.wait_for(lock, std::chrono::seconds(20), [&] { return tried.count(later) != 0; });
-    };
-    const auto sink = [&](std::string_view name, std::span<const std::string_view> text) {
-      const std::lock_guard<std::mutex> lock(mutex);
-      tried.emplace(name);
-      handed.notify_all();
-      if (failing) throw CompilerError("cannot write " + std::string(name));
-      streamed.emplace(name, joined(text));
-    };
-    try {
-      const auto names = streamEmissions(EmitterEnv{}, kPieces, slowFirst, 3, sink);
-      ASSERT_FALSE(failing) << "no error";
-      ASSERT_TRUE(names.has_value());
-      std::vector<std::pair<std::string, std::string>> got;
-      for (const auto& name : *names) got.emplace_back(name, streamed.at(name));
-      EXPECT_EQ(got, expected);
-    } catch (const CompilerError& error) {
-      EXPECT_TRUE(failing) << error.what();
-      EXPECT_STREQ(error.what(), "cannot write T1.c");
-    }
-    EXPECT_TRUE(laterFirst) << (failing ? "failing" : "writing");
-  }
-}
-
-// Every piece but the first writes a large part of one key (as each batch
-// of types writes the library's shared runtime) beside parts of its own;
-// piece 1 ends only once a later piece's file is out, so later pieces'
-// copies of the part are merged before its own. The part written is piece
-// 1's, large parts and small ones, as in one run of the pieces in turn.
-TEST(RunEmissions, ALargePartThatPiecesRepeatKeepsTheEarliestText) {
+// Every piece but the first writes a part of one key into a file that the
+// first writes too (as each batch of types writes the library's shared
+// runtime), a large one and a small one, and parts of keys the first
+// writes: the text written is that of the earliest writer of each key.
+TEST(RunEmissions, APartThatPiecesRepeatKeepsTheEarliestText) {
   constexpr std::size_t kPieces = 40;
   const auto shared = [](Emission& e, std::size_t i) {
     typePiece(e, i);
+    const std::string n = std::to_string(i);
+    e.filepart({"Makefile", 40, "first"}, [&] { e.line("first " + n + " " + std::string(6000, 'x')); });
     if (i == 0) return;
-    const std::string text = "runtime " + std::to_string(i) + " " + std::string(6000, 'x');
-    e.filepart({"Makefile", 50, "runtime"}, [&] { e.line(text); });
-    e.filepart({"Makefile", 60, "small"}, [&] { e.line("small " + std::to_string(i)); });
+    e.filepart({"Makefile", 50, "runtime"}, [&] { e.line("runtime " + n + " " + std::string(6000, 'x')); });
+    e.filepart({"Makefile", 60, "small"}, [&] { e.line("small " + n); });
   };
   const auto expected = wholeFiles(runEmissions(EmitterEnv{}, kPieces, shared, 1));
   const auto makefile =
       std::find_if(expected.begin(), expected.end(), [](const auto& f) { return f.first == "Makefile"; });
   ASSERT_NE(makefile, expected.end());
+  EXPECT_NE(makefile->second.find("first 0 "), std::string::npos);
   EXPECT_NE(makefile->second.find("runtime 1 "), std::string::npos);
   EXPECT_NE(makefile->second.find("small 1\n"), std::string::npos);
-  std::mutex mutex;
-  std::condition_variable handed;
-  std::map<std::string, std::string> streamed;
-  bool laterFirst = false;
-  const auto slowFirst = [&](Emission& e, std::size_t i) {
-    shared(e, i);
-    if (i != 1) return;
-    std::unique_lock<std::mutex> lock(mutex);
-    laterFirst = handed.wait_for(lock, std::chrono::seconds(20), [&] { return streamed.count("T30.c") != 0; });
-  };
-  const auto names = streamEmissions(EmitterEnv{}, kPieces, slowFirst, 3,
-                                     [&](std::string_view name, std::span<const std::string_view> text) {
-                                       const std::lock_guard<std::mutex> lock(mutex);
-                                       streamed.emplace(name, joined(text));
-                                       handed.notify_all();
-                                     });
-  ASSERT_TRUE(names.has_value());
-  std::vector<std::pair<std::string, std::string>> got;
-  for (const auto& name : *names) got.emplace_back(name, streamed.at(name));
-  EXPECT_EQ(got, expected);
-  EXPECT_TRUE(laterFirst);
+  EXPECT_EQ(writeAll(kPieces, shared, 4).files, expected);
 }
 
-TEST(RunEmissions, StreamingStopsWhenAPieceWritesIntoAFileHandedOut) {
-  const auto names = streamEmissions(
-      EmitterEnv{}, 20,
-      [](Emission& e, std::size_t i) {
-        typePiece(e, i);
-        if (i == 12) e.filepart({"T5.c", 1, "late"}, [&] { e.line("late"); });
-      },
-      2, [](std::string_view, std::span<const std::string_view>) {});
-  EXPECT_FALSE(names.has_value());
+TEST(RunEmissions, APieceWritingIntoAnotherPiecesFileIsAnError) {
+  try {
+    writeAll(
+        20,
+        [](Emission& e, std::size_t i) {
+          typePiece(e, i);
+          if (i == 12) e.filepart({"T5.c", 1, "late"}, [&] { e.line("late"); });
+        },
+        2);
+    ADD_FAILURE() << "no error";
+  } catch (const CompilerError& error) {
+    EXPECT_STREQ(error.what(), "two pieces of the emission write into T5.c");
+  }
 }
 
-TEST(RunEmissions, StreamingRaisesAnActionsErrorBeforeAFailedHandOut) {
-  const auto failingSink = [](std::string_view name, std::span<const std::string_view>) {
-    throw CompilerError("cannot write " + std::string(name));
-  };
+TEST(RunEmissions, WritingRaisesTheErrorOfTheFirstFailingPiece) {
   for (const unsigned threads : {1u, 4u}) {
     try {
-      streamEmissions(
-          EmitterEnv{}, 30,
+      writeAll(
+          30,
           [](Emission& e, std::size_t i) {
             typePiece(e, i);
-            if (i == 20) throw CompilerError("piece 20");
+            if (i == 7 || i == 20) throw CompilerError("piece " + std::to_string(i));
           },
-          threads, failingSink);
+          threads);
       ADD_FAILURE() << "no error";
     } catch (const CompilerError& error) {
-      EXPECT_STREQ(error.what(), "piece 20") << threads << " threads";
+      EXPECT_STREQ(error.what(), "piece 7") << threads << " threads";
     }
     try {
-      streamEmissions(EmitterEnv{}, 30, typePiece, threads, failingSink);
+      writeEmissions(EmitterEnv{}, 30, typePiece, threads,
+                     [](std::string_view name, std::span<const std::string_view>) {
+                       throw CompilerError("cannot write " + std::string(name));
+                     });
       ADD_FAILURE() << "no error";
     } catch (const CompilerError& error) {
       EXPECT_STREQ(error.what(), "cannot write T1.c") << threads << " threads";
