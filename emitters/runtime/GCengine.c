@@ -44,6 +44,7 @@ struct GC_context {
         size_t mark_stack_size;
         size_t mark_stack_depth;
         void *reader; /* what the text reader keeps from one read to the next (its stack) */
+        void *walk; /* what the walks keep from one deep walk to the next (their frames) */
         struct GC_data_for_tag for_tag[1 /* + max_tagno: variable len */];
 };
 struct GC_poolpool_control_block {
@@ -252,6 +253,7 @@ GC_context_new(int max_tagno,
         cx->mark_stack_size = 0;
         cx->mark_stack_depth = 0;
         cx->reader = NULL;
+        cx->walk = NULL;
         for (i = 0; i <= max_tagno; i++) {
                 cx->for_tag[i].pool = NULL;
                 cx->for_tag[i].singleton = NULL;
@@ -566,6 +568,11 @@ void **
 GC_reader_slot(struct GC_context *cx)
 {
         return &cx->reader;
+}
+void **
+GC_walk_slot(struct GC_context *cx)
+{
+        return &cx->walk;
 }
 void
 GC_add_card(struct GC_context *cx, void *card_obj, void *pointed_obj)
