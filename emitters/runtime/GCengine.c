@@ -581,6 +581,9 @@ GC_reader_slot(struct GC_context *cx)
 {
         return &cx->reader;
 }
+/* Declared for the library's own files in 00Library.h, which the headers
+   a program includes leave out. */
+void **GC_walk_slot(struct GC_context *cx);
 void **
 GC_walk_slot(struct GC_context *cx)
 {

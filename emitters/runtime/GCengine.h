@@ -19,9 +19,6 @@ void  GC_mark(struct GC_context *cx, void *obj);
 /* The place where the text reader keeps, per context, what it reuses from
    one read to the next (NULL until its first read). */
 void **GC_reader_slot(struct GC_context *cx);
-/* The same for the walks of the methods that walk a value (NULL until a
-   walk first outgrows the frames it has in itself). */
-void **GC_walk_slot(struct GC_context *cx);
 void  GC_copy(struct GC_context *cx, void **field);
 /* Called once by the collector tables of each library a program loads, with
    the library's run and the function that reports two runs: the first

@@ -11,11 +11,12 @@
  * value allocates nothing, and moves to an array on the heap once the value
  * nests deeper: the array that the context keeps from walk to walk
  * (GC_walk_slot), doubled (GC_walk_grow) where it is too small, so that
- * deep walks one after another allocate nothing either. GC_walk_run calls the first step at once; a
- * step handles a nested object through GC_walk_call, which, while fewer
- * than GC_WALK_DIRECT_DEPTH steps run in the C stack, calls the nested step
- * with the object as arguments (the fast way for the common shallow value,
- * which writes no frame); at that depth it writes the object into the frame
+ * deep walks one after another allocate nothing either. GC_walk_run calls
+ * the first step at once; a step handles a nested object through
+ * GC_walk_call, which, while fewer than GC_WALK_DIRECT_DEPTH steps run in
+ * the C stack, calls the nested step with the object as arguments (the
+ * fast way for the common shallow value, which writes no frame); at that
+ * depth it writes the object into the frame
  * above and leaves it to the walk's loop (GC_walk_hand), answering
  * GC_WALK_LATER, and every step running then keeps in its frame its objects
  * and where it goes on (`at`) and answers GC_WALK_LATER in turn; a step
@@ -104,6 +105,10 @@ void GC_walk_holds_itself(const char *name) __attribute__((noreturn, cold));
 struct GC_walker;
 struct GC_walk_frame;
 struct GC_walk_kept;
+/* The place where a context keeps a walk's frames from one deep walk to the
+ * next (NULL until a walk first outgrows the frames it has in itself); in
+ * GCengine.c. */
+void **GC_walk_slot(struct GC_context *cx);
 /* A step, for the object (or pair) `obj` and `other` in its frame `f`,
  * from `at` (0 at the start). */
 typedef unsigned long GC_walk_step(struct GC_context *cx, struct GC_walker *w, struct GC_walk_frame *f, void *obj,
