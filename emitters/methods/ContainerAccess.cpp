@@ -56,15 +56,18 @@ void emitAlternativeCheck(Emission& e, const TagSpec& tag, std::string_view func
          {{"tag", getTagName(tag)}, {"function", function}});
 }
 
-void emitTagSwitch(Emission& e, const std::vector<Alternative>& alternatives,
+void emitTagSwitch(Emission& e, const std::vector<Alternative>& alternatives, std::string_view function,
                    FunctionRef<void(const TagSpec&)> caseBody) {
   e.line("switch (GETTAG(x)) {");
   emitTagCases(e, alternatives, [&](const TagSpec& tag, const std::vector<FieldSpec>&) { caseBody(tag); });
+  // A tag of no alternative (a corrupted object, or one of another type)
+  // is misuse as an object of another alternative is.
   e.block(R"(
     default:
-      abort();
+      GC_stop("$function$", "object of another alternative");
     }
-  )");
+  )",
+          {{"function", function}});
 }
 
 }  // namespace kelvarn

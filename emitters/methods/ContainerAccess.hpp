@@ -63,8 +63,9 @@ void emitContextCheck(Emission& e, std::string_view function);
 
 // The dispatch of a common accessor: "switch (GETTAG(x)) {", per alternative
 // its case label and `caseBody(alternative)` one level deeper, then the
-// "default:" branch that aborts.
-void emitTagSwitch(Emission& e, const std::vector<Alternative>& alternatives,
+// "default:" branch, where a tag of no alternative stops the program with
+// the accessor's name (`function`), in every build.
+void emitTagSwitch(Emission& e, const std::vector<Alternative>& alternatives, std::string_view function,
                    FunctionRef<void(const TagSpec&)> caseBody);
 
 }  // namespace kelvarn

@@ -31,7 +31,8 @@ void emitTaggedGetter(Emission& e, const TypeRef& ty, const std::vector<Alternat
         emitAlternativeCheck(e, *getter.tag, e.name(TMethodName::TMget, ty, getter.suffix));
         emitReturnMember(e, *getter.tag, getter.member);
       } else {
-        emitTagSwitch(e, alternatives, [&](const TagSpec& tag) { emitReturnMember(e, tag, getter.member); });
+        emitTagSwitch(e, alternatives, e.name(TMethodName::TMget, ty, getter.suffix),
+                      [&](const TagSpec& tag) { emitReturnMember(e, tag, getter.member); });
       }
     });
     e.line("}");

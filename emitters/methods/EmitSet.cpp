@@ -43,10 +43,11 @@ void emitTaggedSetter(Emission& e, const TypeRef& ty, const std::vector<Alternat
                    emitAlternativeCheck(e, *setter.tag, e.name(TMethodName::TMset, ty, setter.suffix));
                    emitStoreMember(e, *setter.tag, setter);
                  } else {
-                   emitTagSwitch(e, alternatives, [&](const TagSpec& tag) {
-                     emitStoreMember(e, tag, setter);
-                     e.line("break;");
-                   });
+                   emitTagSwitch(e, alternatives, e.name(TMethodName::TMset, ty, setter.suffix),
+                                 [&](const TagSpec& tag) {
+                                   emitStoreMember(e, tag, setter);
+                                   e.line("break;");
+                                 });
                  }
                });
                e.line("}");

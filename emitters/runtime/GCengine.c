@@ -44,6 +44,8 @@ struct GC_context {
         size_t mark_stack_size;
         size_t mark_stack_depth;
         void *reader; /* what the text reader keeps from one read to the next (its stack) */
+        void *walk; /* what the walks keep from one deep walk to the next (their frames) */
+        const char *collection; /* the public function collecting, for its messages */
         struct GC_data_for_tag for_tag[1 /* + max_tagno: variable len */];
 };
 struct GC_poolpool_control_block {
@@ -193,11 +195,17 @@ int main()
 }
 #endif /* GC_BITVECTOR_TEST */
 /* proto type */
-static void GC_poolpool_alloc(struct GC_context *cx);
-static void GC_pool_alloc(struct GC_context *cx, int tag, size_t size);
-static void GC_pool_alloc_for_card_table(struct GC_context *cx);
-static void GC_pool_alloc_for_young(struct GC_context *cx);
-static void GC_pool_alloc_for_permanent(struct GC_context *cx);
+/*
+ * Where memory runs out for the engine's own structures (the context, a
+ * block of pools, the mark stack), the process ends with "<function>: out
+ * of memory" (GC_stop, which allocates nothing), <function> being the
+ * engine's function that the library or the program called: `name` below.
+ */
+static void GC_poolpool_alloc(struct GC_context *cx, const char *name);
+static void GC_pool_alloc(struct GC_context *cx, int tag, size_t size); /* in a collection */
+static void GC_pool_alloc_for_card_table(struct GC_context *cx, const char *name);
+static void GC_pool_alloc_for_young(struct GC_context *cx, const char *name);
+static void GC_pool_alloc_for_permanent(struct GC_context *cx, const char *name);
 /* The runs of the libraries loaded: the first one registered with its
    report, and the first other one. The calls of all libraries reach one copy
    of the engine (the one the dynamic linker binds to), so a shared object and
@@ -237,7 +245,7 @@ GC_context_new(int max_tagno,
         size = sizeof(struct GC_context) + sizeof(struct GC_data_for_tag) * max_tagno;
         cx = malloc(size);
         if (cx == NULL)
-                abort();
+                GC_stop("GC_context_new", "out of memory");
         cx->poolpool_head = NULL;
         cx->poolpool_tail = NULL;
         cx->poolpool_free = NULL;
@@ -252,21 +260,23 @@ GC_context_new(int max_tagno,
         cx->mark_stack_size = 0;
         cx->mark_stack_depth = 0;
         cx->reader = NULL;
+        cx->walk = NULL;
+        cx->collection = "GC_do_minor";
         for (i = 0; i <= max_tagno; i++) {
                 cx->for_tag[i].pool = NULL;
                 cx->for_tag[i].singleton = NULL;
                 cx->for_tag[i].search_pool = NULL;
                 cx->for_tag[i].search_word = 0;
         }
-        GC_poolpool_alloc(cx);
+        GC_poolpool_alloc(cx, "GC_context_new");
         cx->poolpool_tail = cx->poolpool_head;
-        GC_pool_alloc_for_card_table(cx);
-        GC_pool_alloc_for_young(cx);
-        GC_pool_alloc_for_permanent(cx);
+        GC_pool_alloc_for_card_table(cx, "GC_context_new");
+        GC_pool_alloc_for_young(cx, "GC_context_new");
+        GC_pool_alloc_for_permanent(cx, "GC_context_new");
         return cx;
 }
 static void
-GC_poolpool_alloc(struct GC_context *cx)
+GC_poolpool_alloc(struct GC_context *cx, const char *name)
 {
         void *pp_raw_base_addr;
         size_t raw_base, raw_base_lowerbits, raw_base_upperbits;
@@ -274,7 +284,7 @@ GC_poolpool_alloc(struct GC_context *cx)
         int i, n_pools;
         pp_raw_base_addr = malloc(GC_POOLPOOL_SIZE);
         if (pp_raw_base_addr == NULL)
-                abort();
+                GC_stop(name, "out of memory");
         raw_base = (size_t)pp_raw_base_addr;
         raw_base_lowerbits = raw_base & (size_t)(GC_POOL_SIZE - 1);
         raw_base_upperbits = raw_base & ~(size_t)(GC_POOL_SIZE - 1);
@@ -313,7 +323,8 @@ GC_poolpool_alloc(struct GC_context *cx)
         cx->poolpool_free = ppcb;
 }
 static void
-GC_pool_alloc_aux(struct GC_context *cx, int tag, size_t size, struct GC_pool_header **pool_header_p)
+GC_pool_alloc_aux(struct GC_context *cx, int tag, size_t size, struct GC_pool_header **pool_header_p,
+                  const char *name)
 {
         struct GC_poolpool_control_block *ppcb;
         struct GC_pool_header *pool;
@@ -328,7 +339,7 @@ GC_pool_alloc_aux(struct GC_context *cx, int tag, size_t size, struct GC_pool_he
         }
         cx->poolpool_free = ppcb;
         if (ppcb == NULL) {
-                GC_poolpool_alloc(cx);
+                GC_poolpool_alloc(cx, name);
                 ppcb = cx->poolpool_head;
                 pool_ix = GC_bitvector_search_first0(ppcb->pool_inuse, GC_NPOOL_IN_POOLPOOL);
         }
@@ -380,22 +391,22 @@ static void
 GC_pool_alloc(struct GC_context *cx, int tag, size_t size)
 {
         assert(tag > 0 && tag <= cx->max_tagno);
-        GC_pool_alloc_aux(cx, tag, size, &cx->for_tag[tag].pool);
+        GC_pool_alloc_aux(cx, tag, size, &cx->for_tag[tag].pool, cx->collection);
 }
 static void
-GC_pool_alloc_for_card_table(struct GC_context *cx)
+GC_pool_alloc_for_card_table(struct GC_context *cx, const char *name)
 {
-        GC_pool_alloc_aux(cx, 0, 0, &cx->card_table);
+        GC_pool_alloc_aux(cx, 0, 0, &cx->card_table, name);
 }
 static void
-GC_pool_alloc_for_young(struct GC_context *cx)
+GC_pool_alloc_for_young(struct GC_context *cx, const char *name)
 {
-        GC_pool_alloc_aux(cx, 0, 0, &cx->pool_for_young);
+        GC_pool_alloc_aux(cx, 0, 0, &cx->pool_for_young, name);
 }
 static void
-GC_pool_alloc_for_permanent(struct GC_context *cx)
+GC_pool_alloc_for_permanent(struct GC_context *cx, const char *name)
 {
-        GC_pool_alloc_aux(cx, 0, 1, &cx->for_tag[0].pool);
+        GC_pool_alloc_aux(cx, 0, 1, &cx->for_tag[0].pool, name);
 }
 static void
 GC_pool_free(struct GC_context *cx, struct GC_pool_header *pool)
@@ -424,7 +435,7 @@ GC_alloc_young(struct GC_context *cx, int tag, size_t size)
         chunk = pool->pool_area_start;
         size = ROUNDUP(bodysize, sizeof(int) * 2) + sizeof(int) * 2;
         if (size > (size_t)((char *)pool + GC_POOL_SIZE - chunk)) {
-                GC_pool_alloc_for_young(cx);
+                GC_pool_alloc_for_young(cx, "GC_alloc_young");
                 pool = cx->pool_for_young;
                 chunk = pool->pool_area_start;
         }
@@ -492,7 +503,7 @@ GC_alloc_permanent(struct GC_context *cx, int tag, size_t size)
         chunk = pool->pool_area_start;
         size = ROUNDUP(bodysize, sizeof(int) * 2) + sizeof(int) * 2;
         if (size > (size_t)((char *)pool + GC_POOL_SIZE - chunk)) {
-                GC_pool_alloc_for_permanent(cx);
+                GC_pool_alloc_for_permanent(cx, "GC_alloc_permanent");
                 pool = cx->for_tag[0].pool;
                 chunk = pool->pool_area_start;
         }
@@ -550,15 +561,18 @@ GC_copy(struct GC_context *cx, void **field)
                 memcpy(new, old, (size_t)size);
                 *(void **)old = new;
                 ((int *)old)[-2] = 0;
-                /* the copy goes on the card table as GC_add_card puts it, at once while the head pool has room */
+                /* the copy goes on the card table as GC_add_card puts it */
 #ifndef GC_ENGINE_TEST
                 cardtable = cx->card_table;
-                if (cardtable->pool_area_start < (char *)cardtable + GC_POOL_SIZE) {
-                        *(void **)cardtable->pool_area_start = new;
-                        cardtable->pool_area_start += sizeof(void *);
-                } else
+                if (cardtable->pool_area_start >= (char *)cardtable + GC_POOL_SIZE) {
+                        GC_pool_alloc_for_card_table(cx, cx->collection);
+                        cardtable = cx->card_table;
+                }
+                *(void **)cardtable->pool_area_start = new;
+                cardtable->pool_area_start += sizeof(void *);
+#else
+                GC_add_card(cx, new, NULL);
 #endif
-                        GC_add_card(cx, new, NULL);
         }
         *field = new;
 }
@@ -566,6 +580,14 @@ void **
 GC_reader_slot(struct GC_context *cx)
 {
         return &cx->reader;
+}
+/* Declared for the library's own files in 00Library.h, which the headers
+   a program includes leave out. */
+void **GC_walk_slot(struct GC_context *cx);
+void **
+GC_walk_slot(struct GC_context *cx)
+{
+        return &cx->walk;
 }
 void
 GC_add_card(struct GC_context *cx, void *card_obj, void *pointed_obj)
@@ -592,14 +614,15 @@ GC_add_card(struct GC_context *cx, void *card_obj, void *pointed_obj)
         cardtable = cx->card_table;
         assert(cardtable != NULL);
         if (cardtable->pool_area_start >= (char *)cardtable + GC_POOL_SIZE) {
-                GC_pool_alloc_for_card_table(cx);
+                GC_pool_alloc_for_card_table(cx, "GC_add_card");
                 cardtable = cx->card_table;
         }
         *(void **)cardtable->pool_area_start = card_obj;
         cardtable->pool_area_start += sizeof(void *);
 }
-void
-GC_do_minor(struct GC_context *cx)
+/* A minor collection, for the public function `name` */
+static void
+GC_minor(struct GC_context *cx, const char *name)
 {
         struct GC_pool_header *pool;
         struct GC_pool_header *head;
@@ -607,7 +630,7 @@ GC_do_minor(struct GC_context *cx)
 #ifdef GC_ENGINE_TEST
         struct GC_pool_header *traced = NULL;
 #endif
-        GC_REQUIRE(cx != NULL, "GC_do_minor", "NULL context");
+        cx->collection = name;
         /*
          * The card table is worked off as a stack: the newest entry first. The
          * copy that a promotion appends is so scanned next, while it is still in
@@ -710,6 +733,12 @@ GC_do_minor(struct GC_context *cx)
 #endif
 }
 void
+GC_do_minor(struct GC_context *cx)
+{
+        GC_REQUIRE(cx != NULL, "GC_do_minor", "NULL context");
+        GC_minor(cx, "GC_do_minor");
+}
+void
 GC_do_major(struct GC_context *cx)
 {
         char *permanent_ptr;
@@ -717,7 +746,7 @@ GC_do_major(struct GC_context *cx)
         struct GC_pool_header *permanent_pool;
         struct GC_pool_header *pool;
         GC_REQUIRE(cx != NULL, "GC_do_major", "NULL context");
-        GC_do_minor(cx);
+        GC_minor(cx, "GC_do_major");
         /* the chunk bits become mark bits: every tenure chunk counts as free */
         for (i = 1; i <= cx->max_tagno; i++) {
                 for (pool = cx->for_tag[i].pool; pool != NULL; pool = pool->next_pool)
@@ -771,7 +800,7 @@ GC_mark(struct GC_context *cx, void *obj)
                         new_size = cx->mark_stack_size == 0 ? 1024 : cx->mark_stack_size * 2;
                         new_stack = realloc(cx->mark_stack, new_size * sizeof(void *));
                         if (new_stack == NULL)
-                                abort();
+                                GC_stop("GC_do_major", "out of memory");
                         cx->mark_stack = new_stack;
                         cx->mark_stack_size = new_size;
                 }

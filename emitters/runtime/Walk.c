@@ -16,23 +16,54 @@ GC_walk_check(struct GC_walk *w, const void *obj)
         w->limit = w->mark;
         return 0;
 }
-void *
-GC_walk_grow(void *frames, const void *first, unsigned long *cap, size_t size, const char *name)
+/* The frames on the heap: their room, then the frames. While a walk uses
+ * them, the context's slot holds none, so that a walk begun within another
+ * (on the same context) takes an array of its own. */
+struct GC_walk_kept {
+        unsigned long cap;
+        struct GC_walk_frame frames[];
+};
+/* Room for at least twice the frames the walk has (`n` of them in use):
+ * the context's kept frames when the walk is still in its own, doubled
+ * where they are too small; the walk's frames move there. Where memory runs
+ * out, the process ends with "<function>: out of memory". */
+static void
+GC_walk_grow(struct GC_context *cx, struct GC_walker *w, unsigned long n)
 {
-        void *more;
-        if (*cap > (size_t)-1 / 2 / size)
-                GC_stop(name, "out of memory");
-        if (frames == first) {
-                more = malloc(2 * *cap * size);
-                if (more != NULL)
-                        memcpy(more, frames, *cap * size);
-        } else {
-                more = realloc(frames, 2 * *cap * size);
+        struct GC_walk_kept *kept = w->kept;
+        unsigned long want = 2 * w->cap;
+        if (kept == NULL) {
+                void **slot = GC_walk_slot(cx);
+                kept = (struct GC_walk_kept *)*slot;
+                *slot = NULL;
         }
-        if (more == NULL)
-                GC_stop(name, "out of memory");
-        *cap *= 2;
-        return more;
+        if (kept == NULL || kept->cap < want) {
+                if (w->cap > ((size_t)-1 - sizeof *kept) / 2 / sizeof kept->frames[0])
+                        GC_stop(w->name, "out of memory");
+                kept = (struct GC_walk_kept *)realloc(kept, sizeof *kept + want * sizeof kept->frames[0]);
+                if (kept == NULL)
+                        GC_stop(w->name, "out of memory");
+                kept->cap = want;
+        }
+        if (w->frames == w->first)
+                memcpy(kept->frames, w->first, n * sizeof w->first[0]);
+        w->kept = kept;
+        w->frames = kept->frames;
+        w->cap = kept->cap;
+}
+/* At the end of a deep walk: its frames go back to the context, which
+ * keeps the larger array where a walk within it kept one too. */
+static void
+GC_walk_give_back(struct GC_context *cx, struct GC_walk_kept *kept)
+{
+        void **slot = GC_walk_slot(cx);
+        struct GC_walk_kept *other = (struct GC_walk_kept *)*slot;
+        if (other != NULL && other->cap >= kept->cap) {
+                free(kept);
+                return;
+        }
+        free(other);
+        *slot = kept;
 }
 void
 GC_walk_holds_itself(const char *name)
@@ -54,14 +85,14 @@ GC_walk_loop(struct GC_context *cx, struct GC_walker *w)
         unsigned long r, kept = 0, n = w->n;
         struct GC_walk_frame *f;
         w->cap = GC_WALK_FIRST_FRAMES;
+        w->kept = NULL;
         GC_walk_init(&w->guard, cx);
         w->guard.visits = GC_WALK_DIRECT_CALLS - w->calls;
         for (;;) {
                 /* room for the frames of the steps that the step may call,
                  * so that frames stay in place while steps run */
                 while (w->cap - n <= GC_WALK_DIRECT_DEPTH)
-                        w->frames = (struct GC_walk_frame *)GC_walk_grow(w->frames, w->first, &w->cap,
-                                                                        sizeof *w->frames, w->name);
+                        GC_walk_grow(cx, w, n);
                 /* while no object is watched and no look is due, entering
                  * the kept frames' objects only counts them */
                 if (w->guard.held == NULL && w->guard.visits + (n - 1 - kept) <= w->guard.limit) {
@@ -111,7 +142,7 @@ GC_walk_loop(struct GC_context *cx, struct GC_walker *w)
 done:
         if (w->frames != w->first) {
                 w->first[0].obj = w->frames[0].obj;
-                free(w->frames);
+                GC_walk_give_back(cx, w->kept);
         }
         return r;
 }

@@ -8,12 +8,15 @@
  * pair of objects for isequal) in a frame of the walk: frames lie one above
  * the other, a frame for every object the walk is inside of, in an array
  * that starts in the walk itself, on the C stack of the call, so a shallow
- * value allocates nothing, and moves to the heap and doubles (GC_walk_grow)
- * once the value nests deeper. GC_walk_run calls the first step at once; a
- * step handles a nested object through GC_walk_call, which, while fewer
- * than GC_WALK_DIRECT_DEPTH steps run in the C stack, calls the nested step
- * with the object as arguments (the fast way for the common shallow value,
- * which writes no frame); at that depth it writes the object into the frame
+ * value allocates nothing, and moves to an array on the heap once the value
+ * nests deeper: the array that the context keeps from walk to walk
+ * (GC_walk_slot), doubled (GC_walk_grow) where it is too small, so that
+ * deep walks one after another allocate nothing either. GC_walk_run calls
+ * the first step at once; a step handles a nested object through
+ * GC_walk_call, which, while fewer than GC_WALK_DIRECT_DEPTH steps run in
+ * the C stack, calls the nested step with the object as arguments (the
+ * fast way for the common shallow value, which writes no frame); at that
+ * depth it writes the object into the frame
  * above and leaves it to the walk's loop (GC_walk_hand), answering
  * GC_WALK_LATER, and every step running then keeps in its frame its objects
  * and where it goes on (`at`) and answers GC_WALK_LATER in turn; a step
@@ -89,11 +92,6 @@ GC_walk_init(struct GC_walk *w, struct GC_context *cx)
             (w)->limit = (w)->visits; \
         } \
     } while (0)
-/* Doubles a walk's array of frames (of `size` bytes each; `cap` of them
- * now), taken from the heap once it outgrows the walk's own array `first`;
- * returns the array, its frames kept. Where memory runs out, the process
- * ends with "<name>: out of memory", `name` being the function called. */
-void *GC_walk_grow(void *frames, const void *first, unsigned long *cap, size_t size, const char *name);
 /* Ends the process with "<name>: the value holds itself". */
 void GC_walk_holds_itself(const char *name) __attribute__((noreturn, cold));
 /*
@@ -106,6 +104,11 @@ void GC_walk_holds_itself(const char *name) __attribute__((noreturn, cold));
 #define GC_WALK_DONE 2UL
 struct GC_walker;
 struct GC_walk_frame;
+struct GC_walk_kept;
+/* The place where a context keeps a walk's frames from one deep walk to the
+ * next (NULL until a walk first outgrows the frames it has in itself); in
+ * GCengine.c. */
+void **GC_walk_slot(struct GC_context *cx);
 /* A step, for the object (or pair) `obj` and `other` in its frame `f`,
  * from `at` (0 at the start). */
 typedef unsigned long GC_walk_step(struct GC_context *cx, struct GC_walker *w, struct GC_walk_frame *f, void *obj,
@@ -135,7 +138,8 @@ struct GC_walk_frame {
         int at;                 /* where the step goes on: 0 at the start */
 };
 struct GC_walker {
-        struct GC_walk_frame *frames;   /* `first`, or on the heap once deeper */
+        struct GC_walk_frame *frames;   /* `first`, or those of `kept` once deeper */
+        struct GC_walk_kept *kept;      /* the frames on the heap, the context's */
         struct GC_walk_frame *stop;     /* a nested frame here goes to the loop */
         unsigned long limit;            /* frames from here on lie too deep */
         unsigned long calls;            /* direct calls left before the loop runs */

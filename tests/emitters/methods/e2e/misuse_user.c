@@ -2,9 +2,9 @@
  * function, in every build (this program runs against the library built
  * plainly and with -DNDEBUG, by gcc and by clang): a NULL container, object,
  * string, C string, bytes, buffer, text, record, target, callback or context
- * where the function needs one, an object of another alternative, and memory
- * that runs out under a walk. Each case runs in a child process, which must
- * end by SIGABRT with its message. */
+ * where the function needs one, an object of another alternative (or of
+ * another type), and memory that runs out under a walk or in the engine. Each
+ * case runs in a child process, which must end by SIGABRT with its message. */
 #define _POSIX_C_SOURCE 200809L
 #include <stdio.h>
 
@@ -15,6 +15,7 @@
 #include "Wrap.h"
 #include "Wraps.h"
 #include "Ints.h"
+#include "Item.h"
 #include "Names.h"
 
 #include "check.h"
@@ -54,6 +55,10 @@ static void string_append(struct GC_context *cx) { (void)QLstring_append_cstring
 /* An object of another alternative. */
 static void bin_get_other(struct GC_context *cx) { (void)Bin_get_leaf_m1(cx, Bin_new_bin(cx)); }
 static void bin_set_other(struct GC_context *cx) { Bin_set_bin_m1(cx, Bin_new_leaf(cx), NULL); }
+/* An object of another type, whose tag is none of the type's alternatives,
+ * given to the accessors of a field that every alternative has. */
+static void item_get_other_type(struct GC_context *cx) { (void)Item_get_label(cx, (union Item *)Bin_new_leaf(cx)); }
+static void item_set_other_type(struct GC_context *cx) { Item_set_label(cx, (union Item *)Bin_new_leaf(cx), NULL); }
 /* NULL bytes, C strings and buffers. */
 static void string_from_cstring(struct GC_context *cx) { (void)QLstring_new_from_cstring(cx, NULL); }
 static void string_from_bytes(struct GC_context *cx) { (void)QLstring_new_from_chararray(cx, NULL, 3); }
@@ -147,6 +152,52 @@ static void compare_short_of_memory(struct GC_context *cx)
 {
 	short_walk = COMPARE;
 	walk_short_of_memory(cx);
+}
+/* Memory that runs out in the engine, the address space limited as above:
+ * for new objects, for a new context, for the records of stores into old
+ * objects, and for the objects that a collection keeps. */
+static void young_short_of_memory(struct GC_context *cx)
+{
+	long i;
+	limit_address_space(256UL << 10);
+	for (i = 0; i < 100000000; i++)
+		(void)Bin_newset_leaf(cx, i);
+}
+static void context_short_of_memory(struct GC_context *cx)
+{
+	(void)cx;
+	limit_address_space(256UL << 10);
+	for (;;)
+		(void)fresh();
+}
+static void cards_short_of_memory(struct GC_context *cx)
+{
+	union Bin *old = Bin_getroot_bin(cx), *young = Bin_new_leaf(cx);
+	long i;
+	limit_address_space(256UL << 10);
+	for (i = 0; i < 100000000; i++)
+		Bin_set_bin_m1(cx, old, young);
+}
+/* A list of 200,000 leaves that the root holds, to be collected with the
+ * address space limited. */
+static void kept_list(struct GC_context *cx)
+{
+	union Bin *root = Bin_getroot_bin(cx), *b = Bin_new_leaf(cx);
+	long i;
+	for (i = 0; i < 200000; i++)
+		b = Bin_newset_bin(cx, Bin_newset_leaf(cx, i), b);
+	Bin_set_bin_m1(cx, root, b);
+	limit_address_space(256UL << 10);
+}
+static void minor_short_of_memory(struct GC_context *cx)
+{
+	kept_list(cx);
+	GC_do_minor(cx);
+}
+static void major_short_of_memory(struct GC_context *cx)
+{
+	kept_list(cx);
+	GC_do_major(cx);
 }
 /* A NULL callback. */
 static void ints_foreach(struct GC_context *cx)
@@ -263,6 +314,8 @@ int main(void)
 		{string_append, "QLstring_append_cstring: NULL string\n"},
 		{bin_get_other, "Bin_get_leaf_m1: object of another alternative\n"},
 		{bin_set_other, "Bin_set_bin_m1: object of another alternative\n"},
+		{item_get_other_type, "Item_get_label: object of another alternative\n"},
+		{item_set_other_type, "Item_set_label: object of another alternative\n"},
 		{string_from_cstring, "QLstring_new_from_cstring: NULL C string\n"},
 		{string_from_bytes, "QLstring_new_from_chararray: NULL bytes\n"},
 		{string_add_null, "QLstring_add_cstring: NULL C string\n"},
@@ -306,6 +359,11 @@ int main(void)
 		{show_short_of_memory, "Bin_show: out of memory\n"},
 		{encode_short_of_memory, "Bin_tlvencode: out of memory\n"},
 		{compare_short_of_memory, "Bin_isequal: out of memory\n"},
+		{young_short_of_memory, "GC_alloc_young: out of memory\n"},
+		{context_short_of_memory, "GC_context_new: out of memory\n"},
+		{cards_short_of_memory, "GC_add_card: out of memory\n"},
+		{minor_short_of_memory, "GC_do_minor: out of memory\n"},
+		{major_short_of_memory, "GC_do_major: out of memory\n"},
 		{minor_nocx, "GC_do_minor: NULL context\n"},
 		{major_nocx, "GC_do_major: NULL context\n"},
 	};
