@@ -95,20 +95,6 @@
  * states outgrow it) are read by the backtracking machine instead, whose
  * text (TextBacktrack.[ch]) a library holds only where one of its types
  * reads with it.
- *
- * Types read predictively. A type whose text is decided at its first
- * token, through every type it reaches (every alternative begins with a
- * literal that no other of its type overlaps, none like NULL, a number, a
- * string, a bracket or a parenthesis, and so do the postfixes), is read by
- * the per-type steps of the backtracking machine first: on such a text
- * they choose at each token and never go back, and take fewer
- * instructions a token than the automaton. Where they fail, or where a "("
- * stands anywhere in the text (the steps read parentheses in places where
- * the automaton does not), the automaton reads the text again from the
- * start, and its result (failure place and work count included) is the
- * read's. A text the steps read is a printed text or one the automaton
- * reads to the same value; textread_work then counts their units of work
- * (frames, choice points, bytes of strings).
  */
 #include <stddef.h>
 

@@ -86,15 +86,9 @@ void emitScalarFromToken(Emission& e, const TypeRef& scalar, const std::string& 
 }
 
 // The public reader: the automaton from the type's start state, by the
-// table driver alone where `tabled`. A type read predictively runs its
-// steps first, which do not go back on its texts, and the automaton only
-// where they fail: the failure, its place and its work are the automaton's.
-// A text with a "(" anywhere goes to the automaton at once, which alone
-// decides what parentheses stand around: a printed text holds none but in
-// its strings.
+// table driver alone where `tabled`.
 void emitAutomatonReader(Emission& e, const TypeRef& t, int start, bool tabled = false) {
   const Param params[] = {{"const char *", "str"}, {getTypeType(t) + "*", "x"}, {"void *", "cont0"}};
-  const bool predictive = firstDefinition(t)->textReader.predictive;
   e.function("const char *", TMethodName::TMread, t, {}, params, [&] {
     e.line("{");
     e.indent([&] {
@@ -107,17 +101,6 @@ void emitAutomatonReader(Emission& e, const TypeRef& t, int start, bool tabled =
         (void)cont0;
       )",
               {{"read", e.name(TMethodName::TMread, t)}});
-      if (predictive)
-        e.block(R"(
-          {
-          	struct textread r;
-          	if (strchr(str, '(') == NULL && textread_run(&r, cx, str, $step$) == NULL) {
-          		*x = r.value;
-          		return NULL;
-          	}
-          }
-        )",
-                {{"step", stepName(e, t)}});
       e.block(R"(
         failed = textread_lr(cx, &textread_tables, $start$, str, &value);
         *x = value;
@@ -812,7 +795,6 @@ void emitReadAutomatonTagged(Emission& e, const TypeRef& t, const std::vector<Al
   const TypeDefBody* b = firstDefinition(t);
   emitReadIncludes(e, t);
   emitTaggedBuild(e, t, alternatives);
-  if (b->textReader.predictive) emitTaggedStep(e, t, alternatives);
   emitAutomatonReader(e, t, b->textReader.startState);
 }
 
@@ -820,7 +802,6 @@ void emitReadAutomatonList(Emission& e, const TypeRef& t, const FieldSpec& eleme
   const TypeDefBody* b = firstDefinition(t);
   emitReadIncludes(e, t);
   emitListBuild(e, t, element);
-  if (b->textReader.predictive) emitListStep(e, t, element);
   emitAutomatonReader(e, t, b->textReader.startState, std::holds_alternative<TypePrimInt>(getType(element)));
 }
 

@@ -14,8 +14,7 @@ namespace {
 int startIn(const StartStates* starts, const TypeDefBody* b) { return starts != nullptr ? starts->at(b) : -1; }
 
 // Notes each first definition's start state in `starts`, or its place among
-// the first definitions where `expected`, and then which types read
-// predictively.
+// the first definitions where `expected`.
 void noteStartStates(const std::vector<TypeDefSpec>& defs, const StartStates* starts, bool expected = false) {
   int next = 0;
   for (const TypeDefSpec& d : defs) {
@@ -23,7 +22,6 @@ void noteStartStates(const std::vector<TypeDefSpec>& defs, const StartStates* st
     d.body.textReader = TextReaderFacts{};
     d.body.textReader.startState = expected ? next++ : startIn(starts, &d.body);
   }
-  notePredictiveReaders(defs);
 }
 
 }  // namespace

@@ -98,7 +98,7 @@ bool answerReaderTables(const std::vector<TypeDefSpec>& defs);
 // The facts that answerReaderTables notes when the automaton is built
 // within its budget, noted without building it: each type's start state is
 // its place among the first definitions (the automaton numbers the types'
-// start states first, in that order), and which types read predictively.
+// start states first, in that order).
 // The emission may run on them while the automaton is built elsewhere;
 // settleReaderTables then tells whether they hold.
 void noteExpectedReaderTables(const std::vector<TypeDefSpec>& defs);
@@ -119,15 +119,5 @@ bool settleReaderTables(const std::vector<TypeDefSpec>& defs, const StartStates*
 // already: this may run while other types are emitted, but not beside
 // another question to the automaton.
 void noteReaderTables(const std::vector<TypeDefSpec>& defs);
-
-// Notes, once the start states are known, which types read predictively
-// (TextReaderFacts::predictive): each alternative of the type and of every
-// type it reaches begins with a literal that decides it (none empty, none
-// overlapping another of its type or the word NULL, none beginning like a
-// number, a string, a bracket or a parenthesis), and so do its postfixes.
-// Their readers run the per-type steps, which then never go back, and read
-// the text again by the automaton only where the steps fail, so that a
-// failure is the automaton's, at its place.
-void notePredictiveReaders(const std::vector<TypeDefSpec>& defs);
 
 }  // namespace kelvarn::textform
