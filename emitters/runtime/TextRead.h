@@ -191,6 +191,17 @@ static inline int textread_in_range(const struct textread_item *it, unsigned lon
 	return it->number <= (*it->at == '-' ? negative_limit : positive_limit);
 }
 
+/* Converts the integer token `it`, whose magnitude is TEXTREAD_BIG, by
+ * its text: its magnitude into it->number and 1, or 0 where it takes more
+ * than 64 bits (out of range for every type). */
+int textread_big_number(struct textread_item *it);
+/* The string of the string token at `at` (its opening quote; the string is
+ * closed) whose `number` is the length of its characters, or TEXTREAD_BIG
+ * where it may hold escapes (C escapes: \a \b \t \n \v \f \r, up to three
+ * octal digits, a backslash before any other character stands for that
+ * character). */
+struct QLstring *textread_string(struct GC_context *cx, const char *at, unsigned long long number);
+
 /* Makes the value of a production from its symbols `items` (alternative
  * `alt` of a tagged type; for a list, 0 a new list, 1 the list items[0]
  * with items[1] appended): 1, or 0 with the failure's place in *failed. */

@@ -53,6 +53,12 @@ void emitStep(Emission& e, const TypeRef& t, std::string_view locals, FunctionRe
 // NULL context, text or target stops the program with the reader's name.
 void emitMachineReader(Emission& e, const TypeRef& t);
 
+// The public reader <type>_read(cx, str, x, cont0) of `t`, the whole text
+// one value: it declares `locals`, stops the program with the reader's name
+// on a NULL context, text or target, and reads by `body`.
+void emitPublicReader(Emission& e, const TypeRef& t, std::string_view locals, std::string_view body,
+                      std::initializer_list<Hole> holes = {});
+
 // Reading an integer or string at `p` into `target` inline; on failure the
 // step goes back to its latest choice point.
 void emitScalarRead(Emission& e, const TypeRef& scalar, std::string_view target);
