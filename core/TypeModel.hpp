@@ -246,12 +246,9 @@ struct TextStartFacts {
 // backtracking reader reads it), and, in the run's first definition only,
 // the automaton's tables, which that definition's emission writes. Set once
 // per run before the emissions (emitters/text/ReaderTables.hpp), hence
-// mutable; the tables' type is the text emitters' own. `predictive`: the
-// type's text is decided at its first token through every type it reaches,
-// and its reader tries the per-type steps first (ReaderTables.hpp).
+// mutable; the tables' type is the text emitters' own.
 struct TextReaderFacts {
   int startState = -1;
-  bool predictive = false;
   std::shared_ptr<const void> tables;
 };
 

@@ -1,8 +1,8 @@
 /*
- * What the fuzz targets that read each input two ways share (fuzz/coded,
- * fuzz/predict): the types as values, the check that the two ways agree
- * and that a value read prints as a text that reads back as itself, and
- * the loop over the types. The target defines its types' table and its
+ * What a fuzz target that reads each input two ways needs (fuzz/coded):
+ * the types as values, the check that the two ways agree and that a value
+ * read prints as a text that reads back as itself, and the loop over the
+ * types. The target defines its types' table and its
  * check, then LLVMFuzzerTestOneInput with fuzz_each_type.
  */
 #include <stddef.h>
@@ -17,12 +17,10 @@
 static struct GC_context *cx;
 
 /* A type's start state in the tables (the types in the order of defs.kv),
- * its reader, its steps (where the target reads by them), printer and
- * equality on values as void pointers. */
+ * its reader, printer and equality on values as void pointers. */
 struct type {
 	unsigned int start;
 	const char *(*read)(const char *text, void **value);
-	textread_step step;
 	struct QLstring *(*show)(void *value);
 	int (*isequal)(void *a, void *b);
 };

@@ -853,3 +853,66 @@ const char *textread_lr(struct GC_context *cx, const struct textread_tables *t, 
 		return t->coded(cx, t, start, text, value);
 	return textread_run_lr(cx, t, start & ~TEXTREAD_TABLED, text, value, 0);
 }
+
+/* ---- Tokens into values, for the build functions ---- */
+
+int textread_big_number(struct textread_item *it)
+{
+	const char *p = it->at + (*it->at == '-' || *it->at == '+');
+	unsigned long long m = 0;
+	unsigned int digit;
+
+	for (; (digit = (unsigned int)(*p - '0')) <= 9; p++) {
+		if (m > (~0ull - digit) / 10)
+			return 0; /* past 64 bits */
+		m = m * 10 + digit;
+	}
+	it->number = m;
+	return 1;
+}
+
+struct QLstring *textread_string(struct GC_context *cx, const char *at, unsigned long long number)
+{
+	struct QLstring *s = QLstring_new(cx), *tail = s;
+	const char *p = at + 1, *run = p;
+
+	if (number != TEXTREAD_BIG) {
+		if (number != 0)
+			QLstring_append_chararray(cx, tail, p, (SSIZE_T)number);
+		return s;
+	}
+	/* runs of plain characters in one piece each, an escape by itself */
+	for (; *p != '"'; p++) {
+		unsigned char c;
+		if (*p != '\\')
+			continue;
+		if (run < p)
+			tail = QLstring_append_chararray(cx, tail, run, p - run);
+		c = (unsigned char)*++p;
+		switch (c) {
+		case 'a': c = '\a'; break;
+		case 'b': c = '\b'; break;
+		case 't': c = '\t'; break;
+		case 'n': c = '\n'; break;
+		case 'v': c = '\v'; break;
+		case 'f': c = '\f'; break;
+		case 'r': c = '\r'; break;
+		case '0': case '1': case '2': case '3': case '4': case '5': case '6': case '7':
+			/* up to three octal digits, the byte their value's low eight bits */
+			c = (unsigned char)(c - '0');
+			if (p[1] >= '0' && p[1] <= '7') {
+				c = (unsigned char)(c * 8 + (*++p - '0'));
+				if (p[1] >= '0' && p[1] <= '7')
+					c = (unsigned char)(c * 8 + (*++p - '0'));
+			}
+			break;
+		default:
+			break; /* the character itself: a quote, a backslash, any other */
+		}
+		tail = QLstring_append_chararray(cx, tail, (const char *)&c, 1);
+		run = p + 1;
+	}
+	if (run < p)
+		QLstring_append_chararray(cx, tail, run, p - run);
+	return s;
+}

@@ -97,20 +97,6 @@
  * states outgrow it) are read by the backtracking machine instead, whose
  * text (TextBacktrack.[ch]) a library holds only where one of its types
  * reads with it.
- *
- * Types read predictively. A type whose text is decided at its first
- * token, through every type it reaches (every alternative begins with a
- * literal that no other of its type overlaps, none like NULL, a number, a
- * string, a bracket or a parenthesis, and so do the postfixes), is read by
- * the per-type steps of the backtracking machine first: on such a text
- * they choose at each token and never go back, and take fewer
- * instructions a token than the automaton. Where they fail, or where a "("
- * stands anywhere in the text (the steps read parentheses in places where
- * the automaton does not), the automaton reads the text again from the
- * start, and its result (failure place and work count included) is the
- * read's. A text the steps read is a printed text or one the automaton
- * reads to the same value; textread_work then counts their units of work
- * (frames, choice points, bytes of strings).
  */
 #include <stddef.h>
 
@@ -206,6 +192,17 @@ static inline int textread_in_range(const struct textread_item *it, unsigned lon
 {
 	return it->number <= (*it->at == '-' ? negative_limit : positive_limit);
 }
+
+/* Converts the integer token `it`, whose magnitude is TEXTREAD_BIG, by
+ * its text: its magnitude into it->number and 1, or 0 where it takes more
+ * than 64 bits (out of range for every type). */
+int textread_big_number(struct textread_item *it);
+/* The string of the string token at `at` (its opening quote; the string is
+ * closed) whose `number` is the length of its characters, or TEXTREAD_BIG
+ * where it may hold escapes (C escapes: \a \b \t \n \v \f \r, up to three
+ * octal digits, a backslash before any other character stands for that
+ * character). */
+struct QLstring *textread_string(struct GC_context *cx, const char *at, unsigned long long number);
 
 /* Makes the value of a production from its symbols `items` (alternative
  * `alt` of a tagged type; for a list, 0 a new list, 1 the list items[0]

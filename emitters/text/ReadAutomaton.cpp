@@ -47,87 +47,42 @@ void emitBuild(Emission& e, const TypeRef& t, FunctionRef<void()> body) {
 // pointer); a failure (a number out of range) returns 0 with its place in
 // *failed. An integer comes converted by the scanner: only its range is
 // checked here, and only a number of more digits than its magnitude holds
-// is read from the text again; a string without escapes is made from its
-// characters at once, one with escapes read from its text.
+// is converted from the text again (textread_big_number); a string is made
+// by textread_string, at once from its characters where it holds no escape.
 void emitScalarFromToken(Emission& e, const TypeRef& scalar, const std::string& item, const std::string& target) {
-  const std::string readAt = e.call(TMethodName::TMread, scalar, {"at"}, {item + ".at", "&" + target, "failed"});
   if (const auto* p = std::get_if<TypePrimInt>(&scalar)) {
     const auto [negative, positive] = intMagnitudeLimits(*p);
     e.block(R"(
-      if ($item$.number == TEXTREAD_BIG) {
-      	if ($read_at$ == NULL) {
-      		return 0; /* failed */
-      	}
-      } else if (!textread_in_range(&$item$, $negative$, $positive$)) {
+      if (($item$.number == TEXTREAD_BIG && !textread_big_number(&$item$)) || !textread_in_range(&$item$, $negative$, $positive$)) {
       	TEXTREAD_NOTE(failed, $item$.at);
       	return 0; /* failed: out of range */
-      } else {
-      	$target$ = $value$;
       }
+      $target$ = $value$;
     )",
             {{"item", item},
-             {"read_at", readAt},
              {"negative", negative},
              {"positive", positive},
              {"target", target},
              {"value", p->isSigned ? "textread_signed(&" + item + ")" : item + ".number"}});
     return;
   }
-  e.block(R"(
-    if ($item$.number != TEXTREAD_BIG) {
-    	$target$ = $new$;
-    	if ($item$.number != 0) {
-    		QLstring_add_chararray(cx, $target$, $item$.at + 1, (SSIZE_T)$item$.number);
-    	}
-    } else if ($read_at$ == NULL) {
-    	return 0; /* failed */
-    }
-  )",
-          {{"item", item}, {"target", target}, {"new", e.call(TMethodName::TMnew, scalar, {})}, {"read_at", readAt}});
+  e.line("$target$ = textread_string(cx, $item$.at, $item$.number);", {{"item", item}, {"target", target}});
 }
 
 // The public reader: the automaton from the type's start state, by the
-// table driver alone where `tabled`. A type read predictively runs its
-// steps first, which do not go back on its texts, and the automaton only
-// where they fail: the failure, its place and its work are the automaton's.
-// A text with a "(" anywhere goes to the automaton at once, which alone
-// decides what parentheses stand around: a printed text holds none but in
-// its strings.
+// table driver alone where `tabled`.
 void emitAutomatonReader(Emission& e, const TypeRef& t, int start, bool tabled = false) {
-  const Param params[] = {{"const char *", "str"}, {getTypeType(t) + "*", "x"}, {"void *", "cont0"}};
-  const bool predictive = firstDefinition(t)->textReader.predictive;
-  e.function("const char *", TMethodName::TMread, t, {}, params, [&] {
-    e.line("{");
-    e.indent([&] {
-      e.block(R"(
-        void *value;
-        const char *failed;
-        GC_REQUIRE(cx != NULL, "$read$", "NULL context");
-        GC_REQUIRE(str != NULL, "$read$", "NULL text");
-        GC_REQUIRE(x != NULL, "$read$", "NULL target");
-        (void)cont0;
-      )",
-              {{"read", e.name(TMethodName::TMread, t)}});
-      if (predictive)
-        e.block(R"(
-          {
-          	struct textread r;
-          	if (strchr(str, '(') == NULL && textread_run(&r, cx, str, $step$) == NULL) {
-          		*x = r.value;
-          		return NULL;
-          	}
-          }
-        )",
-                {{"step", stepName(e, t)}});
-      e.block(R"(
-        failed = textread_lr(cx, &textread_tables, $start$, str, &value);
-        *x = value;
-        return failed;
-      )",
-              {{"start", std::to_string(start) + (tabled ? " | TEXTREAD_TABLED" : "")}});
-    });
-    e.line("}");
-  });
+  const std::string from = std::to_string(start) + (tabled ? " | TEXTREAD_TABLED" : "");
+  emitPublicReader(e, t, R"(
+    void *value;
+    const char *failed;
+  )",
+                   R"(
+    failed = textread_lr(cx, &textread_tables, $start$, str, &value);
+    *x = value;
+    return failed;
+  )",
+                   {{"start", from}});
 }
 
 // The place of each field among the symbols of an alternative's
@@ -813,7 +768,6 @@ void emitReadAutomatonTagged(Emission& e, const TypeRef& t, const std::vector<Al
   const TypeDefBody* b = firstDefinition(t);
   emitReadIncludes(e, t);
   emitTaggedBuild(e, t, alternatives);
-  if (b->textReader.predictive) emitTaggedStep(e, t, alternatives);
   emitAutomatonReader(e, t, b->textReader.startState);
 }
 
@@ -821,7 +775,6 @@ void emitReadAutomatonList(Emission& e, const TypeRef& t, const FieldSpec& eleme
   const TypeDefBody* b = firstDefinition(t);
   emitReadIncludes(e, t);
   emitListBuild(e, t, element);
-  if (b->textReader.predictive) emitListStep(e, t, element);
   emitAutomatonReader(e, t, b->textReader.startState, std::holds_alternative<TypePrimInt>(getType(element)));
 }
 

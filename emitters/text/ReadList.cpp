@@ -184,17 +184,13 @@ void emitListBody(Emission& e, const TypeRef& t, const FieldSpec& element) {
 // Reads the elements one by one and appends each to the list at once. When
 // the text after an element fails and the machine goes back into an element
 // read before, the undo records it keeps put the list back as it was there.
-void emitListStep(Emission& e, const TypeRef& t, const FieldSpec& element) {
+void emitReadList(Emission& e, const TypeRef& t, const FieldSpec& element) {
   const TypeRef& elem = getType(element);
+  emitReadIncludes(e, t);
   emitRestore(e, t);
   std::string locals = getTypeType(t) + "obj, " + (getTypeType(t).back() == '*' ? "*" : "") + "last;";
   if (isPrimitiveType(elem)) locals += "\n" + getTypeType(elem) + "v;";
   emitStep(e, t, locals, [&] { emitListBody(e, t, element); });
-}
-
-void emitReadList(Emission& e, const TypeRef& t, const FieldSpec& element) {
-  emitReadIncludes(e, t);
-  emitListStep(e, t, element);
   emitMachineReader(e, t);
 }
 

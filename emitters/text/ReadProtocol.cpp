@@ -89,6 +89,26 @@ void emitMachineReader(Emission& e, const TypeRef& t) {
   });
 }
 
+void emitPublicReader(Emission& e, const TypeRef& t, std::string_view locals, std::string_view body,
+                      std::initializer_list<Hole> holes) {
+  const Param params[] = {{"const char *", "str"}, {getTypeType(t) + "*", "x"}, {"void *", "cont0"}};
+  e.function("const char *", TMethodName::TMread, t, {}, params, [&] {
+    e.line("{");
+    e.indent([&] {
+      e.block(locals);
+      e.block(R"(
+        GC_REQUIRE(cx != NULL, "$read$", "NULL context");
+        GC_REQUIRE(str != NULL, "$read$", "NULL text");
+        GC_REQUIRE(x != NULL, "$read$", "NULL target");
+        (void)cont0;
+      )",
+              {{"read", e.name(TMethodName::TMread, t)}});
+      e.block(body, holes);
+    });
+    e.line("}");
+  });
+}
+
 void emitScalarRead(Emission& e, const TypeRef& scalar, std::string_view target) {
   const std::string read = e.call(TMethodName::TMread, scalar, {"at"}, {"p", target, "&r->furthest"});
   if (!std::holds_alternative<TypePrimString>(scalar)) {

@@ -13,8 +13,7 @@
 // takes the C stack of one step, whatever the text, and where the text may
 // be read in more than one way the machine goes back to its choice points.
 // The public reader <Type>_read(cx, text, &value, NULL) runs the machine
-// over the whole text. A type read predictively (ReaderTables.hpp) has
-// both: its reader runs the steps first and the automaton where they fail.
+// over the whole text.
 // The rules that every step keeps, with a step as written for a small type,
 // are at the top of emitters/runtime/TextRead.h.
 #pragma once
@@ -54,6 +53,12 @@ void emitStep(Emission& e, const TypeRef& t, std::string_view locals, FunctionRe
 // NULL context, text or target stops the program with the reader's name.
 void emitMachineReader(Emission& e, const TypeRef& t);
 
+// The public reader <type>_read(cx, str, x, cont0) of `t`, the whole text
+// one value: it declares `locals`, stops the program with the reader's name
+// on a NULL context, text or target, and reads by `body`.
+void emitPublicReader(Emission& e, const TypeRef& t, std::string_view locals, std::string_view body,
+                      std::initializer_list<Hole> holes = {});
+
 // Reading an integer or string at `p` into `target` inline; on failure the
 // step goes back to its latest choice point.
 void emitScalarRead(Emission& e, const TypeRef& scalar, std::string_view target);
@@ -80,10 +85,6 @@ void emitReadInt(Emission& e, const TypeRef& t);
 void emitReadString(Emission& e, const TypeRef& t);
 void emitReadTagged(Emission& e, const TypeRef& t, const std::vector<Alternative>& alternatives);
 void emitReadList(Emission& e, const TypeRef& t, const FieldSpec& element);
-// The step functions alone, for a reader that runs them before the
-// automaton (a type read predictively).
-void emitTaggedStep(Emission& e, const TypeRef& t, const std::vector<Alternative>& alternatives);
-void emitListStep(Emission& e, const TypeRef& t, const FieldSpec& element);
 
 // The readers that run the run's automaton (ReadAutomaton.cpp), where it
 // has one: a build function per type, the tables with the first definition.

@@ -74,43 +74,59 @@ void emitReaderAt(Emission& e, const TypeRef& t, FunctionRef<void()> body, bool 
     e.function("const char *", TMethodName::TMread, t, {"at"}, params, define);
 }
 
-// <type>_read(cx, str, x, cont0): the whole text is one value; a NULL
-// context, text or target stops the program with the reader's name. A failed
-// read of a value held by pointer (the string) leaves NULL in *x rather
-// than what was read before the failure; an integer's ends in the
-// integers' shared textread_whole.
-void emitScalarReader(Emission& e, const TypeRef& t, bool byPointer) {
-  const Param params[] = {{"const char *", "str"}, {getTypeType(t) + "*", "x"}, {"void *", "cont0"}};
-  e.function("const char *", TMethodName::TMread, t, {}, params, [&] {
-    e.block(R"(
-      {
-      	GC_REQUIRE(cx != NULL, "$read$", "NULL context");
-      	GC_REQUIRE(str != NULL, "$read$", "NULL text");
-      	GC_REQUIRE(x != NULL, "$read$", "NULL target");
-      	const char *furthest = str;
-      	const char *p = $read_at$;
-      	(void)cont0;
-    )",
-            {{"read_at", e.call(TMethodName::TMread, t, {"at"}, {"str", "x", "&furthest"})},
-             {"read", e.name(TMethodName::TMread, t)}});
-    if (!byPointer) {
-      e.line("\treturn textread_whole(p, furthest);");
-      e.line("}");
-      return;
+// An integer: the number through textread_decimal, which sets `negative`
+// once its digits are read within the limits: the value is stored then,
+// also when what follows the number fails the read.
+void emitIntReaderWhole(Emission& e, const TypeRef& t) {
+  const auto& p = std::get<TypePrimInt>(t);
+  const auto limits = magnitudeLimits(p);
+  emitPublicReader(e, t, R"(
+    const char *furthest = str, *p;
+    unsigned long long magnitude;
+    int negative = -1;
+  )",
+                   R"(
+    p = textread_decimal(str, $negative_limit$, $positive_limit$, &magnitude, &negative, &furthest);
+    if (negative >= 0)
+    	*x = $value$;
+    return textread_whole(p, furthest);
+  )",
+                   {{"negative_limit", limits.first},
+                    {"positive_limit", limits.second},
+                    {"value", p.isSigned ? "textread_signed_decimal(magnitude, negative)" : "magnitude"}});
+}
+
+// A string, in any number of parentheses: its end found as the automaton's
+// scanner finds it, its characters converted by textread_string. A failed
+// read leaves NULL in *x.
+void emitStringReaderWhole(Emission& e, const TypeRef& t) {
+  emitPublicReader(e, t, R"(
+    const char *p = str, *q;
+    unsigned long parens = 0;
+  )",
+                   R"(
+    *x = NULL;
+    TEXTREAD_SKIP(p);
+    for (; *p == '('; parens++) {
+    	p++;
+    	TEXTREAD_SKIP(p);
     }
-    e.block(R"(
-      	if (p != NULL) {
-      		TEXTREAD_SKIP(p);
-      		if (*p == '\0') {
-      			return NULL; /* OK */
-      		}
-      		TEXTREAD_NOTE(&furthest, p);
-      	}
-      	*x = NULL;
-      	return furthest; /* failed */
-      }
-    )");
-  });
+    if (*p != '"')
+    	return p; /* failed */
+    for (q = p + 1; *q != '"'; q += *q == '\\' ? 2 : 1)
+    	if (*q == '\0' || (*q == '\\' && q[1] == '\0'))
+    		return q; /* failed: the string is not closed */
+    for (q++; parens != 0; parens--, q++) {
+    	TEXTREAD_SKIP(q);
+    	if (*q != ')')
+    		return q; /* failed */
+    }
+    TEXTREAD_SKIP(q);
+    if (*q != '\0')
+    	return q; /* failed */
+    *x = textread_string(cx, p, TEXTREAD_BIG);
+    return NULL; /* OK */
+  )");
 }
 
 // The number through textread_decimal, which sets `negative` once its digits
@@ -245,7 +261,7 @@ void emitReadInt(Emission& e, const TypeRef& t) {
   // one program to another with the same instructions.
   emitReaderAt(
       e, t, [&] { emitIntReaderBody(e, t); }, true);
-  emitScalarReader(e, t, false);
+  emitIntReaderWhole(e, t);
 }
 
 // A string between double quotes with the C escapes. Runs of plain
@@ -255,7 +271,7 @@ void emitReadInt(Emission& e, const TypeRef& t) {
 void emitReadString(Emission& e, const TypeRef& t) {
   emitReadIncludes(e, t);
   emitReaderAt(e, t, [&] { emitStringReaderBody(e, t); });
-  emitScalarReader(e, t, true);
+  emitStringReaderWhole(e, t);
 }
 
 }  // namespace kelvarn::textread

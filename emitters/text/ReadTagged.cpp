@@ -651,13 +651,9 @@ class TaggedStep {
 
 }  // namespace
 
-void emitTaggedStep(Emission& e, const TypeRef& t, const std::vector<Alternative>& alternatives) {
-  TaggedStep(e, t, alternatives).emit();
-}
-
 void emitReadTagged(Emission& e, const TypeRef& t, const std::vector<Alternative>& alternatives) {
   emitReadIncludes(e, t);
-  emitTaggedStep(e, t, alternatives);
+  TaggedStep(e, t, alternatives).emit();
   emitMachineReader(e, t);
 }
 

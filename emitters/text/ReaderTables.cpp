@@ -13,15 +13,13 @@ namespace {
 // automaton is past the budget: read by the backtracking reader).
 int startIn(const StartStates* starts, const TypeDefBody* b) { return starts != nullptr ? starts->at(b) : -1; }
 
-// Notes each first definition's start state in `starts`, and then which
-// types read predictively.
+// Notes each first definition's start state in `starts`.
 void noteStartStates(const std::vector<TypeDefSpec>& defs, const StartStates* starts) {
   for (const TypeDefSpec& d : defs) {
     if (firstDefinition(d.type) != &d.body) continue;
     d.body.textReader = TextReaderFacts{};
     d.body.textReader.startState = startIn(starts, &d.body);
   }
-  notePredictiveReaders(defs);
 }
 
 }  // namespace

@@ -102,14 +102,4 @@ bool answerReaderTables(const std::vector<TypeDefSpec>& defs);
 // already: not beside another question to the automaton.
 void noteReaderTables(const std::vector<TypeDefSpec>& defs);
 
-// Notes, once the start states are known, which types read predictively
-// (TextReaderFacts::predictive): each alternative of the type and of every
-// type it reaches begins with a literal that decides it (none empty, none
-// overlapping another of its type or the word NULL, none beginning like a
-// number, a string, a bracket or a parenthesis), and so do its postfixes.
-// Their readers run the per-type steps, which then never go back, and read
-// the text again by the automaton only where the steps fail, so that a
-// failure is the automaton's, at its place.
-void notePredictiveReaders(const std::vector<TypeDefSpec>& defs);
-
 }  // namespace kelvarn::textform

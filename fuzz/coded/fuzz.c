@@ -21,10 +21,10 @@ TYPE(Items, struct Items)
 TYPE(Nums, struct Nums)
 TYPE(Item, union Item)
 
-static const struct type types[] = {{0, read_Doc, NULL, show_Doc, isequal_Doc},
-				    {1, read_Items, NULL, show_Items, isequal_Items},
-				    {2, read_Nums, NULL, show_Nums, isequal_Nums},
-				    {3, read_Item, NULL, show_Item, isequal_Item}};
+static const struct type types[] = {{0, read_Doc, show_Doc, isequal_Doc},
+				    {1, read_Items, show_Items, isequal_Items},
+				    {2, read_Nums, show_Nums, isequal_Nums},
+				    {3, read_Item, show_Item, isequal_Item}};
 
 static void check(const struct type *t, const char *text)
 {

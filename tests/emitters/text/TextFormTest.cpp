@@ -381,43 +381,5 @@ TEST(TextForm, AlternativesByFirstCharacter) {
             });
 }
 
-// Which types read predictively: those whose every alternative, through
-// every type they reach, begins with a literal that decides it, and none
-// whose literals or postfixes the steps and the automaton's scanner could
-// take apart (one beginning like NULL, a number, a string, a bracket or a
-// parenthesis). A type that reaches one that is not keeps the automaton
-// alone; one that is only reached from such a type still reads
-// predictively.
-TEST(TextForm, TypesDecidedAtTheirFirstTokenReadPredictively) {
-  const struct {
-    const char* definitions;
-    const char* predictive;  // the types read predictively, by name, in order
-  } cases[] = {
-      {"Ns ::= * int32 ;\nSs ::= * string ;", "Ns Ss"},
-      {"R ::= \"rec\" int32 \",\" string ;\nRs ::= * R ;", "R Rs"},
-      // Literals that begin one another as words, and an absent field.
-      {"E ::= \"Lt\" | \"LtE\" E {e} | \"Not\" ;", "E"},
-      {"E ::= \"<\" | \"<=\" ;", ""},
-      {"E ::= [TagNaming = n] \"NULL!\" | \"a\" ;", ""},
-      {"E ::= [TagNaming = n] \"NULLx\" | \"a\" ;", "E"},
-      {"E ::= [TagNaming = m] \"-x\" | [TagNaming = p] \"+x\" | \"a\" ;", ""},
-      {"E ::= [TagNaming = o] \"(\" E {e} | \"a\" ;", ""},
-      {"E ::= \"a\" int32 {v} \")\" ;", ""},
-      {"E ::= [TagNaming = c] \"]\" | \"a\" ;", ""},
-      // An alternative without literal, here and through a field or element.
-      {"E ::= \"a\" | [TagNaming = v] int32 {v} ;\nF ::= \"f\" E {e} ;\nEs ::= * E ;\nG ::= \"g\" int32 {v} ;", "G"},
-      {"P ::= \"p\" Q {q} ;\nQ ::= \"q\" | [TagNaming = r] R {r} ;\nR ::= \"r\" ;", "R"},
-  };
-  for (const auto& c : cases)
-    withTypes(c.definitions, [&](const TypeEnv& env) {
-      answerReaderTables(env.defs);
-      std::string predictive;
-      for (const auto& d : env.defs)
-        if (firstDefinition(d.type) == &d.body && d.body.textReader.predictive)
-          predictive += (predictive.empty() ? "" : " ") + getTypeName(d);
-      EXPECT_EQ(predictive, c.predictive) << c.definitions;
-    });
-}
-
 }  // namespace
 }  // namespace kelvarn

@@ -181,6 +181,8 @@ static const struct read_case read_cases[] = {
 	{SHAPE, "nilx", 3, NULL, 0},
 	{SHAPE, "named \"hi\"", -1, "named  \"hi\" ", 0},
 	{SHAPE, "named\"hi\"", -1, "named  \"hi\" ", 0},
+	/* a field's string with escapes, converted from its token */
+	{SHAPE, "named \"\\101\\tb\\\"c\\q\"", -1, "named  \"A\\tb\\\"cq\" ", 0},
 	{SHAPE, "pair nil circle 2", -1, "pair nil  circle 2  ", 0},
 	{SHAPE, "pair pair nil nil rect 1,2)", -1, "pair pair nil  nil   rect 1,2) ", 0},
 	{SHAPE, "rect 1,2", 8, NULL, 0},
