@@ -28,6 +28,11 @@ void emitReadMachine(Emission& e) {
              [&] { emitFixedText(e, kelvarn_text_TextRead_h); });
   e.filepart({"00PrimInt.c", slot::kIncludes, "include stdlib.h"}, [&] { e.line("#include <stdlib.h>"); });
   e.filepart({"00PrimInt.c", slot::kReadMachine, "text reader"}, [&] { emitFixedText(e, kelvarn_text_TextRead_c); });
+  // The count of a read's work is for programs too, beside the readers.
+  e.filepart({"00PrimInt.h", slot::kDeclarations, "text reader work"}, [&] {
+    e.line("/* The tokens and reductions of the latest read made with `cx`. */");
+    e.line("unsigned long long textread_work(struct GC_context *cx);");
+  });
 }
 
 // Only a library with a type read by going back holds that machine. Its

@@ -46,9 +46,9 @@ TEST_F(LibraryBuild, EveryKindOfFieldBuildsLinksAndSurvivesCollections) {
 // Every generated header compiles as the first and only include of a C file,
 // under C99 and C11, also when the program has defined _GNU_SOURCE itself
 // (with the value the command line gives it). The headers a user includes
-// declare the user's functions only: the walks, the reader's machine and
-// the functions the library's files call of each other stand in
-// 00Library.h.
+// declare the user's functions only (of the reader's, the count of a
+// read's work): the walks, the reader's machine and the functions the
+// library's files call of each other stand in 00Library.h.
 TEST_F(LibraryBuild, EveryHeaderCompilesAsTheFirstAndOnlyInclude) {
   ASSERT_NO_FATAL_FAILURE(generate(kE2eDir + "everything.kv"));
   int headers = 0;
@@ -58,7 +58,8 @@ TEST_F(LibraryBuild, EveryHeaderCompilesAsTheFirstAndOnlyInclude) {
     const std::string header = entry.path().filename().string();
     if (header != "00Library.h") {
       const std::string text = readFile(entry.path());
-      for (const char* machinery : {"_step(", "_direct(", "TLV_encode", "TLV_decode_run", "textread", "GC_walk"})
+      for (const char* machinery :
+           {"_step(", "_direct(", "TLV_encode", "TLV_decode_run", "textread_lr", "struct textread", "GC_walk"})
         EXPECT_EQ(text.find(machinery), std::string::npos) << header << " declares " << machinery;
     }
     writeFile(dir / "alone.c", "#include \"" + header + "\"\nint main(void) { return 0; }\n");

@@ -14,7 +14,6 @@
 #include "GCfunc.h"
 #include "00EnumTags.h"
 #include "00PrimInt.h"
-#include "00Library.h" /* the reader's work counter */
 #include "E.h"
 #include "P.h"
 #include "QLstring.h"
