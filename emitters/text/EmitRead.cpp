@@ -16,6 +16,8 @@ void emitRead(Emission& e, const TypeRef& t) {
           emitReadAutomatonTagged(e, ty, alternatives);
         else {
           emitAutomatonBuild(e, ty, alternatives);
+          for (const auto& alternative : alternatives)
+            for (const FieldSpec& field : alternative.second) emitReaderAtOf(e, field);
           emitReadTagged(e, ty, alternatives);
         }
       },
@@ -25,6 +27,7 @@ void emitRead(Emission& e, const TypeRef& t) {
           emitReadAutomatonList(e, ty, element);
         else {
           emitAutomatonBuild(e, ty, element);
+          emitReaderAtOf(e, element);
           emitReadList(e, ty, element);
         }
       });

@@ -83,6 +83,9 @@ void emitDepthCheck(Emission& e);
 std::pair<std::string_view, std::string_view> intMagnitudeLimits(const TypePrimInt& p);
 void emitReadInt(Emission& e, const TypeRef& t);
 void emitReadString(Emission& e, const TypeRef& t);
+// The in-place reader (<type>_read_at) of an integer or string field, which
+// the steps of the backtracking reader call; nothing for other fields.
+void emitReaderAtOf(Emission& e, const FieldSpec& field);
 void emitReadTagged(Emission& e, const TypeRef& t, const std::vector<Alternative>& alternatives);
 void emitReadList(Emission& e, const TypeRef& t, const FieldSpec& element);
 

@@ -255,12 +255,6 @@ void emitReadInt(Emission& e, const TypeRef& t) {
   emitReadMachine(e);
   e.filepart({"00PrimInt.c", slot::kIncludes, "include limits"}, [&] { e.line("#include <limits.h>"); });
   e.filepart({"00PrimInt.c", slot::kWalkRuntime, "integers"}, [&] { emitFixedText(e, kelvarn_text_PrimInt_c); });
-  // Each number reader starts a 64-byte line of its own: where the linker
-  // puts it then does not move its digit loop across an instruction fetch
-  // boundary, which made a short list's read vary by a tenth in time from
-  // one program to another with the same instructions.
-  emitReaderAt(
-      e, t, [&] { emitIntReaderBody(e, t); }, true);
   emitIntReaderWhole(e, t);
 }
 
@@ -270,8 +264,21 @@ void emitReadInt(Emission& e, const TypeRef& t) {
 // for every escape.
 void emitReadString(Emission& e, const TypeRef& t) {
   emitReadIncludes(e, t);
-  emitReaderAt(e, t, [&] { emitStringReaderBody(e, t); });
   emitStringReaderWhole(e, t);
+}
+
+void emitReaderAtOf(Emission& e, const FieldSpec& field) {
+  const TypeRef& t = getType(field);
+  if (std::holds_alternative<TypePrimString>(t)) {
+    emitReaderAt(e, t, [&] { emitStringReaderBody(e, t); });
+  } else if (std::holds_alternative<TypePrimInt>(t)) {
+    // Each number reader starts a 64-byte line of its own: where the linker
+    // puts it then does not move its digit loop across an instruction fetch
+    // boundary, which made a short list's read vary by a tenth in time from
+    // one program to another with the same instructions.
+    emitReaderAt(
+        e, t, [&] { emitIntReaderBody(e, t); }, true);
+  }
 }
 
 }  // namespace kelvarn::textread

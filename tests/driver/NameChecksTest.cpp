@@ -76,14 +76,14 @@ TEST(GeneratedNameCheck, ClashesAreRefusedWithTheirPositionAndNothingIsWritten) 
            "\"d.kv\" (line 1, column 1): Tag name is used by the generated library: INT_MAX in F" + kTagHint},
       {"tags hidden by the appending printers' and encoders' locals, named like a reader's build function or the "
        "reader machine",
-       "J ::= \"head\" int8 | \"tail\" | \"total\" | \"int32_read_at\" | \"J_read_build\" | \"textread_step\" ;\n",
+       "J ::= \"head\" int8 | \"tail\" | \"total\" | \"int32_read\" | \"J_read_build\" | \"textread_step\" ;\n",
        "\"d.kv\" (line 1, column 1): Tag name is used by the generated library: head in J" + kTagHint +
            "\"d.kv\" (line 1, column 1): Tag name is used by the generated library: tail in J" + kTagHint +
            "\"d.kv\" (line 1, column 1): Tag name is used by the generated library: total in J" + kTagHint +
            "\"d.kv\" (line 1, column 1): Tag name is used by the generated library: textread_step in J" + kTagHint +
            "\"d.kv\" (line 1, column 1): Tag name is also the name of a generated function: J_read_build in J" +
            kTagHint +
-           "\"d.kv\" (line 1, column 1): Tag name is also the name of a generated function: int32_read_at in J" +
+           "\"d.kv\" (line 1, column 1): Tag name is also the name of a generated function: int32_read in J" +
            kTagHint},
       {"tags named like a parameter of their type's functions, which would stand for the tag there",
        "S ::= \"arg\" | \"arg_v\" int8 {v} | \"func_b\" | \"b\" | \"size\" | \"depth\" | \"str\" ;\n",

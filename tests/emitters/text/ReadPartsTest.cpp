@@ -98,10 +98,10 @@ TEST(ReadInteger, RangeOfEveryType) {
       {"uint", "0, UINT_MAX"},
   };
   for (const auto& c : cases) {
-    const auto reader = parts.part("00PrimInt.c", slot::kDefinition, std::string("TMread") + c.type + "at");
+    const auto reader = parts.part("00PrimInt.c", slot::kDefinition, std::string("TMread") + c.type);
     ASSERT_TRUE(reader.has_value()) << c.type;
     EXPECT_NE(
-        reader->find(std::string("\tp = textread_decimal(p, ") + c.limits + ", &magnitude, &negative, furthest);\n"),
+        reader->find(std::string("\tp = textread_decimal(str, ") + c.limits + ", &magnitude, &negative, &furthest);\n"),
         std::string::npos)
         << *reader;
     const bool isSigned = c.type[0] == 'i';
@@ -134,7 +134,11 @@ TEST(ReadMachine, FixedTextInTheLibrarysOwnFiles) {
   for (const auto* p : {&parts, &none}) {
     EXPECT_EQ(p->part(header, slot::kDeclarations, "text reader"), asWritten(kelvarn_text_TextRead_h));
     EXPECT_EQ(p->part("00PrimInt.c", slot::kReadMachine, "text reader"), asWritten(kelvarn_text_TextRead_c));
-    EXPECT_EQ(p->count("00PrimInt.h", "text reader"), 0u);
+    // Of the reader's, the header a user includes declares the count of a read's work alone.
+    EXPECT_EQ(p->count("00PrimInt.h", "text reader"), 1u);
+    EXPECT_EQ(p->part("00PrimInt.h", slot::kDeclarations, "text reader work"),
+              "/* The tokens and reductions of the latest read made with `cx`. */\n"
+              "unsigned long long textread_work(struct GC_context *cx);\n");
   }
   EXPECT_EQ(parts.part(header, slot::kDeclarations, "text reader backtracking"),
             asWritten(kelvarn_text_TextBacktrack_h));
