@@ -65,7 +65,15 @@ void emitReaderAt(Emission& e, const TypeRef& t, FunctionRef<void()> body, bool 
   const Param params[] = {{"const char *", "p"}, {getTypeType(t) + "*", "x"}, {"const char **", "furthest"}};
   const auto define = [&] {
     e.line("{");
-    e.indent(body);
+    e.indent([&] {
+      e.block(R"(
+        GC_REQUIRE(p != NULL, "$read_at$", "NULL text");
+        GC_REQUIRE(x != NULL, "$read_at$", "NULL target");
+        GC_REQUIRE(furthest != NULL, "$read_at$", "NULL furthest");
+      )",
+              {{"read_at", e.name(TMethodName::TMread, t, {"at"})}});
+      body();
+    });
     e.line("}");
   };
   if (aligned)
