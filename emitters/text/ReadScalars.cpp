@@ -155,99 +155,27 @@ void emitIntReaderBody(Emission& e, const TypeRef& t) {
   e.line("return p;");
 }
 
-// The escapes of one character each: the character after the backslash and
-// the C escape of the byte it stands for.
-struct SimpleEscape {
-  std::string_view caseLabel;
-  std::string_view literal;
-};
-constexpr SimpleEscape kSimpleEscapes[] = {
-    {"'a'", R"("\a")"}, {"'b'", R"("\b")"}, {"'t'", R"("\t")"},  {"'n'", R"("\n")"},     {"'v'", R"("\v")"},
-    {"'f'", R"("\f")"}, {"'r'", R"("\r")"}, {"'\"'", R"("\"")"}, {R"('\\')", R"("\\")"},
-};
-
-// The loop over the string's characters up to the closing quote.
-void emitStringLoop(Emission& e) {
-  e.line("for (; *p != '\"' && *p != '\\0'; p++) {");
-  e.indent([&] {
-    e.block(R"(
-      if (*p != '\\') {
-        continue;
-      }
-      if (lastpos < p) {
-        QLstring_add_chararray(cx, tail, lastpos, p - lastpos);
-      }
-      p++;
-      switch (*p) {
-      case '\0':
-        TEXTREAD_NOTE(furthest, p - 1);
-        return NULL; /* premature end of string */
-    )");
-    for (const SimpleEscape& escape : kSimpleEscapes)
-      e.block(R"(
-        case $char$:
-          QLstring_add_chararray(cx, tail, $literal$, 1);
-          break;
-      )",
-              {{"char", escape.caseLabel}, {"literal", escape.literal}});
-    // Up to three octal digits; the position rests on the last one taken.
-    e.block(R"(
-      case '0': case '1': case '2': case '3': case '4': case '5': case '6': case '7':
-        octbuf = *p - '0';
-        p++;
-        if (*p >= '0' && *p <= '7') {
-          octbuf = octbuf * 8 + (*p - '0');
-          p++;
-          if (*p >= '0' && *p <= '7') {
-            octbuf = octbuf * 8 + (*p - '0');
-          } else {
-            p--;
-          }
-        } else {
-          p--;
-        }
-        QLstring_add_chararray(cx, tail, &octbuf, 1);
-        break;
-      default:
-        lastpos = p; /* merely ignore '\' */
-        continue;
-      }
-      while (tail->next != NULL) tail = tail->next;
-      lastpos = p + 1;
-    )");
-  });
-  e.line("}");
-}
-
-void emitStringReaderBody(Emission& e, const TypeRef& t) {
+// A string in any number of parentheses: its end found as the automaton's
+// scanner finds it, its characters converted by textread_string, as the
+// build functions convert them.
+void emitStringReaderBody(Emission& e) {
   e.block(R"(
-    char octbuf;
-    const char *lastpos;
-    struct QLstring *tail;
+    const char *q;
     unsigned long parens = 0;
   )");
   e.block(kOpenParens);
   e.block(R"(
     if (*p != '"') {
-      TEXTREAD_NOTE(furthest, p);
-      return NULL; /* failed */
+    	TEXTREAD_NOTE(furthest, p);
+    	return NULL; /* failed */
     }
-    p++;
-    *x = $new$;
-    tail = *x; /* the last chunk: appending from there does not walk the whole string */
-    lastpos = p;
-  )",
-          {{"new", e.call(TMethodName::TMnew, t, {})}});
-  emitStringLoop(e);
-  e.block(R"(
-    if (*p == '\0') {
-      TEXTREAD_NOTE(furthest, p);
-      return NULL; /* un-quoted string */
-    }
-    if (lastpos < p) {
-      QLstring_add_chararray(cx, tail, lastpos, p - lastpos);
-    }
-    p++;
+    for (q = p + 1; *q != '"'; q += *q == '\\' ? 2 : 1)
+    	if (*q == '\0' || (*q == '\\' && q[1] == '\0')) {
+    		TEXTREAD_NOTE(furthest, q);
+    		return NULL; /* the string is not closed */
+    	}
+    *x = textread_string(cx, p, TEXTREAD_BIG);
+    p = q + 1;
   )");
   e.block(kCloseParens);
 }
@@ -278,7 +206,7 @@ void emitReadString(Emission& e, const TypeRef& t) {
 void emitReaderAtOf(Emission& e, const FieldSpec& field) {
   const TypeRef& t = getType(field);
   if (std::holds_alternative<TypePrimString>(t)) {
-    emitReaderAt(e, t, [&] { emitStringReaderBody(e, t); });
+    emitReaderAt(e, t, [&] { emitStringReaderBody(e); });
   } else if (std::holds_alternative<TypePrimInt>(t)) {
     // Each number reader starts a 64-byte line of its own: where the linker
     // puts it then does not move its digit loop across an instruction fetch
